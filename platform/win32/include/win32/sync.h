@@ -1,0 +1,2 @@
+#pragma once
+#include "win32/base_types.h"

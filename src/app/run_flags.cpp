@@ -1,0 +1,37 @@
+#include "app/run_flags.h"
+
+#include <array>
+#include <thread>
+
+#include "app/final_exit.h"
+
+std::atomic<bool> g_exitInProgress{false};
+std::atomic<bool> g_userClosed{false};
+std::atomic<bool> g_simRunning{false};
+std::atomic<bool> g_userDataArrived{false};
+std::atomic<bool> g_userStateKnown{false};
+std::atomic<bool> g_readerError{false};
+std::atomic<bool> g_historyMerged{false};
+std::atomic<bool> g_workerActive{false};
+bool g_isRestart = false;
+bool g_dbaseLoaded = false;
+bool g_mainLoopActive = false;
+
+std::atomic<int> g_exitReason{NOT_YET_SET};
+
+std::string_view gf_exitReasonText(int reason) {
+  static constexpr std::array<std::string_view, 6> texts = {
+      "NOT_YET_SET", "SIM WAS CLOSED", "RESTART", "RESTART_IPP", "USER CLOSED SIM", "SYSTEM ERROR"};
+  if (reason < 0 || reason >= static_cast<int>(texts.size())) {
+    return texts[0];
+  }
+  return texts[static_cast<std::size_t>(reason)];
+}
+
+void requestExit(int reason, int delaySeconds) {
+  if (g_exitInProgress.exchange(true)) {
+    return;
+  }
+  g_exitReason = reason;
+  std::thread(FinalExit, delaySeconds).detach();
+}

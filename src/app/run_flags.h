@@ -1,0 +1,36 @@
+// Process-wide run flags and the exit request, read by every thread.
+#pragma once
+
+#include <atomic>
+#include <string_view>
+
+enum ExitReason : int {
+  NOT_YET_SET = 0,
+  SIM_WAS_CLOSED = 1,
+  RESTART = 2,
+  RESTART_IPP = 3,
+  USER_CLOSED_SIM = 4,
+  SYSTEM_ERROR = 5,
+};
+
+// The text the log and the messages show for a reason ("USER CLOSED SIM").
+std::string_view gf_exitReasonText(int reason);
+
+extern std::atomic<bool> g_exitInProgress;
+extern std::atomic<bool> g_userClosed;
+extern std::atomic<bool> g_simRunning;
+extern std::atomic<bool> g_userDataArrived;
+extern std::atomic<bool> g_userStateKnown;
+extern std::atomic<bool> g_readerError;
+extern std::atomic<bool> g_historyMerged;
+extern std::atomic<bool> g_workerActive;
+extern bool g_isRestart;
+extern bool g_dbaseLoaded;
+extern bool g_mainLoopActive;  // written only under g_bufferMutex
+
+extern std::atomic<int> g_exitReason;
+
+// Ends or restarts the run: only the first request counts. Starts FinalExit
+// on a thread of its own and returns at once; `delaySeconds` is the restart
+// countdown.
+void requestExit(int reason, int delaySeconds);

@@ -1,0 +1,102 @@
+#include "core/clock.h"
+
+#include <atomic>
+#include <thread>
+
+namespace hcy {
+namespace {
+
+// The anchor pairs a real reading with the program reading at the moment the
+// scale last changed; program time = anchor + (real - real anchor) * scale.
+struct ClockAnchor {
+  double scale = 1.0;
+  std::chrono::steady_clock::time_point realSteady{};
+  SteadyTime programSteady{};
+  std::chrono::system_clock::time_point realSystem{};
+  SystemTime programSystem{};
+};
+
+std::mutex g_clockMutex;
+ClockAnchor g_anchor;
+std::atomic<double> g_scale{1.0};
+// False until a test first sets a scale: real time is then read directly.
+std::atomic<bool> g_anchored{false};
+
+template <typename Clock>
+typename Clock::time_point lf_scaled(typename Clock::time_point realAnchor, typename Clock::time_point programAnchor,
+                                     typename Clock::time_point realNow, double scale) {
+  const auto elapsed = std::chrono::duration<double, std::nano>(realNow - realAnchor) * scale;
+  return programAnchor + std::chrono::duration_cast<typename Clock::duration>(elapsed);
+}
+
+}  // namespace
+
+SteadyTime steadyNow() {
+  if (!g_anchored.load(std::memory_order_acquire)) {
+    return std::chrono::steady_clock::now();
+  }
+  std::lock_guard lock(g_clockMutex);
+  return lf_scaled<std::chrono::steady_clock>(g_anchor.realSteady, g_anchor.programSteady,
+                                              std::chrono::steady_clock::now(), g_anchor.scale);
+}
+
+SystemTime systemNow() {
+  if (!g_anchored.load(std::memory_order_acquire)) {
+    return std::chrono::system_clock::now();
+  }
+  std::lock_guard lock(g_clockMutex);
+  return lf_scaled<std::chrono::system_clock>(g_anchor.realSystem, g_anchor.programSystem,
+                                              std::chrono::system_clock::now(), g_anchor.scale);
+}
+
+std::int64_t systemEpochSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(systemNow().time_since_epoch()).count();
+}
+
+std::chrono::nanoseconds realDuration(std::chrono::nanoseconds programDuration) {
+  const double scale = g_scale.load(std::memory_order_relaxed);
+  if (scale == 1.0) {
+    return programDuration;
+  }
+  return std::chrono::nanoseconds(static_cast<std::int64_t>(static_cast<double>(programDuration.count()) / scale));
+}
+
+void sleepFor(std::chrono::nanoseconds duration) {
+  if (duration.count() > 0) {
+    std::this_thread::sleep_for(realDuration(duration));
+  }
+}
+
+bool sleepFor(std::chrono::nanoseconds duration, std::stop_token stop) {
+  std::mutex mutex;
+  std::condition_variable_any cv;
+  std::unique_lock lock(mutex);
+  cv.wait_for(lock, stop, realDuration(duration), [] { return false; });
+  return !stop.stop_requested();
+}
+
+void setTimeScale(double scale) {
+  if (!(scale > 0.0)) {
+    scale = 1.0;
+  }
+  std::lock_guard lock(g_clockMutex);
+  if (!g_anchored.load(std::memory_order_relaxed)) {
+    g_anchor.realSteady = g_anchor.programSteady = std::chrono::steady_clock::now();
+    g_anchor.realSystem = g_anchor.programSystem = std::chrono::system_clock::now();
+  }
+  const auto realSteady = std::chrono::steady_clock::now();
+  const auto realSystem = std::chrono::system_clock::now();
+  g_anchor.programSteady = lf_scaled<std::chrono::steady_clock>(g_anchor.realSteady, g_anchor.programSteady,
+                                                                realSteady, g_anchor.scale);
+  g_anchor.programSystem = lf_scaled<std::chrono::system_clock>(g_anchor.realSystem, g_anchor.programSystem,
+                                                                realSystem, g_anchor.scale);
+  g_anchor.realSteady = realSteady;
+  g_anchor.realSystem = realSystem;
+  g_anchor.scale = scale;
+  g_scale.store(scale, std::memory_order_relaxed);
+  g_anchored.store(true, std::memory_order_release);
+}
+
+double timeScale() { return g_scale.load(std::memory_order_relaxed); }
+
+}  // namespace hcy

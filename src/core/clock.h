@@ -1,0 +1,53 @@
+// The program's one view of time. Every sleep, wait and clock reading goes
+// through here, so that tests can run the clock faster: with a time scale of
+// 100, a 15 s wait of the start-up costs 150 ms of real time.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+
+namespace hcy {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+using SystemTime = std::chrono::system_clock::time_point;
+
+// Monotonic time, advancing `timeScale` times faster than real time.
+SteadyTime steadyNow();
+
+// Wall-clock time (UTC), advancing `timeScale` times faster than real time
+// from the moment the scale was set.
+SystemTime systemNow();
+
+// Seconds since 1970 of systemNow().
+std::int64_t systemEpochSeconds();
+
+// Sleeps for `duration` of program time.
+void sleepFor(std::chrono::nanoseconds duration);
+
+// Sleeps for `duration` of program time or until `stop` is requested;
+// returns false when it woke because of the stop request.
+bool sleepFor(std::chrono::nanoseconds duration, std::stop_token stop);
+
+// Waits on `cv` for at most `duration` of program time until `ready` holds;
+// returns the last result of `ready`.
+template <typename Predicate>
+bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+             std::chrono::nanoseconds duration, Predicate ready);
+
+// Tests only: program time runs `scale` times faster than real time (1 = real
+// time). Both clocks continue from their current readings.
+void setTimeScale(double scale);
+double timeScale();
+
+// Real duration of a span of program time.
+std::chrono::nanoseconds realDuration(std::chrono::nanoseconds programDuration);
+
+template <typename Predicate>
+bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+             std::chrono::nanoseconds duration, Predicate ready) {
+  return cv.wait_for(lock, realDuration(duration), ready);
+}
+
+}  // namespace hcy

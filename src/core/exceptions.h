@@ -1,0 +1,56 @@
+// The program's own exceptions. All derive from std::runtime_error, so a
+// handler for any standard exception catches them too.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace hcy {
+
+// A failure the user can act on; its message is shown as it stands.
+class UserErrorException : public std::runtime_error {
+ public:
+  UserErrorException(int code, std::string text);
+  int code() const noexcept { return code_; }
+  const std::string& text() const noexcept { return text_; }
+
+ private:
+  int code_;
+  std::string text_;
+};
+
+// A failure of the system; it ends the run with the exit "SYSTEM ERROR".
+class SysErrorException : public std::runtime_error {
+ public:
+  SysErrorException(int code, std::string text);
+  int code() const noexcept { return code_; }
+  const std::string& text() const noexcept { return text_; }
+
+ private:
+  int code_;
+  std::string text_;
+};
+
+}  // namespace hcy
+
+namespace win32 {
+
+// A failed strict UTF-8/UTF-16 conversion. kind 0: from UTF-8, 1: from UTF-16.
+class Utf8ConversionException : public std::runtime_error {
+ public:
+  Utf8ConversionException(const std::string& message, int errorCode, int kind);
+  int errorCode() const noexcept { return errorCode_; }
+  int kind() const noexcept { return kind_; }
+
+ private:
+  int errorCode_;
+  int kind_;
+};
+
+}  // namespace win32
+
+// Must be called inside a catch block: reports the exception being handled
+// in the status line (and so the log), and requests the exit "SYSTEM ERROR"
+// where the failure leaves the run unusable. `where` names the guarded
+// routine ("lf_startUpHLCR", "mainLoop", "FinalExit").
+void gf_handleException(const char* where);

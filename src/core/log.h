@@ -1,0 +1,30 @@
+// The run's log, Log.txt in the working folder, with the two previous runs
+// kept as Log0.txt and Log00.txt. Every line is written whole and flushed at
+// once under the log lock; nothing is written while the log is closed.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+extern std::ofstream g_logStream;
+extern std::mutex g_logMutex;
+
+// Moves the two older generations one step back and opens a new Log.txt with
+// its header line; throws hcy::SysErrorException 40 when it cannot be opened.
+void gf_openLog();
+
+// Writes the closing time line and closes the log; later lines are dropped.
+void gf_closeLog();
+
+// Copies X0.ext over X00.ext, then X.ext over X0.ext (copies: the caller
+// truncates X.ext afterwards). Used for Log.txt and for other files that keep
+// two older generations.
+void lf_backupLogs(const std::filesystem::path& path);
+
+void gf_log(std::string_view text);
+void gf_logString(const std::string& text);
+void gf_logError(std::string_view text);     // "===> " before the text
+void gf_logIndented(std::string_view text);  // ten blanks before the text

@@ -1,0 +1,41 @@
+// Runs a test in a fresh temporary working folder of its own, removed after
+// the test. Each test runs as its own process (gtest_discover_tests), so
+// changing the working folder never disturbs another test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace hcy::test {
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+// A test fixture whose tests run inside a TempFolder.
+class InTempFolder : public ::testing::Test {
+ protected:
+  const std::filesystem::path& folder() const { return folder_.path(); }
+
+ private:
+  TempFolder folder_;
+};
+
+// Reads a whole file as bytes; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
+// Writes bytes to a file, creating its folders.
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace hcy::test
