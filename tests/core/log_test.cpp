@@ -1,0 +1,152 @@
+#include "core/log.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "core/exceptions.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using hcy::test::readFile;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    result.push_back(line);
+  }
+  return result;
+}
+
+const std::regex kTimeText(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3]\d \d\d:\d\d:\d\d \d{4})");
+
+class LogTest : public hcy::test::InTempFolder {};
+
+void run(std::string_view text) {
+  gf_openLog();
+  gf_log(text);
+  gf_closeLog();
+}
+
+TEST_F(LogTest, FirstRunLeavesOnlyTheNewLog) {
+  run("run 1");
+  EXPECT_TRUE(std::filesystem::exists("Log.txt"));
+  EXPECT_FALSE(std::filesystem::exists("Log0.txt"));
+  EXPECT_FALSE(std::filesystem::exists("Log00.txt"));
+}
+
+TEST_F(LogTest, ThreeRunsKeepTwoOlderGenerations) {
+  run("run 1");
+  run("run 2");
+  run("run 3");
+  EXPECT_EQ(lines(readFile("Log00.txt")).at(1), "run 1");
+  EXPECT_EQ(lines(readFile("Log0.txt")).at(1), "run 2");
+  EXPECT_EQ(lines(readFile("Log.txt")).at(1), "run 3");
+}
+
+TEST_F(LogTest, HeaderFirstAndTimeLineLast) {
+  run("middle");
+  const auto written = lines(readFile("Log.txt"));
+  ASSERT_EQ(written.size(), 3U);
+  const std::regex header(R"((.*) \(utc\) HLCR version 10\.9\.4 for MSFS 2020/2024)");
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(written[0], parts, header)) << written[0];
+  EXPECT_TRUE(std::regex_match(parts[1].str(), kTimeText)) << parts[1];
+  EXPECT_EQ(written[1], "middle");
+  EXPECT_TRUE(std::regex_match(written[2], kTimeText)) << written[2];
+}
+
+TEST_F(LogTest, WritersAddTheirPrefixes) {
+  gf_openLog();
+  gf_log("plain");
+  gf_logString(std::string("string"));
+  gf_logError("failed");
+  gf_logIndented("detail");
+  gf_closeLog();
+  const auto written = lines(readFile("Log.txt"));
+  ASSERT_EQ(written.size(), 6U);
+  EXPECT_EQ(written[1], "plain");
+  EXPECT_EQ(written[2], "string");
+  EXPECT_EQ(written[3], "===> failed");
+  EXPECT_EQ(written[4], "          detail");
+}
+
+TEST_F(LogTest, LinesBeforeOpenAndAfterCloseAreDroppedSilently) {
+  gf_log("too early");
+  gf_openLog();
+  gf_closeLog();
+  EXPECT_NO_THROW(gf_log("too late"));
+  EXPECT_NO_THROW(gf_logError("too late"));
+  const std::string text = readFile("Log.txt");
+  EXPECT_EQ(text.find("too"), std::string::npos);
+  EXPECT_EQ(lines(text).size(), 2U);
+}
+
+TEST_F(LogTest, LinesOfConcurrentWritersStayWhole) {
+  gf_openLog();
+  constexpr int kThreads = 8;
+  constexpr int kLines = 1000;
+  {
+    std::vector<std::jthread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+      writers.emplace_back([t] {
+        const std::string line = "writer " + std::to_string(t) + " " + std::string(60, static_cast<char>('a' + t));
+        for (int i = 0; i < kLines; ++i) {
+          gf_logString(line);
+        }
+      });
+    }
+  }
+  gf_closeLog();
+  const auto written = lines(readFile("Log.txt"));
+  ASSERT_EQ(written.size(), static_cast<std::size_t>(kThreads * kLines + 2));
+  std::vector<int> perWriter(kThreads, 0);
+  const std::regex whole(R"(writer (\d) ([a-h])\2{59})");
+  for (std::size_t i = 1; i + 1 < written.size(); ++i) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(written[i], parts, whole)) << written[i];
+    ++perWriter[std::stoi(parts[1].str())];
+  }
+  for (int count : perWriter) {
+    EXPECT_EQ(count, kLines);
+  }
+}
+
+TEST_F(LogTest, UnwritableLogThrowsSystemError40AndStaysClosed) {
+  // A link into a missing folder: the backup sees no old log, the open fails
+  // (tests run as root, which ignores file permissions).
+  std::filesystem::create_symlink("missing/Log.txt", "Log.txt");
+  try {
+    gf_openLog();
+    FAIL() << "no exception";
+  } catch (const hcy::SysErrorException& e) {
+    EXPECT_EQ(e.code(), 40);
+    EXPECT_STREQ(e.what(), "sys error 40: Failed to write file Log.txt");
+  }
+  EXPECT_NO_THROW(gf_log("lost"));
+}
+
+TEST_F(LogTest, BackupThatCannotCopyRaisesFileSystemError) {
+  std::filesystem::create_directory("Log.txt");
+  EXPECT_THROW(gf_openLog(), std::filesystem::filesystem_error);
+}
+
+TEST_F(LogTest, BackupOfOtherFilesAndNamesWithoutExtension) {
+  hcy::test::writeFile("data/AIG-regcodes.xml", "new");
+  hcy::test::writeFile("data/AIG-regcodes0.xml", "old");
+  lf_backupLogs("data/AIG-regcodes.xml");
+  EXPECT_EQ(readFile("data/AIG-regcodes00.xml"), "old");
+  EXPECT_EQ(readFile("data/AIG-regcodes0.xml"), "new");
+  EXPECT_EQ(readFile("data/AIG-regcodes.xml"), "new");
+
+  hcy::test::writeFile("README", "x");
+  lf_backupLogs("README");
+  EXPECT_FALSE(std::filesystem::exists("README0"));
+}
+
+}  // namespace
