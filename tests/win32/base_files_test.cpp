@@ -19,7 +19,7 @@ HANDLE openForReading(const std::wstring& name) {
                      nullptr);
 }
 
-TEST_F(BaseFiles, ReadsAnExistingFileInPiecesUntilItsEnd) {
+TEST_F(BaseFiles, ReadsAnExistingFileBitByBitUntilItsEnd) {
   hcy::test::writeFile("data.bin", "\xFF\xFE" "abc");
   const int before = win32_standin::openHandleCount();
   HANDLE file = openForReading(L"data.bin");
