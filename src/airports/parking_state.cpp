@@ -1,0 +1,3 @@
+#include "airports/parking_state.h"
+
+std::string g_reservedStand;

@@ -1,0 +1,3 @@
+#include "engine/user_position.h"
+
+UserSimData g_userPosition;

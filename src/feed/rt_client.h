@@ -1,0 +1,146 @@
+// The two clients of the RealTraffic v4 web API. g_weatherClient logs in and
+// runs the weather requests; g_trafficClient runs the traffic requests,
+// parses their entries into records and logs out. Both pace themselves as the
+// service says: `rrl` ms after each traffic request, `wrrl` ms after each
+// login and weather request, 2000 ms until told otherwise.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/replay_clock.h"
+#include "feed/guarded.h"
+#include "feed/traffic_records.h"
+
+// Degrees: north and south latitude, west and east longitude.
+struct QueryBox {
+  double top = 0.0;
+  double bottom = 0.0;
+  double left = 0.0;
+  double right = 0.0;
+};
+
+// The box of the first requests, before the user position is known.
+inline constexpr QueryBox kInitialQueryBox{52.44, 52.17, 4.54, 4.98};
+
+inline constexpr std::int32_t kDefaultPauseMs = 2000;
+inline constexpr std::int32_t kStandardQnh = 1013;  // hPa
+
+class RtClient {
+ public:
+  RtClient();  // initialises libcurl's global state
+  virtual ~RtClient();  // and releases it
+  RtClient(const RtClient&) = delete;
+  RtClient& operator=(const RtClient&) = delete;
+
+  // Login, on g_weatherClient. True on success; a rejected login gives false
+  // with the reply's status in `status`.
+  bool authenticate(int& status);
+  // Logout, on g_trafficClient. Never throws; failures are logged.
+  void deauthenticate();
+  // Clears the login, the buffers, the entry and the time shift before a
+  // restart, once the readers have ended.
+  void reset();
+
+  // The login's GUID; empty while not logged in. Read by the readers while
+  // the exit logs out, so it is copied out under a lock.
+  Guarded<std::string> guid;
+  nlohmann::json element;  // the live entry being parsed
+  CURL* curl = nullptr;    // the request under way
+  std::string buffer;      // traffic and weather replies
+  std::atomic<std::int32_t> toffset{0};  // time shift in minutes; 0 is live
+  std::int32_t rrl = kDefaultPauseMs;    // pause after traffic requests, ms
+  std::int32_t wrrl = kDefaultPauseMs;   // pause after login and weather requests, ms
+  std::atomic<bool> stop{false};         // ends the client's reader loop
+  std::string authBuffer;                // login and logout replies
+};
+
+class TrafficClient : public RtClient {
+ public:
+  TrafficClient();
+
+  // Parses the live entry in `element` and appends at most one record to
+  // `batch`. Never throws.
+  void processLine();
+  // Parses the parked entry in `parkedElement` under its member name `key`
+  // (the hex id) and appends at most one record to `parkedRecords`. Never
+  // throws.
+  void processLine(const std::string& key);
+
+  // The parts of processLine, on `element`.
+  bool isAircraft(const TrafficRecord& record) const;
+  bool readHexId(LiveTrafficRecord& record) const;
+  void readAltitude(PositionSample& sample) const;
+  bool readRegistration(TrafficRecord& record) const;
+  void readParkedRegistration(TrafficRecord& record) const;  // on `parkedElement`
+  bool checkCallsign(LiveTrafficRecord& record);
+
+  bool indicatorLatch = false;  // the Traffic indicator was last set active
+  std::vector<ParkedTrafficRecord> parkedRecords;
+  // Written by the main loop, read by the Traffic Reader: always whole.
+  Guarded<QueryBox> liveBox{kInitialQueryBox};
+  QueryBox parkedBox = kInitialQueryBox;
+  std::string parkedBuffer;
+  nlohmann::json parkedElement;
+  CURL* parkedCurl = nullptr;
+  std::vector<LiveTrafficRecord> batch;  // room for 384
+  // Guards liveCallsigns and liveHexIds: the reader inserts, the main loop
+  // takes them.
+  std::mutex idMutex;
+  std::set<std::string> liveCallsigns;
+  std::set<std::uint32_t> liveHexIds;
+  // Origin of the live range filter; copied from the user position.
+  Guarded<LatLon> centre;
+  LatLon lastBoxCentre;  // position the live box was last computed for
+  // Timestamp of the last live entry parsed; the replayed clock reads it.
+  std::atomic<double>& replayTime = g_replayTime;
+  double boxRange = -1.0;  // nm; range the live box was last computed for
+  // The park airport's elevation in feet, set by the airport code.
+  Guarded<std::optional<double>> groundElevation;
+  std::atomic<std::int32_t> qnh{kStandardQnh};  // hPa, from the weather loop
+  std::atomic<std::int64_t> recordCount{0};     // records of the last batch handed over
+  std::atomic<bool> collectIds{false};
+  bool blockNotice = true;  // ready to announce a blocked callsign
+  // The callsign last announced as blocked; kept over restarts.
+  std::string announcedBlockCallsign;
+};
+
+class WeatherClient : public RtClient {
+ public:
+  WeatherClient();
+
+  bool indicatorLatch = false;  // the Weather indicator was last set active
+  std::string metarAirport;     // nearest METAR station, sent as "airports"
+  std::int32_t qnh = kStandardQnh;  // the last QNH accepted, hPa
+  std::atomic<bool> weatherReceived{false};  // the last weather cycle delivered data
+};
+
+extern WeatherClient g_weatherClient;
+extern TrafficClient g_trafficClient;
+
+// Logs in for a traffic run and hands the GUID to the traffic client. Throws
+// hcy::UserErrorException for an expired, unknown or doubly used licence and
+// hcy::SysErrorException 500 when the service has no data base connection.
+void gf_rtLogin();
+
+// Recomputes g_trafficClient.liveBox from the user position and the range.
+void gf_updateTrafficBox();
+
+// Sets the two indicator states from the clients' results.
+void gf_updateRtIndicators();
+
+// Reply members as the service sends them: "status" counts only as a JSON
+// integer (100 when missing or of another kind, or when the reply is no
+// object); the others are taken only when of their kind.
+int gf_replyStatus(const nlohmann::json& reply);
+std::optional<std::int32_t> gf_intMember(const nlohmann::json& reply, const char* key);
+std::optional<std::string> gf_textMember(const nlohmann::json& reply, const char* key);

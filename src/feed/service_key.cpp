@@ -1,0 +1,3 @@
+#include "feed/service_key.h"
+
+std::string g_rtLicenseKey;
