@@ -1,0 +1,3 @@
+#include "core/data_folders.h"
+
+const std::filesystem::path g_myThirdpartyFolder = std::filesystem::path("airports") / "my_thirdparty";
