@@ -7,7 +7,7 @@
 namespace {
 
 using hcy::test::TestWindow;
-namespace standin = win32::standin;
+namespace standin = win32_standin;
 using standin::DrawKind;
 
 // Made during static initialisation, as the program makes its brushes.

@@ -10,7 +10,7 @@
 namespace {
 
 using hcy::test::TestWindow;
-namespace standin = win32::standin;
+namespace standin = win32_standin;
 
 constexpr UINT kAsk = WM_APP + 10;
 constexpr UINT kDone = WM_APP + 11;

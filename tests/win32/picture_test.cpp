@@ -12,7 +12,7 @@
 namespace {
 
 using hcy::test::TestWindow;
-namespace standin = win32::standin;
+namespace standin = win32_standin;
 
 constexpr COLORREF kLightBlue = RGB(153, 204, 255);
 constexpr COLORREF kGreen = RGB(50, 205, 50);

@@ -10,7 +10,7 @@ namespace {
 
 using hcy::test::Received;
 using hcy::test::TestWindow;
-namespace standin = win32::standin;
+namespace standin = win32_standin;
 
 constexpr int kBox = 101;
 constexpr int kEdit = 102;

@@ -21,7 +21,9 @@
 #include <string_view>
 #include <vector>
 
-namespace win32::standin {
+#include "win32_standin_base.h"
+
+namespace win32_standin {
 
 // ---- the recorded drawing of a device context ------------------------------
 
@@ -161,4 +163,4 @@ constexpr std::uint32_t pixelOf(COLORREF c) {
          GetBValue(c);
 }
 
-}  // namespace win32::standin
+}  // namespace win32_standin

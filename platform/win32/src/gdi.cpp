@@ -39,7 +39,7 @@ struct Dc {
   POINT position{};
   RECT clip{};
   bool hasClip = false;
-  std::vector<standin::DrawOp> ops;
+  std::vector<win32_standin::DrawOp> ops;
 };
 
 constexpr int kStockCount = 20;
@@ -133,12 +133,12 @@ HDC createDc(HWND hwnd) {
   return reinterpret_cast<HDC>(h);
 }
 
-std::vector<standin::DrawOp> takeOps(HDC hdc) {
-  return lf_onDc(hdc, std::vector<standin::DrawOp>{}, [](Dc& dc) { return std::move(dc.ops); });
+std::vector<win32_standin::DrawOp> takeOps(HDC hdc) {
+  return lf_onDc(hdc, std::vector<win32_standin::DrawOp>{}, [](Dc& dc) { return std::move(dc.ops); });
 }
 
-std::vector<standin::DrawOp> copyOps(HDC hdc) {
-  return lf_onDc(hdc, std::vector<standin::DrawOp>{}, [](Dc& dc) { return dc.ops; });
+std::vector<win32_standin::DrawOp> copyOps(HDC hdc) {
+  return lf_onDc(hdc, std::vector<win32_standin::DrawOp>{}, [](Dc& dc) { return dc.ops; });
 }
 
 void deleteDc(HDC hdc) {
@@ -163,11 +163,11 @@ bool dcClip(HDC hdc, RECT& clip) {
 
 }  // namespace win32::detail
 
-namespace win32::standin {
+namespace win32_standin {
 
-std::vector<DrawOp> drawnOn(HDC hdc) { return detail::copyOps(hdc); }
+std::vector<DrawOp> drawnOn(HDC hdc) { return win32::detail::copyOps(hdc); }
 
-}  // namespace win32::standin
+}  // namespace win32_standin
 
 using namespace win32::detail;
 
@@ -263,7 +263,7 @@ BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
   if (lpPaint == nullptr) {
     return FALSE;
   }
-  std::vector<win32::standin::DrawOp> ops = takeOps(lpPaint->hdc);
+  std::vector<win32_standin::DrawOp> ops = takeOps(lpPaint->hdc);
   deleteDc(lpPaint->hdc);
   withWindow(hWnd, [&](Window* w) {
     if (w != nullptr) {
@@ -313,8 +313,8 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   if (brush->empty) {
     return 1;
   }
-  win32::standin::DrawOp op;
-  op.kind = win32::standin::DrawKind::Fill;
+  win32_standin::DrawOp op;
+  op.kind = win32_standin::DrawKind::Fill;
   op.rect = *lprc;
   op.colour = brush->dcColour ? dc->dcBrushColour : brush->colour;
   dc->ops.push_back(std::move(op));
@@ -340,8 +340,8 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
   }
   const GdiObject* pen = lf_objectLocked(dc->pen);
   if (pen != nullptr && !pen->empty) {
-    win32::standin::DrawOp op;
-    op.kind = win32::standin::DrawKind::Line;
+    win32_standin::DrawOp op;
+    op.kind = win32_standin::DrawKind::Line;
     op.from = dc->position;
     op.to = POINT{x, y};
     op.colour = pen->dcColour ? dc->dcPenColour : pen->colour;
@@ -400,8 +400,8 @@ BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
   }
   const std::wstring units(lpString != nullptr ? lpString : L"", static_cast<std::size_t>(c));
   return lf_onDc(hdc, FALSE, [&](Dc& dc) {
-    win32::standin::DrawOp op;
-    op.kind = win32::standin::DrawKind::Text;
+    win32_standin::DrawOp op;
+    op.kind = win32_standin::DrawKind::Text;
     op.from = POINT{x, y};
     op.colour = dc.textColour;
     op.units = units;

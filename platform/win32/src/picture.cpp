@@ -85,7 +85,7 @@ const Glyph& lf_glyphLocked(Font& f, char32_t c) {
 }
 
 struct Canvas {
-  standin::Picture& picture;
+  win32_standin::Picture& picture;
   RECT clip;
 
   void put(int x, int y, std::uint32_t rgb) {
@@ -181,22 +181,22 @@ RECT lf_intersection(RECT a, const RECT& b) {
   return a;
 }
 
-void lf_replay(Canvas& canvas, const std::vector<standin::DrawOp>& ops, int ox, int oy) {
-  for (const standin::DrawOp& op : ops) {
-    const std::uint32_t colour = standin::pixelOf(op.colour);
+void lf_replay(Canvas& canvas, const std::vector<win32_standin::DrawOp>& ops, int ox, int oy) {
+  for (const win32_standin::DrawOp& op : ops) {
+    const std::uint32_t colour = win32_standin::pixelOf(op.colour);
     switch (op.kind) {
-      case standin::DrawKind::Fill:
+      case win32_standin::DrawKind::Fill:
         canvas.fill(lf_offset(op.rect, ox, oy), colour);
         break;
-      case standin::DrawKind::Line:
+      case win32_standin::DrawKind::Line:
         canvas.line(POINT{op.from.x + ox, op.from.y + oy}, POINT{op.to.x + ox, op.to.y + oy}, colour,
                     std::max(1, op.penWidth));
         break;
-      case standin::DrawKind::Text:
+      case win32_standin::DrawKind::Text:
         if (op.bkMode == OPAQUE) {
           const int x = op.from.x + ox;
           const int y = op.from.y + oy;
-          canvas.fill(RECT{x, y, x + textWidth(op.units), y + textCellHeight()}, standin::pixelOf(op.bkColour));
+          canvas.fill(RECT{x, y, x + textWidth(op.units), y + textCellHeight()}, win32_standin::pixelOf(op.bkColour));
         }
         canvas.text(op.from.x + ox, op.from.y + oy, op.units, colour);
         break;
@@ -210,7 +210,7 @@ struct Shape {
   DWORD style = 0;
   bool visible = false;
   std::wstring text;
-  std::vector<standin::DrawOp> ops;
+  std::vector<win32_standin::DrawOp> ops;
   std::vector<HWND> children;
 };
 
@@ -231,7 +231,7 @@ Shape lf_shape(HWND hwnd) {
 }
 
 void lf_repaintTree(HWND hwnd) {
-  standin::paintNow(hwnd);
+  win32_standin::paintNow(hwnd);
   for (HWND child : childHandles(hwnd)) {
     if (IsWindowVisible(child)) {
       lf_repaintTree(child);
@@ -312,14 +312,14 @@ void writeRequestedPicture(HWND hwnd) {
     return;
   }
   std::string error;
-  if (!standin::renderPng(hwnd, path, &error)) {
+  if (!win32_standin::renderPng(hwnd, path, &error)) {
     std::fprintf(stderr, "HLCR_WINDOW_PNG: %s\n", error.c_str());
   }
 }
 
 }  // namespace win32::detail
 
-namespace win32::standin {
+namespace win32_standin {
 
 using namespace win32::detail;
 
@@ -408,4 +408,4 @@ bool renderPng(HWND hwnd, const std::filesystem::path& path, std::string* error)
   return writePng(picture, path, error);
 }
 
-}  // namespace win32::standin
+}  // namespace win32_standin

@@ -4,7 +4,7 @@
 
 #include "window_system.h"
 
-namespace win32::standin {
+namespace win32_standin {
 
 using namespace win32::detail;
 
@@ -209,4 +209,4 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
   }
 }
 
-}  // namespace win32::standin
+}  // namespace win32_standin

@@ -63,7 +63,7 @@ struct Window {
   bool pressed = false;
   int beeps = 0;
 
-  std::vector<standin::DrawOp> lastPaint;
+  std::vector<win32_standin::DrawOp> lastPaint;
   int paints = 0;
 };
 
@@ -125,8 +125,8 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // ---- device contexts (gdi.cpp) ---------------------------------------------
 
 HDC createDc(HWND hwnd);
-std::vector<standin::DrawOp> takeOps(HDC hdc);
-std::vector<standin::DrawOp> copyOps(HDC hdc);
+std::vector<win32_standin::DrawOp> takeOps(HDC hdc);
+std::vector<win32_standin::DrawOp> copyOps(HDC hdc);
 void deleteDc(HDC hdc);
 // Keeps the clip rectangle of a paint DC, for the background erase.
 void setDcClip(HDC hdc, const RECT& clip);

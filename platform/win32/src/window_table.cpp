@@ -28,7 +28,7 @@ struct Table {
   std::vector<std::shared_ptr<WindowClass>> classes;   // registered by the program
   std::vector<std::shared_ptr<WindowClass>> builtins;  // "Button", "Edit"
   ATOM nextAtom = 0xC000;
-  std::deque<standin::Invalidation> invalidations;
+  std::deque<win32_standin::Invalidation> invalidations;
   std::deque<std::string> diagnostics;
   int failCreates = 0;
   bool closeTimerStarted = false;
@@ -359,7 +359,7 @@ void addDiagnostic(std::string line) {
 
 // ---- test hooks kept with the table ----------------------------------------
 
-namespace win32::standin {
+namespace win32_standin {
 
 using namespace win32::detail;
 
@@ -396,7 +396,7 @@ void failNextCreateWindow(int count) {
 
 std::vector<HWND> topLevelWindows() { return topLevelHandles(); }
 
-}  // namespace win32::standin
+}  // namespace win32_standin
 
 // ---- the Win32 calls -------------------------------------------------------
 
@@ -851,7 +851,7 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
-    win32::standin::Invalidation entry;
+    win32_standin::Invalidation entry;
     entry.hwnd = hWnd;
     entry.wholeClient = lpRect == nullptr;
     entry.rect = lpRect != nullptr ? *lpRect : RECT{};
