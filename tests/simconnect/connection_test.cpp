@@ -63,6 +63,22 @@ TEST_F(Connection, SimSubscriptionAnswersTheStateAtOnceAndEveryChange) {
   EXPECT_EQ(events[2].as<SIMCONNECT_RECV_EVENT>().dwData, 0u);
 }
 
+TEST_F(Connection, FlightLoadedArrivesAsAFileNameEvent) {
+  Client client;
+  client.subscribe(205, "FlightLoaded");
+  client.drain();
+  simstandin::loadFlight("C:\\Flights\\EGLL.FLT");
+  simstandin::loadFlight("again.FLT", true);
+  const auto messages = client.drain();
+  ASSERT_EQ(messages.size(), 3u);
+  ASSERT_EQ(messages[0].id(), SIMCONNECT_RECV_ID_EVENT_FILENAME);
+  EXPECT_EQ(messages[0].as<SIMCONNECT_RECV_EVENT_FILENAME>().uEventID, 205u);
+  EXPECT_STREQ(messages[0].as<SIMCONNECT_RECV_EVENT_FILENAME>().szFileName, "C:\\Flights\\EGLL.FLT");
+  EXPECT_EQ(messages[1].id(), SIMCONNECT_RECV_ID_EVENT_FILENAME);
+  ASSERT_EQ(messages[2].id(), SIMCONNECT_RECV_ID_EVENT);
+  EXPECT_EQ(messages[2].as<SIMCONNECT_RECV_EVENT>().uEventID, 205u);
+}
+
 TEST_F(Connection, SteppedFramesComeAtTheSetRateOnlyWhileAFlightRuns) {
   simstandin::setFrameRate(30);
   Client client;

@@ -157,7 +157,7 @@ struct CallRecord {
 };
 
 enum class Delivery {
-  AllPending,  // CallDispatch hands over every message waiting when it was called
+  AllPending,  // (default) CallDispatch hands over every message waiting when it was called
   OnePerCall,  // CallDispatch hands over at most one message
 };
 

@@ -292,10 +292,11 @@ HRESULT World::requestDataByType(HANDLE handle, DWORD requestId, DWORD defineId,
       break;
     case SIMCONNECT_SIMOBJECT_TYPE_ALL:
     case SIMCONNECT_SIMOBJECT_TYPE_AIRCRAFT:
-      // Everything here is an aircraft, the user's included.
+      // Everything here is an aircraft, the user's included; a radius of 0
+      // asks for the user's aircraft alone.
       found.push_back(&userObject_);
       for (const auto& [id, object] : objects_) {
-        if (!object.state.removed &&
+        if (radiusMetres > 0 && !object.state.removed &&
             lf_distanceMetres(userObject_.state.position, object.state.position) <= radiusMetres) {
           found.push_back(&object);
         }

@@ -21,6 +21,22 @@ constexpr std::uintptr_t kHandleBase = 0x5C000000u;
 // the oldest.
 constexpr std::size_t kHistoryLimit = 20000;
 constexpr double kPi = 3.14159265358979323846;
+// A client that stops dispatching (its thread ended with the connection
+// open) must not make the process grow for ever: past this many waiting
+// messages its frame events are dropped.
+constexpr std::size_t kInboxFrameLimit = 65536;
+
+// The records are the wire format: their sizes are fixed.
+static_assert(sizeof(SIMCONNECT_RECV) == 12);
+static_assert(sizeof(SIMCONNECT_RECV_EXCEPTION) == 24);
+static_assert(sizeof(SIMCONNECT_RECV_OPEN) == 308);
+static_assert(sizeof(SIMCONNECT_RECV_EVENT) == 24);
+static_assert(sizeof(SIMCONNECT_RECV_EVENT_OBJECT_ADDREMOVE) == 28);
+static_assert(sizeof(SIMCONNECT_RECV_EVENT_FILENAME) == 24 + MAX_PATH + 4);
+static_assert(sizeof(SIMCONNECT_RECV_EVENT_FRAME) == 32);
+static_assert(sizeof(SIMCONNECT_RECV_SIMOBJECT_DATA) == 44);
+static_assert(sizeof(SIMCONNECT_RECV_ASSIGNED_OBJECT_ID) == 20);
+static_assert(sizeof(SIMCONNECT_DATA_INITPOSITION) == 56);
 
 template <typename Entry>
 void lf_keepBounded(std::vector<Entry>& entries) {
@@ -445,7 +461,7 @@ void World::runFrame() {
   if (flightRunning_) {
     moveObjects(static_cast<double>(duration) * 1e-9);
     for (auto& [number, c] : connections_) {
-      if (c.dead) {
+      if (c.dead || c.inbox.size() >= kInboxFrameLimit) {
         continue;
       }
       for (const auto& [eventId, event] : c.subscriptions) {
