@@ -13,7 +13,6 @@
 #include "core/replay_clock.h"
 #include "core/text.h"
 #include "core/version.h"
-#include "feed/feed_display.h"
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "feed/service_key.h"
@@ -96,11 +95,12 @@ bool RtClient::authenticate(int& status) {
           guid.store(gf_textMember(reply, "GUID").value_or("empty GUID?"));
           result = true;
           const std::int64_t expiry = lf_expiry(reply);
-          gf_setRtAuthenticated(true);
+          g_mainWindow.rtAuthenticated = true;
+          g_mainWindow.invalidate(MainWindow::panelBand);
           const auto days = static_cast<std::int32_t>(
               std::clamp<std::int64_t>((expiry - hcy::systemEpochSeconds()) / kSecondsPerDay,
                                        std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-          gf_setRtLicenseText(fmt::format("RT {} license, {} day{} left", type == 2 ? "professional" : "standard",
+          g_mainWindow.setRtLicenseText(fmt::format("RT {} license, {} day{} left", type == 2 ? "professional" : "standard",
                                           days, gf_pluralS(days)));
           if (days <= 2) {
             g_mainWindow.setInfo("Warning: Your RT license will expire soon", true);
@@ -145,7 +145,8 @@ void RtClient::deauthenticate() {
     const json reply = json::parse(authBuffer);
     const int status = gf_replyStatus(reply);
     if (status == 200) {
-      gf_setRtAuthenticated(false);
+      g_mainWindow.rtAuthenticated = false;
+      g_mainWindow.invalidate(MainWindow::panelBand);
       guid.store({});
       gf_log(fmt::format("{} RT server \"{}\"", lf_withoutKey(gf_textMember(reply, "message").value_or("")),
                          lf_withoutKey(gf_textMember(reply, "server").value_or(""))));

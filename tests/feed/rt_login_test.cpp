@@ -7,7 +7,6 @@
 
 #include "core/exceptions.h"
 #include "core/replay_clock.h"
-#include "feed/feed_display.h"
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "service_fixture.h"
@@ -27,6 +26,11 @@ using testing::Not;
 using namespace std::chrono_literals;
 
 constexpr std::int64_t kDay = 86400;
+
+std::string licenseText() {
+  std::lock_guard lock(g_mainWindow.statusMutex);
+  return g_mainWindow.rtLicenseText;
+}
 const std::string kWarning = "Warning: Your RT license will expire soon";
 
 class LoginTest : public hcy::test::ServiceTest {
@@ -55,8 +59,8 @@ TEST_F(LoginTest, AcceptedLoginTakesPacingAccountGuidAndLicence) {
   EXPECT_EQ(g_weatherClient.wrrl, 9);
   EXPECT_EQ(g_weatherClient.guid.load(), "g-42");
   EXPECT_TRUE(g_rtProfessional.load());
-  EXPECT_TRUE(gf_rtAuthenticated());
-  EXPECT_EQ(gf_rtLicenseText(), "RT professional license, 20 days left");
+  EXPECT_TRUE(g_mainWindow.rtAuthenticated.load());
+  EXPECT_EQ(licenseText(), "RT professional license, 20 days left");
   EXPECT_EQ(g_mainWindow.infoText, "");
   EXPECT_THAT(logText(), HasSubstr("Authenticated at RT server \"standin\""));
 }
@@ -133,7 +137,7 @@ TEST_F(LoginTest, RefusedLoginGivesStatusAndKeepsState) {
     EXPECT_FALSE(login(status));
     EXPECT_EQ(status, refused);
     EXPECT_EQ(g_weatherClient.guid.load(), "");
-    EXPECT_FALSE(gf_rtAuthenticated());
+    EXPECT_FALSE(g_mainWindow.rtAuthenticated.load());
     EXPECT_EQ(g_weatherClient.wrrl, kDefaultPauseMs);  // the refusal's pacing is not taken
   }
 }
@@ -178,7 +182,7 @@ TEST_F(LoginTest, LicenceTextAndExpiryWarning) {
     server.queueReply(Route::Auth, jsonReply(replyExpiringIn(c.expiresIn)));
     int status = 0;
     ASSERT_TRUE(login(status));
-    EXPECT_EQ(gf_rtLicenseText(), c.text);
+    EXPECT_EQ(licenseText(), c.text);
     EXPECT_EQ(g_mainWindow.infoText, c.warning ? kWarning : "");
     EXPECT_FALSE(g_rtProfessional.load());
   }
@@ -192,7 +196,7 @@ TEST_F(LoginTest, MissingExpiryCountsFrom1970) {
   int status = 0;
   ASSERT_TRUE(login(status));
   const auto days = -hcy::systemEpochSeconds() / kDay;
-  EXPECT_THAT(gf_rtLicenseText(), testing::AnyOf(fmt::format("RT standard license, {} day left", days),
+  EXPECT_THAT(licenseText(), testing::AnyOf(fmt::format("RT standard license, {} day left", days),
                                                  fmt::format("RT standard license, {} day left", days + 1)));
   EXPECT_EQ(g_mainWindow.infoText, kWarning);
 }
@@ -209,7 +213,7 @@ TEST_F(LoginTest, BrokenReplyIsLoggedWithoutTheKey) {
   const std::string log = logText();
   EXPECT_THAT(log, HasSubstr("===> authentication exception: "));
   EXPECT_THAT(log, Not(HasSubstr("K3yTest0042")));
-  EXPECT_FALSE(gf_rtAuthenticated());
+  EXPECT_FALSE(g_mainWindow.rtAuthenticated.load());
 }
 
 TEST_F(LoginTest, GzipReplyIsDecoded) {
@@ -228,7 +232,7 @@ TEST_F(LoginTest, StalledLoginIsCutOffByTheTimeBound) {
   EXPECT_FALSE(login(status));
   EXPECT_EQ(status, -1);
   EXPECT_THAT(logText(), HasSubstr(" Authentication code: Timeout was reached"));
-  EXPECT_FALSE(gf_rtAuthenticated());
+  EXPECT_FALSE(g_mainWindow.rtAuthenticated.load());
 }
 
 TEST_F(LoginTest, UnreachableServiceIsATransportFailure) {
@@ -311,7 +315,7 @@ TEST_F(LogoutTest, AcceptedLogoutClearsTheLogin) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].body, "GUID=guid%261");
   EXPECT_EQ(g_trafficClient.guid.load(), "");
-  EXPECT_FALSE(gf_rtAuthenticated());
+  EXPECT_FALSE(g_mainWindow.rtAuthenticated.load());
   EXPECT_THAT(logText(), HasSubstr("Bye RT server \"rt-7\"\n"));
 }
 
@@ -334,7 +338,7 @@ TEST_F(LogoutTest, FailedLogoutKeepsTheLoginAndLogs) {
   EXPECT_THAT(log, HasSubstr("===> Deauthentication failed, status: 100\n"));
   EXPECT_THAT(log, HasSubstr("===> deauthentication exception: "));
   EXPECT_EQ(g_trafficClient.guid.load(), "guid&1");
-  EXPECT_TRUE(gf_rtAuthenticated());
+  EXPECT_TRUE(g_mainWindow.rtAuthenticated.load());
 }
 
 TEST_F(LogoutTest, StalledLogoutIsCutOffByTheTimeBound) {
@@ -342,7 +346,7 @@ TEST_F(LogoutTest, StalledLogoutIsCutOffByTheTimeBound) {
   server.queueReply(Route::Deauth, hcy::test::stallReply());
   g_trafficClient.deauthenticate();
   EXPECT_THAT(logText(), HasSubstr(" Deauthentication code: Timeout was reached"));
-  EXPECT_TRUE(gf_rtAuthenticated());
+  EXPECT_TRUE(g_mainWindow.rtAuthenticated.load());
 }
 
 // --- The parts of the request procedure ----------------------------------------

@@ -1,3 +1,0 @@
-#include "engine/auto_range.h"
-
-std::atomic<bool> g_rangeAtMinimum{false};
