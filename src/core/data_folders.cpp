@@ -10,7 +10,7 @@
 #include "core/file_ops.h"
 #include "core/log.h"
 #include "core/parameters.h"
-#include "core/path_text.h"
+#include "core/utf.h"
 #include "core/text_files.h"
 
 namespace fs = std::filesystem;
@@ -77,7 +77,7 @@ fs::path lf_steamPackagesPath() {
   if (!fs::exists(packages)) {
     return {};
   }
-  gf_logString(fmt::format("Steam packages:{}", gf_pathText(packages)));
+  gf_logString(fmt::format("Steam packages:{}", gf_pathToUtf8(packages)));
   return packages;
 }
 
@@ -104,7 +104,7 @@ fs::path lf_findUserCfgOpt() {
     if (fs::exists(place.path)) {
       return place.path;
     }
-    gf_logString(fmt::format(fmt::runtime(place.missLine), gf_pathText(place.path)));
+    gf_logString(fmt::format(fmt::runtime(place.missLine), gf_pathToUtf8(place.path)));
   }
   return places.back().path;
 }
@@ -125,7 +125,7 @@ bool lf_parsePackagesPathLine(const std::string& line, fs::path& found) {
       value = line.substr(open + 1, close - open - 1);
     }
   }
-  found = value.empty() ? fs::path() : gf_pathFromText(value);
+  found = value.empty() ? fs::path() : gf_utf8ToPath(value);
   if (!found.empty() && !fs::exists(found)) {
     found.clear();
   }
@@ -146,7 +146,7 @@ fs::path lf_readInstalledPackagesPath() {
       }
     }
   }
-  gf_logString(fmt::format("UserCfg.opt: InstalledPackagesPath={}", found.empty() ? "???" : gf_pathText(found)));
+  gf_logString(fmt::format("UserCfg.opt: InstalledPackagesPath={}", found.empty() ? "???" : gf_pathToUtf8(found)));
   return found;
 }
 
@@ -171,5 +171,5 @@ fs::path gf_detectInstallPath() {
 }
 
 fs::path gf_simBasePath(const fs::path& relative) {
-  return gf_pathFromText(lf_installPathParameter().value()) / relative;
+  return gf_utf8ToPath(lf_installPathParameter().value()) / relative;
 }

@@ -62,7 +62,7 @@ void gf_openLog() {
     }
   }
   gf_logString(fmt::format("{} (utc) {} version {} for {}", gf_utcTimeText(lf_nowTime()), "HLCR",
-                           g_programVersion.text(), "MSFS 2020/2024"));
+                           g_programVersion.toString(), "MSFS 2020/2024"));
 }
 
 void gf_closeLog() {

@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "core/time_text.h"
 #include "core/version.h"
-#include "core/xml_attributes.h"
+#include "core/xml_util.h"
 
 StringParameter g_metaAuthor("author");
 StringParameter g_metaVersion("version");

@@ -5,7 +5,7 @@
 #include "core/data_folders.h"
 #include "core/log.h"
 #include "core/parameters_file.h"
-#include "core/xml_attributes.h"
+#include "core/xml_util.h"
 
 // --- Element writers ------------------------------------------------------------
 

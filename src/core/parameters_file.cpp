@@ -5,23 +5,9 @@
 #include "core/data_folders.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/xml_util.h"
 
 std::mutex g_parametersMutex;
-
-bool gf_writeXmlFile(const pugi::xml_document& document, const std::filesystem::path& path) {
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  if (!document.save_file(temporary.c_str())) {
-    return false;
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  return true;
-}
 
 namespace {
 

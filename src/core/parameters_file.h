@@ -12,10 +12,6 @@
 
 extern std::mutex g_parametersMutex;
 
-// Writes the document beside the target and renames it over the old file, so
-// a crash mid-save never leaves a broken file behind.
-bool gf_writeXmlFile(const pugi::xml_document& document, const std::filesystem::path& path);
-
 // Stores one setting's value text in parameters.xml (creating the file or the
 // element when missing) and logs "{key}={value}".
 void gf_saveParameter(std::string_view key, std::string_view valueText);

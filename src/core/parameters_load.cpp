@@ -9,7 +9,7 @@
 #include "core/parameters.h"
 #include "core/parameters_file.h"
 #include "core/text.h"
-#include "core/text_files.h"
+#include "core/xml_util.h"
 #include "ui/main_window.h"
 
 std::atomic<double> g_lateralRangeNm{40.0};
