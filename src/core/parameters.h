@@ -113,7 +113,7 @@ class IntEditParameter : public IntParameter, public ParameterControl {
   IntEditParameter(std::string parameterKey, int defaultValue, int minimumValue, int maximumValue, std::uint16_t id,
                    int rowY);
   ~IntEditParameter() override;
-  void showValue();
+  void showValue() const;
 };
 
 class FloatEditParameter : public FloatParameter, public ParameterControl {
@@ -121,14 +121,14 @@ class FloatEditParameter : public FloatParameter, public ParameterControl {
   FloatEditParameter(std::string parameterKey, float defaultValue, float minimumValue, float maximumValue,
                      std::uint16_t id, int rowY);
   ~FloatEditParameter() override;
-  void showValue();
+  void showValue() const;
 };
 
 class StringEditParameter : public StringParameter, public ParameterControl {
  public:
   StringEditParameter(std::string parameterKey, std::uint16_t id, int rowY);
   ~StringEditParameter() override;
-  void showValue();
+  void showValue() const;
 };
 
 // A push button; its key is its caption.
