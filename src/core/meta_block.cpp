@@ -37,7 +37,7 @@ std::string gf_metaXPath(std::string_view name) { return fmt::format("/meta/info
 
 bool gf_readMetaValue(const pugi::xml_document& document, StringParameter& entry) {
   const pugi::xml_node info = document.select_node(gf_metaXPath(entry.key).c_str()).node();
-  entry.assign(info ? gf_stringAttribute(info, "value") : std::string());
+  entry.setValue(info ? gf_stringAttribute(info, "value") : std::string());
   return static_cast<bool>(info);
 }
 

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+#include <type_traits>
+
 #include "core/data_folders.h"
 #include "core/log.h"
 #include "core/parameters_file.h"
@@ -70,6 +73,11 @@ NumericParameter<T>::~NumericParameter() = default;
 
 template <typename T>
 T NumericParameter<T>::clamp(T candidate) const {
+  if constexpr (std::is_floating_point_v<T>) {
+    if (std::isnan(candidate)) {
+      return defaultValue;
+    }
+  }
   if (candidate < minimum) {
     return minimum;
   }
@@ -139,26 +147,26 @@ std::string StringParameter::value() const {
   return value_;
 }
 
-void StringParameter::assign(std::string_view text) {
+void StringParameter::setValue(std::string_view text) {
   std::lock_guard lock(mutex_);
   value_ = text;
 }
 
 void StringParameter::set(std::string_view text) {
-  assign(text);
+  setValue(text);
   save();
 }
 
 bool StringParameter::read(const pugi::xml_document& document) {
   const pugi::xml_node node = document.select_node(gf_parameterXPath(key).c_str()).node();
-  assign(node ? gf_stringAttribute(node, "value") : defaultValue);
+  setValue(node ? gf_stringAttribute(node, "value") : defaultValue);
   gf_logString(fmt::format("{}={}", key, value()));
   return static_cast<bool>(node);
 }
 
 bool StringParameter::readOptional(const pugi::xml_document& document) {
   const pugi::xml_node node = document.select_node(gf_parameterXPath(key).c_str()).node();
-  assign(node ? gf_stringAttribute(node, "value") : defaultValue);
+  setValue(node ? gf_stringAttribute(node, "value") : defaultValue);
   const std::string text = value();
   if (!text.empty()) {
     gf_logString(fmt::format("{}={}", key, text));
@@ -167,7 +175,7 @@ bool StringParameter::readOptional(const pugi::xml_document& document) {
 }
 
 void StringParameter::addDefault(pugi::xml_node parameters) {
-  assign(defaultValue);
+  setValue(defaultValue);
   lf_addDefaultNode(parameters, key, defaultValue);
 }
 
@@ -194,8 +202,9 @@ FloatEditParameter::FloatEditParameter(std::string parameterKey, float defaultVa
     : FloatParameter(std::move(parameterKey), defaultValue_, minimumValue, maximumValue), ParameterControl(id, rowY) {}
 FloatEditParameter::~FloatEditParameter() = default;
 
-StringEditParameter::StringEditParameter(std::string parameterKey, std::uint16_t id, int rowY)
-    : StringParameter(std::move(parameterKey)), ParameterControl(id, rowY) {}
+StringEditParameter::StringEditParameter(std::string parameterKey, std::string defaultValue_, std::uint16_t id,
+                                         int rowY)
+    : StringParameter(std::move(parameterKey), std::move(defaultValue_)), ParameterControl(id, rowY) {}
 StringEditParameter::~StringEditParameter() = default;
 
 ButtonControl::ButtonControl(std::string caption, std::uint16_t id, int rowY)

@@ -1,7 +1,11 @@
-// The program's settings: one global object per key, loaded from
-// parameters.xml at start-up and saved one at a time whenever one changes.
-// Values are plain atomics (strings sit under a small lock): any thread reads
-// them at any time without further locking.
+// The program's settings: one global object per key, built before main,
+// loaded from parameters.xml at start-up and saved one at a time whenever one
+// changes. Settings shown in the window also carry the identity of their
+// control (child-window id and row).
+//
+// Values are read by any thread and written whole by their owner, so the
+// numeric and bool values are relaxed atomics and a text sits under a small
+// lock of its own.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +17,8 @@
 #include <string_view>
 
 #include <pugixml.hpp>
+
+#include "core/relaxed.h"
 
 class Parameter {
  public:
@@ -32,7 +38,10 @@ class NumericParameter : public Parameter {
   NumericParameter(std::string parameterKey, T defaultValue, T minimumValue, T maximumValue);
   ~NumericParameter() override;
 
+  // Into [minimum, maximum]; a float that is not a number gives the default,
+  // so the value always lies within the range.
   T clamp(T candidate) const;
+  void setClamped(T candidate) { value = clamp(candidate); }
   // True when the setting's element exists; its value is then read by the
   // integer rule and clamped, else the value becomes the default.
   bool read(const pugi::xml_document& document, bool log);
@@ -42,11 +51,14 @@ class NumericParameter : public Parameter {
   const T defaultValue;
   const T minimum;
   const T maximum;
-  std::atomic<T> value;
+  hcy::Relaxed<T> value;
 };
 
 using IntParameter = NumericParameter<int>;
 using FloatParameter = NumericParameter<float>;
+
+extern template class NumericParameter<int>;
+extern template class NumericParameter<float>;
 
 class BoolParameter : public Parameter {
  public:
@@ -58,7 +70,7 @@ class BoolParameter : public Parameter {
   void save();
 
   const bool defaultValue;
-  std::atomic<bool> value;
+  hcy::Relaxed<bool> value;
 };
 
 class StringParameter : public Parameter {
@@ -66,9 +78,9 @@ class StringParameter : public Parameter {
   explicit StringParameter(std::string parameterKey, std::string defaultValue = {});
   ~StringParameter() override;
 
-  std::string value() const;
-  void assign(std::string_view text);  // in memory only
-  void set(std::string_view text);     // assign, then save
+  std::string value() const;            // a copy of the current value
+  void setValue(std::string_view text);  // in memory only
+  void set(std::string_view text);       // setValue, then save
   bool read(const pugi::xml_document& document);
   bool readOptional(const pugi::xml_document& document);  // logs only a non-empty value
   void addDefault(pugi::xml_node parameters);
@@ -94,8 +106,8 @@ class ParameterControl {
 
   const std::uint16_t controlId;
   const int row;  // y of the control's row in the main window, pixels
-  HWND hwnd = nullptr;
-  WNDPROC replacedProc = nullptr;  // edit boxes: the box's own procedure
+  hcy::Relaxed<HWND> hwnd{nullptr};
+  WNDPROC replacedProc = nullptr;  // edit boxes: the box's own procedure (GUI thread only)
 };
 
 class CheckboxParameter : public BoolParameter, public ParameterControl {
@@ -108,6 +120,9 @@ class CheckboxParameter : public BoolParameter, public ParameterControl {
   bool onCommand(HWND parent, int commandId);
 };
 
+// The edit-box kinds. showValue writes the current value into the box (the
+// control with this id under g_wndProcHwnd) and asks for a repaint of the
+// controls band; any thread.
 class IntEditParameter : public IntParameter, public ParameterControl {
  public:
   IntEditParameter(std::string parameterKey, int defaultValue, int minimumValue, int maximumValue, std::uint16_t id,
@@ -126,7 +141,7 @@ class FloatEditParameter : public FloatParameter, public ParameterControl {
 
 class StringEditParameter : public StringParameter, public ParameterControl {
  public:
-  StringEditParameter(std::string parameterKey, std::uint16_t id, int rowY);
+  StringEditParameter(std::string parameterKey, std::string defaultValue, std::uint16_t id, int rowY);
   ~StringEditParameter() override;
   void showValue() const;
 };

@@ -80,7 +80,7 @@ TEST_F(DataFoldersTest, TrailingCommunityIsStrippedAndSaved) {
   for (const Case c : {Case{"D:\\MSFS\\Community", "D:\\MSFS"}, Case{"D:\\MSFS\\community", "D:\\MSFS\\community"},
                        Case{"\\Community", ""}, Case{"D:\\MSFS", "D:\\MSFS"}}) {
     fs::remove(g_parametersPath);
-    MSFS_INSTALL_PATH.assign(c.stored);
+    MSFS_INSTALL_PATH.setValue(c.stored);
     lf_stripCommunity();
     EXPECT_EQ(MSFS_INSTALL_PATH.value(), c.result);
     // Only a changed value is saved.
@@ -92,7 +92,7 @@ TEST_F(DataFoldersTest, TrailingCommunityIsStrippedAndSaved) {
     }
   }
   MSFS_2020.value = false;
-  MSFS_2024_INSTALL_PATH.assign("E:\\2024\\Community");
+  MSFS_2024_INSTALL_PATH.setValue("E:\\2024\\Community");
   lf_stripCommunity();
   EXPECT_EQ(MSFS_2024_INSTALL_PATH.value(), "E:\\2024");
 }
@@ -168,8 +168,8 @@ TEST_F(DataFoldersTest, NoUserCfgOptAnywhereIsLoggedPlaceByPlace) {
 }
 
 TEST_F(DataFoldersTest, SimBasePathJoinsTheServedSimulatorsInstallPath) {
-  MSFS_INSTALL_PATH.assign("/sims/2020");
-  MSFS_2024_INSTALL_PATH.assign("/sims/2024");
+  MSFS_INSTALL_PATH.setValue("/sims/2020");
+  MSFS_2024_INSTALL_PATH.setValue("/sims/2024");
   EXPECT_EQ(gf_simBasePath("Community"), fs::path("/sims/2020/Community"));
   MSFS_2020.value = false;
   EXPECT_EQ(gf_simBasePath("Community"), fs::path("/sims/2024/Community"));
