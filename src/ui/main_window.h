@@ -1,28 +1,178 @@
-// The program's one window object: the state the window shows and the
-// status line that every thread reports through.
+// The program's one window object: what the window shows, written by every
+// subsystem from its own thread, and the status line that they all report
+// through. Built during static initialisation, long before the window
+// exists; until initInstance sets hwnd, repaint requests do nothing.
 #pragma once
 
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "core/parameters.h"
+
+// The window's colours.
+namespace colour {
+inline constexpr COLORREF green = RGB(50, 205, 50);
+inline constexpr COLORREF yellow = RGB(255, 255, 0);
+inline constexpr COLORREF red = RGB(255, 0, 0);
+inline constexpr COLORREF lightBlue = RGB(153, 204, 255);
+inline constexpr COLORREF grey = RGB(160, 160, 160);
+inline constexpr COLORREF black = RGB(0, 0, 0);
+inline constexpr COLORREF white = RGB(255, 255, 255);
+}  // namespace colour
+
+struct Segment {
+  POINT from;
+  POINT to;
+};
+
 class MainWindow {
  public:
-  virtual ~MainWindow() = default;
+  MainWindow();
+  virtual ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
-  // Any thread. An error hides every later info text until it is cleared.
+  // The repaint bands, in client pixels: every writer asks for a repaint of
+  // the band that shows what it wrote.
+  static constexpr RECT headerBand{0, 0, 880, 28};
+  static constexpr RECT panelBand{0, 28, 880, 112};
+  static constexpr RECT controlsBand{0, 112, 880, 392};
+  static constexpr RECT statsBand{0, 392, 880, 448};
+  static constexpr RECT statusBand{0, 448, 880, 476};
+
+  // ---- the status line; any thread ----
+  // An error hides every later info text, which is then neither shown nor
+  // logged, until clearError.
   void setInfo(std::string_view text, bool log);
   void setError(std::string_view text);
-  void clearInfo();
+  void clearInfo();   // logs nothing
   void clearError();
+  // The per-second step of the status line: counts statusSeconds and clears
+  // an info text that has been shown for 25 steps.
+  void countStatusSecond();
 
-  // The status lock: guards infoText, errorText and infoStamp; taken before
-  // the log lock, never after it.
+  // ---- the texts; any thread: set under statusMutex, then the band that
+  // shows them is repainted ----
+  void setUserAircraftText(std::string_view text);
+  void setAirportNameText(std::string_view text);
+  void setAirportFolderText(std::string_view text);
+  void setQualityText(std::string_view text);
+  void setSimText(std::string_view text);
+  void setRtLicenseText(std::string_view text);
+  void setUserStandText(std::string_view text);
+  void setLookupText(std::string_view text);
+
+  // Asks for a repaint of a band (erasing); nothing before the window exists.
+  void invalidate(const RECT& band) const;
+
+  // Before a restart runs again: the run's texts, counts and marks go back to
+  // their start values; what outlives a run (the lookup text, the livery and
+  // airport-file counts, the parking percentage, the renewal minutes, the
+  // reserved-stand mark) stays.
+  void resetForRestart();
+
+  // ---- members, in their order ----
+  IntParameter MAIN_WINDOW_X{"MAIN_WINDOW_X", 400, -30000, 30000};
+  IntParameter MAIN_WINDOW_Y{"MAIN_WINDOW_Y", 20, -30000, 30000};
+  HBRUSH redBrush = nullptr;
+  HBRUSH lightBlueBrush = nullptr;
+  HBRUSH blackBrush = nullptr;
+  HBRUSH greenBrush = nullptr;
+  HBRUSH yellowBrush = nullptr;
+  HPEN blackPen = nullptr;
+  HPEN whitePen = nullptr;
+  // The lines between the control rows (black pen).
+  static constexpr std::array<Segment, 7> separators{{
+      {{0, 140}, {880, 140}},
+      {{0, 168}, {642, 168}},
+      {{0, 196}, {642, 196}},
+      {{0, 224}, {880, 224}},
+      {{0, 252}, {642, 252}},
+      {{0, 280}, {642, 280}},
+      {{0, 308}, {880, 308}},
+  }};
+  // The status lock: guards infoText, errorText, infoStamp and the texts
+  // below. Taken before the log lock, never after it; never held around a
+  // call that sends to the GUI thread.
   std::mutex statusMutex;
+  HDC hdc = nullptr;  // the paint's device context, GUI thread only
+  hcy::Relaxed<HWND> hwnd{nullptr};
   std::string infoText;
   std::string errorText;
-  int statusSeconds = 0;
-  int infoStamp = 0;
+  std::string userAircraftText;
+  std::string airportNameText;
+  std::string airportFolderText;
+  std::string qualityText;
+  std::string simText;
+  std::string rtLicenseText;
+  std::string userStandText;
+  std::string lookupText;
+  hcy::Relaxed<float> staticMeanFit{-1.0F};  // hours
+  hcy::Relaxed<float> liveMeanFit{-1.0F};    // hours
+  hcy::Relaxed<std::int64_t> liveryCount{-1};
+  hcy::Relaxed<int> statsY{399};
+  hcy::Relaxed<int> statusSeconds{0};
+  int infoStamp = 0;  // statusSeconds when the info text was set; 0 = none (statusMutex)
+  hcy::Relaxed<int> learnedChanges{0};
+  hcy::Relaxed<int> liveCount{0};
+  hcy::Relaxed<int> simaddonCount{0};
+  hcy::Relaxed<int> thirdpartyCount{0};
+  hcy::Relaxed<int> maxPark{0};
+  hcy::Relaxed<int> parkPercent{0};
+  hcy::Relaxed<int> parkedLive{0};
+  hcy::Relaxed<int> parkedStatic{0};
+  hcy::Relaxed<int> qnh{0};  // hPa; 0 = none
+  hcy::Relaxed<int> standCount{0};
+  hcy::Relaxed<int> renewalMinutes{0};
+  hcy::Relaxed<bool> handmade{false};
+  hcy::Relaxed<bool> waitingForFlight{true};
+  hcy::Relaxed<bool> rtAuthenticated{false};
+  hcy::Relaxed<bool> airportOk{false};
+  hcy::Relaxed<bool> simConnected{false};
+  hcy::Relaxed<bool> flightRunning{false};
+  hcy::Relaxed<bool> userAircraftKnown{true};
+  hcy::Relaxed<bool> staticMark{false};
+  hcy::Relaxed<bool> reservedStandFound{false};
+  hcy::Relaxed<bool> timeShiftAvailable{true};
+  std::atomic<bool> ready{false};  // the constructor has finished
+  // Indicators of the two service readers: 1 active, 2 idle, 3 hidden.
+  hcy::Relaxed<int> trafficReaderState{3};
+  hcy::Relaxed<int> weatherReaderState{3};
+
+ private:
+  void setInfoLocked(std::string_view text, bool log);
+  void setText(std::string MainWindow::*member, std::string_view text, const RECT& band);
 };
 
 extern MainWindow g_mainWindow;
+
+// The main window's handle as its window procedure last saw it: the parent
+// under which the control services find a control by its id.
+extern std::atomic<HWND> g_wndProcHwnd;
+
+// ---- requests that the window's commands raise for other threads ----
+extern std::atomic<bool> g_rereadReservedStand;     // "Re-read"
+extern std::atomic<bool> g_flushStatic;             // "Flush static"
+extern std::atomic<bool> g_parkTrafficOnlyRenewal;  // RT_PARKTRAFFIC_ONLY's new value, for the next renewal
+extern std::atomic<bool> g_apfSettingsChanged;      // settings to store with the park airport
+extern std::atomic<bool> g_lookupCallsignRequest;   // Enter in CALLSIGN_2_OBJECTID
+extern std::atomic<bool> g_blockCallsignChanged;    // BLOCK_CALLSIGN set or emptied
+extern std::atomic<bool> g_rematchRequest;          // MATCHING_DEPTH raised
+// LATERAL_RANGE as the user set it (nm): restored when AUTO_RANGE goes off.
+extern std::atomic<int> g_userLateralRange;
+// AUTO_RANGE is on and the range sits at its 10-nm minimum.
+extern std::atomic<bool> g_rangeAtMinimum;
+
+// ---- control services; any thread ----
+// Empties the text of the control with this id.
+void gf_clearControlText(std::uint16_t controlId);
+// Enables the parking options exactly when RT_PARKTRAFFIC_ONLY is off; when
+// it is on the percentage and maximum-fit boxes are emptied, otherwise they
+// show their values.
+void gf_enableParkingOptions();

@@ -1,0 +1,103 @@
+#include "core/file_ops.h"
+
+#include <windows.h>
+// shlobj.h needs the types of windows.h before it.
+#include <shlobj.h>
+
+#include <cwchar>
+#include <exception>
+
+#include "core/data_folders.h"
+#include "core/exceptions.h"
+#include "core/log.h"
+#include "core/utf.h"
+
+namespace {
+
+// Characters, not bytes: a UTF-8 text counted by its lead bytes.
+std::size_t lf_characterCount(const std::string& utf8) {
+  std::size_t count = 0;
+  for (const char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+bool lf_isXmlExtension(const std::filesystem::path& extension) {
+  const std::string text = gf_pathToUtf8(extension);
+  if (text.size() != 4 || text[0] != '.') {
+    return false;
+  }
+  static constexpr char kUpper[] = "XML";
+  for (std::size_t i = 0; i < 3; ++i) {
+    const char c = text[i + 1];
+    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper != kUpper[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool gf_removeIfExists(const std::filesystem::path& path) {
+  // symlink_status: a link to nowhere still exists and is removed itself.
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path))) {
+    return true;
+  }
+  return std::filesystem::remove(path);
+}
+
+int gf_countFiles(const std::filesystem::path& folder) {
+  if (!std::filesystem::exists(folder)) {
+    return 0;
+  }
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+std::vector<std::string> gf_listXmlFiles() {
+  std::vector<std::string> codes;
+  codes.reserve(512);
+  for (const auto& entry : std::filesystem::directory_iterator(g_myThirdpartyFolder)) {
+    if (!entry.is_regular_file()) {
+      continue;
+    }
+    const std::filesystem::path& file = entry.path();
+    if (lf_isXmlExtension(file.extension()) && lf_characterCount(gf_pathToUtf8(file.stem())) == 4) {
+      codes.push_back(file.stem().string());
+    }
+  }
+  return codes;
+}
+
+void gf_removeAllFiles(const std::filesystem::path& folder) {
+  try {
+    if (!std::filesystem::exists(folder) || !std::filesystem::is_directory(folder)) {
+      return;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (!std::filesystem::remove(entry.path())) {
+        gf_logString(gf_pathToUtf8(entry.path()) + " could not be removed");
+      }
+    }
+  } catch (const std::exception& e) {
+    throw hcy::UserErrorException(5, e.what());
+  }
+}
+
+std::filesystem::path gf_knownFolderPath(int csidl) {
+  WCHAR path[MAX_PATH] = {};
+  if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
+    return {};
+  }
+  return gf_utf8ToPath(gf_utf16ToUtf8(std::wstring_view(path, std::wcslen(path))));
+}

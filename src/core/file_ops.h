@@ -1,0 +1,30 @@
+// Folder listings and clean-ups, and the system's known folders. Calls of
+// the file-system library raise its exceptions, which name the operation
+// ("remove", "status", "directory_iterator::directory_iterator").
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// True when the file does not exist, else whether removing it worked.
+bool gf_removeIfExists(const std::filesystem::path& path);
+
+// Regular files directly in the folder; 0 when the folder does not exist.
+int gf_countFiles(const std::filesystem::path& folder);
+
+// The ICAO codes of the generated thirdparty airport files: the names
+// (without extension, as narrow texts) of the regular files directly in
+// airports/my_thirdparty with the extension ".XML" in any letter case and a
+// name of exactly four characters, in listing order.
+std::vector<std::string> gf_listXmlFiles();
+
+// Removes every entry of the folder (files and empty subfolders) when it is
+// a folder. An entry reported as not removed is logged and the work goes on;
+// any failure is raised as hcy::UserErrorException 5 with its message.
+void gf_removeAllFiles(const std::filesystem::path& folder);
+
+// The current path of a known folder (CSIDL_APPDATA, CSIDL_LOCAL_APPDATA);
+// the empty path when the system has none. Throws the conversion error of
+// gf_utf16ToUtf8 for a text that is not valid UTF-16.
+std::filesystem::path gf_knownFolderPath(int csidl);

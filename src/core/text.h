@@ -1,0 +1,59 @@
+// Small text routines shared by the whole program: trimming and splitting
+// the comma- and semicolon-separated lists of the program's files and the
+// window's boxes, and the few number and banner formats of messages.
+// Texts are UTF-8; "characters" below are bytes.
+#pragma once
+
+#include <list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The characters every trim removes from both ends: blank, tab, line feed,
+// carriage return.
+inline constexpr std::string_view kTrimSet = " \t\n\r";
+
+std::string gf_trim(std::string_view text);
+
+// The splitters read fields up to each separator in turn: an empty text gives
+// no field and a separator at the very end adds none, while an empty field
+// between two separators stays. Each field is trimmed; blanks inside stay.
+std::vector<std::string> gf_splitSemicolonTrim(std::string_view text);
+std::vector<std::string> gf_splitBy(std::string_view text);  // at ','
+// At ',', then sorted ascending by bytes with duplicates dropped.
+std::list<std::string> gf_splitCommaSortedUnique(std::string_view text);
+
+// The part before the first ':' (the whole text when it has none). `rest`
+// becomes the part after that ':' when the text has exactly one colon, empty
+// when it has none, and keeps its value when it has two or more.
+std::string gf_splitColon(std::string_view text, std::string& rest);
+
+// Removes blanks (and the rest of the trim set) around the commas of a list,
+// keeping blanks inside fields; a text without any such character is left
+// as it is.
+void gf_normaliseSeparators(std::string& text);
+
+// The characters between the first and the second '"'; the whole text when it
+// has no '"', an empty text when it has only one.
+std::string gf_betweenQuotes(std::string_view text);
+
+// True when b, with ASCII a-z made upper case, equals a exactly.
+bool gf_upperEquals(std::string_view a, std::string_view b);
+
+// True when a followed by "*" equals b.
+bool gf_equalsWithStar(std::string_view a, std::string_view b);
+
+// The plural suffix after a count: "" for 1 or a negative count, else "s".
+std::string gf_pluralS(long long n);
+
+// One decimal when the value has a fractional part (or is not a number),
+// none when it is whole: 24.0 -> "24", 0.5 -> "0.5".
+std::string gf_formatDecimal(float value);
+
+// "lat,lon", each with six decimals.
+std::string gf_latLonText(double latitude, double longitude);
+
+// A line of stars around a text, (width + extra) wide, rounded up to even:
+// "**** abc ****" for width 9. An empty text gives stars only; a text too
+// long for the line is returned alone, without any line end.
+std::string gf_bannerLine(int width, int extra, bool newlineBefore, bool newlineAfter, std::string_view text);

@@ -1,0 +1,26 @@
+// The program's use of the XML library: attribute readers with the program's
+// own rules for missing attributes, and saving a document with a log line.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <filesystem>
+#include <string>
+
+// Each reader takes the attribute of that name; a missing attribute gives
+// the empty text, false or 0.
+std::string gf_stringAttribute(const pugi::xml_node& node, const char* name);
+// True when the value starts with '1', 'T', 't', 'Y' or 'y'.
+bool gf_boolAttribute(const pugi::xml_node& node, const char* name);
+// The leading number of the value, as the C library reads a double.
+double gf_doubleAttribute(const pugi::xml_node& node, const char* name);
+// The value as the XML library reads an integer attribute.
+int gf_intAttribute(const pugi::xml_node& node, const char* name);
+
+// Writes the document beside the target and renames it over the old file, so
+// a crash mid-save never leaves a broken file behind; true when written.
+bool gf_writeXmlFile(const pugi::xml_document& document, const std::filesystem::path& path);
+
+// Saves (as gf_writeXmlFile) with the library's default format and logs "\"<path>\" saved" or
+// "could not save to \"<path>\""; true when saved.
+bool gf_saveXml(const pugi::xml_document& document, const std::filesystem::path& path);

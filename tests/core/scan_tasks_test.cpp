@@ -1,0 +1,71 @@
+#include "core/scan_tasks.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ScanTasks, NeverMoreThanTheLimitRunAtOnce) {
+  g_taskLimit = 3;
+  g_runningTasks = 0;
+
+  std::mutex gateMutex;
+  std::condition_variable gateOpened;
+  bool open = false;
+  std::atomic<int> active{0};
+  std::atomic<int> mostActive{0};
+  std::atomic<int> started{0};
+  constexpr int kTasks = 10;
+
+  // The driver, as the scans run it: wait for a slot, count, start.
+  std::vector<std::thread> tasks;
+  std::thread driver([&] {
+    for (int i = 0; i < kTasks; ++i) {
+      gf_waitForTaskSlot();
+      ++g_runningTasks;
+      ++started;
+      tasks.emplace_back([&] {
+        const int now = ++active;
+        int seen = mostActive.load();
+        while (now > seen && !mostActive.compare_exchange_weak(seen, now)) {
+        }
+        {
+          std::unique_lock lock(gateMutex);
+          gateOpened.wait(lock, [&] { return open; });
+        }
+        --active;
+        gf_taskDone();
+      });
+    }
+  });
+
+  // Three tasks hold their slots; the driver must wait for the fourth.
+  while (started.load() < 3) {
+    std::this_thread::sleep_for(1ms);
+  }
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(started.load(), 3);
+  EXPECT_EQ(g_runningTasks.load(), 3);
+
+  {
+    std::lock_guard lock(gateMutex);
+    open = true;
+  }
+  gateOpened.notify_all();
+  driver.join();
+  for (auto& task : tasks) {
+    task.join();
+  }
+  EXPECT_EQ(started.load(), kTasks);
+  EXPECT_LE(mostActive.load(), 3);
+  EXPECT_EQ(g_runningTasks.load(), 0);
+}
+
+}  // namespace

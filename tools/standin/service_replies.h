@@ -1,0 +1,138 @@
+// JSON replies of the RealTraffic v4 service, built the way the service sends
+// them. Each builder returns a json value, so a test can still take members
+// out or change their kind (a float "rrl", a text "QNH") before dump().
+//
+// The live service is not tidy: numbers arrive as texts, missing values as
+// the text "null", and arrays can be shorter than their layout. The helpers
+// at the end make such entries from a clean one.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hcy::standin {
+
+using nlohmann::json;
+
+// The GUID of the stand-in's default login.
+inline constexpr const char* standinGuid = "5d1e7c3a-0b9f-4e62-a8d4-2f6c19b07e35";
+
+// Positions in the array of one live aircraft. Positions not named here are
+// sent as 0; the client does not read them.
+namespace live {
+inline constexpr std::size_t hexId = 0;
+inline constexpr std::size_t latitude = 1;   // float, degrees
+inline constexpr std::size_t longitude = 2;  // float, degrees
+inline constexpr std::size_t track = 3;      // degrees
+inline constexpr std::size_t altitude = 4;   // feet, barometric
+inline constexpr std::size_t groundSpeed = 5;  // knots
+inline constexpr std::size_t mark = 7;       // one-letter text; "F" marks a doubtful entry
+inline constexpr std::size_t type = 8;       // ICAO type designator
+inline constexpr std::size_t registration = 9;
+inline constexpr std::size_t timestamp = 10;  // float, Unix seconds
+inline constexpr std::size_t origin = 11;
+inline constexpr std::size_t destination = 12;
+inline constexpr std::size_t callsign = 13;
+inline constexpr std::size_t verticalSpeed = 15;  // feet per minute
+inline constexpr std::size_t source = 17;         // e.g. "adsb_icao"
+inline constexpr std::size_t altitude2 = 18;      // feet, the second altitude
+inline constexpr std::size_t trueAirspeed = 20;   // knots, -1 when unknown
+inline constexpr std::size_t roll = 23;           // degrees, 0 or -1 when unknown
+inline constexpr std::size_t heading = 25;        // true heading, degrees
+inline constexpr std::size_t category = 28;       // ADS-B emitter category, e.g. "A3"
+inline constexpr std::size_t size = 29;
+}  // namespace live
+
+// Positions in the array of one parked aircraft (its key is the hex id).
+namespace parked {
+inline constexpr std::size_t latitude = 0;  // float
+inline constexpr std::size_t longitude = 1;  // float
+inline constexpr std::size_t stand = 2;
+inline constexpr std::size_t type = 3;
+inline constexpr std::size_t registration = 4;
+inline constexpr std::size_t seen = 5;  // Unix seconds, a number
+inline constexpr std::size_t callsign = 6;
+inline constexpr std::size_t size = 7;
+}  // namespace parked
+
+// One live aircraft; the defaults are an airliner climbing out of Schiphol,
+// inside the client's first query box.
+struct LiveAircraft {
+  std::string hexId = "484506";
+  double latitude = 52.3105;
+  double longitude = 4.7683;
+  double track = 240.0;
+  double altitude = 3000.0;
+  double groundSpeed = 180.0;
+  std::string mark;
+  std::string type = "B738";
+  std::string registration = "PH-BXA";
+  double timestamp = 1700000000.0;
+  std::string origin = "EHAM";
+  std::string destination = "EGLL";
+  std::string callsign = "KLM1001";
+  double verticalSpeed = 1500.0;
+  std::string source = "adsb_icao";
+  double altitude2 = 3025.0;
+  double trueAirspeed = 190.0;
+  double roll = 0.0;
+  double heading = 241.0;
+  std::string category = "A3";
+};
+
+struct ParkedAircraft {
+  std::string hexId = "4840d6";
+  double latitude = 52.3086;
+  double longitude = 4.7639;
+  std::string stand = "D7";
+  std::string type = "B77W";
+  std::string registration = "PH-BVA";
+  std::int64_t seen = 1700000000;
+  std::string callsign = "KLM605";
+};
+
+struct AuthReplyFields {
+  int status = 200;
+  int rrl = 1;   // ms between traffic requests; small so client loops run fast
+  int wrrl = 1;  // ms between weather requests
+  int type = 1;  // 2 = professional
+  std::string guid = standinGuid;
+  std::int64_t expiry = 0;  // Unix seconds; 0 means 30 days from now
+  std::string server = "standin";
+};
+
+json gf_authReply(const AuthReplyFields& fields = {});
+json gf_deauthReply(int status = 200, const std::string& message = "Logged out",
+                 const std::string& server = "standin");
+// A reply that carries only an outcome, e.g. {"status":406,"message":"..."}.
+json gf_statusReply(int status, const std::string& message);
+
+json gf_liveEntry(const LiveAircraft& aircraft);
+// An object of hex id → live array.
+json gf_liveData(const std::vector<LiveAircraft>& aircraft);
+// Location traffic: {"status","rrl","data"}; `data` as given, so a test can
+// send an empty or a non-object one.
+json gf_trafficReply(json data, int status = 200, int rrl = 1);
+// Buffered traffic: data.buffer_0 … data.buffer_{n-1} from `buffers` in order
+// (the client asks for five).
+json gf_bufferedTrafficReply(std::vector<json> buffers, int status = 200, int rrl = 1);
+
+json gf_parkedEntry(const ParkedAircraft& aircraft);
+json gf_parkedData(const std::vector<ParkedAircraft>& aircraft);  // hex id → parked array
+json gf_parkedTrafficReply(json data, int status = 200);
+
+// data.QNH as given: an integer, a float or a text.
+json gf_weatherReply(json qnh, int status = 200, int wrrl = 1);
+// data as an array of stations, nearest first: [{"ICAO": ...}, ...].
+json gf_nearestMetarReply(const std::vector<std::string>& stations, int status = 200);
+
+// The untidy forms of the live service.
+void gf_numberAsText(json& entry, std::size_t index);  // 52.31 → "52.31"
+void gf_nullAsText(json& entry, std::size_t index);    // → "null"
+void gf_shorten(json& entry, std::size_t length);      // drops the elements from `length` on
+
+}  // namespace hcy::standin
