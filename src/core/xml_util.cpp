@@ -31,8 +31,23 @@ int gf_intAttribute(const pugi::xml_node& node, const char* name) {
   return attribute ? attribute.as_int(0) : 0;
 }
 
+bool gf_writeXmlFile(const pugi::xml_document& document, const std::filesystem::path& path) {
+  std::filesystem::path temporary = path;
+  temporary += ".tmp";
+  if (!document.save_file(temporary.c_str())) {
+    return false;
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    return false;
+  }
+  return true;
+}
+
 bool gf_saveXml(const pugi::xml_document& document, const std::filesystem::path& path) {
-  const bool saved = document.save_file(path.c_str());
+  const bool saved = gf_writeXmlFile(document, path);
   if (saved) {
     gf_logString(fmt::format("\"{}\" saved", gf_pathToUtf8(path)));
   } else {

@@ -17,6 +17,10 @@ double gf_doubleAttribute(const pugi::xml_node& node, const char* name);
 // The value as the XML library reads an integer attribute.
 int gf_intAttribute(const pugi::xml_node& node, const char* name);
 
-// Saves with the library's default format and logs "\"<path>\" saved" or
+// Writes the document beside the target and renames it over the old file, so
+// a crash mid-save never leaves a broken file behind; true when written.
+bool gf_writeXmlFile(const pugi::xml_document& document, const std::filesystem::path& path);
+
+// Saves (as gf_writeXmlFile) with the library's default format and logs "\"<path>\" saved" or
 // "could not save to \"<path>\""; true when saved.
 bool gf_saveXml(const pugi::xml_document& document, const std::filesystem::path& path);

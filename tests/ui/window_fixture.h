@@ -18,7 +18,15 @@ namespace hcy::test {
 
 class WindowStateTest : public InTempFolder {
  protected:
-  void SetUp() override { gf_openLog(); }
+  // The run's state from a clean start, also when tests share a process.
+  void SetUp() override {
+    g_mainWindow.hwnd = nullptr;
+    g_wndProcHwnd = nullptr;
+    g_mainWindow.resetForRestart();
+    win32_standin::clearInvalidations();
+    win32_standin::clearDiagnostics();
+    gf_openLog();
+  }
 
   void TearDown() override {
     g_mainWindow.hwnd = nullptr;

@@ -110,7 +110,7 @@ TEST(Picture, ARunWritesThePictureOfItsWindowWhenItsMessageLoopEnds) {
 }
 
 TEST(Picture, ARunCanAskToBeClosedAfterSomeSeconds) {
-  // Read when the first top-level window of the process is created.
+  // Read when a top-level window is created.
   setenv("HLCR_CLOSE_AFTER_SECONDS", "0", 1);
   TestWindow window([](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
     if (m == WM_DESTROY) {

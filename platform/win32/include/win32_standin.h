@@ -8,7 +8,8 @@
 //                               it is destroyed and when GetMessageW returns
 //                               WM_QUIT (the last such moment wins);
 //   HLCR_CLOSE_AFTER_SECONDS=N  posts WM_CLOSE to the first top-level window
-//                               N seconds (real time) after it was created.
+//                               N seconds (real time) after the first one
+//                               created while the variable is set.
 #pragma once
 
 #include <windows.h>

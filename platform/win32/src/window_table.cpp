@@ -187,7 +187,6 @@ void lf_startCloseTimerLocked(Table& t) {
   if (t.closeTimerStarted) {
     return;
   }
-  t.closeTimerStarted = true;
   const char* text = std::getenv("HLCR_CLOSE_AFTER_SECONDS");
   if (text == nullptr || *text == 0) {
     return;
@@ -197,6 +196,7 @@ void lf_startCloseTimerLocked(Table& t) {
   if (end == text || !(seconds >= 0) || seconds > 1e7) {
     return;
   }
+  t.closeTimerStarted = true;
   std::thread([seconds] {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const std::vector<HWND> tops = topLevelHandles();

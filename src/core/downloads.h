@@ -1,0 +1,54 @@
+// Downloads from the maker's server: version files, the program installer,
+// the MSFS 2024 add-on airport data, the aircraft data base and the
+// registration codes.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/version.h"
+
+// Gives an easy handle back to libcurl when its scope ends.
+struct gf_curlCleanup {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using CurlHandle = std::unique_ptr<CURL, gf_curlCleanup>;
+
+// Every download ends, as a failure when the server does not answer within
+// the connect bound or sends less than one byte a second for the speed bound.
+extern std::atomic<long> g_downloadConnectSeconds;
+extern std::atomic<long> g_downloadLowSpeedSeconds;
+
+// Writes a received block into the open file (a std::ofstream); libcurl's
+// write function of gf_download.
+std::size_t gf_curlWriteCallback(char* data, std::size_t size, std::size_t count, void* file);
+
+// Fetches `url` into `target` ("wb" when binary, else text mode); true when
+// the whole transfer ended without error (HTTP 400 and above fail).
+bool gf_download(CURL* handle, std::string_view url, const std::filesystem::path& target, bool binary);
+
+// The version in the first line of the version file at `url`; 0.0.0 when
+// there is none.
+Version gf_fetchVersion(CURL* handle, std::string_view url);
+
+// The download base URL followed by "MSFS/" when MSFS_2020 is on or
+// `msfs2020Folder` is set, else "MSFS2024/".
+std::string gf_serverSimFolderUrl(bool msfs2020Folder);
+
+// Looks for a newer program version; when its installer was unpacked, ends
+// the start-up with user error 99 naming install_new_version.exe.
+void gf_checkProgramUpdate();
+
+// Fetches newer MSFS 2024 add-on airport data into airports/my_simaddon;
+// true when new data was unpacked.
+bool gf_updateMySimAddon();
+
+// Download the archive and unpack its file entries as text into `target`.
+bool gf_downloadDbase(const std::filesystem::path& target);
+bool gf_downloadAigRegcodes(const std::filesystem::path& target);

@@ -1,0 +1,51 @@
+#include "core/meta_block.h"
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "core/time_text.h"
+#include "core/version.h"
+#include "core/xml_util.h"
+
+StringParameter g_metaAuthor("author");
+StringParameter g_metaVersion("version");
+StringParameter g_metaDate("date");
+StringParameter g_metaCopyright("copyright", "Copyright (c) Halcyra developers. All rights reserved.");
+StringParameter g_metaMsfs("MSFS");
+
+bool gf_appendMetaInfo(pugi::xml_node meta, std::string_view name, std::string_view value) {
+  pugi::xml_node info = meta.append_child("info");
+  if (!info) {
+    return false;
+  }
+  pugi::xml_attribute nameAttribute = info.append_attribute("name");
+  pugi::xml_attribute valueAttribute = info.append_attribute("value");
+  return nameAttribute && valueAttribute && nameAttribute.set_value(std::string(name).c_str()) &&
+         valueAttribute.set_value(std::string(value).c_str());
+}
+
+bool gf_writeMetaBlock(pugi::xml_document& document) {
+  pugi::xml_node meta = document.append_child("meta");
+  return meta && gf_appendMetaInfo(meta, g_metaAuthor.key, "HLCR") &&
+         gf_appendMetaInfo(meta, g_metaVersion.key, g_programVersion.toString()) &&
+         gf_appendMetaInfo(meta, g_metaDate.key, gf_dateText()) &&
+         gf_appendMetaInfo(meta, g_metaCopyright.key, g_metaCopyright.value()) &&
+         gf_appendMetaInfo(meta, g_metaMsfs.key, MSFS_2020.value ? "2020" : "2024");
+}
+
+std::string gf_metaXPath(std::string_view name) { return fmt::format("/meta/info[@name='{}']", name); }
+
+bool gf_readMetaValue(const pugi::xml_document& document, StringParameter& entry) {
+  const pugi::xml_node info = document.select_node(gf_metaXPath(entry.key).c_str()).node();
+  entry.setValue(info ? gf_stringAttribute(info, "value") : std::string());
+  return static_cast<bool>(info);
+}
+
+bool gf_checkMeta(const pugi::xml_document& document) {
+  if (gf_readMetaValue(document, g_metaAuthor) && gf_readMetaValue(document, g_metaDate) &&
+      gf_readMetaValue(document, g_metaVersion)) {
+    return true;
+  }
+  gf_logError("meta data incorrect?");
+  return false;
+}

@@ -1,0 +1,73 @@
+// Every setting of the program with its key, default, range and, for the
+// shown ones, the control id and the row (y, pixels) of its window control.
+#include "core/parameters.h"
+
+CheckboxParameter MSFS_2020("MSFS_2020", true, 32790, 119);
+StringEditParameter ALL_INSTALL_PATH("ALL_INSTALL_PATH", "", 32788, 119);
+CheckboxParameter SCAN_LIVERIES("SCAN_LIVERIES", true, 32797, 147);
+CheckboxParameter LIG_AUTOMATIC("LIG_AUTOMATIC", true, 32798, 147);
+CheckboxParameter LIG_PRIORITIZE("LIG_PRIORITIZE", false, 32799, 147);
+IntEditParameter AI_PACKAGE_ORDER("AI_PACKAGE_ORDER", 1, 1, 6, 32800, 147);
+CheckboxParameter SUPPRESS_STUB("SUPPRESS_STUB", true, 32801, 147);
+CheckboxParameter LOG("LOG", true, 32779, 147);
+CheckboxParameter ALWAYS_ON_TOP("ALWAYS_ON_TOP", false, 32771, 147);
+CheckboxParameter SCAN_AIRPORTS("SCAN_AIRPORTS", true, 32802, 175);
+CheckboxParameter NAV_LIGHTS_WHILE_PARKED("NAV_LIGHTS_WHILE_PARKED", true, 32778, 175);
+CheckboxParameter LEARN_SOFT("LEARN_SOFT", true, 32777, 175);
+IntEditParameter MATCHING_DEPTH("MATCHING_DEPTH", 4, 1, 4, 32808, 203);
+CheckboxParameter LIGHT_AIRCRAFT("LIGHT_AIRCRAFT", true, 32809, 203);
+CheckboxParameter HELICOPTERS("HELICOPTERS", true, 32810, 203);
+CheckboxParameter HIGH_PERF_AIRCRAFT("HIGH_PERF_AIRCRAFT", true, 32811, 203);
+CheckboxParameter CALLSIGN_OBJECTIDS("CALLSIGN_OBJECTIDS", false, 32822, 203);
+CheckboxParameter GUID_CHANGES("GUID_CHANGES", true, 32773, 203);
+IntEditParameter LATERAL_RANGE("LATERAL_RANGE", 40, 2, 100, 32818, 231);
+CheckboxParameter AUTO_RANGE("AUTO_RANGE", true, 32819, 231);
+IntEditParameter AUTO_RANGE_ABOVE_HEIGHT("AUTO_RANGE_ABOVE_HEIGHT", 49000, 18000, 49000, 32820, 231);
+CheckboxParameter SIM_TIME("SIM_TIME", false, 32862, 231);
+IntEditParameter TIME_SHIFT_HOURS("TIME_SHIFT_HOURS", 0, 0, 23, 32860, 231);
+IntEditParameter TIME_SHIFT_DAYS("TIME_SHIFT_DAYS", 0, 0, 28, 32859, 259);
+StringEditParameter BLOCK_CALLSIGN("BLOCK_CALLSIGN", "", 32828, 259);
+StringEditParameter CALLSIGN_2_OBJECTID("CALLSIGN_2_OBJECTID", "", 32774, 259);
+CheckboxParameter COLLISION_USER_GND("COLLISION_USER_GND", true, 32834, 287);
+CheckboxParameter COLLISION_USER_AIR("COLLISION_USER_AIR", true, 32833, 287);
+CheckboxParameter COLLISION_LIVE_PARKED_GND("COLLISION_LIVE_PARKED_GND", false, 32835, 287);
+CheckboxParameter KEEP_SIM_TIME_PAR("KEEP_SIM_TIME_PAR", false, 32863, 287);
+IntEditParameter TIME_SHIFT_MINS("TIME_SHIFT_MINS", 0, 0, 59, 32861, 287);
+IntEditParameter CUSTOM_MAX_PARK("CUSTOM_MAX_PARK", -1, -1, 500, 32865, 315);
+IntEditParameter MAX_LIVE("MAX_LIVE", -1, -1, 300, 32821, 315);
+CheckboxParameter STRAIGHT_PBS_ONLY("STRAIGHT_PBS_ONLY", false, 32856, 315);
+StringEditParameter DESTINATION("DESTINATION", "", 32840, 343);
+IntEditParameter AIRPORT_RANGE("AIRPORT_RANGE", 20, 8, 30, 32841, 343);
+IntEditParameter AIRPORT_HEIGHT("AIRPORT_HEIGHT", 18000, 2000, 45000, 32842, 343);
+CheckboxParameter PARK_FAKE("PARK_FAKE", false, 32852, 371);
+CheckboxParameter WEEK("WEEK", false, 32854, 371);
+CheckboxParameter PARK_SOFT("PARK_SOFT", true, 32851, 371);
+IntEditParameter parking_percentage("parking_percentage", 30, 0, 100, 32848, 371);
+CheckboxParameter INITIAL_LOAD_ONLY("INITIAL_LOAD_ONLY", false, 32850, 371);
+FloatEditParameter MAX_FIT_FL("MAX_FIT_FL", 24.0F, 0.5F, 24.0F, 32855, 371);
+CheckboxParameter RT_PARKTRAFFIC_ONLY("RT_PARKTRAFFIC_ONLY", false, 32857, 371);
+IntEditParameter MAX_FIT("MAX_FIT", 47, 0, 47, 32853, 371);
+IntParameter HOLDING_THRESHOLD_METERS("HOLDING_THRESHOLD_METERS", 250, 10, 4000);
+IntParameter MAX_HOLDING_MINUTES("MAX_HOLDING_MINUTES", 20, 1, 60);
+IntParameter CUSTOM_PARKING_PERCENTAGE("CUSTOM_PARKING_PERCENTAGE", -1, -1, 100);
+IntParameter LAST_EPOCH_TIME("LAST_EPOCH_TIME", 0, 0, 2147483647);
+StringParameter MSFS_INSTALL_PATH("MSFS_INSTALL_PATH");
+StringParameter MSFS_2024_INSTALL_PATH("MSFS_2024_INSTALL_PATH");
+StringParameter PROGRAM_VERSION("PROGRAM_VERSION");
+StringParameter PROGRAM_INSTALL_PATH("PROGRAM_INSTALL_PATH");
+StringParameter MYSIMADDON24_VERSION("MYSIMADDON24_VERSION");
+StringParameter lfolder0("lfolder0");
+StringParameter lfolder1("lfolder1");
+StringParameter lfolder2("lfolder2");
+StringParameter lfolder3("lfolder3");
+StringParameter lfolder4("lfolder4");
+StringParameter lfolder5("lfolder5");
+StringParameter lfolder6("lfolder6");
+StringParameter lfolder7("lfolder7");
+StringParameter lfolder8("lfolder8");
+StringParameter lfolder9("lfolder9");
+
+// The buttons stand 2 pixels above the rows of their neighbours.
+ButtonControl g_unblockButton("Unblock", 32829, 257);
+ButtonControl g_rereadButton("Re-read", 32838, 341);
+ButtonControl g_flushStaticButton("Flush static", 32858, 369);

@@ -1,0 +1,215 @@
+#include "core/downloads.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/data_folders.h"
+#include "core/exceptions.h"
+#include "core/log.h"
+#include "core/parameters.h"
+#include "core/sha256.h"
+#include "standin/service_standin.h"
+#include "support/temp_folder.h"
+#include "support/zip_builder.h"
+#include "ui/main_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hcy::standin::Route;
+using hcy::test::readFile;
+using hcy::test::writeFile;
+
+class DownloadsTest : public hcy::test::InTempFolder {
+ protected:
+  void SetUp() override {
+    server.setDownloadFolder(fs::absolute("server"));
+    server.start();
+    // The download host is read once per process: each test is a process.
+    setenv("HLCR_DOWNLOAD_HOST", server.baseUrl().c_str(), 1);
+    fs::create_directories(g_mySimaddonFolder);
+    gf_openLog();
+  }
+
+  void TearDown() override { server.stop(); }
+
+  std::string logText() {
+    gf_closeLog();
+    return readFile("Log.txt");
+  }
+
+  static void serve(const std::string& path, std::string_view content) { writeFile(fs::path("server") / path, content); }
+  static void serveZip(const std::string& path, const hcy::test::ZipEntries& entries) {
+    fs::create_directories(fs::path("server") / fs::path(path).parent_path());
+    hcy::test::writeZip(fs::path("server") / path, entries);
+  }
+
+  static std::string shownInfo() {
+    std::lock_guard lock(g_mainWindow.statusMutex);
+    return g_mainWindow.infoText;
+  }
+
+  std::size_t downloads() const { return server.requests(Route::Download).size(); }
+
+  hcy::standin::ServiceStandin server;
+};
+
+TEST_F(DownloadsTest, VersionFileFormsAndMissingFile) {
+  struct Case {
+    const char* content;
+    Version expected;
+  };
+  const Case cases[] = {
+      {"10.9.5\n", {10, 9, 5}},
+      {"10-9-5\nignored\n", {10, 9, 5}},
+      {"x10.9.5\n", {}},
+      {"10.9.5 \n", {}},
+      {"{\"major\":10,\"minor\":9,\"patch\":5}\n", {10, 9, 5}},
+      {"{\n\"major\":10,\"minor\":9,\"patch\":5}\n", {}},
+      {"{\"major\":10,\"minor\":9}\n", {10, 9, 0}},
+      {"", {}},
+  };
+  CurlHandle handle(curl_easy_init());
+  for (const Case& c : cases) {
+    serve("release/version.json", c.content);
+    EXPECT_EQ(gf_fetchVersion(handle.get(), server.downloadsUrl() + "release/version.json"), c.expected)
+        << c.content;
+    EXPECT_FALSE(fs::exists(g_versionFilePath));
+  }
+  EXPECT_EQ(gf_fetchVersion(handle.get(), server.downloadsUrl() + "missing/version.json"), Version{});
+  EXPECT_NE(logText().find("===> downloading \"" + server.downloadsUrl() + "missing/version.json\" failed"),
+            std::string::npos);
+  for (const auto& request : server.requests(Route::Download)) {
+    EXPECT_EQ(request.userAgent, "HLCR");
+  }
+}
+
+TEST_F(DownloadsTest, NewerVersionUnpacksTheInstallerAndEndsTheStartUp) {
+  PROGRAM_INSTALL_PATH.setValue("C:\\HLCR");
+  serve("release/version.json", "10.10.0\n");
+  serveZip("release/setup_HLCR_d_v10.10.0.zip", {{"setup/", ""}, {"setup/old.exe", "old"}, {"setup.exe", "MZ new"}});
+  try {
+    gf_checkProgramUpdate();
+    FAIL() << "no user error";
+  } catch (const hcy::UserErrorException& e) {
+    EXPECT_EQ(e.code(), 99);
+    const std::string installer = (fs::path("C:\\HLCR") / g_installerExePath).string();
+    EXPECT_STREQ(e.what(), ("New version 10.10.0 available. Exit here, and run as administrator:   \"" +
+                            installer + "\"").c_str());
+  }
+  EXPECT_EQ(readFile(g_installerExePath), "MZ new");
+  EXPECT_FALSE(fs::exists("setup_HLCR_d_v10.10.0.zip"));
+}
+
+TEST_F(DownloadsTest, SameVersionDownloadsNothingMore) {
+  serve("release/version.json", "10.9.4\n");
+  EXPECT_NO_THROW(gf_checkProgramUpdate());
+  EXPECT_EQ(downloads(), 1U);
+  serve("release/version.json", "nonsense\n");
+  EXPECT_NO_THROW(gf_checkProgramUpdate());
+  EXPECT_NE(logText().find("===> Program Version file not found?"), std::string::npos);
+}
+
+TEST_F(DownloadsTest, UnusableInstallerArchivesAreNotAnnounced) {
+  const std::string failed = "The downloading/unzipping of the new version failed? Try manually via orvendale website";
+  struct Case {
+    const char* name;
+    std::string versionLine;
+    std::function<void()> serveArchive;
+  };
+  const std::string digestOfOther = gf_sha256Hex("something else");
+  const std::vector<Case> cases = {
+      {"broken", "10.10.0", [] { serve("release/setup_HLCR_d_v10.10.0.zip", "PK broken"); }},
+      {"folders only", "10.10.0", [] { serveZip("release/setup_HLCR_d_v10.10.0.zip", {{"setup/", ""}}); }},
+      {"missing", "10.10.0", [] { fs::remove("server/release/setup_HLCR_d_v10.10.0.zip"); }},
+      {"digest mismatch", R"({"major":10,"minor":10,"patch":0,"sha256":")" + digestOfOther + "\"}",
+       [] { serveZip("release/setup_HLCR_d_v10.10.0.zip", {{"setup.exe", "MZ new"}}); }},
+  };
+  for (const Case& c : cases) {
+    g_mainWindow.clearInfo();
+    serve("release/version.json", c.versionLine + "\n");
+    c.serveArchive();
+    EXPECT_NO_THROW(gf_checkProgramUpdate()) << c.name;
+    EXPECT_FALSE(fs::exists(g_installerExePath)) << c.name;
+    EXPECT_EQ(shownInfo(), failed) << c.name;
+  }
+}
+
+TEST_F(DownloadsTest, PublishedDigestThatMatchesAnnouncesTheInstaller) {
+  serve("release/version.json",
+        R"({"major":10,"minor":10,"patch":0,"sha256":")" + gf_sha256Hex("MZ new") + "\"}\n");
+  serveZip("release/setup_HLCR_d_v10.10.0.zip", {{"setup.exe", "MZ new"}});
+  EXPECT_THROW(gf_checkProgramUpdate(), hcy::UserErrorException);
+  EXPECT_TRUE(fs::exists(g_installerExePath));
+}
+
+TEST_F(DownloadsTest, AddOnDataIsUnpackedAsTextFilesInItsFolder) {
+  MYSIMADDON24_VERSION.setValue("");
+  serve("mysimaddon24/version.json", "1.0.0\n");
+  serveZip("mysimaddon24/my_simaddon2024.zip",
+           {{"data/", ""}, {"data/EGLL.xml", "egll"}, {"LFPG.txt", "lfpg"}, {"../../evil.cfg", "x"}});
+  writeFile(g_mySimaddonFolder / "old.txt", "old");
+  EXPECT_TRUE(gf_updateMySimAddon());
+  EXPECT_EQ(readFile(g_mySimaddonFolder / "EGLL.txt"), "egll");
+  EXPECT_EQ(readFile(g_mySimaddonFolder / "LFPG.txt"), "lfpg");
+  EXPECT_EQ(readFile(g_mySimaddonFolder / "evil.txt"), "x");
+  EXPECT_FALSE(fs::exists(g_mySimaddonFolder / "old.txt"));
+  EXPECT_EQ(MYSIMADDON24_VERSION.value(), "1.0.0");
+  EXPECT_FALSE(fs::exists("my_simaddon2024.zip"));
+  EXPECT_NE(logText().find("my_simaddon2024.zip unzipped 3 files"), std::string::npos);
+
+  // Nothing newer on the server: nothing is fetched again.
+  const std::size_t before = downloads();
+  EXPECT_FALSE(gf_updateMySimAddon());
+  EXPECT_EQ(downloads(), before + 1);
+}
+
+TEST_F(DownloadsTest, AddOnArchiveThatDoesNotOpenLeavesTheFolderEmpty) {
+  MYSIMADDON24_VERSION.setValue("0.9.0");
+  serve("mysimaddon24/version.json", "1.0.0\n");
+  serve("mysimaddon24/my_simaddon2024.zip", "not a zip");
+  writeFile(g_mySimaddonFolder / "old.txt", "old");
+  EXPECT_FALSE(gf_updateMySimAddon());
+  EXPECT_TRUE(fs::is_empty(g_mySimaddonFolder));
+  EXPECT_EQ(MYSIMADDON24_VERSION.value(), "0.9.0");
+  EXPECT_NE(logText().find("===> could not open my_simaddon2024.zip"), std::string::npos);
+}
+
+TEST_F(DownloadsTest, DataArchivesUnpackIntoTheirTargets) {
+  fs::create_directories("input");
+  serveZip("dbase.zip", {{"db/", ""}, {"db/temp2.xml", "<dbase/>"}});
+  serveZip("AIG-regcodes.zip", {{"AIG-regcodes.xml", "<regcodes/>"}});
+  EXPECT_TRUE(gf_downloadDbase("input/temp2.xml"));
+  EXPECT_TRUE(gf_downloadAigRegcodes("input/AIG-regcodes.xml"));
+  EXPECT_EQ(readFile("input/temp2.xml"), "<dbase/>");
+  EXPECT_EQ(readFile("input/AIG-regcodes.xml"), "<regcodes/>");
+  EXPECT_FALSE(fs::exists("dbase.zip"));
+  EXPECT_FALSE(fs::exists("AIG-regcodes.zip"));
+
+  fs::remove("server/dbase.zip");
+  EXPECT_FALSE(gf_downloadDbase("input/temp2.xml"));
+  serve("AIG-regcodes.zip", "broken");
+  EXPECT_FALSE(gf_downloadAigRegcodes("input/AIG-regcodes.xml"));
+  EXPECT_FALSE(fs::exists("input/AIG-regcodes.xml"));
+  const std::string log = logText();
+  EXPECT_NE(log.find("===> downloading dbase failed?"), std::string::npos);
+  EXPECT_NE(log.find("===> unzipping AIG-regcodes failed?"), std::string::npos);
+}
+
+TEST_F(DownloadsTest, StallingServerEndsAsAFailure) {
+  g_downloadLowSpeedSeconds = 1;
+  server.stallDownload("dbase.zip");
+  EXPECT_FALSE(gf_downloadDbase("temp2.xml"));
+  EXPECT_FALSE(fs::exists("dbase.zip"));
+}
+
+TEST_F(DownloadsTest, SimFolderUrlFollowsTheServedSimulator) {
+  MSFS_2020.value = true;
+  EXPECT_EQ(gf_serverSimFolderUrl(false), server.downloadsUrl() + "MSFS/");
+  MSFS_2020.value = false;
+  EXPECT_EQ(gf_serverSimFolderUrl(false), server.downloadsUrl() + "MSFS2024/");
+  EXPECT_EQ(gf_serverSimFolderUrl(true), server.downloadsUrl() + "MSFS/");
+}
+
+}  // namespace
