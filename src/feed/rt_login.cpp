@@ -132,7 +132,10 @@ void gf_rtLogin() {
 
 void RtClient::deauthenticate() {
   try {
-    RequestHandle handle(curl);
+    // The exit logs out while the Traffic Reader may still be inside a
+    // request on this client's `curl`; the logout takes a handle of its own.
+    CURL* logoutCurl = nullptr;
+    RequestHandle handle(logoutCurl);
     if (!handle) {
       return;
     }

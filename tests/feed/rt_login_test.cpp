@@ -349,6 +349,19 @@ TEST_F(LogoutTest, StalledLogoutIsCutOffByTheTimeBound) {
   EXPECT_TRUE(g_mainWindow.rtAuthenticated.load());
 }
 
+// The exit logs out while the Traffic Reader may still wait for a reply on
+// the same client; its handle must survive the logout.
+TEST_F(LogoutTest, LogoutLeavesTheReadersRequestHandleAlone) {
+  CURL* readersHandle = curl_easy_init();
+  ASSERT_NE(readersHandle, nullptr);
+  g_trafficClient.curl = readersHandle;
+  g_trafficClient.deauthenticate();
+  EXPECT_EQ(g_trafficClient.curl, readersHandle);
+  EXPECT_EQ(g_trafficClient.guid.load(), "");
+  g_trafficClient.curl = nullptr;
+  curl_easy_cleanup(readersHandle);
+}
+
 // --- The parts of the request procedure ----------------------------------------
 
 TEST(CallbackWriter, AppendsOrAbortsTheTransfer) {
