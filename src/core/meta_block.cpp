@@ -14,14 +14,7 @@ StringParameter g_metaCopyright("copyright", "Copyright (c) Halcyra developers. 
 StringParameter g_metaMsfs("MSFS");
 
 bool gf_appendMetaInfo(pugi::xml_node meta, std::string_view name, std::string_view value) {
-  pugi::xml_node info = meta.append_child("info");
-  if (!info) {
-    return false;
-  }
-  pugi::xml_attribute nameAttribute = info.append_attribute("name");
-  pugi::xml_attribute valueAttribute = info.append_attribute("value");
-  return nameAttribute && valueAttribute && nameAttribute.set_value(std::string(name).c_str()) &&
-         valueAttribute.set_value(std::string(value).c_str());
+  return gf_appendNameValueNode(meta, "info", name, value);
 }
 
 bool gf_writeMetaBlock(pugi::xml_document& document) {

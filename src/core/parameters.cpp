@@ -17,13 +17,7 @@ std::string gf_parameterXPath(std::string_view key) { return fmt::format("/param
 bool gf_isLfolderKey(std::string_view key) { return key.find("lfolder") != std::string_view::npos; }
 
 bool gf_appendParameterNode(pugi::xml_node parent, std::string_view key, std::string_view text) {
-  pugi::xml_node node = parent.append_child("parameter");
-  if (!node) {
-    return false;
-  }
-  pugi::xml_attribute name = node.append_attribute("name");
-  pugi::xml_attribute value = node.append_attribute("value");
-  return name && value && name.set_value(std::string(key).c_str()) && value.set_value(std::string(text).c_str());
+  return gf_appendNameValueNode(parent, "parameter", key, text);
 }
 
 bool gf_appendIntParameterNode(pugi::xml_node parent, std::string_view key, int number) {

@@ -31,6 +31,18 @@ int gf_intAttribute(const pugi::xml_node& node, const char* name) {
   return attribute ? attribute.as_int(0) : 0;
 }
 
+bool gf_appendNameValueNode(pugi::xml_node parent, const char* element, std::string_view name,
+                            std::string_view value) {
+  pugi::xml_node node = parent.append_child(element);
+  if (!node) {
+    return false;
+  }
+  pugi::xml_attribute nameAttribute = node.append_attribute("name");
+  pugi::xml_attribute valueAttribute = node.append_attribute("value");
+  return nameAttribute && valueAttribute && nameAttribute.set_value(std::string(name).c_str()) &&
+         valueAttribute.set_value(std::string(value).c_str());
+}
+
 bool gf_writeXmlFile(const pugi::xml_document& document, const std::filesystem::path& path) {
   std::filesystem::path temporary = path;
   temporary += ".tmp";

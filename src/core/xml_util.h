@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // Each reader takes the attribute of that name; a missing attribute gives
 // the empty text, false or 0.
@@ -16,6 +17,11 @@ bool gf_boolAttribute(const pugi::xml_node& node, const char* name);
 double gf_doubleAttribute(const pugi::xml_node& node, const char* name);
 // The value as the XML library reads an integer attribute.
 int gf_intAttribute(const pugi::xml_node& node, const char* name);
+
+// Appends an empty element `element` with the attributes name and value, in
+// that order; true when the element and both attributes were added.
+bool gf_appendNameValueNode(pugi::xml_node parent, const char* element, std::string_view name,
+                            std::string_view value);
 
 // Writes the document beside the target and renames it over the old file, so
 // a crash mid-save never leaves a broken file behind; true when written.

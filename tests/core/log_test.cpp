@@ -3,25 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "core/exceptions.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 using hcy::test::readFile;
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    result.push_back(line);
-  }
-  return result;
-}
 
 const std::regex kTimeText(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3]\d \d\d:\d\d:\d\d \d{4})");
 
@@ -44,14 +35,14 @@ TEST_F(LogTest, ThreeRunsKeepTwoOlderGenerations) {
   run("run 1");
   run("run 2");
   run("run 3");
-  EXPECT_EQ(lines(readFile("Log00.txt")).at(1), "run 1");
-  EXPECT_EQ(lines(readFile("Log0.txt")).at(1), "run 2");
-  EXPECT_EQ(lines(readFile("Log.txt")).at(1), "run 3");
+  EXPECT_EQ(hcy::test::splitLines(readFile("Log00.txt")).at(1), "run 1");
+  EXPECT_EQ(hcy::test::splitLines(readFile("Log0.txt")).at(1), "run 2");
+  EXPECT_EQ(hcy::test::splitLines(readFile("Log.txt")).at(1), "run 3");
 }
 
 TEST_F(LogTest, HeaderFirstAndTimeLineLast) {
   run("middle");
-  const auto written = lines(readFile("Log.txt"));
+  const auto written = hcy::test::splitLines(readFile("Log.txt"));
   ASSERT_EQ(written.size(), 3U);
   const std::regex header(R"((.*) \(utc\) HLCR version 10\.9\.4 for MSFS 2020/2024)");
   std::smatch parts;
@@ -68,7 +59,7 @@ TEST_F(LogTest, WritersAddTheirPrefixes) {
   gf_logError("failed");
   gf_logIndented("detail");
   gf_closeLog();
-  const auto written = lines(readFile("Log.txt"));
+  const auto written = hcy::test::splitLines(readFile("Log.txt"));
   ASSERT_EQ(written.size(), 6U);
   EXPECT_EQ(written[1], "plain");
   EXPECT_EQ(written[2], "string");
@@ -84,7 +75,7 @@ TEST_F(LogTest, LinesBeforeOpenAndAfterCloseAreDroppedSilently) {
   EXPECT_NO_THROW(gf_logError("too late"));
   const std::string text = readFile("Log.txt");
   EXPECT_EQ(text.find("too"), std::string::npos);
-  EXPECT_EQ(lines(text).size(), 2U);
+  EXPECT_EQ(hcy::test::splitLines(text).size(), 2U);
 }
 
 TEST_F(LogTest, LinesOfConcurrentWritersStayWhole) {
@@ -103,7 +94,7 @@ TEST_F(LogTest, LinesOfConcurrentWritersStayWhole) {
     }
   }
   gf_closeLog();
-  const auto written = lines(readFile("Log.txt"));
+  const auto written = hcy::test::splitLines(readFile("Log.txt"));
   ASSERT_EQ(written.size(), static_cast<std::size_t>(kThreads * kLines + 2));
   std::vector<int> perWriter(kThreads, 0);
   const std::regex whole(R"(writer (\d) ([a-h])\2{59})");

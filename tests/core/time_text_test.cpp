@@ -11,25 +11,14 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/replay_clock.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-constexpr std::time_t kFriday0800 = 1745568000;  // Fri 2025-04-25 08:00:00 UTC
+using hcy::test::loggedLines;
 
-// The lines a piece of code logs, without the log's header and closing line.
-std::vector<std::string> loggedLines(const std::function<void()>& code) {
-  gf_openLog();
-  code();
-  gf_closeLog();
-  std::vector<std::string> lines;
-  std::istringstream in(hcy::test::readFile("Log.txt"));
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  EXPECT_GE(lines.size(), 2U);
-  return lines.size() < 2 ? lines : std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
-}
+constexpr std::time_t kFriday0800 = 1745568000;  // Fri 2025-04-25 08:00:00 UTC
 
 // The C library's own conversions, as the reference for ours.
 std::string libraryText(std::time_t time, const char* format) {

@@ -10,26 +10,16 @@
 #include "core/log.h"
 #include "core/replay_clock.h"
 #include "core/time_text.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using hcy::test::loggedLines;
+
 constexpr std::time_t kFriday0800 = 1745568000;  // Fri 2025-04-25 08:00:00 UTC
 
 constexpr std::uint32_t kMon = 1, kTue = 2, kWed = 3, kSat = 6, kSun = 7;
-
-std::vector<std::string> loggedLines(const std::function<void()>& code) {
-  gf_openLog();
-  code();
-  gf_closeLog();
-  std::vector<std::string> lines;
-  std::istringstream in(hcy::test::readFile("Log.txt"));
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  EXPECT_GE(lines.size(), 2U);
-  return lines.size() < 2 ? lines : std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
-}
 
 TEST(WeekSlot, WeekdayInTheLowWordSlotInTheHighWord) {
   const WeekSlot slot(5, 28);

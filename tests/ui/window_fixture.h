@@ -5,11 +5,11 @@
 
 #include <windows.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/log.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "ui/main_window.h"
 #include "win32_standin.h"
@@ -62,11 +62,7 @@ class WindowStateTest : public InTempFolder {
 
   // Log.txt without its header line.
   static std::vector<std::string> logLines() {
-    std::istringstream in(readFile("Log.txt"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-      lines.push_back(line);
-    }
+    std::vector<std::string> lines = splitLines(readFile("Log.txt"));
     if (!lines.empty()) {
       lines.erase(lines.begin());
     }
