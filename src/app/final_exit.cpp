@@ -1,12 +1,303 @@
 #include "app/final_exit.h"
 
+#include <windows.h>
+
 #include <fmt/format.h>
 
-#include "app/run_flags.h"
-#include "core/log.h"
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
 
-// Until the readers, the engine and the simulator link exist, an exit only
-// records its reason in the log.
-void FinalExit(int /*delaySeconds*/) {
-  gf_logString(fmt::format("Exiting: {}", gf_exitReasonText(g_exitReason)));
+#include "airports/airport_data.h"
+#include "app/tick_loop.h"
+#include "app/pending_services.h"
+#include "app/run_flags.h"
+#include "app/startup.h"
+#include "app/window_controls.h"
+#include "core/clock.h"
+#include "core/exceptions.h"
+#include "core/log.h"
+#include "core/parameters.h"
+#include "core/replay_clock.h"
+#include "engine/user_position.h"
+#include "engine/user_sim_data.h"
+#include "feed/rt_client.h"
+#include "ui/main_window.h"
+
+std::atomic<int> g_finalExitsRunning{0};
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr UINT kStartWorkerMessage = WM_APP + 1;
+constexpr UINT kEndProgramMessage = WM_APP + 2;
+// The worker leaves the main loop within a second and the readers end at
+// their next check of `stop`; a thread still running after this long is
+// logged and no longer waited for.
+constexpr auto kThreadWaitBound = 30s;
+constexpr auto kWaitStep = 100ms;
+
+bool lf_exitWanted() { return g_exitInProgress.load() || g_userClosed.load(); }
+
+void lf_post(UINT message) {
+  if (const HWND window = g_mainWindow.hwnd; window != nullptr) {
+    PostMessageW(window, message, 0, 0);
+  }
+}
+
+// Waits in steps until `ended` holds or the bound has passed; false when it
+// did not end in time.
+bool lf_waitUntil(const std::function<bool()>& ended) {
+  for (auto waited = 0ms; !ended(); waited += kWaitStep) {
+    if (waited >= kThreadWaitBound) {
+      return false;
+    }
+    hcy::sleepFor(kWaitStep);
+  }
+  return true;
+}
+
+void lf_waitForRunThreads() {
+  const bool ended = lf_waitUntil([] {
+    return !g_workerActive.load() && !g_weatherReaderRunning.load() && !g_trafficReaderRunning.load();
+  });
+  if (ended) {
+    return;
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kThreadWaitBound).count();
+  for (const auto& [running, name] : {std::pair{g_workerActive.load(), "start-up worker"},
+                                      std::pair{g_weatherReaderRunning.load(), "Weather Reader"},
+                                      std::pair{g_trafficReaderRunning.load(), "Traffic Reader"}}) {
+    if (running) {
+      gf_logError(fmt::format("FinalExit: the {} is still running after {} seconds", name, seconds));
+    }
+  }
+}
+
+// The readers stop at their next check; with a login the service is told
+// that this session ends.
+void lf_stopReaders() {
+  const bool loggedIn = !g_weatherClient.guid.load().empty();
+  g_weatherClient.stop = true;
+  g_trafficClient.stop = true;
+  if (!loggedIn) {
+    hcy::sleepFor(500ms);
+    return;
+  }
+  hcy::sleepFor(3s);
+  g_trafficClient.deauthenticate();
+  // The service must not be asked again within 2 s of this request: the
+  // next start-up holds until then.
+  LAST_EPOCH_TIME.setClamped(static_cast<int>(
+      std::clamp<std::int64_t>(hcy::systemEpochSeconds(), 0, std::numeric_limits<int>::max())));
+  LAST_EPOCH_TIME.save();
+}
+
+void lf_takeAircraftOut() {
+  for (LiveAircraft& aircraft : g_liveAircraft) {
+    if (aircraft.simState == 2) {
+      aircraft.remove();
+    } else if (aircraft.simState == 1 && !gf_cancelLiveCreation(aircraft.callsign)) {
+      // Its creation has gone to the simulator: remove it once it settles.
+      aircraft.settleRemoveFlag = true;
+    }
+  }
+  gf_removeAllStatic();
+  while (!g_removeIdQueue.empty()) {
+    const std::uint32_t objectId = g_removeIdQueue.front();
+    g_removeIdQueue.pop_front();
+    gf_queueRemove(objectId);
+  }
+}
+
+void lf_finalSettings() {
+  g_isRestart = false;
+  DESTINATION.set("");
+  BLOCK_CALLSIGN.set("");
+  g_timeOffsetActive = false;
+  if (!KEEP_SIM_TIME_PAR.value) {
+    SIM_TIME.value = false;
+    SIM_TIME.save();
+    lf_resetTimeShift();
+  } else if (SIM_TIME.value) {
+    lf_resetTimeShift();
+  }
+  gf_liveryMatchingSummary();
+  gf_logNoMatchList();
+}
+
+bool lf_hasParkAirport() {
+  std::lock_guard lock(g_parkAirportMutex);
+  return !g_parkAirport.code.empty();
+}
+
+void lf_resetTrafficClient() {
+  TrafficClient& client = g_trafficClient;
+  client.reset();
+  client.replayTime = 0.0;
+  {
+    std::lock_guard lock(client.idMutex);
+    client.liveCallsigns.clear();  // the hex ids are kept
+  }
+  client.collectIds = false;
+  client.batch.clear();
+  client.recordCount = 0;
+  client.groundElevation.store(std::nullopt);
+  client.qnh = kStandardQnh;
+  client.boxRange = -1.0;
+  client.lastBoxCentre = LatLon{};
+  client.liveBox.store(kInitialQueryBox);
+  client.indicatorLatch = true;
+  client.blockNotice = true;
+}
+
+void lf_resetWeatherClient() {
+  WeatherClient& client = g_weatherClient;
+  client.reset();
+  client.qnh = kStandardQnh;
+  client.weatherReceived = false;
+  client.indicatorLatch = true;
+  client.metarAirport.clear();
+}
+
+void lf_turnOffAndSave(CheckboxParameter& box) {
+  box.value = false;
+  box.save();
+  gf_showMark(box);
+}
+
+// The state of every part of the run back to where a fresh start-up expects
+// it; the aircraft data base and the log stay.
+void lf_restartReset(int reason) {
+  g_mainWindow.clearInfo();
+  lf_resetTrafficClient();
+  lf_resetWeatherClient();
+  if (reason != RESTART_IPP) {
+    lf_turnOffAndSave(SCAN_LIVERIES);
+    lf_turnOffAndSave(SCAN_AIRPORTS);
+  }
+  g_wndProcHwnd = nullptr;
+  g_userDataArrived.exchange(false);
+  g_readerError.exchange(false);
+  g_userClosed.exchange(false);
+  g_exitInProgress.exchange(false);
+  g_notRunningLogged = false;
+  g_userPosition = UserSimData{};
+  g_rtProfessional = false;
+  g_parkingRenewal = false;
+  g_parkingRenewalPhase = false;
+  g_blockCallsignChanged = false;
+  g_lookupCallsignRequest = false;
+  g_tickCounter = 0;
+  gf_clearWindowRequests();
+  gf_setLateralRange(LATERAL_RANGE.value);
+  g_userStateKnown = false;
+  g_simRunning = false;
+  {
+    std::lock_guard lock(g_userSimDataMutex);
+    g_userSimData = UserSimData{};
+  }
+  gf_resetSimLink();
+  gf_resetTrafficEngine();
+  g_mainWindow.resetForRestart();
+}
+
+void lf_finalExit(int delaySeconds) {
+  const int reason = g_exitReason.load();
+  gf_logString(fmt::format("Exiting: {}", gf_exitReasonText(reason)));
+  if (reason == RESTART) {
+    g_mainWindow.setInfo("Prepare for a restart ...", true);
+  }
+  lf_stopReaders();
+  // From here on neither the worker nor a reader changes the aircraft or
+  // the service clients.
+  lf_waitForRunThreads();
+  lf_takeAircraftOut();
+  hcy::sleepFor(1s);  // the SimConnect thread sends the removals meanwhile
+  if (reason == SYSTEM_ERROR) {
+    hcy::sleepFor(5s);
+  } else if (reason == USER_CLOSED_SIM) {
+    gf_logString(fmt::format("User closed {}", "HLCR"));
+    g_userClosed = true;
+  }
+  gf_stopSimConnectThread();
+  g_liveryByHexId.clear();
+  gf_removeFlightPlanFolder();
+  const bool restart = reason == RESTART || reason == RESTART_IPP;
+  if (restart) {
+    g_isRestart = true;
+    if (SIM_TIME.value) {
+      lf_resetTimeShift();
+    }
+  } else {
+    lf_finalSettings();
+  }
+  if (lf_hasParkAirport()) {
+    gf_clearParkAirport();
+  }
+  if (restart) {
+    // The reset clears the exit flags; a request from now on is a new exit
+    // with its own FinalExit, and this one then ends without a new worker.
+    lf_restartReset(reason);
+    g_exitReason = NOT_YET_SET;
+    if (!lf_restartCountdown(delaySeconds)) {
+      return;
+    }
+    lf_post(kStartWorkerMessage);
+    return;
+  }
+  g_ghostCallsigns.clear();
+  // g_exitInProgress stays set: the program ends with the next message, and
+  // a second exit must not start while it goes down.
+  lf_post(kEndProgramMessage);
+}
+
+}  // namespace
+
+bool lf_restartCountdown(int seconds) {
+  if (seconds > 0) {
+    gf_logString(fmt::format("Restarting after {} seconds\n\n\n\n\n", seconds));
+  }
+  for (int left = seconds; left > 0; --left) {
+    if (lf_exitWanted()) {
+      return false;
+    }
+    g_mainWindow.setInfo(fmt::format("Restarting after {} second{}", left, left == 1 ? "" : "s"), false);
+    hcy::sleepFor(1s);
+  }
+  // A close in the last second must not be lost.
+  return !lf_exitWanted();
+}
+
+void lf_resetTimeShift() {
+  for (IntEditParameter* part : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS}) {
+    part->setClamped(0);
+    part->save();
+  }
+}
+
+void gf_readerStopped(std::string_view readerName, bool restartWanted) {
+  g_mainWindow.setInfo(fmt::format("The {} has stopped with an error", readerName), true);
+  if (restartWanted) {
+    requestExit(RESTART, 15);
+  } else {
+    g_readerError = true;
+  }
+}
+
+void FinalExit(int delaySeconds) {
+  try {
+    lf_finalExit(delaySeconds);
+  } catch (...) {
+    gf_handleException("FinalExit");
+    // The exit flag is still set, so no later request could end the run:
+    // end the program here.
+    gf_logError("FinalExit ended on an error, the program closes");
+    lf_post(kEndProgramMessage);
+  }
 }

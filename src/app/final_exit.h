@@ -1,6 +1,25 @@
-// The one place where a run ends or restarts.
+// The one place where a run ends or restarts: the exit thread that
+// requestExit starts, its restart countdown, and the report of a reader that
+// stopped with an error.
 #pragma once
 
+#include <atomic>
+#include <string_view>
+
 // Body of the exit thread started by requestExit, with the exit reason
-// already in g_exitReason.
+// already in g_exitReason. Never lets an exception escape.
 void FinalExit(int delaySeconds);
+
+// Exit threads started by requestExit that have not finished yet.
+extern std::atomic<int> g_finalExitsRunning;
+
+// Shows "Restarting after {} second{}" once a second; false when an exit
+// request or the user's close cut it short.
+bool lf_restartCountdown(int seconds);
+
+// The three time-shift settings back to 0, each saved.
+void lf_resetTimeShift();
+
+// Called by a reader thread whose loop ended with an error; `restartWanted`
+// when the service asked for a new login (401).
+void gf_readerStopped(std::string_view readerName, bool restartWanted);

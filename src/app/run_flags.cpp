@@ -1,6 +1,8 @@
 #include "app/run_flags.h"
 
 #include <array>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "app/final_exit.h"
@@ -16,6 +18,8 @@ std::atomic<bool> g_workerActive{false};
 bool g_isRestart = false;
 bool g_dbaseLoaded = false;
 bool g_mainLoopActive = false;
+std::atomic<bool> g_weatherReaderRunning{false};
+std::atomic<bool> g_trafficReaderRunning{false};
 
 std::atomic<int> g_exitReason{NOT_YET_SET};
 
@@ -23,7 +27,7 @@ std::string_view gf_exitReasonText(int reason) {
   static constexpr std::array<std::string_view, 6> texts = {
       "NOT_YET_SET", "SIM WAS CLOSED", "RESTART", "RESTART_IPP", "USER CLOSED SIM", "SYSTEM ERROR"};
   if (reason < 0 || reason >= static_cast<int>(texts.size())) {
-    return texts[0];
+    throw std::out_of_range("no exit reason " + std::to_string(reason));
   }
   return texts[static_cast<std::size_t>(reason)];
 }
@@ -33,5 +37,16 @@ void requestExit(int reason, int delaySeconds) {
     return;
   }
   g_exitReason = reason;
-  std::thread(FinalExit, delaySeconds).detach();
+  g_finalExitsRunning.fetch_add(1);
+  try {
+    std::thread([delaySeconds] {
+      FinalExit(delaySeconds);
+      g_finalExitsRunning.fetch_sub(1);
+    }).detach();
+  } catch (...) {
+    // No exit thread: a later request must be able to try again.
+    g_finalExitsRunning.fetch_sub(1);
+    g_exitInProgress = false;
+    throw;
+  }
 }

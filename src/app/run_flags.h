@@ -13,7 +13,8 @@ enum ExitReason : int {
   SYSTEM_ERROR = 5,
 };
 
-// The text the log and the messages show for a reason ("USER CLOSED SIM").
+// The text the log and the messages show for a reason ("USER CLOSED SIM");
+// throws std::out_of_range for a value that is no reason.
 std::string_view gf_exitReasonText(int reason);
 
 extern std::atomic<bool> g_exitInProgress;
@@ -27,6 +28,11 @@ extern std::atomic<bool> g_workerActive;
 extern bool g_isRestart;
 extern bool g_dbaseLoaded;
 extern bool g_mainLoopActive;  // written only under g_bufferMutex
+
+// Each reader thread is marked from before its start to the end of its body,
+// so that the exit can wait until both have ended.
+extern std::atomic<bool> g_weatherReaderRunning;
+extern std::atomic<bool> g_trafficReaderRunning;
 
 extern std::atomic<int> g_exitReason;
 

@@ -1,0 +1,331 @@
+// Least bodies of services whose own subsystems are still being written; see
+// pending_services.h. One block per subsystem; delete a block when its real
+// code lands.
+#include "app/pending_services.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+#include "app/tick_loop.h"
+#include "app/run_flags.h"
+#include "core/clock.h"
+#include "core/data_folders.h"
+#include "core/log.h"
+#include "core/replay_clock.h"
+#include "feed/rt_client.h"
+#include "ui/main_window.h"
+
+// ---- the record of calls ------------------------------------------------------
+
+namespace {
+
+// Enough for any test; a long run stops recording rather than grow.
+constexpr std::size_t kMaxCalls = 100000;
+
+std::mutex g_callsMutex;
+std::vector<std::string> g_calls;  // guarded by g_callsMutex
+std::string g_failNext;            // guarded by g_callsMutex
+std::vector<Airport> g_knownAirports;  // guarded by g_callsMutex
+
+void lf_enter(std::string name) {
+  std::lock_guard lock(g_callsMutex);
+  if (!g_failNext.empty() && name.rfind(g_failNext, 0) == 0) {
+    g_failNext.clear();
+    throw std::runtime_error(name + " failed");
+  }
+  if (g_calls.size() < kMaxCalls) {
+    g_calls.push_back(std::move(name));
+  }
+}
+
+}  // namespace
+
+namespace pending {
+
+std::vector<std::string> calls() {
+  std::lock_guard lock(g_callsMutex);
+  return g_calls;
+}
+
+void clearCalls() {
+  std::lock_guard lock(g_callsMutex);
+  g_calls.clear();
+}
+
+void failNext(std::string name) {
+  std::lock_guard lock(g_callsMutex);
+  g_failNext = std::move(name);
+}
+
+void addAirport(Airport airport) {
+  std::lock_guard lock(g_callsMutex);
+  g_knownAirports.push_back(std::move(airport));
+}
+
+}  // namespace pending
+
+// ---- live traffic feed: reader threads and service key -----------------------
+
+void gf_weatherReader() { lf_enter("gf_weatherReader"); }
+
+// No history to merge: the traffic run may go on at once.
+void gf_trafficReader() {
+  lf_enter("gf_trafficReader");
+  g_historyMerged = true;
+}
+
+std::string gf_findRtLicense() {
+  lf_enter("gf_findRtLicense");
+  return {};
+}
+
+void lf_writeServiceKeyTemplate() {
+  lf_enter("lf_writeServiceKeyTemplate");
+  const char* const fileName = "RealTraffic.lic";
+  if (std::ofstream file(fileName, std::ios::trunc); file) {
+    file << R"({"License":"fill in your license here","Name":"not relevant"})";
+  }
+  gf_logString(fmt::format("A RealTraffic license file \"{}\" created to fill in your license", fileName));
+}
+
+// ---- simulator link: connection, dispatch, requests and queues ---------------
+
+namespace {
+std::array<std::vector<PositionUpdate>, 2> g_positionBufferPair;
+}  // namespace
+
+std::mutex g_simConnectMutex;
+HANDLE g_simConnectHandle = nullptr;
+std::array<std::vector<PositionUpdate>*, 2> g_positionBuffers{&g_positionBufferPair[0], &g_positionBufferPair[1]};
+std::atomic<bool> g_userOnGround{false};
+std::atomic<std::int64_t> g_simEpoch{0};
+
+// Never connects: the run waits for a flight until it is stopped.
+void SimClient(std::stop_token stop) {
+  lf_enter("SimClient");
+  while (hcy::sleepFor(std::chrono::hours(1), stop)) {
+  }
+}
+
+void gf_prepareSimQueues() { lf_enter("gf_prepareSimQueues"); }
+
+UserSimData gf_requestUserPosition() {
+  lf_enter("gf_requestUserPosition");
+  std::lock_guard lock(g_userSimDataMutex);
+  return g_userSimData;
+}
+
+void gf_requestUserTitleModel() { lf_enter("gf_requestUserTitleModel"); }
+void gf_simRequestError() { lf_enter("gf_simRequestError"); }
+void gf_queueRemove(std::uint32_t objectId) { lf_enter(fmt::format("gf_queueRemove({})", objectId)); }
+void gf_queueNavLights(std::uint32_t objectId, std::uint32_t value) {
+  lf_enter(fmt::format("gf_queueNavLights({}, {})", objectId, value));
+}
+
+void gf_resetSimLink() {
+  lf_enter("gf_resetSimLink");
+  std::lock_guard lock(g_simConnectMutex);
+  for (std::vector<PositionUpdate>& buffer : g_positionBufferPair) {
+    buffer.clear();
+  }
+  g_positionBuffers = {&g_positionBufferPair[0], &g_positionBufferPair[1]};
+  g_simConnectHandle = nullptr;
+}
+
+// ---- traffic engine: records, intake, tick, conflicts, flight plans ----------
+
+std::vector<LiveAircraft> g_liveAircraft;
+std::vector<AircraftRecord> g_staticAircraft;
+std::mutex g_bufferMutex;
+std::deque<std::uint32_t> g_removeIdQueue;
+std::unordered_map<std::uint32_t, std::string_view> g_liveryByHexId;
+std::set<std::string> g_noMatchSet;
+std::vector<std::string> g_ghostCallsigns;
+
+void AircraftRecord::remove() {
+  lf_enter(fmt::format("AircraftRecord::remove({})", callsign));
+  if (simState == 0) {
+    removeFlag = true;
+    return;
+  }
+  simState = 4;
+  if (objectId != 0) {
+    g_removeIdQueue.push_back(objectId);
+  }
+}
+
+bool LiveAircraft::avoidParkedStatic(AircraftRecord& staticAircraft) {
+  lf_enter(fmt::format("avoidParkedStatic({}, {})", callsign, staticAircraft.callsign));
+  return false;
+}
+
+void gf_setBufferAccept(bool on) {
+  lf_enter(fmt::format("gf_setBufferAccept({})", on));
+  std::lock_guard lock(g_bufferMutex);
+  g_mainLoopActive = on;
+}
+
+void gf_initTrafficEngine() { lf_enter("gf_initTrafficEngine"); }
+
+void gf_resetTrafficEngine() {
+  lf_enter("gf_resetTrafficEngine");
+  g_liveAircraft.clear();
+  g_staticAircraft.clear();
+  g_removeIdQueue.clear();
+  g_twinCheckIds.clear();
+}
+
+void gf_liveTick() { lf_enter("gf_liveTick"); }
+void gf_lookupCallsign() { lf_enter("gf_lookupCallsign"); }
+void gf_trimToMaxLive() { lf_enter("gf_trimToMaxLive"); }
+void gf_writeLiveList() { lf_enter("gf_writeLiveList"); }
+void gf_autoRange() { lf_enter("gf_autoRange"); }
+void gf_logNoMatchList() { lf_enter("gf_logNoMatchList"); }
+void gf_drainSimEvents() { lf_enter("gf_drainSimEvents"); }
+
+bool gf_cancelLiveCreation(const std::string& callsign) {
+  lf_enter(fmt::format("gf_cancelLiveCreation({})", callsign));
+  return false;
+}
+
+void gf_avoidUserGround() { lf_enter("gf_avoidUserGround"); }
+
+bool gf_avoidUserAir(LiveAircraft& aircraft) {
+  lf_enter(fmt::format("gf_avoidUserAir({})", aircraft.callsign));
+  return false;
+}
+
+bool gf_replaceStaticByLive(AircraftRecord& staticAircraft, LiveAircraft& live, const std::string& shortCallsign,
+                            bool onGround) {
+  lf_enter(fmt::format("gf_replaceStaticByLive({}, {}, {}, {})", staticAircraft.callsign, live.callsign, shortCallsign,
+                       onGround));
+  return false;
+}
+
+void gf_removeStaticTwin(LiveAircraft& live) { lf_enter(fmt::format("gf_removeStaticTwin({})", live.callsign)); }
+
+namespace {
+std::filesystem::path lf_flightPlanFolder() { return g_dataFolder / "orig_dest"; }
+}  // namespace
+
+bool gf_createFlightPlanFolder() {
+  lf_enter("gf_createFlightPlanFolder");
+  if (!std::filesystem::exists(g_dataFolder)) {
+    std::filesystem::create_directory(g_dataFolder);
+  }
+  if (!std::filesystem::exists(lf_flightPlanFolder())) {
+    std::filesystem::create_directory(lf_flightPlanFolder());
+  }
+  return std::filesystem::exists(lf_flightPlanFolder());
+}
+
+bool gf_removeFlightPlanFolder() {
+  lf_enter("gf_removeFlightPlanFolder");
+  try {
+    if (std::filesystem::exists(lf_flightPlanFolder())) {
+      std::filesystem::remove_all(lf_flightPlanFolder());
+    }
+  } catch (const std::exception& error) {
+    gf_logString(fmt::format("gf_removeFlightPlanFolder: {}", error.what()));
+  }
+  std::error_code ignored;
+  return !std::filesystem::exists(lf_flightPlanFolder(), ignored);
+}
+
+// ---- liveries and aircraft data -------------------------------------------------
+
+bool gf_readDbase() {
+  lf_enter("gf_readDbase");
+  return true;
+}
+
+void gf_scanLiveries() { lf_enter("gf_scanLiveries"); }
+void gf_reserveLiveryTables() { lf_enter("gf_reserveLiveryTables"); }
+void gf_liveryMatchingSummary() { lf_enter("gf_liveryMatchingSummary"); }
+
+// ---- airports, stands and static parking ----------------------------------------
+
+std::vector<Stand> g_stands;
+std::atomic<bool> g_parkingBusy{false};
+
+bool gf_readAirports() {
+  lf_enter("gf_readAirports");
+  return false;
+}
+
+std::optional<Airport> gf_findAirport(const std::string& code) {
+  lf_enter(fmt::format("gf_findAirport({})", code));
+  std::lock_guard lock(g_callsMutex);
+  for (const Airport& airport : g_knownAirports) {
+    if (airport.code == code) {
+      return airport;
+    }
+  }
+  return std::nullopt;
+}
+
+bool lf_readMyParkAirports() {
+  lf_enter("lf_readMyParkAirports");
+  return true;
+}
+
+void gf_scanAddonAirports() { lf_enter("gf_scanAddonAirports"); }
+void gf_checkParkAirport(bool go) { lf_enter(fmt::format("gf_checkParkAirport({})", go)); }
+void gf_clearReservedStand() { lf_enter("gf_clearReservedStand"); }
+
+bool gf_checkReservedStand(bool apply, std::string& /*message*/) {
+  lf_enter(fmt::format("gf_checkReservedStand({})", apply));
+  return false;
+}
+
+void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
+  lf_enter(fmt::format("gf_parkingAdjustments({})", switchedToParkTrafficOnly));
+}
+
+void gf_disableParkingControls() { lf_enter("gf_disableParkingControls"); }
+void gf_removeAllStatic() { lf_enter("gf_removeAllStatic"); }
+
+void gf_clearParkAirport() {
+  lf_enter("gf_clearParkAirport");
+  std::lock_guard lock(g_parkAirportMutex);
+  g_parkAirport = Airport{};
+}
+
+void gf_addParkAirportFromWindow(const std::string& code, double latitude, double longitude) {
+  lf_enter(fmt::format("gf_addParkAirportFromWindow({}, {}, {})", code, latitude, longitude));
+}
+
+void lf_searchForCoupledCsAroundThisTime(WeekSlot /*now*/, LiveAircraft& aircraft) {
+  lf_enter(fmt::format("lf_searchForCoupledCsAroundThisTime({})", aircraft.callsign));
+}
+
+// ---- main window and controls ---------------------------------------------------
+
+void gf_enableControlsAfterStart() { lf_enter("gf_enableControlsAfterStart"); }
+void gf_enableTimeShiftBoxes(bool enable) { lf_enter(fmt::format("gf_enableTimeShiftBoxes({})", enable)); }
+
+void gf_setTimeShift(int minutes, bool quiet) {
+  lf_enter(fmt::format("gf_setTimeShift({}, {})", minutes, quiet));
+  const int shift = std::min(minutes, 40320);
+  g_timeOffsetActive = shift > 0;
+  g_weatherClient.toffset = shift;
+  g_trafficClient.toffset = shift;
+  if (shift == 0) {
+    g_mainWindow.setInfo("Time shift = 0", true);
+  }
+  if (!quiet) {
+    g_timeShiftRemovalRequest = true;  // the aircraft go out on the main-loop thread
+  }
+}
+
+void gf_setDestination(const std::string& code, double latitude, double longitude) {
+  lf_enter(fmt::format("gf_setDestination({}, {}, {})", code, latitude, longitude));
+}
+
+void gf_refreshParkedCounts() { lf_enter("gf_refreshParkedCounts"); }

@@ -1,0 +1,47 @@
+// The spine of the program: the entry with its single-instance lock, the
+// window's message loop, and the start-up worker with its initialisation and
+// traffic run, which hands over to mainLoop.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#ifndef _WIN32
+// Windows' own headers declare the entry point.
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR commandLine, int showCommand);
+#endif
+
+// Registers the window class, creates the window, posts WM_APP + 1 and runs
+// the message loop; the exit code of WM_QUIT, or 0 without a window.
+int gf_runApplication(HINSTANCE instance);
+
+// Body of the start-up worker (WM_APP + 1); never lets an exception escape.
+void lf_startUpHLCR();
+// The start-up initialisation; throws on failure.
+void lf_initialise();
+// The traffic run: simulator link, login, readers, then mainLoop.
+void lf_runFlight();
+// True when a flight runs and the user position is valid; false when an exit
+// or the user's close stopped the wait.
+bool lf_waitForFlight();
+
+// The format with both of its two placeholders filled with "HLCR".
+std::string gf_formatShortName(std::string_view format);
+
+// The start-up worker's thread object; detached right after it starts.
+extern std::jthread g_startupThread;
+
+// The SimConnect thread of the current run. Started by the traffic run,
+// asked to stop and joined by the exit; both hold the lock.
+extern std::mutex g_simConnectThreadMutex;
+extern std::jthread g_simConnectThread;
+void gf_startSimConnectThread();
+void gf_stopSimConnectThread();
+
+// MAX_LIVE as the user set it; restored when the park airport is left.
+extern std::atomic<int> g_userMaxLive;

@@ -1,0 +1,452 @@
+#include "app/tick_loop.h"
+
+#include <windows.h>
+#include <timeapi.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <optional>
+
+#include "airports/airport_data.h"
+#include "airports/apf_state.h"
+#include "airports/parking_state.h"
+#include "app/pending_services.h"
+#include "app/run_flags.h"
+#include "app/window_controls.h"
+#include "core/clock.h"
+#include "core/exceptions.h"
+#include "core/log.h"
+#include "core/parameters.h"
+#include "core/replay_clock.h"
+#include "core/time_text.h"
+#include "core/week_slot.h"
+#include "engine/user_position.h"
+#include "feed/rt_client.h"
+#include "ui/main_window.h"
+
+std::atomic<int> g_tickCounter{0};
+bool g_notRunningLogged = false;
+int g_notRunningCountdown = 100;
+std::atomic<bool> g_parkingRenewal{false};
+bool g_parkingRenewalPhase = false;
+std::deque<std::uint32_t> g_twinCheckIds;
+std::atomic<std::int64_t> g_lastSimEpoch{0};
+
+std::atomic<bool> g_timeShiftRemovalRequest{false};
+std::atomic<bool> g_trimToMaxLiveRequest{false};
+std::atomic<bool> g_autoRangeRequest{false};
+std::atomic<bool> g_navLightsRequest{false};
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPass = 10ms;
+// Passes of the not-running loop between its once-a-second jobs.
+constexpr int kPassesPerSecond = 100;
+// A jump of the simulator clock of this many seconds sets a new time shift.
+constexpr std::int64_t kSimClockJump = 30;
+
+struct ParkAirportRequest {
+  std::string code;
+  double latitude = 0.0;
+  double longitude = 0.0;
+};
+
+std::mutex g_parkAirportRequestMutex;
+std::optional<ParkAirportRequest> g_parkAirportRequest;  // guarded by g_parkAirportRequestMutex
+
+// The 1 ms system timer resolution, held while the loop paces its passes and
+// given back on every way out, exceptions included.
+class TimerResolution {
+ public:
+  TimerResolution() { timeBeginPeriod(1); }
+  ~TimerResolution() { timeEndPeriod(1); }
+  TimerResolution(const TimerResolution&) = delete;
+  TimerResolution& operator=(const TimerResolution&) = delete;
+};
+
+bool lf_exitWanted() { return g_exitInProgress.load() || g_userClosed.load(); }
+
+// ---- the window's hand-overs ------------------------------------------------------
+
+void lf_removeForTimeShift() {
+  for (LiveAircraft& aircraft : g_liveAircraft) {
+    if (aircraft.simState == 2) {
+      aircraft.remove();
+    } else if (aircraft.simState == 1 && !gf_cancelLiveCreation(aircraft.callsign)) {
+      // Its creation has gone to the simulator: take it out once it settles.
+      aircraft.settleRemoveFlag = true;
+    }
+  }
+  gf_removeAllStatic();
+  g_parkingRenewal = true;
+}
+
+void lf_sendNavLights() {
+  const std::uint32_t value = NAV_LIGHTS_WHILE_PARKED.value ? 1 : 0;
+  for (const AircraftRecord& aircraft : g_staticAircraft) {
+    if (aircraft.simState == 2) {
+      gf_queueNavLights(aircraft.objectId, value);
+    }
+  }
+  for (const LiveAircraft& aircraft : g_liveAircraft) {
+    if (aircraft.simState == 2 && aircraft.motionState == 6) {
+      gf_queueNavLights(aircraft.objectId, value);
+    }
+  }
+}
+
+// Runs first in every 1 Hz pass, so a removal asked for by a new time shift
+// always comes before the renewal it asks for.
+void lf_serveWindowRequests() {
+  if (g_timeShiftRemovalRequest.exchange(false)) {
+    lf_removeForTimeShift();
+  }
+  if (g_trimToMaxLiveRequest.exchange(false)) {
+    gf_trimToMaxLive();
+  }
+  if (g_autoRangeRequest.exchange(false)) {
+    gf_autoRange();
+  }
+  std::optional<ParkAirportRequest> parkAirport;
+  {
+    std::lock_guard lock(g_parkAirportRequestMutex);
+    parkAirport.swap(g_parkAirportRequest);
+  }
+  if (parkAirport) {
+    gf_addParkAirportFromWindow(parkAirport->code, parkAirport->latitude, parkAirport->longitude);
+  }
+  if (g_navLightsRequest.exchange(false)) {
+    lf_sendNavLights();
+  }
+}
+
+// ---- parts of the 1 Hz work -------------------------------------------------------
+
+void lf_followSimClock() {
+  if (!g_rtProfessional.load() || !SIM_TIME.value) {
+    return;
+  }
+  const std::int64_t simEpoch = g_simEpoch.load();
+  if (std::llabs(simEpoch - g_lastSimEpoch.load()) >= kSimClockJump) {
+    const std::int64_t minutes = (hcy::systemEpochSeconds() - simEpoch) / 60;
+    gf_setTimeShift(static_cast<int>(std::clamp<std::int64_t>(minutes, 0, std::numeric_limits<int>::max())), false);
+  }
+  g_lastSimEpoch = simEpoch;
+}
+
+// One queued id per pass: a live aircraft that stands where a static one of
+// the same flight was parked takes its place.
+void lf_checkStaticTwin() {
+  if (g_twinCheckIds.empty() || g_liveAircraft.empty()) {
+    return;
+  }
+  const std::uint32_t hexId = g_twinCheckIds.front();
+  const auto live = std::find_if(g_liveAircraft.begin(), g_liveAircraft.end(), [hexId](const LiveAircraft& a) {
+    return static_cast<std::uint32_t>(a.hexId) == hexId;
+  });
+  if (live != g_liveAircraft.end()) {
+    if (!live->coupledChecked) {
+      lf_searchForCoupledCsAroundThisTime(g_nowSlot.load(), *live);
+      live->coupledChecked = true;
+    }
+    if (!live->callsign.empty()) {
+      const std::string shortCallsign = live->callsign.substr(0, live->callsign.size() - 1);
+      for (AircraftRecord& staticAircraft : g_staticAircraft) {
+        if (gf_replaceStaticByLive(staticAircraft, *live, shortCallsign, live->onGroundMode)) {
+          staticAircraft.remove();
+          break;
+        }
+      }
+    }
+  }
+  g_twinCheckIds.pop_front();
+}
+
+void lf_flushStatic() {
+  gf_removeAllStatic();
+  g_flushStatic = false;
+  if (!INITIAL_LOAD_ONLY.value) {
+    // In memory only: the flush holds for this run.
+    INITIAL_LOAD_ONLY.value = true;
+    gf_showMark(INITIAL_LOAD_ONLY);
+  }
+}
+
+void lf_avoidUser() {
+  const bool onGround = g_userOnGround.load();
+  if (onGround && COLLISION_USER_GND.value) {
+    gf_avoidUserGround();
+  } else if (!onGround && COLLISION_USER_AIR.value) {
+    for (LiveAircraft& aircraft : g_liveAircraft) {
+      if (gf_avoidUserAir(aircraft)) {
+        break;  // at most one removal per pass
+      }
+    }
+  }
+}
+
+void lf_avoidParkedStatics() {
+  if (!COLLISION_LIVE_PARKED_GND.value || g_staticAircraft.empty()) {
+    return;
+  }
+  for (LiveAircraft& live : g_liveAircraft) {
+    if (!live.onGroundMode || (live.motionState != 2 && live.motionState != 5) || live.simState != 2 ||
+        live.departure || live.landed || (live.lat == live.staticCheckLat && live.lon == live.staticCheckLon)) {
+      continue;
+    }
+    live.staticCheckLat = live.lat;
+    live.staticCheckLon = live.lon;
+    for (AircraftRecord& staticAircraft : g_staticAircraft) {
+      if (live.avoidParkedStatic(staticAircraft)) {
+        break;
+      }
+    }
+  }
+}
+
+void lf_applyBlock() {
+  const std::string blocked = BLOCK_CALLSIGN.value();
+  if (!blocked.empty()) {
+    const auto live = std::find_if(g_liveAircraft.begin(), g_liveAircraft.end(), [&blocked](const LiveAircraft& a) {
+      return a.callsign == blocked && a.simState == 2;
+    });
+    if (live != g_liveAircraft.end()) {
+      live->remove();
+    }
+  }
+  g_blockCallsignChanged = false;
+}
+
+// ---- the count jobs -------------------------------------------------------------------
+
+bool lf_hasParkAirport() {
+  std::lock_guard lock(g_parkAirportMutex);
+  return !g_parkAirport.code.empty();
+}
+
+// Two phases 15 counts apart: the first closes the parking controls and lets
+// the Traffic Reader collect the live ids, the second renews.
+void lf_parkingRenewalStep() {
+  if (!g_parkingRenewal.load()) {
+    return;
+  }
+  if (!g_parkingRenewalPhase) {
+    g_parkingRenewalPhase = true;
+    gf_disableParkingControls();
+    g_trafficClient.collectIds.exchange(true);
+    return;
+  }
+  g_parkingRenewalPhase = false;
+  g_mainWindow.clearInfo();
+  if (lf_hasParkAirport() && !g_stands.empty()) {
+    gf_parkingAdjustments(g_parkTrafficOnlyRenewal.load());
+    g_parkTrafficOnlyRenewal = false;
+  }
+  g_parkingRenewal = false;
+}
+
+void lf_tick15(int count) {
+  gf_updateRtIndicators();
+  g_trafficClient.centre.store(LatLon{g_userPosition.latitude, g_userPosition.longitude});
+  gf_updateTrafficBox();
+  if (!g_reservedStand.empty()) {
+    gf_clearReservedStand();
+  }
+  lf_checkReservedStand();
+  lf_parkingRenewalStep();
+  if (count % 30 == 0) {
+    lf_tick30();
+  }
+}
+
+// Counts that are multiples of 15 skip these jobs; they are not made up.
+void lf_tickOther(int count) {
+  if (count % 16 == 0 && !g_parkingRenewalPhase) {
+    gf_checkParkAirport(false);
+  }
+  if (count % 61 == 0 && !g_staticAircraft.empty()) {
+    for (LiveAircraft& live : g_liveAircraft) {
+      gf_removeStaticTwin(live);
+    }
+  }
+  if (CALLSIGN_OBJECTIDS.value && MSFS_2020.value && count % 62 == 0) {
+    gf_writeLiveList();
+  }
+}
+
+}  // namespace
+
+void gf_requestParkAirportFromWindow(const std::string& code, double latitude, double longitude) {
+  std::lock_guard lock(g_parkAirportRequestMutex);
+  g_parkAirportRequest = ParkAirportRequest{code, latitude, longitude};
+}
+
+void gf_clearWindowRequests() {
+  g_timeShiftRemovalRequest = false;
+  g_trimToMaxLiveRequest = false;
+  g_autoRangeRequest = false;
+  g_navLightsRequest = false;
+  std::lock_guard lock(g_parkAirportRequestMutex);
+  g_parkAirportRequest.reset();
+}
+
+void lf_checkReservedStand() {
+  if (!g_rereadReservedStand.load() || g_parkingBusy.load()) {
+    return;  // a re-read while static parking is computed waits for it
+  }
+  std::string message;
+  if (gf_checkReservedStand(true, message)) {
+    g_mainWindow.setInfo(message, true);
+  }
+  gf_enableControl(g_rereadButton, true);
+  gf_enableControl(DESTINATION, true);
+  g_rereadReservedStand = false;
+}
+
+void lf_tickWork() {
+  lf_serveWindowRequests();
+  if (g_notRunningLogged) {
+    g_notRunningLogged = false;
+    gf_logString(fmt::format("{} Flight resumed", gf_hhmmss()));
+    gf_setBufferAccept(true);
+  }
+  g_mainWindow.countStatusSecond();
+  gf_refreshParkedCounts();
+  g_nowSlot = gf_weekSlotNow();
+  lf_followSimClock();
+  ++g_tickCounter;
+  lf_checkStaticTwin();
+  if (g_lookupCallsignRequest.exchange(false)) {
+    gf_lookupCallsign();
+  }
+  if (g_flushStatic.load()) {
+    lf_flushStatic();
+  }
+  lf_avoidUser();
+  lf_avoidParkedStatics();
+  if (g_blockCallsignChanged.load()) {
+    lf_applyBlock();
+  }
+}
+
+void lf_tickNotRunning() {
+  if (!g_notRunningLogged) {
+    {
+      std::lock_guard lock(g_bufferMutex);
+      g_mainLoopActive = false;  // live batches are dropped from now on
+    }
+    g_notRunningLogged = true;
+    g_notRunningCountdown = kPassesPerSecond;
+    {
+      std::lock_guard lock(g_simConnectMutex);
+      for (std::vector<PositionUpdate>* buffer : g_positionBuffers) {
+        buffer->clear();
+      }
+    }
+    gf_logString(fmt::format("{} Flight not running", gf_hhmmss()));
+  }
+  gf_drainSimEvents();
+  --g_notRunningCountdown;
+  if (g_notRunningCountdown % kPassesPerSecond == 0) {
+    lf_checkReservedStand();
+    gf_updateTrafficBox();
+  }
+  if (g_notRunningCountdown <= 0) {
+    g_notRunningCountdown = kPassesPerSecond;
+    gf_refreshParkedCounts();
+    g_nowSlot = gf_weekSlotNow();
+  }
+}
+
+void lf_tick30() {
+  const int count = g_tickCounter.load();
+  if (g_rematchRequest.load()) {
+    if (!g_noMatchSet.empty()) {
+      g_noMatchSet.clear();
+    }
+    g_rematchRequest = false;
+  }
+  if (AUTO_RANGE.value) {
+    gf_autoRange();
+  }
+  if (g_readerError.load()) {
+    g_mainWindow.setError("1001: RT error");
+    requestExit(SYSTEM_ERROR, 0);
+  }
+  if (count % 60 == 0) {
+    // 20 minus the minutes gone in the current 20-minute cycle.
+    g_mainWindow.renewalMinutes = (count / 1200) * 20 - count / 60 + 20;
+    g_mainWindow.invalidate(MainWindow::controlsBand);
+  }
+  if (count % 1200 == 0) {
+    gf_logNoMatchList();
+    if (g_apfLoaded.load() && (!INITIAL_LOAD_ONLY.value || RT_PARKTRAFFIC_ONLY.value) && !g_parkingRenewal.load()) {
+      g_parkingRenewal = true;
+    }
+  }
+  if (count % 86400 == 0) {
+    g_tickCounter = 0;
+    gf_liveryMatchingSummary();
+    g_liveryByHexId.clear();
+  }
+}
+
+bool lf_tick() {
+  if (!g_simRunning.load()) {
+    lf_tickNotRunning();
+    return !lf_exitWanted();
+  }
+  gf_liveTick();
+  bool arrived = true;
+  if (!g_userDataArrived.compare_exchange_strong(arrived, false)) {
+    return true;  // the rest runs once per user-aircraft reply
+  }
+  lf_tickWork();
+  if (lf_exitWanted()) {
+    return false;
+  }
+  const int count = g_tickCounter.load();
+  if (count % 15 == 0) {
+    lf_tick15(count);
+  } else {
+    lf_tickOther(count);
+  }
+  return true;
+}
+
+void mainLoop() {
+  try {
+    gf_checkParkAirport(true);
+    gf_updateRtIndicators();
+    g_tickCounter = 0;
+    hcy::SteadyTime deadline = hcy::steadyNow() + kPass;
+    g_nowSlot = gf_weekSlotNow();
+    {
+      std::lock_guard lock(g_bufferMutex);
+      g_mainLoopActive = true;  // the intake accepts live batches
+    }
+    gf_enableControl(CALLSIGN_2_OBJECTID, true);
+    const TimerResolution resolution;
+    while (lf_tick()) {
+      const auto wait = deadline - hcy::steadyNow();
+      if (std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() > 0) {
+        hcy::sleepFor(wait);
+      }
+      // A reply already waiting: run the next pass at once instead of
+      // sleeping out a deadline the loop has fallen behind.
+      if (g_userDataArrived.load()) {
+        deadline = hcy::steadyNow();
+      }
+      deadline += kPass;
+    }
+  } catch (...) {
+    gf_handleException("mainLoop");
+  }
+}
