@@ -32,15 +32,27 @@ std::mutex g_callsMutex;
 std::vector<std::string> g_calls;  // guarded by g_callsMutex
 std::string g_failNext;            // guarded by g_callsMutex
 std::vector<Airport> g_knownAirports;  // guarded by g_callsMutex
+std::vector<std::pair<std::string, std::function<void()>>> g_actions;  // guarded by g_callsMutex
 
 void lf_enter(std::string name) {
-  std::lock_guard lock(g_callsMutex);
-  if (!g_failNext.empty() && name.rfind(g_failNext, 0) == 0) {
-    g_failNext.clear();
-    throw std::runtime_error(name + " failed");
+  std::function<void()> action;
+  {
+    std::lock_guard lock(g_callsMutex);
+    if (!g_failNext.empty() && name.rfind(g_failNext, 0) == 0) {
+      g_failNext.clear();
+      throw std::runtime_error(name + " failed");
+    }
+    for (const auto& [prefix, registered] : g_actions) {
+      if (name.rfind(prefix, 0) == 0) {
+        action = registered;
+      }
+    }
+    if (g_calls.size() < kMaxCalls) {
+      g_calls.push_back(std::move(name));
+    }
   }
-  if (g_calls.size() < kMaxCalls) {
-    g_calls.push_back(std::move(name));
+  if (action) {
+    action();
   }
 }
 
@@ -61,6 +73,14 @@ void clearCalls() {
 void failNext(std::string name) {
   std::lock_guard lock(g_callsMutex);
   g_failNext = std::move(name);
+}
+
+void onCall(std::string name, std::function<void()> action) {
+  std::lock_guard lock(g_callsMutex);
+  std::erase_if(g_actions, [&name](const auto& entry) { return entry.first == name; });
+  if (action) {
+    g_actions.emplace_back(std::move(name), std::move(action));
+  }
 }
 
 void addAirport(Airport airport) {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -36,6 +37,9 @@ void clearCalls();
 // The next call of the service with this name throws std::runtime_error
 // with the text "<name> failed"; an empty name throws nowhere.
 void failNext(std::string name);
+// Every later call of a service whose recorded name starts with `name` runs
+// `action` after it was recorded (an empty action removes it).
+void onCall(std::string name, std::function<void()> action);
 // gf_findAirport knows this airport from now on.
 void addAirport(Airport airport);
 

@@ -1,0 +1,162 @@
+// A fixture for the program's life cycle: a temporary installation folder
+// with its own log, settings and lock files, program time running fast, no
+// outside server within reach, and every thread the life cycle starts ended
+// before the test does.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/final_exit.h"
+#include "app/pending_services.h"
+#include "app/run_flags.h"
+#include "app/startup.h"
+#include "core/clock.h"
+#include "core/data_folders.h"
+#include "core/log.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
+#include "ui/main_window.h"
+
+namespace hcy::test {
+
+using namespace std::chrono_literals;
+
+// Polls `done` in real time until it holds or `limit` has passed.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20000ms) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) {
+      return false;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+class AppTest : public InTempFolder {
+ protected:
+  void SetUp() override {
+    ::setenv("TMPDIR", folder().c_str(), 1);  // the lock files of named mutexes
+    // Port 9 (discard) refuses at once: update checks fail fast.
+    ::setenv("HLCR_DOWNLOAD_HOST", "http://127.0.0.1:9", 0);
+    ::setenv("HLCR_RT_HOST", "http://127.0.0.1:9", 0);
+    std::filesystem::create_directories(g_dataFolder);
+    hcy::setTimeScale(100.0);
+    pending::clearCalls();
+    gf_openLog();
+  }
+
+  void TearDown() override {
+    endRunThreads();
+    gf_closeLog();
+    hcy::setTimeScale(1.0);
+  }
+
+  // Lets every thread of the run end: the worker and the readers stop on the
+  // exit flags, the exit threads finish.
+  static void endRunThreads() {
+    EXPECT_TRUE(waitUntil([] { return g_finalExitsRunning.load() == 0; })) << "an exit thread hangs";
+    g_exitInProgress = true;
+    EXPECT_TRUE(waitUntil([] {
+      return !g_workerActive.load() && !g_weatherReaderRunning.load() && !g_trafficReaderRunning.load();
+    })) << "a run thread hangs";
+    gf_stopSimConnectThread();
+  }
+
+  static void waitForExits() {
+    ASSERT_TRUE(waitUntil([] { return g_finalExitsRunning.load() == 0; })) << "the exit thread hangs";
+  }
+
+  // Log.txt without its header line.
+  static std::vector<std::string> logLines() {
+    std::vector<std::string> lines = splitLines(readFile("Log.txt"));
+    if (!lines.empty()) {
+      lines.erase(lines.begin());
+    }
+    return lines;
+  }
+
+  static bool logHas(const std::string& line) {
+    const std::vector<std::string> lines = logLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+
+  static int logCount(const std::string& line) {
+    const std::vector<std::string> lines = logLines();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+  }
+
+  static bool called(const std::string& name) {
+    const std::vector<std::string> calls = pending::calls();
+    return std::find(calls.begin(), calls.end(), name) != calls.end();
+  }
+
+  static int callCount(const std::string& name) {
+    const std::vector<std::string> calls = pending::calls();
+    return static_cast<int>(std::count(calls.begin(), calls.end(), name));
+  }
+
+  // Position of a call in the record; -1 when it was not made.
+  static int callIndex(const std::string& name) {
+    const std::vector<std::string> calls = pending::calls();
+    const auto found = std::find(calls.begin(), calls.end(), name);
+    return found == calls.end() ? -1 : static_cast<int>(found - calls.begin());
+  }
+
+  // A parameters.xml holding these values; the load adds the other settings.
+  static void writeParameters(const std::map<std::string, std::string>& values) {
+    std::string text = "<parameters>\n";
+    for (const auto& [name, value] : values) {
+      text += "  <parameter name=\"" + name + "\" value=\"" + value + "\" />\n";
+    }
+    text += "</parameters>\n";
+    writeFile(g_parametersPath, text);
+  }
+
+  // The value of a setting as stored in parameters.xml.
+  static std::string storedValue(const std::string& name) {
+    const std::string text = readFile(g_parametersPath);
+    const std::string key = "name=\"" + name + "\" value=\"";
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos) {
+      return "<missing>";
+    }
+    const std::size_t start = at + key.size();
+    return text.substr(start, text.find('"', start) - start);
+  }
+
+  // An installation folder the start-up gets through: docs and input as the
+  // installer leaves them, and a simulator
+  // package folder named in the settings.
+  void makeInstallation(std::map<std::string, std::string> values = {}) {
+    std::filesystem::create_directories("docs");
+    std::filesystem::create_directories("input");
+    std::filesystem::create_directories("sim/Community");
+    values.emplace("MSFS_INSTALL_PATH", (folder() / "sim").string());
+    writeParameters(values);
+  }
+
+  static std::string errorText() {
+    std::lock_guard lock(g_mainWindow.statusMutex);
+    return g_mainWindow.errorText;
+  }
+
+  static std::string infoText() {
+    std::lock_guard lock(g_mainWindow.statusMutex);
+    return g_mainWindow.infoText;
+  }
+};
+
+}  // namespace hcy::test

@@ -1,0 +1,353 @@
+// The schedule of the main loop, driven pass by pass.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "airports/apf_state.h"
+#include "airports/parking_state.h"
+#include "app/tick_loop.h"
+#include "app_fixture.h"
+#include "core/parameters.h"
+#include "core/replay_clock.h"
+#include "feed/rt_client.h"
+
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::Not;
+
+class ScheduleTest : public hcy::test::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    lf_loadParameters();
+    CALLSIGN_OBJECTIDS.value = true;
+    MSFS_2020.value = true;
+    AUTO_RANGE.value = true;
+    g_reservedStand = "A1";
+    g_simRunning = true;
+    g_staticAircraft.assign(1, AircraftRecord{});
+    g_staticAircraft[0].callsign = "STATIC1";
+    LiveAircraft live;
+    live.callsign = "KLM1";
+    live.hexId = 0x484506;
+    g_liveAircraft.assign(1, live);
+  }
+
+  void TearDown() override {
+    g_simRunning = false;
+    AppTest::TearDown();
+  }
+
+  // One 1 Hz pass that brings the count to `count`; the services it called.
+  static std::vector<std::string> pass(int count) {
+    g_tickCounter = count - 1;
+    return nextPass();
+  }
+
+  static std::vector<std::string> nextPass() {
+    g_userDataArrived = true;
+    pending::clearCalls();
+    EXPECT_TRUE(lf_tick());
+    return pending::calls();
+  }
+};
+
+TEST_F(ScheduleTest, PassWithoutUserDataOnlyTicksTheEngine) {
+  g_tickCounter = 7;
+  pending::clearCalls();
+  EXPECT_TRUE(lf_tick());
+  EXPECT_THAT(pending::calls(), ElementsAre("gf_liveTick"));
+  EXPECT_EQ(g_tickCounter.load(), 7);
+}
+
+struct CountCase {
+  int count;
+  bool every15, every30, every16, every61, every62;
+};
+
+class CountJobsTest : public ScheduleTest, public testing::WithParamInterface<CountCase> {};
+
+TEST_P(CountJobsTest, RunTheJobsOfTheirCounts) {
+  const CountCase& c = GetParam();
+  const std::vector<std::string> calls = pass(c.count);
+  EXPECT_EQ(g_tickCounter.load(), c.count);
+  const auto has = [&calls](const std::string& name) {
+    return std::find(calls.begin(), calls.end(), name) != calls.end();
+  };
+  EXPECT_EQ(has("gf_clearReservedStand"), c.every15);
+  EXPECT_EQ(has("gf_autoRange"), c.every30);
+  EXPECT_EQ(has("gf_checkParkAirport(false)"), c.every16);
+  EXPECT_EQ(has("gf_removeStaticTwin(KLM1)"), c.every61);
+  EXPECT_EQ(has("gf_writeLiveList"), c.every62);
+}
+
+// The 16-, 61- and 62-count jobs are skipped on multiples of 15, not moved.
+INSTANTIATE_TEST_SUITE_P(Counts, CountJobsTest,
+                         testing::Values(CountCase{240, true, true, false, false, false},
+                                         CountCase{256, false, false, true, false, false},
+                                         CountCase{244, false, false, false, true, false},
+                                         CountCase{248, false, false, false, false, true},
+                                         CountCase{915, true, false, false, false, false},
+                                         CountCase{930, true, true, false, false, false},
+                                         CountCase{976, false, false, true, true, false},
+                                         CountCase{992, false, false, true, false, true},
+                                         CountCase{31, false, false, false, false, false}),
+                         [](const testing::TestParamInfo<CountCase>& param) {
+                           return "Count" + std::to_string(param.param.count);
+                         });
+
+TEST_F(ScheduleTest, MinutesToTheNextRenewalEveryMinute) {
+  for (const auto& [count, minutes] : {std::pair{60, 19}, std::pair{240, 16}, std::pair{1140, 1}, std::pair{1200, 20}}) {
+    pass(count);
+    EXPECT_EQ(g_mainWindow.renewalMinutes, minutes) << count;
+  }
+}
+
+TEST_F(ScheduleTest, RenewalEveryTwentyMinutesInTwoPhases) {
+  g_apfLoaded = true;
+  INITIAL_LOAD_ONLY.value = false;
+  {
+    std::lock_guard lock(g_parkAirportMutex);
+    g_parkAirport.code = "EHAM";
+  }
+  g_stands.assign(1, Stand{1, "A1"});
+
+  EXPECT_THAT(pass(1200), Contains("gf_logNoMatchList"));
+  EXPECT_TRUE(g_parkingRenewal.load());
+  EXPECT_THAT(pending::calls(), Not(Contains("gf_disableParkingControls")));  // asked after that pass's step
+
+  EXPECT_THAT(pass(1215), Contains("gf_disableParkingControls"));
+  EXPECT_TRUE(g_trafficClient.collectIds.load());
+  // While the second phase waits, the park airport is not checked.
+  EXPECT_THAT(pass(1216), Not(Contains("gf_checkParkAirport(false)")));
+
+  g_parkTrafficOnlyRenewal = true;
+  EXPECT_THAT(pass(1230), Contains("gf_parkingAdjustments(true)"));
+  EXPECT_FALSE(g_parkingRenewal.load());
+  EXPECT_FALSE(g_parkTrafficOnlyRenewal.load());
+  EXPECT_THAT(pass(1232), Contains("gf_checkParkAirport(false)"));
+}
+
+TEST_F(ScheduleTest, NoRenewalWithInitialLoadOnly) {
+  g_apfLoaded = true;
+  INITIAL_LOAD_ONLY.value = true;
+  RT_PARKTRAFFIC_ONLY.value = false;
+  pass(1200);
+  EXPECT_FALSE(g_parkingRenewal.load());
+  RT_PARKTRAFFIC_ONLY.value = true;  // parked traffic is always renewed
+  pass(2400);
+  EXPECT_TRUE(g_parkingRenewal.load());
+}
+
+TEST_F(ScheduleTest, DayCountStartsAgainAfterItsJobs) {
+  g_liveryByHexId[7] = "title";
+  EXPECT_THAT(pass(86400), Contains("gf_liveryMatchingSummary"));
+  EXPECT_EQ(g_tickCounter.load(), 0);
+  EXPECT_TRUE(g_liveryByHexId.empty());
+  nextPass();
+  EXPECT_EQ(g_tickCounter.load(), 1);
+}
+
+TEST_F(ScheduleTest, ReaderErrorEndsTheRunAtTheThirtyCountJob) {
+  g_readerError = true;
+  pass(29);
+  EXPECT_FALSE(g_exitInProgress.load());
+  nextPass();  // count 30
+  EXPECT_TRUE(g_exitInProgress.load());
+  g_userDataArrived = true;
+  EXPECT_FALSE(lf_tick());  // the loop ends on the next pass
+  waitForExits();
+  EXPECT_TRUE(logHas("Error 1001: RT error"));
+  EXPECT_TRUE(logHas("Exiting: SYSTEM ERROR"));
+}
+
+TEST_F(ScheduleTest, PendingRematchEmptiesTheNoMatchSet) {
+  g_noMatchSet = {"B738 KLM"};
+  g_rematchRequest = true;
+  pass(29);
+  EXPECT_FALSE(g_noMatchSet.empty());
+  pass(30);
+  EXPECT_TRUE(g_noMatchSet.empty());
+  EXPECT_FALSE(g_rematchRequest.load());
+}
+
+TEST_F(ScheduleTest, PauseOfTenSecondsLogsItsStartAndEndOnce) {
+  g_simRunning = false;
+  g_positionBuffers[0]->push_back(PositionUpdate{});
+  g_mainLoopActive = true;
+  pending::clearCalls();
+  for (int passes = 0; passes < 1000; ++passes) {
+    ASSERT_TRUE(lf_tick());
+  }
+  EXPECT_EQ(callCount("gf_liveTick"), 0);
+  EXPECT_EQ(callCount("gf_drainSimEvents"), 1000);
+  EXPECT_EQ(callCount("gf_refreshParkedCounts"), 10);  // about once a second
+  EXPECT_FALSE(g_mainLoopActive);
+  EXPECT_TRUE(g_positionBuffers[0]->empty());
+
+  g_simRunning = true;
+  nextPass();
+  nextPass();
+  const std::vector<std::string> lines = logLines();
+  const auto count = [&lines](const std::string& end) {
+    return std::count_if(lines.begin(), lines.end(), [&end](const std::string& line) {
+      return line.size() > end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+    });
+  };
+  EXPECT_EQ(count(" Flight not running"), 1);
+  EXPECT_EQ(count(" Flight resumed"), 1);
+  EXPECT_TRUE(g_mainLoopActive);
+}
+
+TEST_F(ScheduleTest, PassEndsTheLoopOnAnExit) {
+  g_exitInProgress = true;
+  g_userDataArrived = true;
+  EXPECT_FALSE(lf_tick());
+  g_simRunning = false;
+  EXPECT_FALSE(lf_tick());
+  g_exitInProgress = false;
+  g_userClosed = true;
+  EXPECT_FALSE(lf_tick());
+}
+
+TEST_F(ScheduleTest, TimeShiftFollowsOnlyAJumpOfTheSimulatorClock) {
+  g_rtProfessional = true;
+  SIM_TIME.value = true;
+  const std::int64_t simNow = hcy::systemEpochSeconds() - 3600;
+  g_simEpoch = simNow;
+  g_lastSimEpoch = 0;  // the first pass takes the shift
+  EXPECT_THAT(pass(1), Contains("gf_setTimeShift(60, false)"));
+  g_simEpoch = simNow + 29;
+  EXPECT_THAT(nextPass(), Not(Contains(testing::StartsWith("gf_setTimeShift"))));
+  g_simEpoch = simNow + 29 + 30;
+  EXPECT_THAT(nextPass(), Contains(testing::StartsWith("gf_setTimeShift(")));
+  // A simulator clock ahead of ours gives no negative shift.
+  g_simEpoch = hcy::systemEpochSeconds() + 7200;
+  EXPECT_THAT(nextPass(), Contains("gf_setTimeShift(0, false)"));
+  // A standard account never follows.
+  g_rtProfessional = false;
+  g_simEpoch = simNow;
+  EXPECT_THAT(nextPass(), Not(Contains(testing::StartsWith("gf_setTimeShift"))));
+}
+
+TEST_F(ScheduleTest, StaticTwinCheckServesOneQueuedIdPerPass) {
+  g_twinCheckIds = {0x111111, 0x484506};
+  pass(1);
+  EXPECT_THAT(pending::calls(), Not(Contains(testing::StartsWith("lf_searchForCoupledCsAroundThisTime"))));
+  ASSERT_EQ(g_twinCheckIds.size(), 1U);  // the id without an aircraft was dropped
+  nextPass();
+  EXPECT_THAT(pending::calls(), Contains("lf_searchForCoupledCsAroundThisTime(KLM1)"));
+  EXPECT_THAT(pending::calls(), Contains("gf_replaceStaticByLive(STATIC1, KLM1, KLM, false)"));
+  EXPECT_TRUE(g_liveAircraft[0].coupledChecked);
+  EXPECT_TRUE(g_twinCheckIds.empty());
+}
+
+TEST_F(ScheduleTest, FlushStaticSwitchesInitialLoadOnlyOnForThisRun) {
+  INITIAL_LOAD_ONLY.value = false;
+  g_flushStatic = true;
+  EXPECT_THAT(pass(1), Contains("gf_removeAllStatic"));
+  EXPECT_FALSE(g_flushStatic.load());
+  EXPECT_TRUE(INITIAL_LOAD_ONLY.value);
+  EXPECT_EQ(storedValue("INITIAL_LOAD_ONLY"), "false");
+}
+
+TEST_F(ScheduleTest, BlockedCallsignTakesItsAircraftOut) {
+  BLOCK_CALLSIGN.setValue("KLM1");
+  g_liveAircraft[0].simState = 1;  // not in the simulator yet: left alone
+  g_blockCallsignChanged = true;
+  EXPECT_THAT(pass(1), Not(Contains("AircraftRecord::remove(KLM1)")));
+  g_liveAircraft[0].simState = 2;
+  g_blockCallsignChanged = true;
+  EXPECT_THAT(nextPass(), Contains("AircraftRecord::remove(KLM1)"));
+  EXPECT_FALSE(g_blockCallsignChanged.load());
+}
+
+TEST_F(ScheduleTest, CollisionRulesFollowTheUsersGroundState) {
+  g_userOnGround = true;
+  EXPECT_THAT(pass(1), Contains("gf_avoidUserGround"));
+  g_userOnGround = false;
+  EXPECT_THAT(nextPass(), Contains("gf_avoidUserAir(KLM1)"));
+}
+
+TEST_F(ScheduleTest, LiveAircraftTaxiingIsCheckedAgainstStaticsOnlyWhenItMoved) {
+  COLLISION_LIVE_PARKED_GND.value = true;
+  LiveAircraft& live = g_liveAircraft[0];
+  live.simState = 2;
+  live.motionState = 2;
+  live.onGroundMode = true;
+  live.lat = 52.3;
+  live.lon = 4.7;
+  EXPECT_THAT(pass(1), Contains("avoidParkedStatic(KLM1, STATIC1)"));
+  EXPECT_THAT(nextPass(), Not(Contains("avoidParkedStatic(KLM1, STATIC1)")));
+  live.lat = 52.31;
+  live.departure = true;
+  EXPECT_THAT(nextPass(), Not(Contains("avoidParkedStatic(KLM1, STATIC1)")));
+}
+
+// ---- the window's hand-overs ---------------------------------------------------------
+
+TEST_F(ScheduleTest, TimeShiftRemovalComesBeforeTheRenewalItAsksFor) {
+  LiveAircraft inSim;
+  inSim.callsign = "INSIM";
+  inSim.simState = 2;
+  inSim.objectId = 21;
+  LiveAircraft requested;
+  requested.callsign = "ASKED";
+  requested.simState = 1;
+  g_liveAircraft = {inSim, requested};
+  g_timeShiftRemovalRequest = true;
+  pass(15);
+  const int removal = callIndex("AircraftRecord::remove(INSIM)");
+  EXPECT_GE(removal, 0);
+  EXPECT_GT(callIndex("gf_removeAllStatic"), removal);
+  EXPECT_GT(callIndex("gf_disableParkingControls"), callIndex("gf_removeAllStatic"));
+  EXPECT_TRUE(called("gf_cancelLiveCreation(ASKED)"));
+  EXPECT_TRUE(g_liveAircraft[1].settleRemoveFlag);  // its creation has gone out already
+  EXPECT_FALSE(g_timeShiftRemovalRequest.load());
+}
+
+TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
+  g_trimToMaxLiveRequest = true;
+  g_autoRangeRequest = true;
+  gf_requestParkAirportFromWindow("EHAM", 52.5, 4.75);
+  NAV_LIGHTS_WHILE_PARKED.value = false;
+  g_staticAircraft[0].simState = 2;
+  g_staticAircraft[0].objectId = 31;
+  g_liveAircraft[0].simState = 2;
+  g_liveAircraft[0].motionState = 6;
+  g_liveAircraft[0].objectId = 32;
+  g_navLightsRequest = true;
+  const std::vector<std::string> first = pass(1);
+  EXPECT_THAT(first, Contains("gf_trimToMaxLive"));
+  EXPECT_THAT(first, Contains("gf_autoRange"));
+  EXPECT_THAT(first, Contains("gf_addParkAirportFromWindow(EHAM, 52.5, 4.75)"));
+  EXPECT_THAT(first, Contains("gf_queueNavLights(31, 0)"));
+  EXPECT_THAT(first, Contains("gf_queueNavLights(32, 0)"));
+  const std::vector<std::string> second = nextPass();
+  for (const char* service : {"gf_trimToMaxLive", "gf_autoRange", "gf_queueNavLights"}) {
+    EXPECT_THAT(second, Not(Contains(testing::StartsWith(service))));
+  }
+  EXPECT_THAT(second, Not(Contains(testing::StartsWith("gf_addParkAirportFromWindow"))));
+}
+
+TEST_F(ScheduleTest, LookupRequestIsServedOnce) {
+  g_lookupCallsignRequest = true;
+  EXPECT_THAT(pass(1), Contains("gf_lookupCallsign"));
+  EXPECT_THAT(nextPass(), Not(Contains("gf_lookupCallsign")));
+}
+
+TEST_F(ScheduleTest, ReReadWaitsWhileStaticParkingIsComputed) {
+  g_rereadReservedStand = true;
+  g_parkingBusy = true;
+  EXPECT_THAT(pass(15), Not(Contains("gf_checkReservedStand(true)")));
+  EXPECT_TRUE(g_rereadReservedStand.load());
+  g_parkingBusy = false;
+  EXPECT_THAT(pass(30), Contains("gf_checkReservedStand(true)"));
+  EXPECT_FALSE(g_rereadReservedStand.load());
+}
+
+}  // namespace
