@@ -1,0 +1,339 @@
+// FinalExit for every reason, the restart countdown and the reader report.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <barrier>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/tick_loop.h"
+#include "app_fixture.h"
+#include "core/parameters.h"
+#include "engine/user_sim_data.h"
+#include "feed/rt_client.h"
+#include "win32_standin.h"
+
+namespace {
+
+using hcy::test::readFile;
+using hcy::test::waitUntil;
+using testing::Contains;
+using namespace std::chrono_literals;
+
+constexpr UINT kStartWorker = WM_APP + 1;
+constexpr UINT kEndProgram = WM_APP + 2;
+
+std::vector<UINT> g_posted;  // the messages the exit sent to the window
+
+LRESULT CALLBACK lf_recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kStartWorker || message == kEndProgram) {
+    g_posted.push_back(message);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+class FinalExitTest : public hcy::test::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = lf_recordingProc;
+    windowClass.lpszClassName = L"FinalExitTestWindow";
+    RegisterClassExW(&windowClass);
+    window_ = CreateWindowExW(0, L"FinalExitTestWindow", L"HLCR", WS_CAPTION, 0, 0, 880, 516, nullptr, nullptr,
+                              nullptr, nullptr);
+    g_mainWindow.hwnd = window_;
+    g_posted.clear();
+  }
+
+  void TearDown() override {
+    AppTest::TearDown();
+    g_mainWindow.hwnd = nullptr;
+    DestroyWindow(window_);
+  }
+
+  // The message the exit sent to the window; 0 when none came.
+  static UINT postedMessage() {
+    win32_standin::pumpUntil([] { return !g_posted.empty(); }, 5000ms);
+    return g_posted.empty() ? 0 : g_posted.front();
+  }
+
+  // A run in full swing: aircraft in every sim state, a removal waiting, the
+  // simulator link running, flight plans written, a park airport.
+  void runInFullSwing() {
+    writeParameters({{"SCAN_LIVERIES", "true"}, {"SCAN_AIRPORTS", "true"}, {"DESTINATION", "EHAM"},
+                     {"BLOCK_CALLSIGN", "KLM1"}});
+    lf_loadParameters();
+    const auto aircraft = [](const char* callsign, int simState, std::uint32_t objectId) {
+      LiveAircraft a;
+      a.callsign = callsign;
+      a.simState = simState;
+      a.objectId = objectId;
+      return a;
+    };
+    g_liveAircraft = {aircraft("INSIM", 2, 11), aircraft("ASKED", 1, 0), aircraft("WAITING", 0, 0)};
+    g_removeIdQueue = {99};
+    gf_startSimConnectThread();
+    ASSERT_TRUE(gf_createFlightPlanFolder());
+    {
+      std::lock_guard lock(g_parkAirportMutex);
+      g_parkAirport.code = "EHAM";
+    }
+    pending::clearCalls();
+  }
+
+  HWND window_ = nullptr;
+};
+
+struct ReasonCase {
+  int reason;
+  const char* text;
+  bool restart;
+};
+
+class ReasonTest : public FinalExitTest, public testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(ReasonTest, RunsItsStepsInOrder) {
+  const ReasonCase& c = GetParam();
+  runInFullSwing();
+  requestExit(c.reason, 0);
+  waitForExits();
+  EXPECT_EQ(postedMessage(), c.restart ? kStartWorker : kEndProgram);
+
+  EXPECT_EQ(logCount(std::string("Exiting: ") + c.text), 1);
+  // The aircraft go out: in the simulator removed, a creation under way
+  // cancelled, one not created left alone; every removal id handed on.
+  const std::vector<std::string> order = {"AircraftRecord::remove(INSIM)", "gf_cancelLiveCreation(ASKED)",
+                                          "gf_removeAllStatic",           "gf_queueRemove(99)",
+                                          "gf_queueRemove(11)",           "gf_removeFlightPlanFolder",
+                                          "gf_clearParkAirport"};
+  int previous = -1;
+  for (const std::string& name : order) {
+    EXPECT_GT(callIndex(name), previous) << name;
+    previous = callIndex(name);
+  }
+  EXPECT_FALSE(called("AircraftRecord::remove(WAITING)"));
+  EXPECT_FALSE(g_simConnectThread.joinable());
+  EXPECT_FALSE(std::filesystem::exists(g_dataFolder / "orig_dest"));
+  EXPECT_EQ(logHas("User closed HLCR"), c.reason == USER_CLOSED_SIM);
+  EXPECT_EQ(logHas("Prepare for a restart ..."), c.reason == RESTART);
+  EXPECT_EQ(g_isRestart, c.restart);
+
+  if (c.restart) {
+    EXPECT_GT(callIndex("gf_resetTrafficEngine"), callIndex("gf_clearParkAirport"));
+    EXPECT_TRUE(called("gf_resetSimLink"));
+    EXPECT_EQ(storedValue("DESTINATION"), "EHAM");
+    EXPECT_FALSE(g_exitInProgress.load());
+    EXPECT_EQ(g_exitReason.load(), NOT_YET_SET);
+    const bool keepScans = c.reason == RESTART_IPP;
+    EXPECT_EQ(SCAN_LIVERIES.value, keepScans);
+    EXPECT_EQ(storedValue("SCAN_LIVERIES"), keepScans ? "true" : "false");
+    EXPECT_EQ(storedValue("SCAN_AIRPORTS"), keepScans ? "true" : "false");
+    EXPECT_FALSE(called("gf_liveryMatchingSummary"));
+  } else {
+    EXPECT_GT(callIndex("gf_liveryMatchingSummary"), callIndex("gf_removeFlightPlanFolder"));
+    EXPECT_GT(callIndex("gf_logNoMatchList"), callIndex("gf_liveryMatchingSummary"));
+    EXPECT_EQ(storedValue("DESTINATION"), "");
+    EXPECT_EQ(storedValue("BLOCK_CALLSIGN"), "");
+    EXPECT_EQ(storedValue("SCAN_LIVERIES"), "true");
+    EXPECT_FALSE(called("gf_resetTrafficEngine"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, ReasonTest,
+                         testing::Values(ReasonCase{NOT_YET_SET, "NOT_YET_SET", false},
+                                         ReasonCase{SIM_WAS_CLOSED, "SIM WAS CLOSED", false},
+                                         ReasonCase{RESTART, "RESTART", true},
+                                         ReasonCase{RESTART_IPP, "RESTART_IPP", true},
+                                         ReasonCase{USER_CLOSED_SIM, "USER CLOSED SIM", false},
+                                         ReasonCase{SYSTEM_ERROR, "SYSTEM ERROR", false}),
+                         [](const testing::TestParamInfo<ReasonCase>& param) {
+                           std::string name = param.param.text;
+                           std::erase(name, ' ');
+                           std::erase(name, '_');
+                           return name;
+                         });
+
+TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
+  lf_loadParameters();
+  g_mainWindow.setInfo("something", false);
+  g_mainWindow.trafficReaderState = 1;
+  g_mainWindow.rtAuthenticated = true;
+  g_trafficClient.qnh = 1030;
+  g_trafficClient.boxRange = 40.0;
+  g_weatherClient.metarAirport = "EHAM";
+  g_tickCounter = 500;
+  g_parkingRenewal = true;
+  g_simRunning = true;
+  g_userStateKnown = true;
+  g_readerError = true;
+  g_trimToMaxLiveRequest = true;
+  {
+    std::lock_guard lock(g_userSimDataMutex);
+    g_userSimData.latitude = 52.0;
+  }
+  requestExit(RESTART, 0);
+  waitForExits();
+  EXPECT_EQ(infoText(), "");
+  EXPECT_EQ(g_mainWindow.trafficReaderState, 3);
+  EXPECT_FALSE(g_mainWindow.rtAuthenticated);
+  EXPECT_EQ(g_trafficClient.qnh.load(), 1013);
+  EXPECT_EQ(g_trafficClient.boxRange, -1.0);
+  EXPECT_EQ(g_weatherClient.metarAirport, "");
+  EXPECT_EQ(g_tickCounter.load(), 0);
+  EXPECT_FALSE(g_parkingRenewal.load());
+  EXPECT_FALSE(g_simRunning.load());
+  EXPECT_FALSE(g_userStateKnown.load());
+  EXPECT_FALSE(g_readerError.load());
+  EXPECT_FALSE(g_trimToMaxLiveRequest.load());
+  EXPECT_EQ(g_wndProcHwnd.load(), nullptr);
+  std::lock_guard lock(g_userSimDataMutex);
+  EXPECT_EQ(g_userSimData.latitude, 0.0);
+}
+
+TEST_F(FinalExitTest, WaitsForTheWorkerAndTheReadersBeforeTakingAircraftOut) {
+  lf_loadParameters();
+  g_workerActive = true;
+  g_trafficReaderRunning = true;
+  requestExit(SIM_WAS_CLOSED, 0);
+  std::this_thread::sleep_for(50ms);  // 5 s of program time
+  EXPECT_FALSE(called("gf_removeAllStatic"));
+  g_workerActive = false;
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(called("gf_removeAllStatic"));
+  g_trafficReaderRunning = false;
+  waitForExits();
+  EXPECT_TRUE(called("gf_removeAllStatic"));
+  EXPECT_EQ(readFile("Log.txt").find("still running"), std::string::npos);
+}
+
+TEST_F(FinalExitTest, GivesUpWaitingForAReaderThatDoesNotEnd) {
+  lf_loadParameters();
+  g_weatherReaderRunning = true;
+  requestExit(USER_CLOSED_SIM, 0);
+  waitForExits();
+  g_weatherReaderRunning = false;
+  EXPECT_TRUE(logHas("===> FinalExit: the Weather Reader is still running after 30 seconds"));
+  EXPECT_EQ(postedMessage(), kEndProgram);
+}
+
+TEST_F(FinalExitTest, TwoRequestsAtOnceGiveOneExit) {
+  lf_loadParameters();
+  std::barrier start(2);
+  std::thread first([&start] {
+    start.arrive_and_wait();
+    requestExit(USER_CLOSED_SIM, 0);
+  });
+  std::thread second([&start] {
+    start.arrive_and_wait();
+    requestExit(SYSTEM_ERROR, 0);
+  });
+  first.join();
+  second.join();
+  waitForExits();
+  const std::vector<std::string> lines = logLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.rfind("Exiting: ", 0) == 0; }),
+            1);
+}
+
+TEST_F(FinalExitTest, ExceptionInsideTheExitStillEndsTheProgram) {
+  lf_loadParameters();
+  pending::failNext("gf_removeAllStatic");
+  requestExit(USER_CLOSED_SIM, 0);
+  waitForExits();
+  EXPECT_EQ(errorText(), "FinalExit: gf_removeAllStatic failed");
+  EXPECT_TRUE(logHas("===> FinalExit ended on an error, the program closes"));
+  EXPECT_EQ(postedMessage(), kEndProgram);
+}
+
+TEST_F(FinalExitTest, CloseInTheLastSecondOfARestartCountdownEndsTheProgram) {
+  lf_loadParameters();
+  hcy::setTimeScale(10.0);  // each countdown second lasts 100 ms
+  requestExit(RESTART, 1);
+  ASSERT_TRUE(waitUntil([] { return infoText() == "Restarting after 1 second"; }));
+  requestExit(USER_CLOSED_SIM, 0);
+  waitForExits();
+  EXPECT_EQ(postedMessage(), kEndProgram);
+  win32_standin::pumpMessages();
+  EXPECT_THAT(g_posted, testing::ElementsAre(kEndProgram));  // no new start-up
+  EXPECT_TRUE(logHas("Exiting: USER CLOSED SIM"));
+}
+
+TEST_F(FinalExitTest, CountdownShowsTheSecondsLeft) {
+  hcy::setTimeScale(10.0);
+  std::atomic<bool> result{false};
+  std::atomic<bool> ended{false};
+  std::thread countdown([&] {
+    result = lf_restartCountdown(3);
+    ended = true;
+  });
+  std::vector<std::string> shown;
+  while (!ended.load()) {
+    const std::string text = infoText();
+    if (!text.empty() && (shown.empty() || shown.back() != text)) {
+      shown.push_back(text);
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  countdown.join();
+  EXPECT_TRUE(result.load());
+  EXPECT_THAT(shown, testing::ElementsAre("Restarting after 3 seconds", "Restarting after 2 seconds",
+                                          "Restarting after 1 second"));
+  const std::vector<std::string> lines = logLines();
+  const auto at = std::find(lines.begin(), lines.end(), "Restarting after 3 seconds");
+  ASSERT_NE(at, lines.end());
+  ASSERT_GE(lines.end() - at, 6);
+  EXPECT_TRUE(std::all_of(at + 1, at + 6, [](const std::string& line) { return line.empty(); }));
+}
+
+TEST_F(FinalExitTest, CountdownEndsOnAClose) {
+  std::atomic<bool> result{true};
+  std::thread countdown([&result] { result = lf_restartCountdown(50); });
+  ASSERT_TRUE(waitUntil([] { return !infoText().empty(); }));
+  g_userClosed = true;
+  countdown.join();
+  EXPECT_FALSE(result.load());
+  EXPECT_TRUE(lf_restartCountdown(0) == false);  // the close is still there
+  g_userClosed = false;
+  EXPECT_TRUE(lf_restartCountdown(0));
+}
+
+TEST_F(FinalExitTest, ReaderStoppedByAnExpiredLoginRestartsTheRun) {
+  lf_loadParameters();
+  gf_readerStopped("Traffic Reader", true);
+  waitForExits();
+  EXPECT_TRUE(logHas("The Traffic Reader has stopped with an error"));
+  EXPECT_TRUE(logHas("Exiting: RESTART"));
+  EXPECT_TRUE(logHas("Restarting after 15 seconds"));
+  EXPECT_FALSE(g_readerError.load());
+}
+
+TEST_F(FinalExitTest, ReaderStoppedByAnyOtherErrorFlagsIt) {
+  gf_readerStopped("Weather Reader", false);
+  EXPECT_TRUE(logHas("The Weather Reader has stopped with an error"));
+  EXPECT_TRUE(g_readerError.load());
+  EXPECT_FALSE(g_exitInProgress.load());
+}
+
+TEST_F(FinalExitTest, FinalExitTurnsSimTimeOffUnlessKept) {
+  writeParameters({{"SIM_TIME", "true"}, {"TIME_SHIFT_HOURS", "5"}});
+  lf_loadParameters();
+  requestExit(USER_CLOSED_SIM, 0);
+  waitForExits();
+  EXPECT_EQ(storedValue("SIM_TIME"), "false");
+  EXPECT_EQ(storedValue("TIME_SHIFT_HOURS"), "0");
+}
+
+TEST(ExitReasonText, UnknownReasonIsAnError) {
+  EXPECT_EQ(gf_exitReasonText(4), "USER CLOSED SIM");
+  EXPECT_THROW(gf_exitReasonText(6), std::out_of_range);
+  EXPECT_THROW(gf_exitReasonText(-1), std::out_of_range);
+}
+
+}  // namespace

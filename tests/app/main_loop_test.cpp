@@ -1,0 +1,74 @@
+// mainLoop itself: its pacing and the timer resolution it holds.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/tick_loop.h"
+#include "app_fixture.h"
+#include "core/parameters.h"
+#include "win32_standin_base.h"
+
+namespace {
+
+using hcy::test::waitUntil;
+using namespace std::chrono_literals;
+
+class MainLoopTest : public hcy::test::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    lf_loadParameters();
+    g_simRunning = true;
+  }
+
+  // Ends a loop that runs a flight: its next 1 Hz pass sees the exit.
+  static void endLoop() {
+    g_exitInProgress = true;
+    g_userDataArrived = true;
+  }
+};
+
+TEST_F(MainLoopTest, PacesAboutOneHundredPassesASecond) {
+  hcy::setTimeScale(10.0);
+  std::thread loop(mainLoop);
+  ASSERT_TRUE(waitUntil([] { return called("gf_liveTick"); }));
+  const hcy::SteadyTime start = hcy::steadyNow();
+  const int startPasses = callCount("gf_liveTick");
+  std::this_thread::sleep_for(200ms);  // 2 s of program time
+  const int passes = callCount("gf_liveTick") - startPasses;
+  const double seconds = std::chrono::duration<double>(hcy::steadyNow() - start).count();
+  endLoop();
+  loop.join();
+  // Never faster than the 10 ms deadline allows; a busy machine may be late.
+  EXPECT_LE(passes, seconds * 100 + 2);
+  EXPECT_GE(passes, seconds * 100 / 2);
+}
+
+TEST_F(MainLoopTest, StartsByCheckingTheParkAirportAndOpensTheIntake) {
+  std::thread loop(mainLoop);
+  ASSERT_TRUE(waitUntil([] { return called("gf_liveTick"); }));
+  EXPECT_EQ(callIndex("gf_checkParkAirport(true)"), 0);
+  EXPECT_TRUE(g_mainLoopActive);
+  EXPECT_EQ(win32_standin::openTimerPeriods(), 1);
+  endLoop();
+  loop.join();
+  EXPECT_EQ(win32_standin::openTimerPeriods(), 0);
+}
+
+TEST_F(MainLoopTest, TimerResolutionIsGivenBackAfterAnException) {
+  pending::onCall("gf_liveTick", [] {
+    static int ticks = 0;
+    if (++ticks == 5) {
+      throw std::runtime_error("engine broke");
+    }
+  });
+  mainLoop();
+  EXPECT_EQ(win32_standin::openTimerPeriods(), 0);
+  EXPECT_EQ(errorText(), "mainLoop: engine broke");
+  waitForExits();
+  EXPECT_TRUE(logHas("Exiting: SYSTEM ERROR"));
+}
+
+}  // namespace
