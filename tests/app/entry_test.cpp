@@ -1,0 +1,129 @@
+// The program's entry, in this process and as the real program.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_fixture.h"
+#include "win32_standin.h"
+
+namespace {
+
+using hcy::test::readFile;
+using hcy::test::splitLines;
+using hcy::test::waitUntil;
+using hcy::test::writeFile;
+using testing::Contains;
+using namespace std::chrono_literals;
+
+class EntryTest : public hcy::test::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    // The entry opens the log itself.
+    gf_closeLog();
+    std::filesystem::remove("Log.txt");
+  }
+
+  static std::vector<std::string> lines() { return splitLines(readFile("Log.txt")); }
+
+  // True when no other holder of the program's mutex is left.
+  static bool instanceLockFree() {
+    const HANDLE mutex = CreateMutexA(nullptr, FALSE, "Local\\$Halcyra$");
+    const bool free = GetLastError() != ERROR_ALREADY_EXISTS;
+    CloseHandle(mutex);
+    return free;
+  }
+
+  // Runs the entry on this thread, closing the window as a user would once
+  // `ready` holds.
+  static int runAndCloseWhen(const std::function<bool()>& ready) {
+    std::thread user([ready] {
+      if (waitUntil([] { return g_mainWindow.hwnd.load() != nullptr; }) && waitUntil(ready)) {
+        PostMessageW(g_mainWindow.hwnd, WM_CLOSE, 0, 0);
+      }
+    });
+    wchar_t commandLine[] = L"";
+    const int result = wWinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
+    user.join();
+    return result;
+  }
+};
+
+TEST_F(EntryTest, SecondInstanceReturnsAtOnceAndLeavesTheFirstOnesLogAlone) {
+  writeFile("Log.txt", "the first copy's log\n");
+  const HANDLE first = CreateMutexA(nullptr, FALSE, "Local\\$Halcyra$");
+  wchar_t commandLine[] = L"";
+  EXPECT_EQ(wWinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT), -1);
+  CloseHandle(first);
+  EXPECT_EQ(readFile("Log.txt"), "the first copy's log\n");
+  EXPECT_FALSE(std::filesystem::exists("Log0.txt"));
+  EXPECT_TRUE(win32_standin::topLevelWindows().empty());
+}
+
+TEST_F(EntryTest, OutsideTheInstallationFolderShowsError41UntilClosed) {
+  std::filesystem::remove_all(g_dataFolder);
+  EXPECT_EQ(runAndCloseWhen([] { return !errorText().empty(); }), 0);
+  EXPECT_EQ(errorText(), "41: HLCR must be run from the HLCR folder!");
+  const std::vector<std::string> log = lines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_THAT(log.front(), testing::HasSubstr("(utc) HLCR version"));
+  EXPECT_THAT(log, Contains("Error 41: HLCR must be run from the HLCR folder!"));
+  EXPECT_THAT(log, Contains("Exiting: USER CLOSED SIM"));
+  EXPECT_TRUE(std::filesystem::is_directory(g_dataFolder));  // made by the entry
+  EXPECT_FALSE(std::filesystem::exists("output"));
+  EXPECT_TRUE(instanceLockFree());
+}
+
+TEST_F(EntryTest, WindowThatCannotBeCreatedEndsTheProgram) {
+  win32_standin::failNextCreateWindow();
+  wchar_t commandLine[] = L"";
+  EXPECT_EQ(wWinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT), 0);
+  EXPECT_THAT(lines(), Contains("initInstance failed"));
+  EXPECT_TRUE(instanceLockFree());
+}
+
+// The real program in a temporary installation folder: it starts, runs its
+// start-up as far as the services built so far allow, and ends cleanly when
+// its window is closed.
+TEST_F(EntryTest, ProgramRunsAndEndsCleanlyWhenClosed) {
+  const std::filesystem::path program =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "halcyra";
+  if (!std::filesystem::exists(program)) {
+    GTEST_SKIP() << "the program is not built: " << program;
+  }
+  makeInstallation();
+  const std::string appData = std::filesystem::absolute(g_dataFolder.parent_path()).string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("HLCR_APPDATA", appData.c_str(), 1);
+    ::setenv("HLCR_CLOSE_AFTER_SECONDS", "1", 1);
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  const bool ended = waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 60000ms);
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the program did not end";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::vector<std::string> log = lines();
+  EXPECT_THAT(log, Contains("Exiting: USER CLOSED SIM"));
+  EXPECT_THAT(log, Contains("User closed HLCR"));
+  EXPECT_THAT(log, testing::Not(Contains(testing::StartsWith("Error "))));
+  EXPECT_EQ(storedValue("PROGRAM_INSTALL_PATH"), folder().string());  // the start-up ran
+  EXPECT_TRUE(instanceLockFree());
+}
+
+}  // namespace
