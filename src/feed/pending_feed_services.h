@@ -29,6 +29,7 @@ struct HandedBatch {
 struct ReaderStop {
   std::string readerName;
   bool restartWanted = false;
+  friend bool operator==(const ReaderStop&, const ReaderStop&) = default;
 };
 extern std::mutex g_pendingRecordMutex;
 extern std::vector<HandedBatch> g_handedBatches;  // guarded by g_pendingRecordMutex
