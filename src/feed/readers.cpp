@@ -91,6 +91,10 @@ void lf_runReader(const Reader& reader) {
       // The reader is gone: the window must not show it active.
       lf_showState(reader.indicator, 3);
       failed = true;
+    } catch (...) {
+      gf_logError(fmt::format(fmt::runtime(reader.exceptionText), "unknown exception"));
+      lf_showState(reader.indicator, 3);
+      failed = true;
     }
     if (failed || status != kStopped) {
       reader.otherStop = true;
