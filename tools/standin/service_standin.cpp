@@ -372,6 +372,13 @@ ServiceStandin::ServiceStandin() : impl_(std::make_unique<Impl>()) {
   // One request per connection: the client opens a new one for every request
   // anyway, and no idle keep-alive connection holds up stop().
   impl.server.set_keep_alive_max_count(1);
+  // cpp-httplib's default SO_REUSEPORT would let a second stand-in share a
+  // port that one already listens on, each taking part of the connections;
+  // SO_REUSEADDR alone still allows a quick restart on the same port.
+  impl.server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
   const std::pair<const char*, Route> servicePaths[] = {
       {"/v4/auth", Route::Auth},
       {"/v4/deauth", Route::Deauth},
