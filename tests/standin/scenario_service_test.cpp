@@ -66,31 +66,52 @@ ScenarioAircraft lf_aircraft(std::string hexId, std::string callsign, std::vecto
 // outside it.
 Scenario lf_scenario() {
   Scenario scenario;
-  scenario.airport = {.icao = "EGLL", .latitude = 51.47, .longitude = -0.45, .elevation = 83, .qnh = 1020,
-                      .metarStation = "EGLL"};
+  scenario.airport = {
+      .icao = "EGLL", .latitude = 51.47, .longitude = -0.45, .elevation = 83, .qnh = 1020, .metarStation = "EGLL"};
   scenario.startOffset = kStartOffset;
   scenario.aircraft = {
-      lf_aircraft("4ca001", "TST1", {lf_point(0, 51.40, -0.45, 3000, 144, false),
-                                     lf_point(300, 51.60, -0.45, 500, 144, false)}),
-      lf_aircraft("4ca002", "TST2", {lf_point(100, 51.47, -0.45, 83, 0, true), lf_point(400, 51.47, -0.45, 83, 0, true)}),
-      lf_aircraft("4ca003", "TST3", {lf_point(160, 51.45, -0.40, 2000, 0, false), lf_point(500, 51.45, -0.40, 2000, 0, false)}),
-      lf_aircraft("4ca004", "TST4", {lf_point(0, 52.50, 1.00, 9000, 0, false), lf_point(900, 52.50, 1.00, 9000, 0, false)}),
+      lf_aircraft("4ca001", "TST1",
+                  {lf_point(0, 51.40, -0.45, 3000, 144, false), lf_point(300, 51.60, -0.45, 500, 144, false)}),
+      lf_aircraft("4ca002", "TST2",
+                  {lf_point(100, 51.47, -0.45, 83, 0, true), lf_point(400, 51.47, -0.45, 83, 0, true)}),
+      lf_aircraft("4ca003", "TST3",
+                  {lf_point(160, 51.45, -0.40, 2000, 0, false), lf_point(500, 51.45, -0.40, 2000, 0, false)}),
+      lf_aircraft("4ca004", "TST4",
+                  {lf_point(0, 52.50, 1.00, 9000, 0, false), lf_point(900, 52.50, 1.00, 9000, 0, false)}),
   };
   scenario.parked = {
-      ScenarioParked{.hexId = "4cb001", .latitude = 51.4692, .longitude = -0.4832, .stand = "531", .type = "B77W",
-                     .registration = "G-HQZH", .callsign = "BAW11Q", .seen = 50},
-      ScenarioParked{.hexId = "4cb002", .latitude = 51.4700, .longitude = -0.4400, .stand = "232", .type = "A321",
-                     .registration = "D-AQZC", .callsign = "DLH7QZ", .seen = 150},
-      ScenarioParked{.hexId = "4cb003", .latitude = 52.3000, .longitude = 4.7600, .stand = "D7", .type = "B738",
-                     .registration = "PH-QZK", .callsign = "KLM58Z", .seen = 0},
+      ScenarioParked{.hexId = "4cb001",
+                     .latitude = 51.4692,
+                     .longitude = -0.4832,
+                     .stand = "531",
+                     .type = "B77W",
+                     .registration = "G-HQZH",
+                     .callsign = "BAW11Q",
+                     .seen = 50},
+      ScenarioParked{.hexId = "4cb002",
+                     .latitude = 51.4700,
+                     .longitude = -0.4400,
+                     .stand = "232",
+                     .type = "A321",
+                     .registration = "D-AQZC",
+                     .callsign = "DLH7QZ",
+                     .seen = 150},
+      ScenarioParked{.hexId = "4cb003",
+                     .latitude = 52.3000,
+                     .longitude = 4.7600,
+                     .stand = "D7",
+                     .type = "B738",
+                     .registration = "PH-QZK",
+                     .callsign = "KLM58Z",
+                     .seen = 0},
   };
   return scenario;
 }
 
 class ScenarioServiceTest : public ::testing::Test {
  protected:
-  ScenarioService service_{lf_scenario(), ScenarioClock{.startEpoch = kStart, .startOffset = kStartOffset},
-                           {.rrl = 5, .wrrl = 7}};
+  ScenarioService service_{
+      lf_scenario(), ScenarioClock{.startEpoch = kStart, .startOffset = kStartOffset}, {.rrl = 5, .wrrl = 7}};
 
   // The JSON reply to a form body, as the client receives it.
   json ask(Route route, const std::string& body, double now = kNow) const {
@@ -160,17 +181,17 @@ TEST_F(ScenarioServiceTest, TimeShiftAsksForEarlierTraffic) {
   // Two hours back the scenario had not begun.
   EXPECT_TRUE(location(120)["data"].empty());
   // Nor has it anything left long after its end.
-  EXPECT_TRUE(ask(Route::LocationTraffic,
-                  fmt::format("GUID={}&{}&querytype=locationtraffic&toffset=0", kGuid, kBox), kNow + 3600.0)["data"]
+  EXPECT_TRUE(ask(Route::LocationTraffic, fmt::format("GUID={}&{}&querytype=locationtraffic&toffset=0", kGuid, kBox),
+                  kNow + 3600.0)["data"]
                   .empty());
 }
 
 // The client merges buffer_4 first and buffer_0 last, so buffer_0 is the
 // newest: each buffer is buffertime seconds older than the one before.
 TEST_F(ScenarioServiceTest, BufferedTrafficGoesBackInStepsFromTheNewest) {
-  const json reply = ask(Route::BufferedTraffic,
-                         fmt::format("GUID={}&{}&querytype=locationtraffic&toffset=0&buffercount=5&buffertime=6",
-                                     kGuid, kBox));
+  const json reply =
+      ask(Route::BufferedTraffic,
+          fmt::format("GUID={}&{}&querytype=locationtraffic&toffset=0&buffercount=5&buffertime=6", kGuid, kBox));
   EXPECT_EQ(reply["status"], 200);
   EXPECT_EQ(reply["rrl"], 5);
   const json& data = reply["data"];
@@ -186,9 +207,9 @@ TEST_F(ScenarioServiceTest, BufferedTrafficGoesBackInStepsFromTheNewest) {
     EXPECT_EQ(buffer.contains("4ca003"), k <= 1);
   }
   // Asked for two buffers 30 s apart, with a time shift.
-  const json shifted = ask(Route::BufferedTraffic,
-                           fmt::format("GUID={}&{}&querytype=locationtraffic&toffset=1&buffercount=2&buffertime=30",
-                                       kGuid, kBox))["data"];
+  const json shifted = ask(
+      Route::BufferedTraffic,
+      fmt::format("GUID={}&{}&querytype=locationtraffic&toffset=1&buffercount=2&buffertime=30", kGuid, kBox))["data"];
   ASSERT_EQ(shifted.size(), 2u);
   EXPECT_EQ(shifted["buffer_0"]["4ca001"][live::timestamp], kNow - 60.0);
   EXPECT_EQ(shifted["buffer_1"]["4ca001"][live::timestamp], kNow - 90.0);
@@ -196,8 +217,8 @@ TEST_F(ScenarioServiceTest, BufferedTrafficGoesBackInStepsFromTheNewest) {
 
 TEST_F(ScenarioServiceTest, ParkedTrafficIsWhatWasSeenInTheBoxByThen) {
   const auto parkedAt = [this](int toffset) {
-    const json reply = ask(Route::ParkedTraffic,
-                           fmt::format("GUID={}&{}&querytype=parkedtraffic&toffset={}", kGuid, kBox, toffset));
+    const json reply =
+        ask(Route::ParkedTraffic, fmt::format("GUID={}&{}&querytype=parkedtraffic&toffset={}", kGuid, kBox, toffset));
     EXPECT_EQ(reply["status"], 200);
     return reply["data"];
   };
@@ -223,8 +244,8 @@ TEST_F(ScenarioServiceTest, ParkedTrafficIsWhatWasSeenInTheBoxByThen) {
 
 TEST_F(ScenarioServiceTest, WeatherAndLoginComeFromTheScenario) {
   const json weather =
-      ask(Route::Weather, fmt::format("GUID={}&querytype=locwx&toffset=0&lat=51.4713&lon=-0.4880&alt=93&airports=EGLL",
-                                      kGuid));
+      ask(Route::Weather,
+          fmt::format("GUID={}&querytype=locwx&toffset=0&lat=51.4713&lon=-0.4880&alt=93&airports=EGLL", kGuid));
   EXPECT_EQ(weather["status"], 200);
   EXPECT_EQ(weather["data"]["QNH"], 1020);
   EXPECT_EQ(weather["wrrl"], 7);
@@ -315,7 +336,8 @@ TEST(ScenarioServer, AnswersOverHttpAfterTheScriptedReplies) {
   EXPECT_TRUE(status()["data"].empty());
   server.stop();
   ASSERT_EQ(observed.size(), 3u);
-  EXPECT_EQ(observed[0], fmt::format("location traffic 200 {}", hcy::standin::gf_statusReply(406, "busy").dump().size()));
+  EXPECT_EQ(observed[0],
+            fmt::format("location traffic 200 {}", hcy::standin::gf_statusReply(406, "busy").dump().size()));
 }
 
 // The bundled scenario: traffic on the move around Heathrow as the stand-in
@@ -336,7 +358,8 @@ TEST(BundledScenario, HasTrafficAroundHeathrowAtItsStart) {
   int onGround = 0;
   for (const auto& [hexId, entry] : buffered.at("buffer_0").items()) {
     const double distanceNm = std::hypot(entry[live::latitude].get<double>() - 51.4713,
-                                         (entry[live::longitude].get<double>() + 0.4880) * std::cos(0.8983)) * 60.0;
+                                         (entry[live::longitude].get<double>() + 0.4880) * std::cos(0.8983)) *
+                              60.0;
     EXPECT_LT(distanceNm, 10.5) << hexId;
     ++(entry[live::altitude].get<double>() > 0.0 ? airborne : onGround);
   }

@@ -44,8 +44,7 @@ TEST(ScenarioTrack, StateBetweenPointsFollowsAnEvenChangeOfSpeed) {
   };
   const Case cases[] = {
       {0, 51.0, 1000, 0, 350, 170, true},  // at a point: its own values
-      {50, 51.025, 2000, 100, 355, 175, false},
-      {100, 51.1, 3000, 200, 10, 190, false},
+      {50, 51.025, 2000, 100, 355, 175, false}, {100, 51.1, 3000, 200, 10, 190, false},
       {150, 51.15, 3000, 200, 10, 190, false},  // steady speed: even progress
       {200, 51.2, 3000, 200, 10, 190, false},   // the last point still counts
   };
@@ -83,7 +82,8 @@ TEST(ScenarioTrack, RollFollowsTheTurnInTheAirOnly) {
   ScenarioAircraft air;
   air.track = {lf_point(0, 51.0, 3000, 200, 0, false, 0), lf_point(60, 51.01, 3000, 200, 90, false, 90),
                lf_point(120, 51.02, 3000, 200, 0, false, 0), lf_point(180, 51.03, 3000, 200, 0, false, 0)};
-  const double expected = std::atan(200 * 1852.0 / 3600.0 * (1.5 * std::numbers::pi / 180.0) / 9.80665) * 180.0 / std::numbers::pi;
+  const double expected =
+      std::atan(200 * 1852.0 / 3600.0 * (1.5 * std::numbers::pi / 180.0) / 9.80665) * 180.0 / std::numbers::pi;
   EXPECT_NEAR(gf_stateAt(air, 30)->roll, expected, 1e-9);
   EXPECT_NEAR(gf_stateAt(air, 90)->roll, -expected, 1e-9);
   EXPECT_EQ(gf_stateAt(air, 150)->roll, 0.0);
@@ -189,8 +189,9 @@ TEST(ScenarioFile, FaultsNameTheirPlace) {
       {withAircraft(R"({"hexId": "4074a1", "type": "A320", "track": [{"t": 0, "lat": 51, "lon": 0, "alt": 0,)"
                     R"( "gs": -5, "trk": 0}]})"),
        "\"gs\" -5 is negative"},
-      {"{" + airport + R"(, "parked": [{"hexId": "4074b1", "latitude": 51.4, "longitude": -0.4, "type": "A320",)"
-                       R"( "seen": 0}]})",
+      {"{" + airport +
+           R"(, "parked": [{"hexId": "4074b1", "latitude": 51.4, "longitude": -0.4, "type": "A320",)"
+           R"( "seen": 0}]})",
        "parked[0]: \"stand\" is missing"},
   };
   for (const Case& one : cases) {

@@ -121,18 +121,18 @@ TEST_F(StandinProgramTest, ServesTheScenarioAndDownloadsUntilSigterm) {
   writeFile("downloads/release/version.json", "10.9.5\n");
   for (const int signalNumber : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signalNumber);
-    Program program({"--scenario", "egll.json", "--port", "0", "--downloads", "downloads", "--port-file",
-                     "port.txt", "--rrl", "5"});
+    Program program({"--scenario", "egll.json", "--port", "0", "--downloads", "downloads", "--port-file", "port.txt",
+                     "--rrl", "5"});
     const int port = lf_waitForPort("port.txt");
     ASSERT_GT(port, 0) << readFile("stderr.txt");
     httplib::Client client("127.0.0.1", port);
-    const httplib::Result login = client.Post("/v4/auth", "license=KEY&software=HLCR_10.9.4",
-                                              "application/x-www-form-urlencoded");
+    const httplib::Result login =
+        client.Post("/v4/auth", "license=KEY&software=HLCR_10.9.4", "application/x-www-form-urlencoded");
     ASSERT_TRUE(login);
     EXPECT_EQ(json::parse(login->body)["rrl"], 5);
-    const std::string traffic = fmt::format(
-        "GUID={}&top=51.64&bottom=51.30&left=-0.76&right=-0.22&querytype=locationtraffic&toffset=0",
-        hcy::standin::standinGuid);
+    const std::string traffic =
+        fmt::format("GUID={}&top=51.64&bottom=51.30&left=-0.76&right=-0.22&querytype=locationtraffic&toffset=0",
+                    hcy::standin::standinGuid);
     const httplib::Result live = client.Post("/v4/traffic", traffic, "application/x-www-form-urlencoded");
     ASSERT_TRUE(live);
     const json reply = json::parse(live->body);
@@ -148,8 +148,7 @@ TEST_F(StandinProgramTest, ServesTheScenarioAndDownloadsUntilSigterm) {
     EXPECT_EQ(program.waitForExit(), 0);
     EXPECT_FALSE(fs::exists("port.txt"));
     const std::string log = readFile("stdout.txt");
-    EXPECT_NE(log.find("POST /v4/auth auth software HLCR_10.9.4 -> 200 status 200, type 2, rrl 5"),
-              std::string::npos)
+    EXPECT_NE(log.find("POST /v4/auth auth software HLCR_10.9.4 -> 200 status 200, type 2, rrl 5"), std::string::npos)
         << log;
     EXPECT_NE(log.find("POST /v4/traffic location traffic box 51.64/51.30/-0.76/-0.22 toffset 0 -> 200 status 200, "
                        "1 aircraft"),
@@ -183,8 +182,7 @@ TEST_F(StandinProgramTest, RefusesBadStartsWithAReason) {
       {{"--scenario", "missing.json"}, 1, "missing.json: cannot be opened"},
       {{"--scenario", "broken.json"}, 1, "broken.json: airport: \"latitude\" is missing"},
       {{"--scenario", "egll.json", "--downloads", "nowhere"}, 1, "nowhere is not a folder"},
-      {{"--scenario", "egll.json", "--port", std::to_string(taken)}, 1,
-       fmt::format("cannot bind port {}", taken)},
+      {{"--scenario", "egll.json", "--port", std::to_string(taken)}, 1, fmt::format("cannot bind port {}", taken)},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(fmt::format("{}", fmt::join(one.arguments, " ")));

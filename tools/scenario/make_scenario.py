@@ -319,6 +319,10 @@ def number(text, line, what):
         raise DescriptionError(f"line {line}: {what} \"{text}\" is not a number") from None
 
 
+# How many words each entry takes before its keyed ones (or at all).
+LEADING_WORDS = {"airport": 1, "start": 1, "account": 1, "node": 3, "lane": 2, "stand": 1, "runway": 5,
+                 "arrival": 1, "departure": 1, "overflight": 1, "parked": 1}
+
 IDENTITY = {"hex": 1, "type": 1, "reg": 1, "from": 1, "to": 1, "cat": 1}
 
 
@@ -336,6 +340,8 @@ class Description:
         for line, content in logical_lines(text):
             words = content.split()
             kind, rest = words[0], words[1:]
+            if len(rest) < LEADING_WORDS.get(kind, 0):
+                raise DescriptionError(f"line {line}: {kind} wants {LEADING_WORDS[kind]} word(s) after it")
             if kind == "airport":
                 v = keyed(rest[1:], {"lat": 1, "lon": 1, "elevation": 1, "qnh": 1, "metar": 1}, line)
                 self.airport = {"icao": rest[0], "latitude": number(v["lat"], line, "lat"),
@@ -401,6 +407,12 @@ class Description:
         return self.airport["elevation"]
 
 
+def require(values, keys, line, who):
+    for key in keys:
+        if key not in values:
+            raise DescriptionError(f"line {line}: {who} wants \"{key}\"")
+
+
 def identity(rest, values, line):
     category = values.get("cat", "A3")
     if category not in PERFORMANCE:
@@ -422,6 +434,7 @@ def arrival(d, rest, line):
     v = keyed(rest[1:], dict(IDENTITY, touchdown=1, runway=1, final=1, intercept=1, exit=2, route=-1, **words), line)
     route_tokens, tail = split_route(v.get("route", []), words, line)
     v.update(tail)
+    require(v, ("touchdown", "runway", "exit", "stand"), line, rest[0])
     who = identity(rest, v, line)
     who["destination"] = who["destination"] or d.airport["icao"]
     vapp = PERFORMANCE[who["category"]][0]
@@ -475,6 +488,8 @@ def departure(d, rest, line):
     v = keyed(rest[1:], dict(IDENTITY, appear=1, push=1, stand=1, pushto=1, route=-1), line)
     words = {"holding": 1, "runway": 1, "takeoff": 1, "turn": 1, "heading": 1, "until": 1}
     nodes, tail = split_route(v.get("route", []), words, line)
+    require(v, ("push", "stand", "pushto"), line, rest[0])
+    require(tail, ("holding", "runway"), line, rest[0])
     who = identity(rest, v, line)
     who["origin"] = who["origin"] or d.airport["icao"]
     _, vr, roll = PERFORMANCE[who["category"]]
@@ -552,6 +567,7 @@ def departure(d, rest, line):
 
 def overflight(d, rest, line):
     v = keyed(rest[1:], dict(IDENTITY, at=1, path=-1), line)
+    require(v, ("at", "path"), line, rest[0])
     tokens = v.get("path", [])
     words = {"alt": 1, "gs": 1}
     coordinates = []
@@ -584,6 +600,7 @@ def build(description):
     parked = []
     for rest, line in d.parked:
         v = keyed(rest[1:], {"stand": 1, "type": 1, "reg": 1, "callsign": 1, "seen": 1}, line)
+        require(v, ("stand", "type"), line, rest[0])
         stand = d.stand(v.get("stand"), line)
         lat, lon = d.plane.latlon(*stand["position"])
         parked.append({"hexId": rest[0], "latitude": round(lat, 7), "longitude": round(lon, 7),

@@ -60,8 +60,7 @@ struct UsageError {
 int lf_integerOption(std::string_view name, std::string_view text, int lowest, int highest) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < lowest ||
-      value > highest) {
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < lowest || value > highest) {
     throw UsageError{fmt::format("{} wants a whole number in {}..{}, not \"{}\"", name, lowest, highest, text)};
   }
   return value;
@@ -105,8 +104,7 @@ Options lf_parseOptions(int argc, char** argv) {
 std::string lf_utcNow() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm parts{};
   gmtime_r(&seconds, &parts);
   return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}Z", parts.tm_year + 1900, parts.tm_mon + 1,
@@ -124,8 +122,8 @@ std::string lf_requestText(const CapturedRequest& request) {
     case Route::LocationTraffic:
     case Route::ParkedTraffic:
     case Route::UnknownTraffic:
-      return fmt::format(" box {}/{}/{}/{} toffset {}", field("top"), field("bottom"), field("left"),
-                         field("right"), field("toffset"));
+      return fmt::format(" box {}/{}/{}/{} toffset {}", field("top"), field("bottom"), field("left"), field("right"),
+                         field("toffset"));
     case Route::NearestMetar:
       return fmt::format(" at {} {} toffset {}", field("lat"), field("lon"), field("toffset"));
     case Route::Weather:
@@ -235,8 +233,7 @@ int lf_run(const Options& options) {
       replyText = fmt::format("{} ({} bytes: {})", httpStatus, body.size(), error.what());
     }
     const std::string line = fmt::format("{} {} {} {}{} -> {}\n", lf_utcNow(), request.method, request.path,
-                                         hcy::standin::gf_routeName(request.route), lf_requestText(request),
-                                         replyText);
+                                         hcy::standin::gf_routeName(request.route), lf_requestText(request), replyText);
     std::lock_guard lock(logMutex);
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);

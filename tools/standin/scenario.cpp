@@ -168,8 +168,8 @@ ScenarioAircraft lf_aircraft(const json& value, const std::string& where, std::s
     const std::string pointWhere = fmt::format("{} track[{}]", named, i);
     TrackPoint point = lf_trackPoint(track[i], pointWhere);
     if (!aircraft.track.empty() && point.time <= aircraft.track.back().time) {
-      lf_fail(pointWhere, fmt::format("\"t\" {} is not after the previous point's {}", point.time,
-                                      aircraft.track.back().time));
+      lf_fail(pointWhere,
+              fmt::format("\"t\" {} is not after the previous point's {}", point.time, aircraft.track.back().time));
     }
     aircraft.track.push_back(point);
   }
@@ -271,8 +271,9 @@ std::optional<AircraftState> gf_stateAt(const ScenarioAircraft& aircraft, double
                                       [](double t, const TrackPoint& point) { return t < point.time; });
   if (after == track.end() || after == track.begin()) {
     const TrackPoint& point = after == track.end() ? track.back() : track.front();
-    return AircraftState{point.latitude, point.longitude, point.altitude, point.groundSpeed, point.track,
-                         point.verticalSpeed, point.onGround, point.heading, 0.0};
+    return AircraftState{point.latitude,    point.longitude, point.altitude,
+                         point.groundSpeed, point.track,     point.verticalSpeed,
+                         point.onGround,    point.heading,   0.0};
   }
   const TrackPoint& from = *(after - 1);
   const TrackPoint& to = *after;

@@ -76,10 +76,10 @@ struct ScenarioAirport {
 };
 
 struct TrackPoint {
-  double time = 0.0;       // scenario seconds
-  double latitude = 0.0;   // degrees
-  double longitude = 0.0;  // degrees
-  double altitude = 0.0;   // feet above mean sea level
+  double time = 0.0;           // scenario seconds
+  double latitude = 0.0;       // degrees
+  double longitude = 0.0;      // degrees
+  double altitude = 0.0;       // feet above mean sea level
   double groundSpeed = 0.0;    // knots
   double track = 0.0;          // degrees true
   double verticalSpeed = 0.0;  // feet per minute

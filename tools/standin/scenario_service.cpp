@@ -30,9 +30,7 @@ struct FieldFault {
 
 Reply lf_reply(const json& body) { return Reply{.body = body.dump()}; }
 
-Reply lf_parameterFault(const std::string& text) {
-  return lf_reply(gf_statusReply(400, "parameter fault: " + text));
-}
+Reply lf_parameterFault(const std::string& text) { return lf_reply(gf_statusReply(400, "parameter fault: " + text)); }
 
 std::string lf_field(const CapturedRequest& request, const char* name) {
   std::optional<std::string> value = request.field(name);
