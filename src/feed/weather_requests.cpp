@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/log.h"
-#include "engine/user_sim_data.h"
+#include "engine/sim_client.h"
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "feed/service_key.h"
@@ -41,8 +41,8 @@ struct UserPlace {
 // The user aircraft as the simulator last reported it, copied under its
 // lock: the engine's own copy of the block is not meant for other threads.
 UserPlace lf_userPlace() {
-  std::lock_guard lock(g_userSimDataMutex);
-  return {g_userSimData.latitude, g_userSimData.longitude, g_userSimData.altitude};
+  const UserSimData user = gf_userSimDataCopy();
+  return {user.latitude, user.longitude, user.altitude};
 }
 
 // Feet as the service wants them: whole feet, cut toward zero, 0 on or

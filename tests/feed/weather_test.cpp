@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/user_sim_data.h"
+#include "engine/sim_client.h"
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "service_fixture.h"
