@@ -97,8 +97,8 @@ TEST_F(ServiceKeyTest, KeyComesFromTheAppsFileOrTheUsersAndTheyMustAgree) {
         EXPECT_EQ(errorText, "No RealTraffic license found, fill in your license in RealTraffic.lic");
         break;
       case 900:
-        EXPECT_EQ(errorText,
-                  "Two different RealTraffic licenses found: in " + app + " and in RealTraffic.lic, remove one of them");
+        EXPECT_EQ(errorText, "Two different RealTraffic licenses found: in " + app +
+                                 " and in RealTraffic.lic, remove one of them");
         break;
       default:
         break;
@@ -141,9 +141,12 @@ TEST_F(ServiceKeyTest, FirstLineThatIsNoJsonIsReported) {
   EXPECT_THAT(logText(), Not(HasSubstr(kWorkingKey)));
 }
 
-TEST_F(ServiceKeyTest, KeyFileWithLineEndsAndTrailingLinesIsRead) {
-  hcy::test::writeFile("RealTraffic.lic", "\xEF\xBB\xBF" + keyFile(kWorkingKey).substr(0, keyFile(kWorkingKey).size() - 1) +
-                                              "\r\nsecond line\r\n");
+// As an editor on Windows may save it: with a byte-order mark, CR LF line
+// ends and more lines after the first.
+TEST_F(ServiceKeyTest, KeyFileWithMarkLineEndsAndTrailingLinesIsRead) {
+  std::string content = "\xEF\xBB\xBF" + keyFile(kWorkingKey);
+  content.insert(content.size() - 1, "\r");
+  hcy::test::writeFile("RealTraffic.lic", content + "second line\r\n");
   EXPECT_EQ(gf_findRtLicense(), kWorkingKey);
 }
 
