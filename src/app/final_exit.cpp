@@ -23,8 +23,11 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/replay_clock.h"
+#include "engine/sim_client.h"
+#include "engine/sim_requests.h"
 #include "engine/user_position.h"
-#include "engine/user_sim_data.h"
+#include "engine/user_stand.h"
+#include "feed/readers.h"
 #include "feed/rt_client.h"
 #include "ui/main_window.h"
 
@@ -198,10 +201,6 @@ void lf_restartReset(int reason) {
   gf_setLateralRange(LATERAL_RANGE.value);
   g_userStateKnown = false;
   g_simRunning = false;
-  {
-    std::lock_guard lock(g_userSimDataMutex);
-    g_userSimData = UserSimData{};
-  }
   gf_resetSimLink();
   gf_resetTrafficEngine();
   g_mainWindow.resetForRestart();
@@ -226,6 +225,9 @@ void lf_finalExit(int delaySeconds) {
     g_userClosed = true;
   }
   gf_stopSimConnectThread();
+  // The SimConnect thread may have asked, on its way out, for the user's
+  // stand to be recorded; nobody else uses the park airports any more.
+  gf_serveUserStandRequests();
   g_liveryByHexId.clear();
   gf_removeFlightPlanFolder();
   const bool restart = reason == RESTART || reason == RESTART_IPP;

@@ -7,17 +7,16 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
 
 #include "app/tick_loop.h"
 #include "app/run_flags.h"
-#include "core/clock.h"
 #include "core/data_folders.h"
 #include "core/log.h"
 #include "core/replay_clock.h"
+#include "airports/stands.h"
 #include "feed/rt_client.h"
 #include "ui/main_window.h"
 
@@ -89,74 +88,6 @@ void addAirport(Airport airport) {
 }
 
 }  // namespace pending
-
-// ---- live traffic feed: reader threads and service key -----------------------
-
-void gf_weatherReader() { lf_enter("gf_weatherReader"); }
-
-// No history to merge: the traffic run may go on at once.
-void gf_trafficReader() {
-  lf_enter("gf_trafficReader");
-  g_historyMerged = true;
-}
-
-std::string gf_findRtLicense() {
-  lf_enter("gf_findRtLicense");
-  return {};
-}
-
-void lf_writeServiceKeyTemplate() {
-  lf_enter("lf_writeServiceKeyTemplate");
-  const char* const fileName = "RealTraffic.lic";
-  if (std::ofstream file(fileName, std::ios::trunc); file) {
-    file << R"({"License":"fill in your license here","Name":"not relevant"})";
-  }
-  gf_logString(fmt::format("A RealTraffic license file \"{}\" created to fill in your license", fileName));
-}
-
-// ---- simulator link: connection, dispatch, requests and queues ---------------
-
-namespace {
-std::array<std::vector<PositionUpdate>, 2> g_positionBufferPair;
-}  // namespace
-
-std::mutex g_simConnectMutex;
-HANDLE g_simConnectHandle = nullptr;
-std::array<std::vector<PositionUpdate>*, 2> g_positionBuffers{&g_positionBufferPair[0], &g_positionBufferPair[1]};
-std::atomic<bool> g_userOnGround{false};
-std::atomic<std::int64_t> g_simEpoch{0};
-
-// Never connects: the run waits for a flight until it is stopped.
-void SimClient(std::stop_token stop) {
-  lf_enter("SimClient");
-  while (hcy::sleepFor(std::chrono::hours(1), stop)) {
-  }
-}
-
-void gf_prepareSimQueues() { lf_enter("gf_prepareSimQueues"); }
-
-UserSimData gf_requestUserPosition() {
-  lf_enter("gf_requestUserPosition");
-  std::lock_guard lock(g_userSimDataMutex);
-  return g_userSimData;
-}
-
-void gf_requestUserTitleModel() { lf_enter("gf_requestUserTitleModel"); }
-void gf_simRequestError() { lf_enter("gf_simRequestError"); }
-void gf_queueRemove(std::uint32_t objectId) { lf_enter(fmt::format("gf_queueRemove({})", objectId)); }
-void gf_queueNavLights(std::uint32_t objectId, std::uint32_t value) {
-  lf_enter(fmt::format("gf_queueNavLights({}, {})", objectId, value));
-}
-
-void gf_resetSimLink() {
-  lf_enter("gf_resetSimLink");
-  std::lock_guard lock(g_simConnectMutex);
-  for (std::vector<PositionUpdate>& buffer : g_positionBufferPair) {
-    buffer.clear();
-  }
-  g_positionBuffers = {&g_positionBufferPair[0], &g_positionBufferPair[1]};
-  g_simConnectHandle = nullptr;
-}
 
 // ---- traffic engine: records, intake, tick, conflicts, flight plans ----------
 
@@ -271,7 +202,6 @@ void gf_liveryMatchingSummary() { lf_enter("gf_liveryMatchingSummary"); }
 
 // ---- airports, stands and static parking ----------------------------------------
 
-std::vector<Stand> g_stands;
 std::atomic<bool> g_parkingBusy{false};
 
 bool gf_readAirports() {

@@ -7,9 +7,6 @@
 // records its call, so that the life cycle's own decisions can be checked.
 #pragma once
 
-#include <windows.h>
-
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -17,7 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,7 +21,6 @@
 
 #include "airports/airport_data.h"
 #include "core/week_slot.h"
-#include "engine/user_sim_data.h"
 
 // ---- the record of calls ------------------------------------------------------
 
@@ -44,61 +39,6 @@ void onCall(std::string name, std::function<void()> action);
 void addAirport(Airport airport);
 
 }  // namespace pending
-
-// ---- live traffic feed: reader threads and service key -----------------------
-
-// Thread bodies of the two readers; the traffic run starts each detached.
-void gf_weatherReader();
-void gf_trafficReader();
-// The user's service key from RealTraffic.lic (application data or working
-// folder); throws hcy::UserErrorException 899, 900 or 901.
-std::string gf_findRtLicense();
-// Writes the key-file template RealTraffic.lic into the working folder.
-void lf_writeServiceKeyTemplate();
-
-// ---- simulator link: connection, dispatch, requests and queues ---------------
-
-struct AiPositionData {
-  double latitude = 0.0;   // degrees
-  double longitude = 0.0;  // degrees
-  double pitch = 0.0;      // radians
-  double bank = 0.0;       // radians
-  double heading = 0.0;    // true heading, radians
-  double altitude = 0.0;   // feet
-  double verticalSpeed = 0.0;  // feet per second
-  double trueAirspeed = 0.0;   // knots
-};
-
-struct PositionUpdate {
-  AiPositionData data;
-  std::uint32_t objectId = 0;
-};
-
-// Every SimConnect call outside the SimConnect thread's own set-up and
-// dispatch holds this lock.
-extern std::mutex g_simConnectMutex;
-extern HANDLE g_simConnectHandle;
-// The write and the send buffer of the AI position updates (under
-// g_simConnectMutex).
-extern std::array<std::vector<PositionUpdate>*, 2> g_positionBuffers;
-// The user aircraft's SIM ON GROUND, from the once-a-second reply.
-extern std::atomic<bool> g_userOnGround;
-// The simulator's UTC clock, seconds since 1970, from the user block.
-extern std::atomic<std::int64_t> g_simEpoch;
-
-// Body of the SimConnect thread.
-void SimClient(std::stop_token stop);
-void gf_prepareSimQueues();
-// Asks for the user block once; returns the last block received.
-UserSimData gf_requestUserPosition();
-void gf_requestUserTitleModel();
-// Counts one failed request; called with g_simConnectMutex held.
-void gf_simRequestError();
-void gf_queueRemove(std::uint32_t objectId);
-void gf_queueNavLights(std::uint32_t objectId, std::uint32_t value);
-// Before a restart: the link's connection, counters, queues, lists and user
-// data back to their start values.
-void gf_resetSimLink();
 
 // ---- traffic engine: records, intake, tick, conflicts, flight plans ----------
 
@@ -172,12 +112,6 @@ void gf_liveryMatchingSummary();
 
 // ---- airports, stands and static parking ----------------------------------------
 
-struct Stand {
-  std::int32_t index = 0;
-  std::string id;
-};
-
-extern std::vector<Stand> g_stands;
 // Static parking is being computed.
 extern std::atomic<bool> g_parkingBusy;
 

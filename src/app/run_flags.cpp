@@ -18,8 +18,6 @@ std::atomic<bool> g_workerActive{false};
 bool g_isRestart = false;
 bool g_dbaseLoaded = false;
 bool g_mainLoopActive = false;
-std::atomic<bool> g_weatherReaderRunning{false};
-std::atomic<bool> g_trafficReaderRunning{false};
 
 std::atomic<int> g_exitReason{NOT_YET_SET};
 

@@ -29,11 +29,6 @@ extern bool g_isRestart;
 extern bool g_dbaseLoaded;
 extern bool g_mainLoopActive;  // written only under g_bufferMutex
 
-// Each reader thread is marked from before its start to the end of its body,
-// so that the exit can wait until both have ended.
-extern std::atomic<bool> g_weatherReaderRunning;
-extern std::atomic<bool> g_trafficReaderRunning;
-
 extern std::atomic<int> g_exitReason;
 
 // Ends or restarts the run: only the first request counts. Starts FinalExit

@@ -1,7 +1,5 @@
 #include "app/startup.h"
 
-#include <shlobj.h>
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -73,17 +71,11 @@ void lf_requireDocsFolder() {
   }
 }
 
-// The key file of the RealTraffic app, in the roaming application data.
-fs::path lf_appDataKeyFile() {
-  const fs::path roaming = gf_knownFolderPath(CSIDL_APPDATA);
-  return roaming.empty() ? fs::path() : roaming / "InsideSystems" / "RealTraffic.lic";
-}
-
 void lf_readServiceKey() {
-  const fs::path appData = lf_appDataKeyFile();
+  const fs::path appData = gf_appDataLicensePath();
   const bool appDataFile = !appData.empty() && fs::exists(appData);
   // Without any key file the user gets one to fill in.
-  if (!appDataFile && !fs::exists("RealTraffic.lic")) {
+  if (!appDataFile && !fs::exists(gf_workingLicensePath())) {
     lf_writeServiceKeyTemplate();
   }
   g_rtLicenseKey = gf_findRtLicense();

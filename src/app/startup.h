@@ -36,10 +36,10 @@ std::string gf_formatShortName(std::string_view format);
 // The start-up worker's thread object; detached right after it starts.
 extern std::jthread g_startupThread;
 
-// The SimConnect thread of the current run. Started by the traffic run,
-// asked to stop and joined by the exit; both hold the lock.
+// Start and stop of the SimConnect thread of the current run
+// (g_simConnectThread): by the traffic run and by the exit, each under the
+// lock.
 extern std::mutex g_simConnectThreadMutex;
-extern std::jthread g_simConnectThread;
 void gf_startSimConnectThread();
 void gf_stopSimConnectThread();
 

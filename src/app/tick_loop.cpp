@@ -25,6 +25,9 @@
 #include "core/replay_clock.h"
 #include "core/time_text.h"
 #include "core/week_slot.h"
+#include "airports/stands.h"
+#include "engine/sim_client.h"
+#include "engine/sim_requests.h"
 #include "engine/user_position.h"
 #include "feed/rt_client.h"
 #include "ui/main_window.h"
@@ -346,9 +349,8 @@ void lf_tickNotRunning() {
     g_notRunningCountdown = kPassesPerSecond;
     {
       std::lock_guard lock(g_simConnectMutex);
-      for (std::vector<PositionUpdate>* buffer : g_positionBuffers) {
-        buffer->clear();
-      }
+      g_positionBuffers.first.clear();
+      g_positionBuffers.second.clear();
     }
     gf_logString(fmt::format("{} Flight not running", gf_hhmmss()));
   }

@@ -18,12 +18,14 @@
 #include "core/parameters.h"
 #include "core/replay_clock.h"
 #include "core/week_slot.h"
+#include "engine/sim_client.h"
+#include "engine/sim_requests.h"
 #include "engine/user_position.h"
+#include "feed/readers.h"
 #include "feed/rt_client.h"
 #include "ui/main_window.h"
 
 std::mutex g_simConnectThreadMutex;
-std::jthread g_simConnectThread;
 
 namespace {
 
@@ -122,13 +124,21 @@ void lf_runFlightSteps() {
   gf_rtLogin();
   lf_showReaderStatesIdle();
   lf_applyAccountType();
-  for (int step = 0; step < 10 && g_weatherClient.guid.load().empty(); ++step) {
+  // Like every wait of the run, these two stop on an exit request, and no
+  // reader starts once one came in.
+  for (int step = 0; step < 10 && g_weatherClient.guid.load().empty() && !lf_exitWanted(); ++step) {
     hcy::sleepFor(300ms);
   }
+  if (lf_exitWanted()) {
+    return;
+  }
   lf_startReader(g_weatherReaderRunning, gf_weatherReader, "Weather Reader");
-  for (int step = 0; step < 10 && g_mainWindow.qnh == 0; ++step) {
+  for (int step = 0; step < 10 && g_mainWindow.qnh == 0 && !lf_exitWanted(); ++step) {
     hcy::sleepFor(300ms);
     lf_checkReservedStand();
+  }
+  if (lf_exitWanted()) {
+    return;
   }
   g_historyMerged = false;
   // The centre of the range filter must be the user's before the first
@@ -173,7 +183,7 @@ bool lf_waitForFlight() {
   }
   {
     std::lock_guard lock(g_simConnectMutex);
-    if (FAILED(SimConnect_RequestDataOnSimObject(g_simConnectHandle, kUserOnGroundRequest, kUserOnGroundDefinition,
+    if (FAILED(SimConnect_RequestDataOnSimObject(g_simConnectHandle.load(), kUserOnGroundRequest, kUserOnGroundDefinition,
                                                  SIMCONNECT_OBJECT_ID_USER, SIMCONNECT_PERIOD_SECOND))) {
       gf_logError("SimConnect request ac gnd/air fails");
       gf_simRequestError();

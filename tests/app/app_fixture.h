@@ -25,6 +25,9 @@
 #include "core/clock.h"
 #include "core/data_folders.h"
 #include "core/log.h"
+#include "engine/sim_client.h"
+#include "simconnect_standin.h"
+#include "feed/readers.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "ui/main_window.h"
@@ -45,9 +48,21 @@ inline bool waitUntil(const std::function<bool()>& done, std::chrono::millisecon
   return true;
 }
 
+// The link's restart requests, which a test without a simulator would
+// otherwise set off with its failing requests.
+inline std::atomic<int> g_linkExitRequests{0};
+inline void lf_countLinkExit(int /*reason*/, int /*delaySeconds*/) { ++g_linkExitRequests; }
+
+inline constexpr const char* kTestKey = "K3yTest0042";
+
 class AppTest : public InTempFolder {
  protected:
   void SetUp() override {
+    // No simulator runs: the SimConnect thread waits for one, as it does
+    // while Flight Simulator is not started.
+    simstandin::reset();
+    simstandin::quit();
+    g_simExitRequest = &lf_countLinkExit;
     ::setenv("TMPDIR", folder().c_str(), 1);  // the lock files of named mutexes
     // Port 9 (discard) refuses at once: update checks fail fast.
     ::setenv("HLCR_DOWNLOAD_HOST", "http://127.0.0.1:9", 0);
@@ -138,9 +153,12 @@ class AppTest : public InTempFolder {
   }
 
   // An installation folder the start-up gets through: docs and input as the
-  // installer leaves them, and a simulator
-  // package folder named in the settings.
-  void makeInstallation(std::map<std::string, std::string> values = {}) {
+  // installer leaves them, a service key, and a simulator package folder
+  // named in the settings.
+  void makeInstallation(std::map<std::string, std::string> values = {}, bool withKey = true) {
+    if (withKey) {
+      writeFile("RealTraffic.lic", std::string(R"({"License":")") + kTestKey + "\"}");
+    }
     std::filesystem::create_directories("docs");
     std::filesystem::create_directories("input");
     std::filesystem::create_directories("sim/Community");

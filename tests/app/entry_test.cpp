@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "simconnect_standin.h"
+#include "standin/service_replies.h"
+#include "standin/service_standin.h"
 #include "win32_standin.h"
 
 namespace {
@@ -90,21 +93,31 @@ TEST_F(EntryTest, WindowThatCannotBeCreatedEndsTheProgram) {
   EXPECT_TRUE(instanceLockFree());
 }
 
-// The real program in a temporary installation folder: it starts, runs its
-// start-up as far as the services built so far allow, and ends cleanly when
-// its window is closed.
+// The real program in a temporary installation folder, with its simulated
+// simulator (a flight at Heathrow) and the RealTraffic stand-in: it starts,
+// runs the start-up and the traffic run as far as the services built so far
+// allow, and ends cleanly when its window is closed.
 TEST_F(EntryTest, ProgramRunsAndEndsCleanlyWhenClosed) {
   const std::filesystem::path program =
       std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "halcyra";
   if (!std::filesystem::exists(program)) {
     GTEST_SKIP() << "the program is not built: " << program;
   }
+  hcy::standin::ServiceStandin server;
+  server.start();
+  hcy::standin::LiveAircraft nearby;
+  nearby.latitude = simstandin::user().position.latitude + 0.01;
+  nearby.longitude = simstandin::user().position.longitude;
+  server.setDefaultReply(hcy::standin::Route::LocationTraffic,
+                         hcy::standin::Reply{.body = hcy::standin::gf_trafficReply(hcy::standin::gf_liveData({nearby})).dump()});
   makeInstallation();
   const std::string appData = std::filesystem::absolute(g_dataFolder.parent_path()).string();
+  const std::string serviceHost = server.baseUrl();
   const pid_t child = ::fork();
   if (child == 0) {
     ::setenv("HLCR_APPDATA", appData.c_str(), 1);
-    ::setenv("HLCR_CLOSE_AFTER_SECONDS", "1", 1);
+    ::setenv("HLCR_RT_HOST", serviceHost.c_str(), 1);
+    ::setenv("HLCR_CLOSE_AFTER_SECONDS", "3", 1);
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -119,11 +132,18 @@ TEST_F(EntryTest, ProgramRunsAndEndsCleanlyWhenClosed) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const std::vector<std::string> log = lines();
+  EXPECT_THAT(log, Contains(testing::StartsWith("MSFS 2020 (")));
+  EXPECT_THAT(log, Contains("          Traffic Reader connected"));
+  EXPECT_THAT(log, testing::Not(Contains("No traffic in this region?")));
   EXPECT_THAT(log, Contains("Exiting: USER CLOSED SIM"));
   EXPECT_THAT(log, Contains("User closed HLCR"));
   EXPECT_THAT(log, testing::Not(Contains(testing::StartsWith("Error "))));
-  EXPECT_EQ(storedValue("PROGRAM_INSTALL_PATH"), folder().string());  // the start-up ran
+  EXPECT_THAT(readFile("Log.txt"), testing::Not(testing::HasSubstr(hcy::test::kTestKey)));
+  // Logged in, and out again at the end.
+  EXPECT_EQ(server.requests(hcy::standin::Route::Auth).size(), 1U);
+  EXPECT_EQ(server.requests(hcy::standin::Route::Deauth).size(), 1U);
   EXPECT_TRUE(instanceLockFree());
+  server.stop();
 }
 
 }  // namespace

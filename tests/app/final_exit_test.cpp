@@ -12,7 +12,8 @@
 #include "app/tick_loop.h"
 #include "app_fixture.h"
 #include "core/parameters.h"
-#include "engine/user_sim_data.h"
+#include "engine/sim_client.h"
+#include "engine/sim_requests.h"
 #include "feed/rt_client.h"
 #include "win32_standin.h"
 
@@ -109,15 +110,14 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
   // The aircraft go out: in the simulator removed, a creation under way
   // cancelled, one not created left alone; every removal id handed on.
   const std::vector<std::string> order = {"AircraftRecord::remove(INSIM)", "gf_cancelLiveCreation(ASKED)",
-                                          "gf_removeAllStatic",           "gf_queueRemove(99)",
-                                          "gf_queueRemove(11)",           "gf_removeFlightPlanFolder",
-                                          "gf_clearParkAirport"};
+                                          "gf_removeAllStatic", "gf_removeFlightPlanFolder", "gf_clearParkAirport"};
   int previous = -1;
   for (const std::string& name : order) {
     EXPECT_GT(callIndex(name), previous) << name;
     previous = callIndex(name);
   }
   EXPECT_FALSE(called("AircraftRecord::remove(WAITING)"));
+  EXPECT_TRUE(g_removeIdQueue.empty());
   EXPECT_FALSE(g_simConnectThread.joinable());
   EXPECT_FALSE(std::filesystem::exists(g_dataFolder / "orig_dest"));
   EXPECT_EQ(logHas("User closed HLCR"), c.reason == USER_CLOSED_SIM);
@@ -126,7 +126,6 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
 
   if (c.restart) {
     EXPECT_GT(callIndex("gf_resetTrafficEngine"), callIndex("gf_clearParkAirport"));
-    EXPECT_TRUE(called("gf_resetSimLink"));
     EXPECT_EQ(storedValue("DESTINATION"), "EHAM");
     EXPECT_FALSE(g_exitInProgress.load());
     EXPECT_EQ(g_exitReason.load(), NOT_YET_SET);
@@ -142,6 +141,10 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
     EXPECT_EQ(storedValue("BLOCK_CALLSIGN"), "");
     EXPECT_EQ(storedValue("SCAN_LIVERIES"), "true");
     EXPECT_FALSE(called("gf_resetTrafficEngine"));
+    // Every removal went to the simulator link (which had no simulator to
+    // send them to); a restart's reset empties its queues.
+    std::lock_guard lock(g_simConnectMutex);
+    EXPECT_THAT(g_simRemoveQueue, testing::ElementsAre(99U, 11U));
   }
 }
 

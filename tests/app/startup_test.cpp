@@ -15,6 +15,7 @@
 #include "core/parameters.h"
 #include "core/scan_tasks.h"
 #include "core/version.h"
+#include "feed/service_key.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class StartUpTest : public AppTest {
       lf_startUpHLCR();
       ended = true;
     });
-    const bool waiting = waitUntil([&ended] { return called("SimClient") || ended.load(); }) && !ended.load();
+    const bool waiting = waitUntil([&ended] { return called("gf_initTrafficEngine") || ended.load(); }) && !ended.load();
     requestExit(USER_CLOSED_SIM, 0);
     worker.join();
     waitForExits();
@@ -55,11 +56,11 @@ TEST_F(StartUpTest, WithoutDocsFolderShowsError41AndDoesNothingElse) {
 TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   makeInstallation({{"MAX_LIVE", "120"}, {"LATERAL_RANGE", "25"}});
   startUpToTrafficRun();
-  const std::vector<std::string> order = {"gf_findRtLicense",    "gf_enableControlsAfterStart", "gf_readDbase",
-                                          "gf_readAirports",     "gf_scanLiveries",             "gf_scanAddonAirports",
-                                          "gf_createFlightPlanFolder", "lf_readMyParkAirports", "gf_autoRange",
-                                          "gf_initTrafficEngine", "gf_reserveLiveryTables",     "gf_prepareSimQueues",
-                                          "SimClient"};
+  const std::vector<std::string> order = {"gf_enableControlsAfterStart", "gf_readDbase",
+                                          "gf_readAirports",             "gf_scanLiveries",
+                                          "gf_scanAddonAirports",        "gf_createFlightPlanFolder",
+                                          "lf_readMyParkAirports",       "gf_autoRange",
+                                          "gf_initTrafficEngine",        "gf_reserveLiveryTables"};
   int previous = -1;
   for (const std::string& name : order) {
     const int at = callIndex(name);
@@ -71,9 +72,18 @@ TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   EXPECT_EQ(g_userLateralRange.load(), 25);
   EXPECT_EQ(storedValue("PROGRAM_INSTALL_PATH"), folder().string());
   EXPECT_GE(g_taskLimit.load(), 1);
-  // No key file anywhere: the user gets the template to fill in.
+  EXPECT_EQ(g_rtLicenseKey, hcy::test::kTestKey);
+  EXPECT_EQ(readFile("Log.txt").find(hcy::test::kTestKey), std::string::npos);
+}
+
+TEST_F(StartUpTest, WithoutAnyKeyFileWritesTheTemplateAndAsksForTheKey) {
+  makeInstallation({}, false);
+  lf_startUpHLCR();
+  EXPECT_EQ(errorText(), "899: No RealTraffic license found, fill in your license in RealTraffic.lic");
   EXPECT_THAT(readFile("RealTraffic.lic"), HasSubstr("fill in your license here"));
-  EXPECT_LT(callIndex("lf_writeServiceKeyTemplate"), callIndex("gf_findRtLicense"));
+  EXPECT_TRUE(logHas("A RealTraffic license file \"RealTraffic.lic\" created to fill in your license"));
+  EXPECT_FALSE(called("gf_readDbase"));
+  EXPECT_FALSE(g_exitInProgress.load());
 }
 
 TEST_F(StartUpTest, KeepsAKeyFileAndTheDataBaseOfTheFirstStart) {
@@ -82,8 +92,8 @@ TEST_F(StartUpTest, KeepsAKeyFileAndTheDataBaseOfTheFirstStart) {
   g_dbaseLoaded = true;
   g_isRestart = true;
   startUpToTrafficRun();
-  EXPECT_FALSE(called("lf_writeServiceKeyTemplate"));
   EXPECT_EQ(readFile("RealTraffic.lic"), R"({"License":"abc"})");
+  EXPECT_EQ(g_rtLicenseKey, "abc");
   EXPECT_FALSE(called("gf_readDbase"));
   // A restart asks the download server nothing.
   EXPECT_EQ(readFile("Log.txt").find("downloading"), std::string::npos);
@@ -92,6 +102,7 @@ TEST_F(StartUpTest, KeepsAKeyFileAndTheDataBaseOfTheFirstStart) {
 TEST_F(StartUpTest, NoInstallPathStopsWith150) {
   std::filesystem::create_directories("docs");
   std::filesystem::create_directories("input");
+  writeFile("RealTraffic.lic", R"({"License":"abc"})");
   lf_startUpHLCR();
   EXPECT_EQ(errorText(),
             "150: No install path detected, type full path to your Community folder above, and press Enter");
@@ -105,7 +116,7 @@ TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
   waitForExits();
   EXPECT_FALSE(called("gf_scanAddonAirports"));
   EXPECT_FALSE(called("gf_createFlightPlanFolder"));
-  EXPECT_FALSE(called("SimClient"));
+  EXPECT_FALSE(called("gf_initTrafficEngine"));
   EXPECT_TRUE(logHas("Exiting: USER CLOSED SIM"));
 }
 
@@ -125,7 +136,7 @@ TEST_F(StartUpTest, UserErrorOfAServiceEndsTheStartUpAndKeepsTheWindow) {
   lf_startUpHLCR();
   EXPECT_EQ(errorText(), "53: No liveries found");
   EXPECT_FALSE(g_exitInProgress.load());
-  EXPECT_FALSE(called("SimClient"));
+  EXPECT_FALSE(called("gf_initTrafficEngine"));
 }
 
 TEST_F(StartUpTest, SystemErrorOfAServiceEndsTheRun) {

@@ -7,10 +7,13 @@
 
 #include "airports/apf_state.h"
 #include "airports/parking_state.h"
+#include "airports/stands.h"
 #include "app/tick_loop.h"
 #include "app_fixture.h"
 #include "core/parameters.h"
 #include "core/replay_clock.h"
+#include "engine/sim_client.h"
+#include "engine/sim_requests.h"
 #include "feed/rt_client.h"
 
 namespace {
@@ -177,7 +180,7 @@ TEST_F(ScheduleTest, PendingRematchEmptiesTheNoMatchSet) {
 
 TEST_F(ScheduleTest, PauseOfTenSecondsLogsItsStartAndEndOnce) {
   g_simRunning = false;
-  g_positionBuffers[0]->push_back(PositionUpdate{});
+  g_positionBuffers.first.push_back(PositionUpdate{});
   g_mainLoopActive = true;
   pending::clearCalls();
   for (int passes = 0; passes < 1000; ++passes) {
@@ -187,7 +190,7 @@ TEST_F(ScheduleTest, PauseOfTenSecondsLogsItsStartAndEndOnce) {
   EXPECT_EQ(callCount("gf_drainSimEvents"), 1000);
   EXPECT_EQ(callCount("gf_refreshParkedCounts"), 10);  // about once a second
   EXPECT_FALSE(g_mainLoopActive);
-  EXPECT_TRUE(g_positionBuffers[0]->empty());
+  EXPECT_TRUE(g_positionBuffers.first.empty());
 
   g_simRunning = true;
   nextPass();
@@ -325,10 +328,20 @@ TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
   EXPECT_THAT(first, Contains("gf_trimToMaxLive"));
   EXPECT_THAT(first, Contains("gf_autoRange"));
   EXPECT_THAT(first, Contains("gf_addParkAirportFromWindow(EHAM, 52.5, 4.75)"));
-  EXPECT_THAT(first, Contains("gf_queueNavLights(31, 0)"));
-  EXPECT_THAT(first, Contains("gf_queueNavLights(32, 0)"));
+  const auto navLights = [] {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sent;
+    std::lock_guard lock(g_simConnectMutex);
+    for (const ClientEventRequest& event : g_clientEventQueue) {
+      if (event.eventId == kEvNavLights) {
+        sent.emplace_back(event.objectId, event.value);
+      }
+    }
+    return sent;
+  };
+  EXPECT_THAT(navLights(), ElementsAre(std::pair{31U, 0U}, std::pair{32U, 0U}));
   const std::vector<std::string> second = nextPass();
-  for (const char* service : {"gf_trimToMaxLive", "gf_autoRange", "gf_queueNavLights"}) {
+  EXPECT_EQ(navLights().size(), 2U);
+  for (const char* service : {"gf_trimToMaxLive", "gf_autoRange"}) {
     EXPECT_THAT(second, Not(Contains(testing::StartsWith(service))));
   }
   EXPECT_THAT(second, Not(Contains(testing::StartsWith("gf_addParkAirportFromWindow"))));

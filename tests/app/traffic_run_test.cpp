@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <optional>
 #include <thread>
 
 #include "app/tick_loop.h"
@@ -12,7 +11,10 @@
 #include "core/geometry.h"
 #include "core/parameters.h"
 #include "core/replay_clock.h"
-#include "engine/user_sim_data.h"
+#include "engine/sim_client.h"
+#include "engine/sim_requests.h"
+#include "feed/pending_feed_services.h"
+#include "feed/readers.h"
 #include "feed/rt_client.h"
 #include "standin/service_replies.h"
 #include "standin/service_standin.h"
@@ -21,12 +23,21 @@ namespace {
 
 using hcy::standin::AuthReplyFields;
 using hcy::standin::gf_authReply;
+using hcy::standin::gf_bufferedTrafficReply;
+using hcy::standin::gf_liveData;
+using hcy::standin::gf_statusReply;
+using hcy::standin::gf_trafficReply;
+using hcy::standin::json;
 using hcy::standin::Reply;
 using hcy::standin::Route;
 using hcy::test::waitUntil;
 
 constexpr double kUserLatitude = 52.3;
 constexpr double kUserLongitude = 4.76;
+// The stand-in's default aircraft, climbing out of Schiphol near the user.
+constexpr std::uint32_t kNearbyHexId = 0x484506;
+
+json lf_nearbyTraffic() { return gf_liveData({hcy::standin::LiveAircraft{}}); }
 
 class TrafficRunTest : public hcy::test::AppTest {
  protected:
@@ -88,9 +99,12 @@ TEST_F(TrafficRunTest, StandardAccountResetsTheShiftQuietlyAndReachesTheMainLoop
   writeParameters({{"KEEP_SIM_TIME_PAR", "true"}});
   lf_loadParameters();
   login(1);
+  // The history holds an aircraft near the user: it is kept only when the
+  // range filter is centred on the user before the reply comes in.
+  const json none = json::object();
+  server.queueReply(Route::BufferedTraffic,
+                    Reply{.body = gf_bufferedTrafficReply({none, none, none, none, lf_nearbyTraffic()}).dump()});
   flyHere();
-  std::optional<LatLon> centreAtReaderStart;
-  pending::onCall("gf_trafficReader", [&centreAtReaderStart] { centreAtReaderStart = g_trafficClient.centre.load(); });
   ASSERT_TRUE(runToMainLoop()) << infoText();
   EXPECT_LT(callIndex("gf_enableTimeShiftBoxes(false)"), callIndex("gf_setTimeShift(0, true)"));
   EXPECT_FALSE(KEEP_SIM_TIME_PAR.value);
@@ -98,15 +112,22 @@ TEST_F(TrafficRunTest, StandardAccountResetsTheShiftQuietlyAndReachesTheMainLoop
   EXPECT_FALSE(g_mainWindow.timeShiftAvailable);
   EXPECT_FALSE(g_mainWindow.waitingForFlight);
   EXPECT_TRUE(g_mainWindow.rtAuthenticated);
-  EXPECT_EQ(g_mainWindow.trafficReaderState, 2);
-  EXPECT_EQ(g_mainWindow.weatherReaderState, 2);
-  EXPECT_LT(callIndex("gf_weatherReader"), callIndex("gf_trafficReader"));
-  // The range filter's centre is the user's before the first reply.
-  ASSERT_TRUE(centreAtReaderStart.has_value());
-  EXPECT_EQ(centreAtReaderStart->latitude, kUserLatitude);
-  EXPECT_EQ(centreAtReaderStart->longitude, kUserLongitude);
+  // The Traffic Reader starts once the first weather is in.
+  const std::vector<hcy::standin::CapturedRequest> requests = server.requests();
+  const auto first = [&requests](Route route) {
+    return std::find_if(requests.begin(), requests.end(), [route](const auto& r) { return r.route == route; }) -
+           requests.begin();
+  };
+  EXPECT_LT(first(Route::Weather), first(Route::BufferedTraffic));
+  {
+    std::lock_guard lock(g_pendingRecordMutex);
+    ASSERT_FALSE(g_handedBatches.empty());
+    EXPECT_EQ(g_handedBatches.front().ageSeconds, 0);
+    ASSERT_EQ(g_handedBatches.front().records.size(), 1U);
+    EXPECT_EQ(g_handedBatches.front().records[0].hexId, kNearbyHexId);
+  }
+  // The later buffers and the location replies are empty.
   EXPECT_TRUE(logHas("No traffic in this region?"));
-  EXPECT_TRUE(called("gf_requestUserTitleModel"));
 
   const std::int64_t beforeExit = hcy::systemEpochSeconds();
   closeAndWait();
@@ -115,6 +136,8 @@ TEST_F(TrafficRunTest, StandardAccountResetsTheShiftQuietlyAndReachesTheMainLoop
   EXPECT_EQ(server.requests(Route::Deauth)[0].field("GUID"), "g-7");
   EXPECT_TRUE(g_weatherClient.stop.load());
   EXPECT_TRUE(g_trafficClient.stop.load());
+  EXPECT_FALSE(g_weatherReaderRunning.load());
+  EXPECT_FALSE(g_trafficReaderRunning.load());
   EXPECT_GE(std::stoll(storedValue("LAST_EPOCH_TIME")), beforeExit);
   EXPECT_TRUE(logHas("Exiting: USER CLOSED SIM"));
 }
@@ -136,7 +159,7 @@ TEST_F(TrafficRunTest, FirstTrafficRecordEndsTheWaitWithoutComplaint) {
   lf_loadParameters();
   login(1);
   flyHere();
-  pending::onCall("gf_trafficReader", [] { g_trafficClient.replayTime = 1.7e9; });
+  server.setDefaultReply(Route::LocationTraffic, Reply{.body = gf_trafficReply(lf_nearbyTraffic()).dump()});
   ASSERT_TRUE(runToMainLoop());
   EXPECT_FALSE(logHas("No traffic in this region?"));
   closeAndWait();
@@ -146,7 +169,7 @@ TEST_F(TrafficRunTest, ReaderErrorBeforeTheMainLoopEndsTheRun) {
   lf_loadParameters();
   login(1);
   flyHere();
-  pending::onCall("gf_weatherReader", [] { gf_readerStopped("Weather Reader", false); });
+  server.queueReply(Route::Weather, Reply{.body = gf_statusReply(403, "standard").dump()});
   run_ = std::thread([this] {
     lf_runFlight();
     ended_ = true;
@@ -167,7 +190,7 @@ TEST_F(TrafficRunTest, RefusedLoginEndsTheRunWithASystemError) {
   waitForExits();
   EXPECT_TRUE(logHas("RT did not recognize your license"));
   EXPECT_TRUE(logHas("Exiting: SYSTEM ERROR"));
-  EXPECT_FALSE(called("gf_weatherReader"));
+  EXPECT_TRUE(server.requests(Route::NearestMetar).empty());  // no reader started
   EXPECT_FALSE(g_mainWindow.rtAuthenticated);
   EXPECT_TRUE(server.requests(Route::Deauth).empty());  // never logged in
 }
@@ -187,9 +210,11 @@ TEST_F(TrafficRunTest, WaitForAFlightAsksForTheUserUntilThePositionIsValid) {
   g_userStateKnown = true;
   std::atomic<bool> result{false};
   std::thread wait([&result] { result = lf_waitForFlight(); });
-  // Still in the simulator's no-position area: the wait goes on asking.
-  ASSERT_TRUE(waitUntil([] { return callCount("gf_requestUserPosition") >= 3; }));
-  EXPECT_FALSE(called("gf_requestUserTitleModel"));
+  // Still in the simulator's no-position area: the wait goes on asking (no
+  // simulator here, so each request fails and is logged).
+  const std::string asked = "===> SimConnect request user ac position fails";
+  ASSERT_TRUE(waitUntil([&asked] { return logCount(asked) >= 2; }));
+  EXPECT_FALSE(logHas("===> SimConnect request user ac title fails"));
   {
     std::lock_guard lock(g_userSimDataMutex);
     g_userSimData.latitude = kUserLatitude;
@@ -197,10 +222,10 @@ TEST_F(TrafficRunTest, WaitForAFlightAsksForTheUserUntilThePositionIsValid) {
   }
   wait.join();
   EXPECT_TRUE(result.load());
-  EXPECT_TRUE(called("gf_requestUserTitleModel"));
-  // No connection in this test: the once-a-second request fails and counts.
+  EXPECT_TRUE(logHas("===> SimConnect request user ac title fails"));
+  // The once-a-second request failed too, and was counted.
   EXPECT_TRUE(logHas("===> SimConnect request ac gnd/air fails"));
-  EXPECT_TRUE(called("gf_simRequestError"));
+  EXPECT_GE(g_simFailureCount.load(), 3);
 }
 
 }  // namespace

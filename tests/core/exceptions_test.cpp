@@ -3,10 +3,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
+#include "app/final_exit.h"
 #include "app/run_flags.h"
+#include "core/clock.h"
+#include "support/temp_folder.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -45,12 +50,23 @@ struct HandlerCase {
   bool exits;
 };
 
-class HandlerTest : public ::testing::TestWithParam<HandlerCase> {
+// A requested exit runs for real on its own thread (in the test's own
+// folder, with program time running fast); it ends before the test does.
+class HandlerTest : public hcy::test::InTempFolder, public ::testing::WithParamInterface<HandlerCase> {
  protected:
   void SetUp() override {
+    hcy::setTimeScale(1000.0);
     g_exitInProgress = false;
     g_exitReason = NOT_YET_SET;
     g_mainWindow.clearError();
+  }
+
+  void TearDown() override {
+    for (int waited = 0; g_finalExitsRunning.load() > 0 && waited < 20000; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(g_finalExitsRunning.load(), 0);
+    hcy::setTimeScale(1.0);
   }
 };
 

@@ -1,0 +1,29 @@
+// The park airport's stands and the stand under the user aircraft.
+//
+// So far only what the simulator link needs: a stand's identity and place,
+// and the nearest-stand look-up. Everything here belongs to the main-loop
+// thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Stand {
+  int index = 0;           // 1..n; 0 = none
+  std::string id;          // the stand's name in texts and files
+  double latitude = 0.0;   // degrees
+  double longitude = 0.0;  // degrees
+  double heading = 0.0;    // radians, true
+  double radius = 0.0;     // nautical miles
+};
+
+// The stands of the park airport; empty when no airport file is loaded.
+extern std::vector<Stand> g_stands;
+
+// The id of the stand nearest to the position within 55 m while the user
+// aircraft is on the ground; empty otherwise. The last position and its
+// answer are kept, so asking again for the same position costs no search.
+std::string gf_nearestStandName(double latitude, double longitude);
+
+// Forgets the kept position and answer (the stands changed, or a restart).
+void gf_clearNearestStandCache();
