@@ -197,6 +197,7 @@ void lf_restartReset(int reason) {
   g_blockCallsignChanged = false;
   g_lookupCallsignRequest = false;
   g_tickCounter = 0;
+  g_twinCheckIds.clear();
   gf_clearWindowRequests();
   gf_setLateralRange(LATERAL_RANGE.value);
   g_userStateKnown = false;

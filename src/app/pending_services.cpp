@@ -129,7 +129,6 @@ void gf_resetTrafficEngine() {
   g_liveAircraft.clear();
   g_staticAircraft.clear();
   g_removeIdQueue.clear();
-  g_twinCheckIds.clear();
 }
 
 void gf_liveTick() { lf_enter("gf_liveTick"); }

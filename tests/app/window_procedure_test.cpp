@@ -152,6 +152,24 @@ TEST_F(WindowTest, StartMessageStartsTheStartUpWorker) {
   EXPECT_EQ(g_wndProcHwnd.load(), g_mainWindow.hwnd.load());
 }
 
+TEST_F(WindowTest, RestartBeginsANewStartUpAfterItsCountdown) {
+  makeInstallation();
+  lf_loadParameters();
+  ASSERT_TRUE(initInstance(nullptr, L"HLCR"));
+  requestExit(RESTART, 3);
+  // The new worker reaches the traffic run again.
+  ASSERT_TRUE(win32_standin::pumpUntil([] { return called("gf_initTrafficEngine"); }));
+  EXPECT_TRUE(g_isRestart);
+  const std::vector<std::string> lines = splitLines(readFile("Log.txt"));
+  const auto countdown = std::find(lines.begin(), lines.end(), "Restarting after 3 seconds");
+  ASSERT_NE(countdown, lines.end());
+  // A restart asks the download server nothing.
+  EXPECT_TRUE(std::none_of(countdown, lines.end(),
+                           [](const std::string& line) { return line.find("downloading") != std::string::npos; }));
+  requestExit(USER_CLOSED_SIM, 0);
+  waitForExits();
+}
+
 TEST_F(WindowTest, NoNewStartUpWhileAnExitIsUnderWay) {
   ASSERT_TRUE(initInstance(nullptr, L"HLCR"));
   g_exitInProgress = true;
