@@ -13,10 +13,10 @@
 #include <string>
 
 #include "airports/airport_data.h"
-#include "app/tick_loop.h"
 #include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/startup.h"
+#include "app/tick_loop.h"
 #include "app/window_controls.h"
 #include "core/clock.h"
 #include "core/exceptions.h"

@@ -5,18 +5,15 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <stdexcept>
 
-#include "app/tick_loop.h"
 #include "app/run_flags.h"
+#include "app/tick_loop.h"
 #include "core/data_folders.h"
 #include "core/log.h"
 #include "core/replay_clock.h"
-#include "airports/stands.h"
 #include "feed/rt_client.h"
 #include "ui/main_window.h"
 

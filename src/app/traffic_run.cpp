@@ -7,10 +7,10 @@
 #include <chrono>
 #include <exception>
 
-#include "app/tick_loop.h"
 #include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/startup.h"
+#include "app/tick_loop.h"
 #include "app/window_controls.h"
 #include "core/clock.h"
 #include "core/geometry.h"
@@ -52,6 +52,8 @@ void lf_startReader(std::atomic<bool>& running, void (*body)(), const char* name
         body();
       } catch (const std::exception& error) {
         gf_logError(fmt::format("{} ended by an exception: {}", name, error.what()));
+      } catch (...) {
+        gf_logError(fmt::format("{} ended by an exception", name));
       }
       running = false;
     }).detach();
