@@ -5,6 +5,6 @@
 // Minimal for now: the copy alone; the engine tick fills it.
 #pragma once
 
-#include "engine/user_sim_data.h"
+#include "engine/sim_data.h"
 
 extern UserSimData g_userPosition;

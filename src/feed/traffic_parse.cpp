@@ -15,7 +15,7 @@
 #include "airports/airport_data.h"
 #include "airports/apf_state.h"
 #include "airports/parking_state.h"
-#include "airports/stand_lookup.h"
+#include "airports/stands.h"
 #include "core/exceptions.h"
 #include "core/geometry.h"
 #include "core/log.h"
@@ -23,7 +23,7 @@
 #include "core/text.h"
 #include "core/time_text.h"
 #include "engine/sim_events.h"
-#include "engine/user_sim_data.h"
+#include "engine/sim_client.h"
 #include "feed/rt_client.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/registration_lookup.h"
@@ -160,8 +160,8 @@ Airport lf_parkAirport() {
 }
 
 LatLon lf_userSimPosition() {
-  std::lock_guard lock(g_userSimDataMutex);
-  return {g_userSimData.latitude, g_userSimData.longitude};
+  const UserSimData user = gf_userSimDataCopy();
+  return {user.latitude, user.longitude};
 }
 
 bool lf_categoryShown(std::uint32_t category) {

@@ -14,6 +14,7 @@
 #include "engine/engine_tick.h"
 #include "feed/traffic_records.h"
 #include "liveries/aircraft_dbase.h"
+#include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_lookups.h"
 #include "support/temp_folder.h"
 

@@ -227,6 +227,8 @@ struct ServiceStandin::Impl {
   bool stopping = false;
   std::map<Route, std::deque<Reply>> queues;
   std::map<Route, Reply> defaults = lf_defaultReplies();
+  std::map<Route, Responder> responders;
+  RequestObserver observer;
   std::vector<CapturedRequest> captured;
   std::filesystem::path downloadFolder;
   std::map<std::string, std::chrono::milliseconds> stalledDownloads;
@@ -253,17 +255,37 @@ struct ServiceStandin::Impl {
     changed.notify_all();
   }
 
-  // The reply source of a route; a later responder can answer from the
-  // request itself.
-  Reply nextReply(Route route, const CapturedRequest&) {
-    std::lock_guard lock(mutex);
-    std::deque<Reply>& queue = queues[route];
-    if (queue.empty()) {
-      return defaults.at(route);
+  // The queue first, then the responder, then the default reply. The
+  // responder runs outside the lock: it may take its time, and other
+  // requests go on meanwhile.
+  Reply nextReply(Route route, const CapturedRequest& request) {
+    Responder responder;
+    {
+      std::lock_guard lock(mutex);
+      std::deque<Reply>& queue = queues[route];
+      if (!queue.empty()) {
+        Reply reply = std::move(queue.front());
+        queue.pop_front();
+        return reply;
+      }
+      const auto found = responders.find(route);
+      if (found == responders.end()) {
+        return defaults.at(route);
+      }
+      responder = found->second;
     }
-    Reply reply = std::move(queue.front());
-    queue.pop_front();
-    return reply;
+    return responder(request);
+  }
+
+  void observe(const CapturedRequest& request, int httpStatus, std::string_view body) const {
+    RequestObserver copy;
+    {
+      std::lock_guard lock(mutex);
+      copy = observer;
+    }
+    if (copy) {
+      copy(request, httpStatus, body);
+    }
   }
 
   // True when the whole span passed, false when the server began to stop.
@@ -283,12 +305,15 @@ struct ServiceStandin::Impl {
     if (reply.stall > std::chrono::milliseconds::zero()) {
       hold(reply.stall);
       lf_dropConnection(response);
+      observe(one, 0, {});
       return;
     }
     if (reply.delay > std::chrono::milliseconds::zero() && !hold(reply.delay)) {
       lf_dropConnection(response);
+      observe(one, 0, {});
       return;
     }
+    observe(one, reply.httpStatus, reply.body);
     std::string body = reply.body;
     const std::string accepted = one.acceptEncoding.value_or("");
     if (reply.encoding == Encoding::Gzip && lf_accepts(accepted, "gzip")) {
@@ -319,19 +344,25 @@ struct ServiceStandin::Impl {
     if (stall) {
       hold(*stall);
       lf_dropConnection(response);
+      observe(one, 0, {});
       return;
     }
     const std::optional<std::filesystem::path> relative = lf_safeRelativePath(relativeText);
     if (!relative) {
-      lf_send(response, 403, "path outside the download folder\n", "text/plain");
+      const std::string text = "path outside the download folder\n";
+      observe(one, 403, text);
+      lf_send(response, 403, text, "text/plain");
       return;
     }
     const std::optional<std::string> content =
         folder.empty() ? std::nullopt : lf_readWholeFile(folder / *relative);
     if (!content) {
-      lf_send(response, 404, "not found\n", "text/plain");
+      const std::string text = "not found\n";
+      observe(one, 404, text);
+      lf_send(response, 404, text, "text/plain");
       return;
     }
+    observe(one, 200, *content);
     lf_send(response, 200, *content, "application/octet-stream");
   }
 };
@@ -341,6 +372,13 @@ ServiceStandin::ServiceStandin() : impl_(std::make_unique<Impl>()) {
   // One request per connection: the client opens a new one for every request
   // anyway, and no idle keep-alive connection holds up stop().
   impl.server.set_keep_alive_max_count(1);
+  // cpp-httplib's default SO_REUSEPORT would let a second stand-in share a
+  // port that one already listens on, each taking part of the connections;
+  // SO_REUSEADDR alone still allows a quick restart on the same port.
+  impl.server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
   const std::pair<const char*, Route> servicePaths[] = {
       {"/v4/auth", Route::Auth},
       {"/v4/deauth", Route::Deauth},
@@ -360,15 +398,26 @@ ServiceStandin::ServiceStandin() : impl_(std::make_unique<Impl>()) {
 
 ServiceStandin::~ServiceStandin() { stop(); }
 
-void ServiceStandin::start() {
+void ServiceStandin::start() { start(0); }
+
+void ServiceStandin::start(int port) {
   Impl& impl = *impl_;
   if (impl.started) {
     throw std::logic_error("the service stand-in was started already");
   }
+  if (port < 0 || port > 65535) {
+    throw std::invalid_argument("the service stand-in's port must lie in 0..65535");
+  }
   impl.started = true;
-  impl.port = impl.server.bind_to_any_port("127.0.0.1");
+  if (port == 0) {
+    impl.port = impl.server.bind_to_any_port("127.0.0.1");
+  } else {
+    impl.port = impl.server.bind_to_port("127.0.0.1", port) ? port : -1;
+  }
   if (impl.port <= 0) {
-    throw std::runtime_error("the service stand-in cannot bind a loopback port");
+    throw std::runtime_error(port == 0 ? std::string("the service stand-in cannot bind a loopback port")
+                                       : "the service stand-in cannot bind port " + std::to_string(port) +
+                                             " on 127.0.0.1 (in use?)");
   }
   impl.listener = std::jthread([&impl] {
     if (!impl.server.listen_after_bind()) {
@@ -422,6 +471,21 @@ std::size_t ServiceStandin::queuedReplies(Route route) const {
   std::lock_guard lock(impl_->mutex);
   const auto found = impl_->queues.find(route);
   return found == impl_->queues.end() ? 0 : found->second.size();
+}
+
+void ServiceStandin::setResponder(Route route, Responder responder) {
+  lf_requireServiceRoute(route);
+  std::lock_guard lock(impl_->mutex);
+  if (responder) {
+    impl_->responders[route] = std::move(responder);
+  } else {
+    impl_->responders.erase(route);
+  }
+}
+
+void ServiceStandin::setRequestObserver(RequestObserver observer) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->observer = std::move(observer);
 }
 
 void ServiceStandin::setDownloadFolder(std::filesystem::path folder) {

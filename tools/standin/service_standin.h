@@ -9,7 +9,8 @@
 // Downloads (GET): /downloads/<path> served from a folder on disk.
 //
 // Each RealTraffic route answers from its queue of scripted replies, first in
-// first out, and from its default reply once the queue is empty. Every request
+// first out, and once the queue is empty from its responder (a function of
+// the request) when it has one, else from its default reply. Every request
 // is captured before it is answered, so a test can look at a request whose
 // reply is still held back.
 //
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +87,13 @@ struct CapturedRequest {
   std::vector<std::string> fieldNames() const;
 };
 
+// Answers one request of a route from the request itself.
+using Responder = std::function<Reply(const CapturedRequest&)>;
+// Told of every answered request: its HTTP status and the body before any
+// compression (a download's file content); status 0 and an empty body when
+// the connection was dropped instead.
+using RequestObserver = std::function<void(const CapturedRequest&, int httpStatus, std::string_view body)>;
+
 class ServiceStandin {
  public:
   ServiceStandin();
@@ -95,6 +104,8 @@ class ServiceStandin {
   // Binds 127.0.0.1 on a free port and returns once the server accepts
   // connections; throws std::runtime_error when it cannot listen. Once only.
   void start();
+  // The same on the given port; 0 takes a free one.
+  void start(int port);
   // Releases every held reply (delays and stalls drop their connections),
   // then ends the server and its threads. Safe to call more than once.
   void stop();
@@ -107,6 +118,12 @@ class ServiceStandin {
   void queueReply(Route route, Reply reply);
   void setDefaultReply(Route route, Reply reply);
   std::size_t queuedReplies(Route route) const;
+  // Replaces the default reply of the route; an empty function removes it.
+  // Called on the server's threads, possibly at the same time for two
+  // requests.
+  void setResponder(Route route, Responder responder);
+  // Called on the server's threads.
+  void setRequestObserver(RequestObserver observer);
 
   // Downloads come from this folder; with none set every download is 404.
   void setDownloadFolder(std::filesystem::path folder);

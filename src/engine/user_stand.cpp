@@ -1,0 +1,48 @@
+#include "engine/user_stand.h"
+
+#include <string>
+
+#include "airports/park_airports.h"
+#include "airports/stands.h"
+#include "app/run_flags.h"
+#include "engine/sim_client.h"
+#include "ui/main_window.h"
+
+namespace {
+
+constexpr double kStandStillKnots = 2.0;
+
+void lf_showUserStand(const UserSimData& user) {
+  const std::string name = gf_nearestStandName(user.latitude, user.longitude);
+  if (!name.empty() && name != g_userStandName) {
+    g_mainWindow.setUserStandText(name);
+  } else if (name.empty() && !g_userStandName.empty()) {
+    g_mainWindow.setUserStandText("");
+  }
+  g_userStandName = name;
+}
+
+}  // namespace
+
+void gf_userAtStand() {
+  const UserSimData user = gf_userSimDataCopy();
+  if (!g_userStateKnown || user.groundVelocity > kStandStillKnots) {
+    return;
+  }
+  const std::string name = gf_nearestStandName(user.latitude, user.longitude);
+  if (name.empty() || g_parkAirports.empty()) {
+    return;
+  }
+  ParkAirportEntry& first = g_parkAirports.front();
+  if (first.icao == g_parkAirport.code && first.stand != name) {
+    first.stand = name;
+    gf_addParkAirport();
+  }
+}
+
+void gf_serveUserStandRequests() {
+  lf_showUserStand(gf_userSimDataCopy());
+  if (g_userAtStandRequested.exchange(false)) {
+    gf_userAtStand();
+  }
+}
