@@ -121,6 +121,28 @@ TEST_F(IntakeMerge, ACallsignChangeCreatesTheObjectAgain) {
   EXPECT_THAT(lines, ElementsAre("          " + aircraft.logText()));
 }
 
+TEST_F(IntakeMerge, AParkedAircraftIsCreatedAgainAtItsStand) {
+  LiveAircraft& aircraft = taxiing(0x100002, "ABC1");
+  aircraft.motionState = kParkedAtStand;
+  aircraft.heading = 1.5;
+  PositionSample later = aircraft.samples.front();
+  later.dueTick += 100;
+  aircraft.samples.push_back(later);
+  GUID_CHANGES.value = true;
+  LOG.value = true;
+  LiveTrafficRecord record = report(0x100002, "DLH9");
+  const auto lines = hcy::test::loggedLines([&] { gf_mergeOrCreateLive(record); });
+  EXPECT_EQ(aircraft.simState, kToBeCreatedAgain);
+  ASSERT_EQ(aircraft.samples.size(), 2u);
+  EXPECT_TRUE(aircraft.samples[0].stop);
+  EXPECT_TRUE(aircraft.samples[1].stop);
+  EXPECT_DOUBLE_EQ(aircraft.samples[1].track, 1.5 * kRadToDeg);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "          " + aircraft.logText());
+  EXPECT_THAT(lines[1], testing::StartsWith("sid==0? : DLH9 "));
+  EXPECT_THAT(lines[1], testing::EndsWith(" livery change stream.size: 2 !"));
+}
+
 TEST_F(IntakeMerge, TheRegistrationAsCallsignIsNoChange) {
   LiveAircraft& aircraft = taxiing(0x100002, "ABC1");
   GUID_CHANGES.value = true;
