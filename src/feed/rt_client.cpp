@@ -1,6 +1,9 @@
 #include "feed/rt_client.h"
 
+#include <chrono>
 #include <limits>
+
+#include "core/clock.h"
 
 namespace {
 
@@ -34,6 +37,8 @@ void RtClient::reset() {
   stop.store(false);
   toffset.store(0);
 }
+
+void RtClient::pause(std::int32_t ms) const { hcy::sleepFor(std::chrono::milliseconds(ms), stop.token()); }
 
 TrafficClient::TrafficClient() {
   buffer.reserve(kReceiveReserve);

@@ -19,6 +19,7 @@
 #include "core/geometry.h"
 #include "core/replay_clock.h"
 #include "feed/guarded.h"
+#include "feed/stop_flag.h"
 #include "feed/traffic_records.h"
 
 // Degrees: north and south latitude, west and east longitude.
@@ -60,8 +61,12 @@ class RtClient {
   std::atomic<std::int32_t> toffset{0};  // time shift in minutes; 0 is live
   std::int32_t rrl = kDefaultPauseMs;    // pause after traffic requests, ms
   std::int32_t wrrl = kDefaultPauseMs;   // pause after login and weather requests, ms
-  std::atomic<bool> stop{false};         // ends the client's reader loop
+  StopFlag stop;                         // ends the client's reader loop
   std::string authBuffer;                // login and logout replies
+
+  // A pause of the reader loop, `ms` milliseconds of program time; it ends at
+  // once when `stop` is set.
+  void pause(std::int32_t ms) const;
 };
 
 class TrafficClient : public RtClient {
@@ -83,6 +88,24 @@ class TrafficClient : public RtClient {
   bool readRegistration(TrafficRecord& record) const;
   void readParkedRegistration(TrafficRecord& record) const;  // on `parkedElement`
   bool checkCallsign(LiveTrafficRecord& record);
+
+  // The buffered history: five snapshots 6 s apart, handed to the engine
+  // oldest first. True when the history was read; `status` gets the reply's
+  // status (9999 when the client was stopped meanwhile).
+  bool bufferTraffic(int& status);
+  // Parses "data".`key` of a buffered reply and hands its batch to the engine
+  // with the age counter × 6 s; the counter then grows by one.
+  void processBuffer(nlohmann::json& reply, const char* key, int& counter);
+  // The Traffic Reader's loop: the buffered history, then location requests
+  // at the service's pace until a status ends them or `stop` is set. Always
+  // false; `status` says why it ended (9999: stopped).
+  bool readTraffic(int& status);
+  // One location request; false when its status ends the loop.
+  bool locationRequest(int& status);
+  // The parked traffic in `parkedBox` into `parkedRecords`, on the parked
+  // handle and buffer. False only for a reply status other than 200 (stored
+  // in `status`); a failed transfer gives true with no records.
+  bool requestParkedTraffic(int& status);
 
   bool indicatorLatch = false;  // the Traffic indicator was last set active
   std::vector<ParkedTrafficRecord> parkedRecords;
@@ -122,10 +145,24 @@ class WeatherClient : public RtClient {
   std::string metarAirport;     // nearest METAR station, sent as "airports"
   std::int32_t qnh = kStandardQnh;  // the last QNH accepted, hPa
   std::atomic<bool> weatherReceived{false};  // the last weather cycle delivered data
+
+  // Asks for the METAR station nearest the user; true when it stored a new
+  // `metarAirport`.
+  bool nearestMetar(int& status);
+  // One weather request for the user position and `metarAirport`, with the
+  // QNH rules; false when its status ends the loop (stored in `status`).
+  bool weatherRequest(int& status);
+  // The Weather Reader's loop: nearest METAR and weather, each followed by
+  // the service's pause, until a status ends it or `stop` is set. Always
+  // false; `status` says why it ended (9999: stopped).
+  bool readWeather(int& status);
 };
 
 extern WeatherClient g_weatherClient;
 extern TrafficClient g_trafficClient;
+
+// The engine's copy of the published QNH, hPa.
+extern std::atomic<std::int32_t> g_engineQnh;
 
 // Logs in for a traffic run and hands the GUID to the traffic client. Throws
 // hcy::UserErrorException for an expired, unknown or doubly used licence and

@@ -24,19 +24,6 @@ using nlohmann::json;
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-// Texts from the service's reply go to the log; should one ever echo the
-// service key, the key must still not reach the log.
-std::string lf_withoutKey(std::string text) {
-  const std::string& key = g_rtLicenseKey;
-  if (key.empty()) {
-    return text;
-  }
-  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 3)) {
-    text.replace(at, key.size(), "***");
-  }
-  return text;
-}
-
 std::int64_t lf_expiry(const json& reply) {
   const auto member = reply.find("expiry");
   if (member == reply.end() || !member->is_number_integer()) {
@@ -89,7 +76,7 @@ bool RtClient::authenticate(int& status) {
           rrl = gf_intMember(reply, "rrl").value_or(kDefaultPauseMs);
           wrrl = gf_intMember(reply, "wrrl").value_or(kDefaultPauseMs);
           const std::string server = gf_textMember(reply, "server").value_or("?");
-          gf_log(fmt::format("Authenticated at RT server \"{}\"", lf_withoutKey(server)));
+          gf_log(fmt::format("Authenticated at RT server \"{}\"", gf_hideServiceKey(server)));
           const std::int32_t type = gf_intMember(reply, "type").value_or(1);
           g_rtProfessional.store(type == 2);
           guid.store(gf_textMember(reply, "GUID").value_or("empty GUID?"));
@@ -109,7 +96,7 @@ bool RtClient::authenticate(int& status) {
       }
     }
   } catch (const std::exception& error) {
-    gf_logError(fmt::format("authentication exception: {}", lf_withoutKey(error.what())));
+    gf_logError(fmt::format("authentication exception: {}", gf_hideServiceKey(error.what())));
   }
   hcy::sleepFor(std::chrono::milliseconds(wrrl));
   return result;
@@ -151,12 +138,12 @@ void RtClient::deauthenticate() {
       g_mainWindow.rtAuthenticated = false;
       g_mainWindow.invalidate(MainWindow::panelBand);
       guid.store({});
-      gf_log(fmt::format("{} RT server \"{}\"", lf_withoutKey(gf_textMember(reply, "message").value_or("")),
-                         lf_withoutKey(gf_textMember(reply, "server").value_or(""))));
+      gf_log(fmt::format("{} RT server \"{}\"", gf_hideServiceKey(gf_textMember(reply, "message").value_or("")),
+                         gf_hideServiceKey(gf_textMember(reply, "server").value_or(""))));
     } else {
       gf_logError(fmt::format("Deauthentication failed, status: {}", status));
     }
   } catch (const std::exception& error) {
-    gf_logError(fmt::format("deauthentication exception: {} ", lf_withoutKey(error.what())));
+    gf_logError(fmt::format("deauthentication exception: {} ", gf_hideServiceKey(error.what())));
   }
 }

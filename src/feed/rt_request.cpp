@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/service_hosts.h"
 #include "core/time_text.h"
+#include "feed/service_key.h"
 
 std::atomic<long> g_rtConnectTimeoutMs{10000};
 std::atomic<long> g_rtTransferTimeoutMs{60000};
@@ -80,4 +81,19 @@ CURLcode RequestHandle::post(std::string_view path, const std::string& body, std
 std::string gf_transportFailureText(std::string_view what, CURLcode code) {
   return fmt::format("{} {}: {}", gf_utcTimeText(static_cast<std::time_t>(hcy::systemEpochSeconds())), what,
                      curl_easy_strerror(code));
+}
+
+std::string gf_replyExcerpt(std::string_view reply) {
+  constexpr std::size_t kLongest = 200;
+  // Hidden before the cut, so that no part of the key survives at its end.
+  std::string text = gf_hideServiceKey(std::string(reply));
+  if (text.size() > kLongest) {
+    std::size_t cut = kLongest;
+    // Not inside a UTF-8 sequence: back off over its continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+      --cut;
+    }
+    text.resize(cut);
+  }
+  return text;
 }

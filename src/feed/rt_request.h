@@ -50,3 +50,7 @@ class RequestHandle {
 // The time text and libcurl's text of a transport failure, as the endpoints
 // log it: "{time} {what}: {error}".
 std::string gf_transportFailureText(std::string_view what, CURLcode code);
+
+// At most the first 200 bytes of a reply, cut at a character boundary and
+// with the service key hidden: a reply quoted in the log can be large.
+std::string gf_replyExcerpt(std::string_view reply);

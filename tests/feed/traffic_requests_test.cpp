@@ -1,0 +1,329 @@
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/run_flags.h"
+#include "core/parameters.h"
+#include "feed/pending_feed_services.h"
+#include "feed/rt_client.h"
+#include "feed/rt_request.h"
+#include "liveries/aircraft_dbase.h"
+#include "service_fixture.h"
+
+namespace {
+
+using hcy::standin::gf_bufferedTrafficReply;
+using hcy::standin::gf_liveData;
+using hcy::standin::gf_parkedData;
+using hcy::standin::gf_parkedTrafficReply;
+using hcy::standin::gf_statusReply;
+using hcy::standin::gf_trafficReply;
+using hcy::standin::json;
+using hcy::standin::LiveAircraft;
+using hcy::standin::ParkedAircraft;
+using hcy::standin::Route;
+using hcy::test::jsonReply;
+using hcy::test::textReply;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+using namespace std::chrono_literals;
+
+LiveAircraft aircraft(const std::string& hexId, const std::string& callsign, double timestamp = 1700000000.0) {
+  LiveAircraft a;
+  a.hexId = hexId;
+  a.callsign = callsign;
+  a.timestamp = timestamp;
+  return a;
+}
+
+std::vector<HandedBatch> handedBatches() {
+  std::lock_guard lock(g_pendingRecordMutex);
+  return g_handedBatches;
+}
+
+std::vector<int> ages(const std::vector<HandedBatch>& batches) {
+  std::vector<int> result;
+  for (const HandedBatch& batch : batches) {
+    result.push_back(batch.ageSeconds);
+  }
+  return result;
+}
+
+std::vector<std::string> callsigns(const HandedBatch& batch) {
+  std::vector<std::string> result;
+  for (const LiveTrafficRecord& record : batch.records) {
+    result.push_back(record.callsign);
+  }
+  return result;
+}
+
+class TrafficRequestTest : public hcy::test::ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    g_trafficClient.guid.store("g-9");
+    g_trafficClient.rrl = 1;
+    g_trafficClient.centre.store({52.3105, 4.7683});
+  }
+};
+
+// The five snapshots go to the engine oldest first, each with the age that
+// places it in the 30 s before the live records.
+TEST_F(TrafficRequestTest, BufferedHistoryIsHandedOverOldestFirstWithItsAges) {
+  std::vector<json> buffers;
+  for (int i = 0; i < 5; ++i) {
+    buffers.push_back(gf_liveData({aircraft(fmt::format("48450{}", i), fmt::format("KLM{}", i))}));
+  }
+  buffers[3] = gf_liveData({aircraft("484503", "KLM3"), aircraft("484599", "MPH99")});
+  server.queueReply(Route::BufferedTraffic, jsonReply(gf_bufferedTrafficReply(buffers, 200, 3)));
+  int status = 0;
+  EXPECT_TRUE(g_trafficClient.bufferTraffic(status));
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(g_trafficClient.rrl, 3);
+
+  const auto batches = handedBatches();
+  EXPECT_THAT(ages(batches), ElementsAre(0, 6, 12, 18, 24));
+  ASSERT_EQ(batches.size(), 5u);
+  EXPECT_THAT(callsigns(batches[0]), ElementsAre("KLM4"));
+  EXPECT_THAT(callsigns(batches[1]), ElementsAre("KLM3", "MPH99"));
+  EXPECT_THAT(callsigns(batches[4]), ElementsAre("KLM0"));
+  EXPECT_EQ(g_trafficClient.recordCount.load(), 1);  // the last batch's size
+  EXPECT_TRUE(g_trafficClient.batch.empty());
+  // The history's ids are collected for the static parking.
+  EXPECT_TRUE(g_trafficClient.collectIds.load());
+  EXPECT_TRUE(g_trafficClient.liveCallsigns.contains("MPH99"));
+  EXPECT_TRUE(g_trafficClient.liveHexIds.contains(0x484599u));
+
+  const auto requests = server.requests(Route::BufferedTraffic);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].body,
+            "GUID=g-9&top=52.44&bottom=52.17&left=4.54&right=4.98&querytype=locationtraffic&toffset=0"
+            "&buffercount=5&buffertime=6");
+}
+
+TEST_F(TrafficRequestTest, MissingOrEmptyBufferStillHandsAnEmptyBatch) {
+  json reply = gf_bufferedTrafficReply(
+      {gf_liveData({aircraft("484500", "KLM0")}), json::object(), gf_liveData({aircraft("484502", "KLM2")}),
+       gf_liveData({aircraft("484503", "KLM3")}), gf_liveData({aircraft("484504", "KLM4")})});
+  reply["data"].erase("buffer_2");
+  reply["data"]["buffer_3"]["484577"] = json::array();  // an empty entry is skipped
+  server.queueReply(Route::BufferedTraffic, jsonReply(reply));
+  int status = 0;
+  EXPECT_TRUE(g_trafficClient.bufferTraffic(status));
+  const auto batches = handedBatches();
+  ASSERT_EQ(batches.size(), 5u);
+  EXPECT_THAT(ages(batches), ElementsAre(0, 6, 12, 18, 24));
+  EXPECT_THAT(callsigns(batches[1]), ElementsAre("KLM3"));
+  EXPECT_TRUE(batches[2].records.empty());  // buffer_2, missing
+  EXPECT_TRUE(batches[3].records.empty());  // buffer_1, empty
+  EXPECT_THAT(logText(), Not(HasSubstr("exception")));
+}
+
+TEST_F(TrafficRequestTest, BufferedRequestFailures) {
+  struct Case {
+    std::string name;
+    hcy::standin::Reply reply;
+    bool result;
+    int status;
+    std::size_t batches;
+    std::string logged;
+  };
+  json noData = gf_bufferedTrafficReply({});
+  noData["data"] = json::object();
+  json bufferNoObject = gf_bufferedTrafficReply({json::object(), json::object(), json::object(), json::object(),
+                                                 json::object()});
+  bufferNoObject["data"]["buffer_3"] = json::array({1, 2});
+  const std::vector<Case> cases = {
+      {"406", jsonReply(gf_statusReply(406, "too many")), false, 406, 0, "===>  buffer traffic msg too many"},
+      {"401", jsonReply(gf_statusReply(401, "login")), false, 401, 0, ""},
+      {"empty data", jsonReply(noData), false, 200, 0, ""},
+      {"empty reply", textReply(""), false, 0, 0, "===> buffer traffic: empty content"},
+      // A broken buffer is logged; what was handed over counts.
+      {"buffer no object", jsonReply(bufferNoObject), true, 200, 1, "===> buffer traffic exception: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(g_pendingRecordMutex);
+      g_handedBatches.clear();
+    }
+    server.queueReply(Route::BufferedTraffic, c.reply);
+    int status = 0;
+    EXPECT_EQ(g_trafficClient.bufferTraffic(status), c.result);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(handedBatches().size(), c.batches);
+    if (!c.logged.empty()) {
+      EXPECT_THAT(logText(), HasSubstr(c.logged));
+    }
+  }
+}
+
+TEST_F(TrafficRequestTest, LocationReplyIsHandedOverAsALiveBatch) {
+  g_trafficClient.liveBox.store(QueryBox{52.666, 51.954, 4.123, 5.419});
+  g_trafficClient.toffset = 120;
+  server.queueReply(Route::LocationTraffic,
+                    jsonReply(gf_trafficReply(gf_liveData({aircraft("484502", "KLM2"), aircraft("484501", "KLM1")}),
+                                              200, 5)));
+  server.queueReply(Route::LocationTraffic, jsonReply(gf_trafficReply(json::object())));
+  int status = 0;
+  EXPECT_TRUE(g_trafficClient.locationRequest(status));
+  EXPECT_EQ(g_trafficClient.rrl, 5);
+  EXPECT_EQ(g_trafficClient.recordCount.load(), 2);
+  EXPECT_TRUE(g_trafficClient.locationRequest(status));
+  EXPECT_EQ(g_trafficClient.recordCount.load(), 0);  // the Traffic indicator goes idle
+
+  const auto batches = handedBatches();
+  EXPECT_THAT(ages(batches), ElementsAre(30, 30));
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_THAT(callsigns(batches[0]), ElementsAre("KLM1", "KLM2"));  // key order
+  EXPECT_TRUE(batches[1].records.empty());
+  EXPECT_EQ(status, 0);
+  const auto requests = server.requests(Route::LocationTraffic);
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].body,
+            "GUID=g-9&top=52.67&bottom=51.95&left=4.12&right=5.42&querytype=locationtraffic&toffset=120");
+}
+
+TEST_F(TrafficRequestTest, LocationStatusesEndTheLoopOrAreLogged) {
+  struct Case {
+    std::string name;
+    hcy::standin::Reply reply;
+    bool goesOn;
+    int status;
+    std::string logged;
+  };
+  json noStatus = gf_trafficReply(json::object());
+  noStatus.erase("status");
+  json dataNoObject = gf_trafficReply(json::array({1}));
+  const std::vector<Case> cases = {
+      {"406", jsonReply(gf_statusReply(406, "slow down")), true, 0, "===> curl traffic msg slow down"},
+      {"400", jsonReply(gf_statusReply(400, "x")), false, 400, ""},
+      {"401", jsonReply(gf_statusReply(401, "x")), false, 401, ""},
+      {"402", jsonReply(gf_statusReply(402, "x")), false, 402, ""},
+      {"403", jsonReply(gf_statusReply(403, "x")), false, 403, ""},
+      {"500", jsonReply(gf_statusReply(500, "x")), false, 500, ""},
+      {"no status", jsonReply(noStatus), false, 100, ""},
+      {"empty reply", textReply(""), true, 0, "===> traffic receive: empty content"},
+      {"data no object", jsonReply(dataNoObject), true, 0, "===> traffic exception: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.queueReply(Route::LocationTraffic, c.reply);
+    int status = 0;
+    EXPECT_EQ(g_trafficClient.locationRequest(status), c.goesOn);
+    EXPECT_EQ(status, c.status);
+    if (!c.logged.empty()) {
+      EXPECT_THAT(logText(), HasSubstr(c.logged));
+    }
+  }
+  EXPECT_TRUE(handedBatches().empty());
+  EXPECT_EQ(g_trafficClient.curl, nullptr);
+}
+
+TEST_F(TrafficRequestTest, FailedHistoryIsLoggedAndTheLoopStartsAnyway) {
+  server.queueReply(Route::BufferedTraffic, jsonReply(gf_statusReply(406, "later")));
+  server.queueReply(Route::LocationTraffic, jsonReply(gf_statusReply(406, "slow")));
+  server.queueReply(Route::LocationTraffic, jsonReply(gf_trafficReply(gf_liveData({aircraft("484501", "KLM1")}))));
+  server.queueReply(Route::LocationTraffic, jsonReply(gf_statusReply(403, "standard account")));
+  int status = 0;
+  EXPECT_FALSE(g_trafficClient.readTraffic(status));
+  EXPECT_EQ(status, 403);
+  EXPECT_TRUE(g_historyMerged.load());
+  EXPECT_EQ(server.requests(Route::LocationTraffic).size(), 3u);
+  EXPECT_THAT(ages(handedBatches()), ElementsAre(30));
+  const std::string log = logText();
+  const auto message = log.find("===>  buffer traffic msg later");
+  ASSERT_NE(message, std::string::npos);
+  EXPECT_NE(log.find("===> buffer failed 406", message), std::string::npos);
+}
+
+// The service's pause after the history may be long; a stop ends the loop
+// at once, before any location request.
+TEST_F(TrafficRequestTest, StopDuringThePauseAfterTheHistoryEndsAtOnce) {
+  server.queueReply(Route::BufferedTraffic,
+                    jsonReply(gf_bufferedTrafficReply({json::object(), json::object(), json::object(), json::object(),
+                                                       json::object()},
+                                                      200, INT_MAX)));
+  int status = 0;
+  std::thread loop([&status] { g_trafficClient.readTraffic(status); });
+  while (handedBatches().size() < 5) {  // the last buffer is handed over just before the pause
+    std::this_thread::sleep_for(1ms);
+  }
+  g_trafficClient.stop = true;
+  loop.join();
+  EXPECT_EQ(status, 9999);
+  EXPECT_TRUE(server.requests(Route::LocationTraffic).empty());
+  EXPECT_TRUE(g_historyMerged.load());
+  EXPECT_THAT(logText(), Not(HasSubstr("buffer failed")));
+  // Five empty buffers: the replayed clock stays at its start.
+  EXPECT_EQ(g_trafficClient.replayTime.load(), 0.0);
+}
+
+class ParkedRequestTest : public TrafficRequestTest {
+ protected:
+  void SetUp() override {
+    TrafficRequestTest::SetUp();
+    g_dbModels = {"B77W", "B738"};
+    g_dbHeavy = {"B77W"};
+    g_dbLarge = {"B738"};
+  }
+};
+
+TEST_F(ParkedRequestTest, ParkedReplyFillsTheParkedRecords) {
+  g_trafficClient.parkedRecords.resize(3);  // from an earlier request
+  ParkedAircraft second;
+  second.hexId = "4840d7";
+  second.stand = "E3";
+  second.registration = "PH-BXB";
+  second.type = "B738";
+  second.callsign = "KLM1234";
+  server.queueReply(Route::ParkedTraffic, jsonReply(gf_parkedTrafficReply(gf_parkedData({ParkedAircraft{}, second}))));
+  g_trafficClient.parkedBox = QueryBox{52.358, 52.259, 4.682, 4.846};
+  int status = 0;
+  EXPECT_TRUE(g_trafficClient.requestParkedTraffic(status));
+  ASSERT_EQ(g_trafficClient.parkedRecords.size(), 2u);
+  EXPECT_EQ(g_trafficClient.parkedRecords[0].stand, "D7");
+  EXPECT_EQ(g_trafficClient.parkedRecords[1].hexId, 0x4840d7u);
+  EXPECT_EQ(g_trafficClient.parkedCurl, nullptr);
+  EXPECT_EQ(server.requests(Route::ParkedTraffic).at(0).body,
+            "GUID=g-9&top=52.36&bottom=52.26&left=4.68&right=4.85&querytype=parkedtraffic&toffset=0");
+}
+
+TEST_F(ParkedRequestTest, OnlyAStatusOtherThan200IsAFailure) {
+  struct Case {
+    std::string name;
+    hcy::standin::Reply reply;
+    bool result;
+    int status;
+    std::string logged;
+  };
+  json noStatus = gf_parkedTrafficReply(gf_parkedData({ParkedAircraft{}}));
+  noStatus.erase("status");
+  const std::vector<Case> cases = {
+      {"403", jsonReply(gf_statusReply(403, "standard")), false, 403, ""},
+      {"no status", jsonReply(noStatus), false, 100, ""},
+      {"empty reply", textReply(""), true, 0, "===> parkedtraffic exception: "},
+      {"transfer fails", hcy::test::stallReply(), true, 0, " curl parkedtraffic code_pt: "},
+  };
+  g_rtTransferTimeoutMs = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_trafficClient.parkedRecords.resize(2);
+    server.queueReply(Route::ParkedTraffic, c.reply);
+    int status = 0;
+    EXPECT_EQ(g_trafficClient.requestParkedTraffic(status), c.result);
+    EXPECT_EQ(status, c.status);
+    EXPECT_TRUE(g_trafficClient.parkedRecords.empty());
+    if (!c.logged.empty()) {
+      EXPECT_THAT(logText(), HasSubstr(c.logged));
+    }
+  }
+}
+
+}  // namespace
