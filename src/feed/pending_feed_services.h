@@ -1,7 +1,7 @@
-// Services of the engine and of the exit that the feed calls, declared here
-// under their own names until their owners provide them. The bodies in
+// Services of the exit that the feed calls, declared here under their own
+// names until their owner provides them. The bodies in
 // pending_feed_services.cpp do only what the feed needs of them and record
-// each call, so that tests can see what the feed handed over.
+// each call, so that tests can see what the feed reported.
 #pragma once
 
 #include <mutex>
@@ -9,28 +9,16 @@
 #include <string_view>
 #include <vector>
 
-#include "feed/traffic_records.h"
-
-// The engine's intake of one batch of live records, called on the Traffic
-// Reader thread: age 30 s for a location batch, 0/6/12/18/24 s for the five
-// buffers of the history. Leaves `batch` empty.
-void intakeTrafficBatch(std::vector<LiveTrafficRecord>& batch, int ageSeconds);
-
 // Called by a reader thread whose loop ended with an error: shows "The {}
 // has stopped with an error"; a wanted restart is requested after 15 s,
 // otherwise the reader error is flagged for the main loop.
 void gf_readerStopped(std::string_view readerName, bool restartWanted);
 
 // ---- what the stand-in bodies recorded; for tests ----
-struct HandedBatch {
-  int ageSeconds = 0;
-  std::vector<LiveTrafficRecord> records;
-};
 struct ReaderStop {
   std::string readerName;
   bool restartWanted = false;
   friend bool operator==(const ReaderStop&, const ReaderStop&) = default;
 };
 extern std::mutex g_pendingRecordMutex;
-extern std::vector<HandedBatch> g_handedBatches;  // guarded by g_pendingRecordMutex
-extern std::vector<ReaderStop> g_readerStops;     // guarded by g_pendingRecordMutex
+extern std::vector<ReaderStop> g_readerStops;  // guarded by g_pendingRecordMutex
