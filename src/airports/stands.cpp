@@ -5,6 +5,15 @@
 
 std::vector<Stand> g_stands;
 
+Stand* gf_standByIndex(std::int32_t index) {
+  for (Stand& stand : g_stands) {
+    if (stand.index == index) {
+      return &stand;
+    }
+  }
+  return nullptr;
+}
+
 namespace {
 
 constexpr double kUserStandRadiusNm = 0.029697624190064796;  // 55 m

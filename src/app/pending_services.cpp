@@ -14,6 +14,8 @@
 #include "core/data_folders.h"
 #include "core/log.h"
 #include "core/replay_clock.h"
+#include "engine/engine_tick.h"
+#include "engine/feed_intake.h"
 #include "feed/rt_client.h"
 #include "ui/main_window.h"
 
@@ -88,37 +90,6 @@ void addAirport(Airport airport) {
 
 // ---- traffic engine: records, intake, tick, conflicts, flight plans ----------
 
-std::vector<LiveAircraft> g_liveAircraft;
-std::vector<AircraftRecord> g_staticAircraft;
-std::mutex g_bufferMutex;
-std::deque<std::uint32_t> g_removeIdQueue;
-std::unordered_map<std::uint32_t, std::string_view> g_liveryByHexId;
-std::set<std::string> g_noMatchSet;
-std::vector<std::string> g_ghostCallsigns;
-
-void AircraftRecord::remove() {
-  lf_enter(fmt::format("AircraftRecord::remove({})", callsign));
-  if (simState == 0) {
-    removeFlag = true;
-    return;
-  }
-  simState = 4;
-  if (objectId != 0) {
-    g_removeIdQueue.push_back(objectId);
-  }
-}
-
-bool LiveAircraft::avoidParkedStatic(AircraftRecord& staticAircraft) {
-  lf_enter(fmt::format("avoidParkedStatic({}, {})", callsign, staticAircraft.callsign));
-  return false;
-}
-
-void gf_setBufferAccept(bool on) {
-  lf_enter(fmt::format("gf_setBufferAccept({})", on));
-  std::lock_guard lock(g_bufferMutex);
-  g_mainLoopActive = on;
-}
-
 void gf_initTrafficEngine() { lf_enter("gf_initTrafficEngine"); }
 
 void gf_resetTrafficEngine() {
@@ -126,6 +97,7 @@ void gf_resetTrafficEngine() {
   g_liveAircraft.clear();
   g_staticAircraft.clear();
   g_removeIdQueue.clear();
+  g_liveryByHexId.clear();
 }
 
 void gf_liveTick() { lf_enter("gf_liveTick"); }
@@ -152,6 +124,11 @@ bool gf_replaceStaticByLive(AircraftRecord& staticAircraft, LiveAircraft& live, 
                             bool onGround) {
   lf_enter(fmt::format("gf_replaceStaticByLive({}, {}, {}, {})", staticAircraft.callsign, live.callsign, shortCallsign,
                        onGround));
+  return false;
+}
+
+bool gf_avoidParkedStatic(LiveAircraft& live, AircraftRecord& staticAircraft) {
+  lf_enter(fmt::format("avoidParkedStatic({}, {})", live.callsign, staticAircraft.callsign));
   return false;
 }
 

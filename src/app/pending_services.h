@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "airports/airport_data.h"
+#include "engine/aircraft_records.h"
 #include "core/week_slot.h"
 
 // ---- the record of calls ------------------------------------------------------
@@ -42,47 +43,6 @@ void addAirport(Airport airport);
 
 // ---- traffic engine: records, intake, tick, conflicts, flight plans ----------
 
-struct AircraftRecord {
-  std::string callsign;
-  std::string registration;
-  std::int32_t hexId = 0;
-  std::uint32_t objectId = 0;
-  std::int32_t simState = 0;  // 0 not created, 1 requested, 2 in the simulator, 3 again, 4 removed
-  bool coupledChecked = false;
-  bool settleRemoveFlag = false;
-  bool removeFlag = false;
-
-  // The one way to take an aircraft out.
-  void remove();
-};
-
-struct LiveAircraft : AircraftRecord {
-  double lat = 0.0;  // degrees
-  double lon = 0.0;  // degrees
-  double staticCheckLat = 0.0;
-  double staticCheckLon = 0.0;
-  std::int32_t motionState = 7;
-  bool onGroundMode = false;
-  bool departure = false;
-  bool landed = false;
-
-  // Takes this aircraft or the static one out when they come too close on
-  // the ground; true when one was taken out.
-  bool avoidParkedStatic(AircraftRecord& staticAircraft);
-};
-
-extern std::vector<LiveAircraft> g_liveAircraft;
-extern std::vector<AircraftRecord> g_staticAircraft;
-// Guards the live intake slot and g_mainLoopActive.
-extern std::mutex g_bufferMutex;
-// Object ids waiting for their removal, one handed on every 10 ticks.
-extern std::deque<std::uint32_t> g_removeIdQueue;
-extern std::unordered_map<std::uint32_t, std::string_view> g_liveryByHexId;
-// Aircraft without a matching livery.
-extern std::set<std::string> g_noMatchSet;
-extern std::vector<std::string> g_ghostCallsigns;
-
-void gf_setBufferAccept(bool on);
 void gf_initTrafficEngine();
 void gf_resetTrafficEngine();
 void gf_liveTick();
@@ -96,6 +56,10 @@ void gf_drainSimEvents();
 bool gf_cancelLiveCreation(const std::string& callsign);
 void gf_avoidUserGround();
 bool gf_avoidUserAir(LiveAircraft& aircraft);
+// LiveAircraft::avoidParkedStatic, as a free function until the conflict
+// rules add it to the record: takes the live or the static aircraft out when
+// they come too close on the ground; true when one was taken out.
+bool gf_avoidParkedStatic(LiveAircraft& live, AircraftRecord& staticAircraft);
 bool gf_replaceStaticByLive(AircraftRecord& staticAircraft, LiveAircraft& live, const std::string& shortCallsign,
                             bool onGround);
 void gf_removeStaticTwin(LiveAircraft& live);

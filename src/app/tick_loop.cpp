@@ -28,6 +28,9 @@
 #include "airports/stands.h"
 #include "engine/sim_client.h"
 #include "engine/sim_requests.h"
+#include "engine/creation_removal.h"
+#include "engine/engine_tick.h"
+#include "engine/feed_intake.h"
 #include "engine/user_position.h"
 #include "feed/rt_client.h"
 #include "ui/main_window.h"
@@ -207,7 +210,7 @@ void lf_avoidParkedStatics() {
     live.staticCheckLat = live.lat;
     live.staticCheckLon = live.lon;
     for (AircraftRecord& staticAircraft : g_staticAircraft) {
-      if (live.avoidParkedStatic(staticAircraft)) {
+      if (gf_avoidParkedStatic(live, staticAircraft)) {
         break;
       }
     }

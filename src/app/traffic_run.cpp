@@ -20,6 +20,7 @@
 #include "core/week_slot.h"
 #include "engine/sim_client.h"
 #include "engine/sim_requests.h"
+#include "engine/feed_intake.h"
 #include "engine/user_position.h"
 #include "feed/readers.h"
 #include "feed/rt_client.h"

@@ -154,13 +154,13 @@ struct SimEvent {
 // ---------------------------------------------------------------------------
 // Work queued for the simulator.
 
-// One AI creation. The title is a view into the livery index, which keeps
-// its titles for the whole run. A static aircraft has a hex id of 10000 or
+// One AI creation. The request owns its title: the records it is built from
+// move when their vector grows. A static aircraft has a hex id of 10000 or
 // less.
 struct CreateRequest {
   SIMCONNECT_DATA_INITPOSITION initPosition{};
   std::string callsign;  // sent as the tail number; the object's ATC id later
-  std::string_view title;
+  std::string title;
   std::int32_t hexid = 0;
 };
 

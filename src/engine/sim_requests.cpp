@@ -190,7 +190,7 @@ void gf_flushSimQueues() {
 
 void gf_createInSim(const CreateRequest& request) {
   const HANDLE handle = g_simConnectHandle;
-  const std::string title(request.title);
+  const std::string& title = request.title;
   if (FAILED(SimConnect_AICreateNonATCAircraft(handle, title.c_str(), request.callsign.c_str(), request.initPosition,
                                                kReqCreate))) {
     gf_logString(fmt::format("! Simcon call to create ac in sim failed, hexid:{}, liv: \"{}\", callsign: {}",

@@ -8,7 +8,6 @@
 #include "app/run_flags.h"
 #include "core/exceptions.h"
 #include "core/log.h"
-#include "feed/pending_feed_services.h"
 #include "feed/rt_client.h"
 #include "feed/service_key.h"
 #include "ui/main_window.h"

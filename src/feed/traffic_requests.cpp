@@ -9,7 +9,7 @@
 
 #include "app/run_flags.h"
 #include "core/log.h"
-#include "feed/pending_feed_services.h"
+#include "engine/feed_intake.h"
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "feed/service_key.h"

@@ -25,6 +25,7 @@
 #include "core/clock.h"
 #include "core/data_folders.h"
 #include "core/log.h"
+#include "engine/aircraft_records.h"
 #include "engine/sim_client.h"
 #include "simconnect_standin.h"
 #include "feed/readers.h"
@@ -54,6 +55,17 @@ inline std::atomic<int> g_linkExitRequests{0};
 inline void lf_countLinkExit(int /*reason*/, int /*delaySeconds*/) { ++g_linkExitRequests; }
 
 inline constexpr const char* kTestKey = "K3yTest0042";
+
+// A live aircraft as the engine keeps it, in the given sim state.
+inline LiveAircraft liveAircraft(const char* callsign, std::int32_t simState = kNotCreated,
+                                 std::uint32_t objectId = 0) {
+  AircraftInfo info;
+  info.callsign = callsign;
+  LiveAircraft aircraft(PositionSample{}, std::move(info), 0.0);
+  aircraft.simState = simState;
+  aircraft.objectId = objectId;
+  return aircraft;
+}
 
 class AppTest : public InTempFolder {
  protected:

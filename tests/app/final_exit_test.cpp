@@ -13,6 +13,7 @@
 #include "app_fixture.h"
 #include "core/parameters.h"
 #include "engine/sim_client.h"
+#include "engine/engine_tick.h"
 #include "engine/sim_requests.h"
 #include "feed/rt_client.h"
 #include "win32_standin.h"
@@ -70,14 +71,9 @@ class FinalExitTest : public hcy::test::AppTest {
     writeParameters({{"SCAN_LIVERIES", "true"}, {"SCAN_AIRPORTS", "true"}, {"DESTINATION", "EHAM"},
                      {"BLOCK_CALLSIGN", "KLM1"}});
     lf_loadParameters();
-    const auto aircraft = [](const char* callsign, int simState, std::uint32_t objectId) {
-      LiveAircraft a;
-      a.callsign = callsign;
-      a.simState = simState;
-      a.objectId = objectId;
-      return a;
-    };
-    g_liveAircraft = {aircraft("INSIM", 2, 11), aircraft("ASKED", 1, 0), aircraft("WAITING", 0, 0)};
+    using hcy::test::liveAircraft;
+    g_liveAircraft = {liveAircraft("INSIM", kInSimulator, 11), liveAircraft("ASKED", kCreationRequested),
+                      liveAircraft("WAITING", kNotCreated)};
     g_removeIdQueue = {99};
     gf_startSimConnectThread();
     ASSERT_TRUE(gf_createFlightPlanFolder());
@@ -109,14 +105,13 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
   EXPECT_EQ(logCount(std::string("Exiting: ") + c.text), 1);
   // The aircraft go out: in the simulator removed, a creation under way
   // cancelled, one not created left alone; every removal id handed on.
-  const std::vector<std::string> order = {"AircraftRecord::remove(INSIM)", "gf_cancelLiveCreation(ASKED)",
-                                          "gf_removeAllStatic", "gf_removeFlightPlanFolder", "gf_clearParkAirport"};
+  const std::vector<std::string> order = {"gf_cancelLiveCreation(ASKED)", "gf_removeAllStatic",
+                                          "gf_removeFlightPlanFolder", "gf_clearParkAirport"};
   int previous = -1;
   for (const std::string& name : order) {
     EXPECT_GT(callIndex(name), previous) << name;
     previous = callIndex(name);
   }
-  EXPECT_FALSE(called("AircraftRecord::remove(WAITING)"));
   EXPECT_TRUE(g_removeIdQueue.empty());
   EXPECT_FALSE(g_simConnectThread.joinable());
   EXPECT_FALSE(std::filesystem::exists(g_dataFolder / "orig_dest"));
@@ -141,6 +136,11 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
     EXPECT_EQ(storedValue("BLOCK_CALLSIGN"), "");
     EXPECT_EQ(storedValue("SCAN_LIVERIES"), "true");
     EXPECT_FALSE(called("gf_resetTrafficEngine"));
+    ASSERT_EQ(g_liveAircraft.size(), 3U);
+    EXPECT_EQ(g_liveAircraft[0].simState, kRemoved);
+    EXPECT_TRUE(g_liveAircraft[1].settleRemoveFlag);  // its creation had gone out already
+    EXPECT_EQ(g_liveAircraft[2].simState, kNotCreated);
+    EXPECT_FALSE(g_liveAircraft[2].removeFlag);
     // Every removal went to the simulator link (which had no simulator to
     // send them to); a restart's reset empties its queues.
     std::lock_guard lock(g_simConnectMutex);

@@ -13,6 +13,8 @@
 #include "core/parameters.h"
 #include "core/replay_clock.h"
 #include "engine/sim_client.h"
+#include "engine/engine_tick.h"
+#include "engine/feed_intake.h"
 #include "engine/sim_requests.h"
 #include "feed/rt_client.h"
 
@@ -34,8 +36,7 @@ class ScheduleTest : public hcy::test::AppTest {
     g_simRunning = true;
     g_staticAircraft.assign(1, AircraftRecord{});
     g_staticAircraft[0].callsign = "STATIC1";
-    LiveAircraft live;
-    live.callsign = "KLM1";
+    LiveAircraft live = hcy::test::liveAircraft("KLM1", kNotCreated, 41);
     live.hexId = 0x484506;
     g_liveAircraft.assign(1, live);
   }
@@ -260,12 +261,16 @@ TEST_F(ScheduleTest, FlushStaticSwitchesInitialLoadOnlyOnForThisRun) {
 
 TEST_F(ScheduleTest, BlockedCallsignTakesItsAircraftOut) {
   BLOCK_CALLSIGN.setValue("KLM1");
-  g_liveAircraft[0].simState = 1;  // not in the simulator yet: left alone
+  g_liveAircraft[0].simState = kCreationRequested;  // not in the simulator yet: left alone
   g_blockCallsignChanged = true;
-  EXPECT_THAT(pass(1), Not(Contains("AircraftRecord::remove(KLM1)")));
-  g_liveAircraft[0].simState = 2;
+  pass(1);
+  EXPECT_EQ(g_liveAircraft[0].simState, kCreationRequested);
+  EXPECT_FALSE(g_liveAircraft[0].settleRemoveFlag);
+  g_liveAircraft[0].simState = kInSimulator;
   g_blockCallsignChanged = true;
-  EXPECT_THAT(nextPass(), Contains("AircraftRecord::remove(KLM1)"));
+  nextPass();
+  EXPECT_EQ(g_liveAircraft[0].simState, kRemoved);
+  EXPECT_THAT(g_removeIdQueue, ElementsAre(41U));
   EXPECT_FALSE(g_blockCallsignChanged.load());
 }
 
@@ -294,19 +299,13 @@ TEST_F(ScheduleTest, LiveAircraftTaxiingIsCheckedAgainstStaticsOnlyWhenItMoved) 
 // ---- the window's hand-overs ---------------------------------------------------------
 
 TEST_F(ScheduleTest, TimeShiftRemovalComesBeforeTheRenewalItAsksFor) {
-  LiveAircraft inSim;
-  inSim.callsign = "INSIM";
-  inSim.simState = 2;
-  inSim.objectId = 21;
-  LiveAircraft requested;
-  requested.callsign = "ASKED";
-  requested.simState = 1;
-  g_liveAircraft = {inSim, requested};
+  g_liveAircraft = {hcy::test::liveAircraft("INSIM", kInSimulator, 21),
+                    hcy::test::liveAircraft("ASKED", kCreationRequested)};
   g_timeShiftRemovalRequest = true;
   pass(15);
-  const int removal = callIndex("AircraftRecord::remove(INSIM)");
-  EXPECT_GE(removal, 0);
-  EXPECT_GT(callIndex("gf_removeAllStatic"), removal);
+  EXPECT_EQ(g_liveAircraft[0].simState, kRemoved);
+  EXPECT_THAT(g_removeIdQueue, ElementsAre(21U));
+  EXPECT_GE(callIndex("gf_removeAllStatic"), 0);
   EXPECT_GT(callIndex("gf_disableParkingControls"), callIndex("gf_removeAllStatic"));
   EXPECT_TRUE(called("gf_cancelLiveCreation(ASKED)"));
   EXPECT_TRUE(g_liveAircraft[1].settleRemoveFlag);  // its creation has gone out already

@@ -12,8 +12,9 @@
 #include "core/parameters.h"
 #include "core/replay_clock.h"
 #include "engine/sim_client.h"
+#include "engine/aircraft_records.h"
 #include "engine/sim_requests.h"
-#include "feed/pending_feed_services.h"
+#include "liveries/aircraft_dbase.h"
 #include "feed/readers.h"
 #include "feed/rt_client.h"
 #include "standin/service_replies.h"
@@ -99,6 +100,8 @@ TEST_F(TrafficRunTest, StandardAccountResetsTheShiftQuietlyAndReachesTheMainLoop
   writeParameters({{"KEEP_SIM_TIME_PAR", "true"}});
   lf_loadParameters();
   login(1);
+  g_dbModels.insert("B738");
+  g_dbLarge.insert("B738");
   // The history holds an aircraft near the user: it is kept only when the
   // range filter is centred on the user before the reply comes in.
   const json none = json::object();
@@ -119,13 +122,9 @@ TEST_F(TrafficRunTest, StandardAccountResetsTheShiftQuietlyAndReachesTheMainLoop
            requests.begin();
   };
   EXPECT_LT(first(Route::Weather), first(Route::BufferedTraffic));
-  {
-    std::lock_guard lock(g_pendingRecordMutex);
-    ASSERT_FALSE(g_handedBatches.empty());
-    EXPECT_EQ(g_handedBatches.front().ageSeconds, 0);
-    ASSERT_EQ(g_handedBatches.front().records.size(), 1U);
-    EXPECT_EQ(g_handedBatches.front().records[0].hexId, kNearbyHexId);
-  }
+  // Merged into the live aircraft before the main loop began.
+  ASSERT_EQ(g_liveAircraft.size(), 1U);
+  EXPECT_EQ(static_cast<std::uint32_t>(g_liveAircraft[0].hexId), kNearbyHexId);
   // The later buffers and the location replies are empty.
   EXPECT_TRUE(logHas("No traffic in this region?"));
 

@@ -9,7 +9,6 @@
 
 #include "app/final_exit.h"
 #include "app/run_flags.h"
-#include "feed/pending_feed_services.h"
 #include "feed/readers.h"
 #include "feed/rt_client.h"
 #include "service_fixture.h"

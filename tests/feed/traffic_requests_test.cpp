@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/run_flags.h"
 #include "core/parameters.h"
-#include "feed/pending_feed_services.h"
+#include "engine/aircraft_records.h"
+#include "engine/engine_tick.h"
+#include "engine/feed_intake.h"
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "liveries/aircraft_dbase.h"
@@ -42,23 +45,32 @@ LiveAircraft aircraft(const std::string& hexId, const std::string& callsign, dou
   return a;
 }
 
-std::vector<HandedBatch> handedBatches() {
-  std::lock_guard lock(g_pendingRecordMutex);
-  return g_handedBatches;
-}
+// What reached the engine. The engine tick stands still in these tests, so
+// the first sample of an aircraft of the history falls due at 100 × its
+// batch's age (its record is at its batch's median time).
+struct Built {
+  std::string callsign;
+  int ageSeconds = 0;
+  friend bool operator==(const Built&, const Built&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Built& b) {
+    return out << b.callsign << " " << b.ageSeconds << " s";
+  }
+};
 
-std::vector<int> ages(const std::vector<HandedBatch>& batches) {
-  std::vector<int> result;
-  for (const HandedBatch& batch : batches) {
-    result.push_back(batch.ageSeconds);
+std::vector<Built> historyAircraft() {
+  std::vector<Built> result;
+  for (const ::LiveAircraft& built : g_liveAircraft) {
+    result.push_back({built.callsign, (built.samples.front().dueTick - g_engineTicks.load()) / 100});
   }
   return result;
 }
 
-std::vector<std::string> callsigns(const HandedBatch& batch) {
-  std::vector<std::string> result;
-  for (const LiveTrafficRecord& record : batch.records) {
-    result.push_back(record.callsign);
+// The live batch waiting in the engine's intake slot: callsign and age.
+std::vector<Built> intakeSlot() {
+  std::lock_guard lock(g_bufferMutex);
+  std::vector<Built> result;
+  for (const LiveTrafficRecord& record : g_liveIntake) {
+    result.push_back({record.callsign, (record.dueTick - g_engineTicks.load()) / 100});
   }
   return result;
 }
@@ -70,6 +82,10 @@ class TrafficRequestTest : public hcy::test::ServiceTest {
     g_trafficClient.guid.store("g-9");
     g_trafficClient.rrl = 1;
     g_trafficClient.centre.store({52.3105, 4.7683});
+    // The engine takes the stand-in's airliners and accepts live batches.
+    g_dbModels = {"B738"};
+    g_dbLarge = {"B738"};
+    gf_setBufferAccept(true);
   }
 };
 
@@ -87,12 +103,8 @@ TEST_F(TrafficRequestTest, BufferedHistoryIsHandedOverOldestFirstWithItsAges) {
   EXPECT_EQ(status, 200);
   EXPECT_EQ(g_trafficClient.rrl, 3);
 
-  const auto batches = handedBatches();
-  EXPECT_THAT(ages(batches), ElementsAre(0, 6, 12, 18, 24));
-  ASSERT_EQ(batches.size(), 5u);
-  EXPECT_THAT(callsigns(batches[0]), ElementsAre("KLM4"));
-  EXPECT_THAT(callsigns(batches[1]), ElementsAre("KLM3", "MPH99"));
-  EXPECT_THAT(callsigns(batches[4]), ElementsAre("KLM0"));
+  EXPECT_THAT(historyAircraft(), ElementsAre(Built{"KLM4", 0}, Built{"KLM3", 6}, Built{"MPH99", 6},
+                                             Built{"KLM2", 12}, Built{"KLM1", 18}, Built{"KLM0", 24}));
   EXPECT_EQ(g_trafficClient.recordCount.load(), 1);  // the last batch's size
   EXPECT_TRUE(g_trafficClient.batch.empty());
   // The history's ids are collected for the static parking.
@@ -107,6 +119,7 @@ TEST_F(TrafficRequestTest, BufferedHistoryIsHandedOverOldestFirstWithItsAges) {
             "&buffercount=5&buffertime=6");
 }
 
+// A missing or empty buffer counts: the ones after it keep their ages.
 TEST_F(TrafficRequestTest, MissingOrEmptyBufferStillHandsAnEmptyBatch) {
   json reply = gf_bufferedTrafficReply(
       {gf_liveData({aircraft("484500", "KLM0")}), json::object(), gf_liveData({aircraft("484502", "KLM2")}),
@@ -116,12 +129,8 @@ TEST_F(TrafficRequestTest, MissingOrEmptyBufferStillHandsAnEmptyBatch) {
   server.queueReply(Route::BufferedTraffic, jsonReply(reply));
   int status = 0;
   EXPECT_TRUE(g_trafficClient.bufferTraffic(status));
-  const auto batches = handedBatches();
-  ASSERT_EQ(batches.size(), 5u);
-  EXPECT_THAT(ages(batches), ElementsAre(0, 6, 12, 18, 24));
-  EXPECT_THAT(callsigns(batches[1]), ElementsAre("KLM3"));
-  EXPECT_TRUE(batches[2].records.empty());  // buffer_2, missing
-  EXPECT_TRUE(batches[3].records.empty());  // buffer_1, empty
+  // buffer_2 missing, buffer_1 empty.
+  EXPECT_THAT(historyAircraft(), ElementsAre(Built{"KLM4", 0}, Built{"KLM3", 6}, Built{"KLM0", 24}));
   EXPECT_THAT(logText(), Not(HasSubstr("exception")));
 }
 
@@ -131,13 +140,14 @@ TEST_F(TrafficRequestTest, BufferedRequestFailures) {
     hcy::standin::Reply reply;
     bool result;
     int status;
-    std::size_t batches;
+    std::size_t aircraft;
     std::string logged;
   };
   json noData = gf_bufferedTrafficReply({});
   noData["data"] = json::object();
   json bufferNoObject = gf_bufferedTrafficReply({json::object(), json::object(), json::object(), json::object(),
                                                  json::object()});
+  bufferNoObject["data"]["buffer_4"] = gf_liveData({aircraft("484504", "KLM4")});
   bufferNoObject["data"]["buffer_3"] = json::array({1, 2});
   const std::vector<Case> cases = {
       {"406", jsonReply(gf_statusReply(406, "too many")), false, 406, 0, "===>  buffer traffic msg too many"},
@@ -149,15 +159,12 @@ TEST_F(TrafficRequestTest, BufferedRequestFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    {
-      std::lock_guard lock(g_pendingRecordMutex);
-      g_handedBatches.clear();
-    }
+    g_liveAircraft.clear();
     server.queueReply(Route::BufferedTraffic, c.reply);
     int status = 0;
     EXPECT_EQ(g_trafficClient.bufferTraffic(status), c.result);
     EXPECT_EQ(status, c.status);
-    EXPECT_EQ(handedBatches().size(), c.batches);
+    EXPECT_EQ(g_liveAircraft.size(), c.aircraft);
     if (!c.logged.empty()) {
       EXPECT_THAT(logText(), HasSubstr(c.logged));
     }
@@ -178,11 +185,10 @@ TEST_F(TrafficRequestTest, LocationReplyIsHandedOverAsALiveBatch) {
   EXPECT_TRUE(g_trafficClient.locationRequest(status));
   EXPECT_EQ(g_trafficClient.recordCount.load(), 0);  // the Traffic indicator goes idle
 
-  const auto batches = handedBatches();
-  EXPECT_THAT(ages(batches), ElementsAre(30, 30));
-  ASSERT_EQ(batches.size(), 2u);
-  EXPECT_THAT(callsigns(batches[0]), ElementsAre("KLM1", "KLM2"));  // key order
-  EXPECT_TRUE(batches[1].records.empty());
+  // The first batch waits in the slot in key order; the empty second one
+  // only ends the replayed clock.
+  EXPECT_THAT(intakeSlot(), ElementsAre(Built{"KLM1", 30}, Built{"KLM2", 30}));
+  EXPECT_EQ(g_trafficClient.replayTime.load(), 0.0);
   EXPECT_EQ(status, 0);
   const auto requests = server.requests(Route::LocationTraffic);
   ASSERT_FALSE(requests.empty());
@@ -212,6 +218,7 @@ TEST_F(TrafficRequestTest, LocationStatusesEndTheLoopOrAreLogged) {
       {"empty reply", textReply(""), true, 0, "===> traffic receive: empty content"},
       {"data no object", jsonReply(dataNoObject), true, 0, "===> traffic exception: "},
   };
+  g_trafficClient.replayTime = 1700000000.0;  // an empty hand-over would end it
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.queueReply(Route::LocationTraffic, c.reply);
@@ -222,7 +229,8 @@ TEST_F(TrafficRequestTest, LocationStatusesEndTheLoopOrAreLogged) {
       EXPECT_THAT(logText(), HasSubstr(c.logged));
     }
   }
-  EXPECT_TRUE(handedBatches().empty());
+  EXPECT_TRUE(intakeSlot().empty());
+  EXPECT_EQ(g_trafficClient.replayTime.load(), 1700000000.0);
   EXPECT_EQ(g_trafficClient.curl, nullptr);
 }
 
@@ -236,7 +244,7 @@ TEST_F(TrafficRequestTest, FailedHistoryIsLoggedAndTheLoopStartsAnyway) {
   EXPECT_EQ(status, 403);
   EXPECT_TRUE(g_historyMerged.load());
   EXPECT_EQ(server.requests(Route::LocationTraffic).size(), 3u);
-  EXPECT_THAT(ages(handedBatches()), ElementsAre(30));
+  EXPECT_THAT(intakeSlot(), ElementsAre(Built{"KLM1", 30}));
   const std::string log = logText();
   const auto message = log.find("===>  buffer traffic msg later");
   ASSERT_NE(message, std::string::npos);
@@ -250,9 +258,10 @@ TEST_F(TrafficRequestTest, StopDuringThePauseAfterTheHistoryEndsAtOnce) {
                     jsonReply(gf_bufferedTrafficReply({json::object(), json::object(), json::object(), json::object(),
                                                        json::object()},
                                                       200, INT_MAX)));
+  g_trafficClient.replayTime = 1.0;  // the first empty buffer handed over ends it
   int status = 0;
   std::thread loop([&status] { g_trafficClient.readTraffic(status); });
-  while (handedBatches().size() < 5) {  // the last buffer is handed over just before the pause
+  while (g_trafficClient.replayTime.load() != 0.0) {  // the buffers are handed over just before the pause
     std::this_thread::sleep_for(1ms);
   }
   g_trafficClient.stop = true;

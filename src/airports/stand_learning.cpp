@@ -1,0 +1,3 @@
+#include "airports/stand_learning.h"
+
+void gf_learnStand(const LiveAircraft& /*aircraft*/, bool /*notAirborne*/) {}

@@ -1,0 +1,43 @@
+// The engine's side of the hand-over from the live traffic feed: each batch
+// of records gets the engine ticks at which its positions fall due; a live
+// batch waits in the intake slot for the engine tick, a buffered one is
+// merged at once. Each record is then merged into the live aircraft with its
+// hex id, or becomes a new live aircraft.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "feed/traffic_records.h"
+
+// Guards g_liveIntake and g_mainLoopActive. Taken before g_simConnectMutex,
+// never after it, and never together with g_simEventMutex.
+extern std::mutex g_bufferMutex;
+// The intake slot: one whole live batch at a time, drained from its end by
+// the engine tick.
+extern std::vector<LiveTrafficRecord> g_liveIntake;
+// The livery title each hex id got, kept for the next time the aircraft
+// appears: own copies of the titles. Main-loop thread.
+extern std::unordered_map<std::int32_t, std::string> g_liveryByHexId;
+
+// Age of a live batch: its records fall due 30 s after they arrive.
+inline constexpr int kLiveBatchAgeSeconds = 30;
+
+// Opens or closes the intake slot for live batches (g_mainLoopActive).
+void gf_setBufferAccept(bool on);
+
+// Called on the Traffic Reader thread with its batch: age 30 for a live
+// batch, 0, 6, 12, 18, 24 for the buffered ones. Leaves the batch empty. A
+// live batch that finds the slot busy or closed is dropped.
+void intakeTrafficBatch(std::vector<LiveTrafficRecord>& batch, int ageSeconds);
+
+// The engine tick's share of the slot: under g_bufferMutex, merges and
+// removes its last record, then the new last one. Main-loop thread.
+void gf_drainLiveIntake();
+
+// Merges one record into the live aircraft with its hex id, or builds a new
+// live aircraft from it. The record's texts may be moved out.
+void gf_mergeOrCreateLive(LiveTrafficRecord& record);
