@@ -9,19 +9,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "airports/airport_data.h"
-#include "engine/aircraft_records.h"
 #include "core/week_slot.h"
+#include "engine/aircraft_records.h"
 
 // ---- the record of calls ------------------------------------------------------
 
@@ -41,7 +36,7 @@ void addAirport(Airport airport);
 
 }  // namespace pending
 
-// ---- traffic engine: records, intake, tick, conflicts, flight plans ----------
+// ---- traffic engine: tick, creation, conflicts, flight plans ------------------
 
 void gf_initTrafficEngine();
 void gf_resetTrafficEngine();
