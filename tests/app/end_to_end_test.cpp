@@ -1,0 +1,127 @@
+// The whole program, started the way a user starts it, against the stand-in
+// program (RealTraffic and downloads, bundled Heathrow scenario) and the
+// simulated simulator: it logs in, receives the buffered history and live
+// batches, follows the user aircraft and ends with "USER CLOSED SIM" when its
+// window is closed, leaving nothing behind.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hcy::test::readFile;
+using hcy::test::writeFile;
+
+// Starts a program with arguments and environment additions; returns its pid.
+pid_t lf_spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+               const fs::path& output) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (const std::string& entry : environment) {
+      putenv(const_cast<char*>(entry.c_str()));
+    }
+    std::FILE* log = std::fopen(output.c_str(), "w");
+    if (log != nullptr) {
+      dup2(fileno(log), 1);
+      dup2(fileno(log), 2);
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for the program to end within `seconds`; its exit code, or -1000
+// when it had to be killed.
+int lf_waitFor(pid_t pid, int seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1000;
+}
+
+class EndToEndTest : public hcy::test::InTempFolder {};
+
+TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
+  const fs::path run = fs::current_path();
+  fs::create_directories(run / "docs");
+  fs::create_directories(run / "input");
+  fs::create_directories(run / "roaming");
+  fs::create_directories(run / "sim/Community");
+  fs::create_directories(run / "sim/Official");
+  writeFile(run / "local/MSFSPackages/UserCfg.opt", "InstalledPackagesPath \"" + (run / "sim").string() + "\"\n");
+  writeFile(run / "downloads/release/version.json", "10.9.4\n");
+  writeFile(run / "RealTraffic.lic", "{\"License\": \"end-to-end-key\"}\n");
+  fs::copy_file(fs::path(HLCR_SOURCE_DIR) / "tools/demo/sim.json", run / "sim.json");
+
+  const pid_t standin = lf_spawn({HLCR_STANDIN_PROGRAM, "--scenario",
+                                  (fs::path(HLCR_SOURCE_DIR) / "tools/scenario/egll.json").string(), "--port", "0",
+                                  "--port-file", (run / "standin.port").string(), "--downloads",
+                                  (run / "downloads").string()},
+                                 {}, run / "standin.log");
+  for (int i = 0; i < 100 && readFile(run / "standin.port").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const std::string port = readFile(run / "standin.port");
+  ASSERT_FALSE(port.empty()) << readFile(run / "standin.log");
+  const std::string address = "http://127.0.0.1:" + port.substr(0, port.find_first_of("\r\n"));
+
+  const std::vector<std::string> environment = {
+      "HLCR_RT_HOST=" + address, "HLCR_DOWNLOAD_HOST=" + address, "HLCR_APPDATA=" + (run / "roaming").string(),
+      "HLCR_LOCALAPPDATA=" + (run / "local").string(), "HLCR_SIM_SCENARIO=" + (run / "sim.json").string(),
+      "HLCR_CLOSE_AFTER_SECONDS=25"};
+  const pid_t program = lf_spawn({HLCR_PROGRAM}, environment, run / "program.out");
+  const int code = lf_waitFor(program, 90);
+  kill(standin, SIGTERM);
+  lf_waitFor(standin, 10);
+
+  const std::string log = readFile(run / "Log.txt");
+  EXPECT_EQ(code, 0) << log << readFile(run / "program.out");
+  for (const char* line : {"(utc) HLCR version 10.9.4 for MSFS 2020/2024", "MSFS_INSTALL_PATH=", "connected",
+                           "Authenticated at RT server", "Weather Reader connected", "Traffic Reader connected",
+                           "Exiting: USER CLOSED SIM", "Logged out RT server", "User closed HLCR"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  // The buffered history first, then live batches, for the box around the
+  // user aircraft; the user position went with the weather requests.
+  const std::string standinLog = readFile(run / "standin.log");
+  const std::size_t buffered = standinLog.find("buffered traffic box");
+  ASSERT_NE(buffered, std::string::npos) << standinLog;
+  EXPECT_NE(standinLog.find("location traffic box", buffered), std::string::npos) << standinLog;
+  EXPECT_NE(standinLog.find("weather at 51.4713 -0.4880"), std::string::npos) << standinLog;
+  EXPECT_EQ(log.find("end-to-end-key"), std::string::npos);
+
+  // Nothing left behind: the settings file is well-formed and a second
+  // start finds the single-instance lock free.
+  pugi::xml_document settings;
+  EXPECT_TRUE(settings.load_file((run / "roaming/HLCR/parameters.xml").c_str()));
+  std::vector<std::string> againEnvironment = environment;
+  againEnvironment.back() = "HLCR_CLOSE_AFTER_SECONDS=1";
+  const pid_t again = lf_spawn({HLCR_PROGRAM}, againEnvironment, run / "again.out");
+  EXPECT_EQ(lf_waitFor(again, 60), 0) << "the lock was still held, or the second run failed";
+}
+
+}  // namespace
