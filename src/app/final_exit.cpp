@@ -105,14 +105,7 @@ void lf_stopReaders() {
 }
 
 void lf_takeAircraftOut() {
-  for (LiveAircraft& aircraft : g_liveAircraft) {
-    if (aircraft.simState == 2) {
-      aircraft.remove();
-    } else if (aircraft.simState == 1 && !gf_cancelLiveCreation(aircraft.callsign)) {
-      // Its creation has gone to the simulator: remove it once it settles.
-      aircraft.settleRemoveFlag = true;
-    }
-  }
+  gf_takeOutLiveAircraft();
   gf_removeAllStatic();
   while (!g_removeIdQueue.empty()) {
     const std::uint32_t objectId = g_removeIdQueue.front();

@@ -82,14 +82,7 @@ bool lf_exitWanted() { return g_exitInProgress.load() || g_userClosed.load(); }
 // ---- the window's hand-overs ------------------------------------------------------
 
 void lf_removeForTimeShift() {
-  for (LiveAircraft& aircraft : g_liveAircraft) {
-    if (aircraft.simState == 2) {
-      aircraft.remove();
-    } else if (aircraft.simState == 1 && !gf_cancelLiveCreation(aircraft.callsign)) {
-      // Its creation has gone to the simulator: take it out once it settles.
-      aircraft.settleRemoveFlag = true;
-    }
-  }
+  gf_takeOutLiveAircraft();
   gf_removeAllStatic();
   g_parkingRenewal = true;
 }

@@ -7,6 +7,7 @@
 #include "core/parameters.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_tick.h"
+#include "app/pending_services.h"
 #include "ui/main_window.h"
 
 std::vector<std::string> g_ghostCallsigns;
@@ -41,5 +42,15 @@ void AircraftRecord::remove() {
     g_removeIdQueue.push_back(objectId);
   } else {
     gf_logError(fmt::format("removing act {} with objectId=0 ?", logText()));
+  }
+}
+
+void gf_takeOutLiveAircraft() {
+  for (LiveAircraft& aircraft : g_liveAircraft) {
+    if (aircraft.simState == 2) {
+      aircraft.remove();
+    } else if (aircraft.simState == 1 && !gf_cancelLiveCreation(aircraft.callsign)) {
+      aircraft.settleRemoveFlag = true;
+    }
   }
 }

@@ -92,7 +92,9 @@ TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
   const std::vector<std::string> environment = {
       "HLCR_RT_HOST=" + address, "HLCR_DOWNLOAD_HOST=" + address, "HLCR_APPDATA=" + (run / "roaming").string(),
       "HLCR_LOCALAPPDATA=" + (run / "local").string(), "HLCR_SIM_SCENARIO=" + (run / "sim.json").string(),
-      "HLCR_CLOSE_AFTER_SECONDS=25"};
+      // The single-instance lock lives in the temporary folder: this test's
+      // own, so programs of other tests running meanwhile do not meet it.
+      "TMPDIR=" + run.string(), "HLCR_CLOSE_AFTER_SECONDS=25"};
   const pid_t program = lf_spawn({HLCR_PROGRAM}, environment, run / "program.out");
   const int code = lf_waitFor(program, 90);
   kill(standin, SIGTERM);
