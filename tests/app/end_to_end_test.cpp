@@ -8,60 +8,21 @@
 #include <pugixml.hpp>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
-#include "support/log_capture.h"
+#include "support/process.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using hcy::test::readFile;
+using hcy::test::spawnProgram;
+using hcy::test::waitForExit;
+using namespace std::chrono_literals;
 using hcy::test::writeFile;
-
-// Starts a program with arguments and environment additions; returns its pid.
-pid_t lf_spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-               const fs::path& output) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    for (const std::string& entry : environment) {
-      putenv(const_cast<char*>(entry.c_str()));
-    }
-    std::FILE* log = std::fopen(output.c_str(), "w");
-    if (log != nullptr) {
-      dup2(fileno(log), 1);
-      dup2(fileno(log), 2);
-    }
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// Waits for the program to end within `seconds`; its exit code, or -1000
-// when it had to be killed.
-int lf_waitFor(pid_t pid, int seconds) {
-  for (int i = 0; i < seconds * 10; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1000;
-}
 
 class EndToEndTest : public hcy::test::InTempFolder {};
 
@@ -77,7 +38,7 @@ TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
   writeFile(run / "RealTraffic.lic", "{\"License\": \"end-to-end-key\"}\n");
   fs::copy_file(fs::path(HLCR_SOURCE_DIR) / "tools/demo/sim.json", run / "sim.json");
 
-  const pid_t standin = lf_spawn({HLCR_STANDIN_PROGRAM, "--scenario",
+  const pid_t standin = spawnProgram({HLCR_STANDIN_PROGRAM, "--scenario",
                                   (fs::path(HLCR_SOURCE_DIR) / "tools/scenario/egll.json").string(), "--port", "0",
                                   "--port-file", (run / "standin.port").string(), "--downloads",
                                   (run / "downloads").string()},
@@ -95,10 +56,10 @@ TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
       // The single-instance lock lives in the temporary folder: this test's
       // own, so programs of other tests running meanwhile do not meet it.
       "TMPDIR=" + run.string(), "HLCR_CLOSE_AFTER_SECONDS=25"};
-  const pid_t program = lf_spawn({HLCR_PROGRAM}, environment, run / "program.out");
-  const int code = lf_waitFor(program, 90);
+  const pid_t program = spawnProgram({HLCR_PROGRAM}, environment, run / "program.out");
+  const std::optional<int> code = waitForExit(program, 90s);
   kill(standin, SIGTERM);
-  lf_waitFor(standin, 10);
+  waitForExit(standin, 10s);
 
   const std::string log = readFile(run / "Log.txt");
   EXPECT_EQ(code, 0) << log << readFile(run / "program.out");
@@ -122,8 +83,8 @@ TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
   EXPECT_TRUE(settings.load_file((run / "roaming/HLCR/parameters.xml").c_str()));
   std::vector<std::string> againEnvironment = environment;
   againEnvironment.back() = "HLCR_CLOSE_AFTER_SECONDS=1";
-  const pid_t again = lf_spawn({HLCR_PROGRAM}, againEnvironment, run / "again.out");
-  EXPECT_EQ(lf_waitFor(again, 60), 0) << "the lock was still held, or the second run failed";
+  const pid_t again = spawnProgram({HLCR_PROGRAM}, againEnvironment, run / "again.out");
+  EXPECT_EQ(waitForExit(again, 60s), 0) << "the lock was still held, or the second run failed";
 }
 
 }  // namespace

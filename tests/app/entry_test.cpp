@@ -1,6 +1,4 @@
 // The program's entry, in this process and as the real program.
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "support/process.h"
 #include "simconnect_standin.h"
 #include "standin/service_replies.h"
 #include "standin/service_standin.h"
@@ -113,24 +112,11 @@ TEST_F(EntryTest, ProgramRunsAndEndsCleanlyWhenClosed) {
   makeInstallation();
   const std::string appData = std::filesystem::absolute(g_dataFolder.parent_path()).string();
   const std::string serviceHost = server.baseUrl();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setenv("HLCR_APPDATA", appData.c_str(), 1);
-    ::setenv("HLCR_RT_HOST", serviceHost.c_str(), 1);
-    ::setenv("HLCR_CLOSE_AFTER_SECONDS", "3", 1);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const pid_t child = hcy::test::spawnProgram(
+      {program.string()},
+      {"HLCR_APPDATA=" + appData, "HLCR_RT_HOST=" + serviceHost, "HLCR_CLOSE_AFTER_SECONDS=3"});
   ASSERT_GT(child, 0);
-  int status = 0;
-  const bool ended = waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 60000ms);
-  if (!ended) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-  }
-  ASSERT_TRUE(ended) << "the program did not end";
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(hcy::test::waitForExit(child, 60000ms), 0) << "the program did not end cleanly";
   const std::vector<std::string> log = lines();
   EXPECT_THAT(log, Contains(testing::StartsWith("MSFS 2020 (")));
   EXPECT_THAT(log, Contains("          Traffic Reader connected"));
