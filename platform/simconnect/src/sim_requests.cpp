@@ -400,11 +400,7 @@ HRESULT World::createNonAtcAircraft(HANDLE handle, const char* title, const char
   work.title = title;
   work.atcId = tail == nullptr ? "" : tail;
   work.init = init;
-  if (createDelay_ == 0) {
-    finishCreate(work);
-  } else {
-    scheduled_.push_back(std::move(work));
-  }
+  schedule(std::move(work));
   return S_OK;
 }
 
@@ -431,11 +427,7 @@ HRESULT World::removeObject(HANDLE handle, DWORD objectId, DWORD requestId) {
   work.connection = c->number;
   work.requestId = requestId;
   work.objectId = objectId;
-  if (removeDelay_ == 0) {
-    finishRemove(work);
-  } else {
-    scheduled_.push_back(std::move(work));
-  }
+  schedule(std::move(work));
   return S_OK;
 }
 
@@ -481,7 +473,7 @@ HRESULT World::setFlightPlan(HANDLE handle, DWORD objectId, const char* path, DW
     work.packet = packet;
     work.dueFrame = frame_ + 1;
     work.connection = c->number;
-    scheduled_.push_back(std::move(work));
+    schedule(std::move(work));
   }
   return S_OK;
 }

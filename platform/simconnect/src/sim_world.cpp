@@ -499,20 +499,32 @@ void World::processScheduled() {
   std::move(it, scheduled_.end(), std::back_inserter(due));
   scheduled_.erase(it, scheduled_.end());
   for (const ScheduledWork& work : due) {
-    switch (work.kind) {
-      case ScheduledWork::Kind::Create:
-        finishCreate(work);
-        break;
-      case ScheduledWork::Kind::Remove:
-        finishRemove(work);
-        break;
-      case ScheduledWork::Kind::FlightPlanFailed:
-        if (Connection* c = connectionByNumber(work.connection); c != nullptr && !c->dead) {
-          queueException(*c, SIMCONNECT_EXCEPTION_LOAD_FLIGHTPLAN_FAILED, work.packet,
-                         SIMCONNECT_RECV_EXCEPTION::UNKNOWN_INDEX);
-        }
-        break;
-    }
+    runWork(work);
+  }
+}
+
+void World::schedule(ScheduledWork work) {
+  if (work.dueFrame <= frame_) {
+    runWork(work);
+  } else {
+    scheduled_.push_back(std::move(work));
+  }
+}
+
+void World::runWork(const ScheduledWork& work) {
+  switch (work.kind) {
+    case ScheduledWork::Kind::Create:
+      finishCreate(work);
+      break;
+    case ScheduledWork::Kind::Remove:
+      finishRemove(work);
+      break;
+    case ScheduledWork::Kind::FlightPlanFailed:
+      if (Connection* c = connectionByNumber(work.connection); c != nullptr && !c->dead) {
+        queueException(*c, SIMCONNECT_EXCEPTION_LOAD_FLIGHTPLAN_FAILED, work.packet,
+                       SIMCONNECT_RECV_EXCEPTION::UNKNOWN_INDEX);
+      }
+      break;
   }
 }
 

@@ -222,6 +222,9 @@ class World {
   void recordPosition(SimObject& object);
   void markRemoved(SimObject& object);
   void processScheduled();
+  // Runs the work now when it is due, else keeps it for its frame.
+  void schedule(ScheduledWork work);
+  void runWork(const ScheduledWork& work);
   void finishCreate(const ScheduledWork& work);
   void finishRemove(const ScheduledWork& work);
   void moveObjects(double seconds);
