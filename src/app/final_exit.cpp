@@ -32,6 +32,7 @@
 #include "engine/user_stand.h"
 #include "feed/readers.h"
 #include "feed/rt_client.h"
+#include "liveries/livery_matching.h"
 #include "ui/main_window.h"
 
 std::atomic<int> g_finalExitsRunning{0};

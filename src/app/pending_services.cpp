@@ -170,8 +170,6 @@ bool gf_readDbase() {
 }
 
 void gf_scanLiveries() { lf_enter("gf_scanLiveries"); }
-void gf_reserveLiveryTables() { lf_enter("gf_reserveLiveryTables"); }
-void gf_liveryMatchingSummary() { lf_enter("gf_liveryMatchingSummary"); }
 
 // ---- airports, stands and static parking ----------------------------------------
 

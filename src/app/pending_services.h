@@ -66,8 +66,6 @@ bool gf_removeFlightPlanFolder();
 
 bool gf_readDbase();
 void gf_scanLiveries();
-void gf_reserveLiveryTables();
-void gf_liveryMatchingSummary();
 
 // ---- airports, stands and static parking ----------------------------------------
 

@@ -33,6 +33,7 @@
 #include "engine/feed_intake.h"
 #include "engine/user_position.h"
 #include "feed/rt_client.h"
+#include "liveries/livery_matching.h"
 #include "ui/main_window.h"
 
 std::atomic<int> g_tickCounter{0};

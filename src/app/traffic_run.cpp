@@ -24,6 +24,7 @@
 #include "engine/user_position.h"
 #include "feed/readers.h"
 #include "feed/rt_client.h"
+#include "liveries/livery_matching.h"
 #include "ui/main_window.h"
 
 std::mutex g_simConnectThreadMutex;

@@ -20,6 +20,9 @@
 
 namespace {
 
+// The second line of the livery matching summary.
+const std::string kSummaryLine = "Matches at step: ";
+
 using hcy::test::readFile;
 using hcy::test::waitUntil;
 using testing::Contains;
@@ -98,8 +101,16 @@ class ReasonTest : public FinalExitTest, public testing::WithParamInterface<Reas
 TEST_P(ReasonTest, RunsItsStepsInOrder) {
   const ReasonCase& c = GetParam();
   runInFullSwing();
+  // Whether the matching summary was in the log when these two ran.
+  std::atomic<bool> summaryBeforeFolderRemoval{false};
+  std::atomic<bool> summaryBeforeNoMatchList{false};
+  pending::onCall("gf_removeFlightPlanFolder",
+                  [&] { summaryBeforeFolderRemoval = logHas(kSummaryLine); });
+  pending::onCall("gf_logNoMatchList", [&] { summaryBeforeNoMatchList = logHas(kSummaryLine); });
   requestExit(c.reason, 0);
   waitForExits();
+  pending::onCall("gf_removeFlightPlanFolder", {});
+  pending::onCall("gf_logNoMatchList", {});
   EXPECT_EQ(postedMessage(), c.restart ? kStartWorker : kEndProgram);
 
   EXPECT_EQ(logCount(std::string("Exiting: ") + c.text), 1);
@@ -128,10 +139,11 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
     EXPECT_EQ(SCAN_LIVERIES.value, keepScans);
     EXPECT_EQ(storedValue("SCAN_LIVERIES"), keepScans ? "true" : "false");
     EXPECT_EQ(storedValue("SCAN_AIRPORTS"), keepScans ? "true" : "false");
-    EXPECT_FALSE(called("gf_liveryMatchingSummary"));
+    EXPECT_FALSE(logHas(kSummaryLine));
   } else {
-    EXPECT_GT(callIndex("gf_liveryMatchingSummary"), callIndex("gf_removeFlightPlanFolder"));
-    EXPECT_GT(callIndex("gf_logNoMatchList"), callIndex("gf_liveryMatchingSummary"));
+    EXPECT_EQ(logCount(kSummaryLine), 1);
+    EXPECT_FALSE(summaryBeforeFolderRemoval.load());
+    EXPECT_TRUE(summaryBeforeNoMatchList.load());
     EXPECT_EQ(storedValue("DESTINATION"), "");
     EXPECT_EQ(storedValue("BLOCK_CALLSIGN"), "");
     EXPECT_EQ(storedValue("SCAN_LIVERIES"), "true");

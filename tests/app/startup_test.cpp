@@ -16,6 +16,7 @@
 #include "core/scan_tasks.h"
 #include "core/version.h"
 #include "feed/service_key.h"
+#include "liveries/livery_index.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
                                           "gf_readAirports",             "gf_scanLiveries",
                                           "gf_scanAddonAirports",        "gf_createFlightPlanFolder",
                                           "lf_readMyParkAirports",       "gf_autoRange",
-                                          "gf_initTrafficEngine",        "gf_reserveLiveryTables"};
+                                          "gf_initTrafficEngine"};
   int previous = -1;
   for (const std::string& name : order) {
     const int at = callIndex(name);
@@ -68,6 +69,9 @@ TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
     previous = at;
   }
   EXPECT_TRUE(g_dbaseLoaded);
+  // The run gave the livery tables their room before it began.
+  EXPECT_GE(g_genericBizjetModels.capacity(), 128U);
+  EXPECT_GE(g_genericHelicopterModels.capacity(), 32U);
   EXPECT_EQ(g_userMaxLive.load(), 120);
   EXPECT_EQ(g_userLateralRange.load(), 25);
   EXPECT_EQ(storedValue("PROGRAM_INSTALL_PATH"), folder().string());

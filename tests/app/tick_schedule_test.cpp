@@ -149,7 +149,9 @@ TEST_F(ScheduleTest, NoRenewalWithInitialLoadOnly) {
 
 TEST_F(ScheduleTest, DayCountStartsAgainAfterItsJobs) {
   g_liveryByHexId[7] = "title";
-  EXPECT_THAT(pass(86400), Contains("gf_liveryMatchingSummary"));
+  EXPECT_FALSE(logHas("Matches at step: "));
+  pass(86400);
+  EXPECT_TRUE(logHas("Matches at step: "));
   EXPECT_EQ(g_tickCounter.load(), 0);
   EXPECT_TRUE(g_liveryByHexId.empty());
   nextPass();

@@ -259,7 +259,9 @@ TEST_F(IntakeMerge, ANewLegWithGuidChangesCreatesTheObjectAgain) {
 
 TEST_F(IntakeMerge, TheLiveryOfAHexIdIsRememberedAndReused) {
   static const std::string title = "Boeing 737-800 KLM";
-  g_paxByType["B738"] = {title};
+  // A generic livery of the type, which fits an aircraft whose airline is
+  // not known yet.
+  g_paxByAirlineType["ZZZ"]["B738"] = {title};
   LiveAircraft& first = gf_addLive(gf_record(0x100001, 1000.0));
   EXPECT_TRUE(first.chooseLivery());
   EXPECT_EQ(first.liveryTitle, title);
@@ -267,7 +269,7 @@ TEST_F(IntakeMerge, TheLiveryOfAHexIdIsRememberedAndReused) {
   EXPECT_EQ(g_liveryByHexId[0x100001], title);
 
   // The index changes; the same hex id keeps its livery.
-  g_paxByType["B738"] = {"Boeing 737-800 Transavia"};
+  g_paxByAirlineType["ZZZ"]["B738"] = {"Boeing 737-800 Transavia"};
   LiveAircraft& again = gf_addLive(gf_record(0x100001, 2000.0, "KLM99"));
   EXPECT_TRUE(again.chooseLivery());
   EXPECT_EQ(again.liveryTitle, title);
@@ -287,7 +289,7 @@ TEST_F(IntakeMerge, ARememberedLiveryTheSimulatorCouldNotCreateIsForgotten) {
   EXPECT_EQ(aircraft.liveryTitle, "");
 
   static const std::string working = "FSLTL_B738 KLM";
-  g_paxByType["B738"] = {working};
+  g_paxByAirlineType["ZZZ"]["B738"] = {working};
   EXPECT_TRUE(aircraft.chooseLivery());
   EXPECT_EQ(g_liveryByHexId[0x100001], working);
   EXPECT_TRUE(aircraft.fsltlLivery);

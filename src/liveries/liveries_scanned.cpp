@@ -1,0 +1,90 @@
+#include "liveries/liveries_scanned.h"
+
+#include <algorithm>
+#include <string>
+
+#include <fmt/format.h>
+#include <pugixml.hpp>
+
+#include "core/data_folders.h"
+#include "core/exceptions.h"
+#include "core/log.h"
+#include "core/meta_block.h"
+#include "core/utf.h"
+#include "core/xml_util.h"
+
+std::vector<LiveryData> g_liveries;
+
+namespace {
+
+void lf_appendLiveryElement(pugi::xml_node parent, const LiveryData& record) {
+  pugi::xml_node liv = parent.append_child("liv");
+  liv.append_attribute("airl").set_value(record.airline.c_str());
+  liv.append_attribute("type").set_value(record.type.c_str());
+  if (record.cargo) {
+    liv.append_attribute("cargo").set_value("true");
+  }
+  liv.append_attribute("title").set_value(record.title.c_str());
+  if (!record.atc_id.empty()) {
+    liv.append_attribute("atcid").set_value(record.atc_id.c_str());
+  }
+}
+
+}  // namespace
+
+bool gf_liveryLess(const LiveryData& a, const LiveryData& b) {
+  // std::string compares as unsigned bytes, a prefix first.
+  if (const int airline = a.airline.compare(b.airline); airline != 0) {
+    return airline < 0;
+  }
+  if (const int type = a.type.compare(b.type); type != 0) {
+    return type < 0;
+  }
+  return a.title < b.title;
+}
+
+void gf_sortLiveries() { std::stable_sort(g_liveries.begin(), g_liveries.end(), gf_liveryLess); }
+
+void gf_writeLiveriesScanned() {
+  if (g_liveries.empty()) {
+    return;
+  }
+  pugi::xml_document document;
+  gf_writeMetaBlock(document);
+  pugi::xml_node liveries = document.append_child("liveries");
+  for (const LiveryData& record : g_liveries) {
+    lf_appendLiveryElement(liveries, record);
+  }
+  const std::string path = gf_pathToUtf8(g_liveriesScannedPath);
+  gf_saveXml(document, g_liveriesScannedPath);
+  gf_log(fmt::format("{} liveries in {}", g_liveries.size(), path));
+}
+
+void gf_readLiveriesScanned() {
+  g_liveries.clear();
+  const std::string path = gf_pathToUtf8(g_liveriesScannedPath);
+  pugi::xml_document document;
+  if (!document.load_file(g_liveriesScannedPath.c_str())) {
+    throw hcy::UserErrorException(51, fmt::format("File {} not found", path));
+  }
+  // An incomplete meta block is logged and the file read all the same.
+  gf_checkMeta(document);
+  const pugi::xml_node liveries = document.child("liveries");
+  if (!liveries) {
+    throw hcy::UserErrorException(52, fmt::format("{} does not contain a <liveries> section", path));
+  }
+  for (const pugi::xml_node liv : liveries.children("liv")) {
+    LiveryData record;
+    record.airline = gf_stringAttribute(liv, "airl");
+    record.type = gf_stringAttribute(liv, "type");
+    record.title = gf_stringAttribute(liv, "title");
+    record.atc_id = gf_stringAttribute(liv, "atcid");
+    record.cargo = gf_boolAttribute(liv, "cargo");
+    g_liveries.push_back(std::move(record));
+  }
+  if (g_liveries.empty()) {
+    throw hcy::UserErrorException(533, path + " does not contain liveries");
+  }
+  gf_log(fmt::format("{} liveries read from {}", g_liveries.size(), path));
+  gf_sortLiveries();
+}

@@ -1,0 +1,41 @@
+// One installed AI livery: the airline and type it serves, the title under
+// which the simulator creates the object, and the registration it carries.
+//
+// Titles are unique within a scan: the first fltsim section that reaches the
+// title set with a title makes the record, every later one gets an empty
+// record. The scan tasks convert sections in parallel, so the set has a
+// mutex of its own, held for one insertion only.
+#pragma once
+
+#include <mutex>
+#include <set>
+#include <string>
+
+struct LiveryData {
+  LiveryData() = default;
+  // Inserts the title into g_liveryTitles. A title seen before gives an
+  // empty record (four empty texts, folder index 0, not cargo). Note the
+  // passenger flag: cargo is its negation.
+  LiveryData(int folderIndex, std::string airlineCode, std::string icaoType, bool passenger, std::string liveryTitle,
+             std::string atcId);
+
+  // Title, airline, type, atc_id and cargo; the folder index takes no part.
+  bool operator==(const LiveryData& other) const;
+
+  // An empty airline marks a livery that was not made.
+  bool empty() const { return airline.empty(); }
+
+  std::string airline;  // ICAO airline code; "ZZZ" generic, "PVT" private
+  std::string type;     // ICAO type code
+  std::string title;    // exactly as the simulator knows it
+  std::string atc_id;   // registration; empty when the livery has none
+  int folderIndex = 0;  // position of its folder in the scan's folder list
+  bool cargo = false;
+};
+
+// Every title made into a record since the last end-of-scan reset.
+extern std::set<std::string, std::less<>> g_liveryTitles;
+extern std::mutex g_liveryTitlesMutex;
+
+// Inserts the title under the set's mutex; true when it was new.
+bool gf_claimLiveryTitle(const std::string& title);
