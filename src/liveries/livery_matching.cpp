@@ -206,9 +206,6 @@ bool gf_matchLiveryAtStand(AircraftInfo& aircraft, const Stand& stand) {
     aircraft.cargo = stand.cargo;
     step = lf_matchBelowRegistration(aircraft, false);
   }
-  if (step != 0 && aircraft.liveryTitle.empty()) {
-    step = 0;
-  }
   if (step != 0) {
     if (!lf_keepCreatable(aircraft)) {
       return false;

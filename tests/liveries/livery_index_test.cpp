@@ -55,7 +55,7 @@ std::vector<std::string> lf_titles(const std::vector<LiveryCandidate>& candidate
   return titles;
 }
 
-class LiveryIndexTest : public testing::Test {
+class LiveryIndexTest : public hcy::test::InTempFolder {
  protected:
   void SetUp() override {
     g_dbLarge = {"B738", "A320"};
