@@ -164,11 +164,6 @@ bool gf_removeFlightPlanFolder() {
 
 // ---- liveries and aircraft data -------------------------------------------------
 
-bool gf_readDbase() {
-  lf_enter("gf_readDbase");
-  return true;
-}
-
 void gf_scanLiveries() { lf_enter("gf_scanLiveries"); }
 void gf_reserveLiveryTables() { lf_enter("gf_reserveLiveryTables"); }
 void gf_liveryMatchingSummary() { lf_enter("gf_liveryMatchingSummary"); }
