@@ -1,7 +1,8 @@
 // The data base that the demo's download folder holds (tools/demo/
 // make_dbase.py) is read by the program, and every aircraft of the bundled
 // Heathrow scenario passes the feed's type check with its real category, a
-// wing span and, through its registration, its airline.
+// wing span and, through its registration, its airline; its registration
+// codes name the demo package's livery of that airline and type.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,8 @@
 
 #include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_lookups.h"
+#include "liveries/registration_codes.h"
+#include "core/downloads.h"
 #include "standin/service_standin.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -38,6 +41,16 @@ TEST_F(DemoDbaseTest, KnowsEveryAircraftOfTheScenario) {
   setenv("HLCR_DOWNLOAD_HOST", server.baseUrl().c_str(), 1);
   fs::create_directories("input");
   ASSERT_TRUE(gf_readDbase());
+  // The registration codes name the liveries of the demo's traffic package.
+  ASSERT_TRUE(gf_downloadAigRegcodes("input/AIG-regcodes.xml"));
+  std::vector<RegcodeEntry> regcodes;
+  ASSERT_TRUE(gf_readAigRegcodes("input/AIG-regcodes.xml", regcodes));
+  std::map<std::string, std::string> titleOf;
+  for (const RegcodeEntry& entry : regcodes) {
+    for (const std::string& code : entry.codes) {
+      titleOf[code] = entry.title;
+    }
+  }
 
   const std::map<std::string, int> categories = {
       {"A20N", 2}, {"A319", 2}, {"A320", 2}, {"A321", 2}, {"A359", 3}, {"A388", 3}, {"B38M", 2},
@@ -58,6 +71,7 @@ TEST_F(DemoDbaseTest, KnowsEveryAircraftOfTheScenario) {
       EXPECT_EQ(gf_typeOfRegistration(registration), type);
       EXPECT_EQ(gf_airlineOfRegistration(registration), callsign.substr(0, 3));
       EXPECT_TRUE(gf_isKnownAirline(callsign.substr(0, 3)));
+      EXPECT_EQ(titleOf[registration], "Demo " + type + " " + callsign.substr(0, 3));
       ++seen;
     }
   }

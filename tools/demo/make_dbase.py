@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Writes the aircraft data base into a download server's folder, as the
-program downloads it: DOWNLOADS/dbase.zip with the one entry temp2.xml.
+program downloads it: DOWNLOADS/dbase.zip with the one entry temp2.xml, and
+the registration codes DOWNLOADS/AIG-regcodes.zip with the one entry
+AIG-regcodes.xml.
 
 Usage: make_dbase.py DOWNLOADS
 
 It knows the types, airlines and registrations of the bundled Heathrow
 scenario (tools/scenario/egll.json) with their real categories and wing
 spans, and a few more types so that every section the program requires
-holds codes. Type, airline, operator and registration codes are written in
-the scrambled form the program's reader undoes.
+holds codes. The registration codes bind each registration of the scenario
+to the livery that tools/demo/make_liveries.py installs for its airline and
+type ("Demo A320 BAW"). Type, airline, operator and registration codes are
+written in the scrambled form the program's reader undoes.
 """
 
 import sys
@@ -125,16 +129,31 @@ def document():
     return "\n".join(lines) + "\n"
 
 
+def regcodes_document():
+    by_title = {}
+    for registration, (airline, icao) in REGISTRATIONS.items():
+        by_title.setdefault(f"Demo {icao} {airline}", []).append(scramble_code(registration))
+    lines = ['<?xml version="1.0" encoding="utf-8"?>', "<AIG-regcodes>"]
+    for title, codes in sorted(by_title.items()):
+        lines.append(f"  <livery title={quoteattr(title)} reg={quoteattr(','.join(codes))}/>")
+    lines.append("</AIG-regcodes>")
+    return "\n".join(lines) + "\n"
+
+
+def write_zip(target, entry, text):
+    with zipfile.ZipFile(target, "w", compression=zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr(entry, text)
+    print(f"make_dbase: {target}")
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__.strip(), file=sys.stderr)
         return 2
     downloads = Path(argv[1])
     downloads.mkdir(parents=True, exist_ok=True)
-    target = downloads / "dbase.zip"
-    with zipfile.ZipFile(target, "w", compression=zipfile.ZIP_DEFLATED) as archive:
-        archive.writestr("temp2.xml", document())
-    print(f"make_dbase: {target}")
+    write_zip(downloads / "dbase.zip", "temp2.xml", document())
+    write_zip(downloads / "AIG-regcodes.zip", "AIG-regcodes.xml", regcodes_document())
     return 0
 
 
