@@ -164,11 +164,6 @@ bool gf_removeFlightPlanFolder() {
 
 // ---- liveries and aircraft data -------------------------------------------------
 
-bool gf_readDbase() {
-  lf_enter("gf_readDbase");
-  return true;
-}
-
 void gf_scanLiveries() { lf_enter("gf_scanLiveries"); }
 
 // ---- airports, stands and static parking ----------------------------------------

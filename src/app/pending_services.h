@@ -64,7 +64,6 @@ bool gf_removeFlightPlanFolder();
 
 // ---- liveries and aircraft data -------------------------------------------------
 
-bool gf_readDbase();
 void gf_scanLiveries();
 
 // ---- airports, stands and static parking ----------------------------------------

@@ -1,17 +1,211 @@
 #include "liveries/aircraft_dbase.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <stdexcept>
 
-std::set<std::string, std::less<>> g_dbModels;
-std::set<std::string, std::less<>> g_dbHighPerformance;
-std::set<std::string, std::less<>> g_dbHeavy;
-std::set<std::string, std::less<>> g_dbLarge;
-std::set<std::string, std::less<>> g_dbBuzjet;
-std::set<std::string, std::less<>> g_dbRotorcraft;
+#include "core/data_folders.h"
+#include "core/downloads.h"
+#include "core/exceptions.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "core/utf.h"
+
+namespace fs = std::filesystem;
+
+DbaseSet g_dbModels;
+DbaseSet g_dbHighPerformance;
+DbaseSet g_dbHeavy;
+DbaseSet g_dbLarge;
+DbaseSet g_dbBuzjet;
+DbaseSet g_dbRotorcraft;
+DbaseSet g_dbCargoTypes;
+std::vector<std::vector<std::string>> g_dbSimilarGroups;
+DbaseSet g_dbAirlines;
+DbaseSet g_dbCargoOperators;
+std::vector<std::vector<std::string>> g_dbPublisherGroups;
 std::map<std::string, double, std::less<>> g_dbHalfWingspans;
 double g_dbMaxHalfWingspan = 0.0;
 std::array<double, 6> g_categoryHalfSpans{};
+std::unordered_map<std::string, std::string> g_dbModelFixes;
+DbaseSet g_dbSimAddons20;
+std::vector<ThirdPartyEntry> g_dbThirdParties20;
+std::vector<ThirdPartyEntry> g_dbThirdParties24;
 std::unordered_map<std::string, RegistrationInfo> g_dbRegistrations;
+
+namespace {
+
+// One nautical mile is 1852 m.
+constexpr double kNmPerMetre = 0.0005399568034557236;
+
+// The scrambled codes shift every digit and capital along this alphabet by
+// an amount that grows with the position in the code; other bytes ('-',
+// lower case) pass unchanged, so a code keeps its length and never gains a
+// comma or a blank. Airline codes are hex pairs masked per position.
+constexpr std::string_view kCodeAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::array<unsigned, 3> kAirlineMask = {0x2A, 0x51, 0x17};
+
+std::string lf_unshift(std::string_view code) {
+  std::string plain(code);
+  const std::size_t size = kCodeAlphabet.size();
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    const std::size_t at = kCodeAlphabet.find(plain[i]);
+    if (at == std::string_view::npos) {
+      continue;
+    }
+    const std::size_t shift = (11 + 5 * i) % size;
+    plain[i] = kCodeAlphabet[(at + size - shift) % size];
+  }
+  return plain;
+}
+
+int lf_hexDigit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  return -1;
+}
+
+bool lf_isTrue(const pugi::xml_attribute& attribute) {
+  const char first = attribute.value()[0];
+  return first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y';
+}
+
+[[noreturn]] void lf_throwEmpty(const char* section, const char* item, const char* attribute) {
+  throw hcy::UserErrorException(61, fmt::format("In an xml file section {} {} {} is empty ", section, item, attribute));
+}
+
+void lf_readDbaseTypeSet(const pugi::xml_document& document, const char* section, DbaseSet& set, const char* item) {
+  DbaseSet scrambled;
+  gf_readDbaseList(document, section, scrambled, item, "types");
+  for (const std::string& code : scrambled) {
+    set.insert(gf_unscrambleCode3(code));
+  }
+}
+
+void lf_readDbaseAirlineSet(const pugi::xml_document& document, const char* section, DbaseSet& set) {
+  DbaseSet scrambled;
+  gf_readDbaseList(document, section, scrambled, "ICAO", "codes");
+  for (const std::string& code : scrambled) {
+    set.insert(gf_unscrambleAirline(code));
+  }
+}
+
+void lf_readSimilarGroups(const pugi::xml_document& document) {
+  g_dbSimilarGroups.reserve(64);
+  for (const pugi::xml_node& item : document.child("similar_types").children("similar")) {
+    std::vector<std::string> group;
+    for (const std::string& code : gf_splitBy(item.attribute("types").value())) {
+      group.push_back(gf_unscrambleCode3(code));
+    }
+    std::sort(group.begin(), group.end());
+    g_dbSimilarGroups.push_back(std::move(group));
+  }
+  g_dbSimilarGroups.shrink_to_fit();
+}
+
+void lf_buildPublisherGroups(const std::vector<std::string>& names) {
+  for (const std::string& text : names) {
+    std::vector<std::string> group = gf_splitBy(text);
+    group.shrink_to_fit();
+    g_dbPublisherGroups.push_back(std::move(group));
+  }
+  g_dbPublisherGroups.shrink_to_fit();
+}
+
+void lf_readPublishers(const pugi::xml_document& document, const fs::path& path) {
+  try {
+    g_dbPublisherGroups.reserve(640);
+    std::vector<std::string> names;
+    for (const pugi::xml_node& item : document.child("publishers").children("pub")) {
+      names.emplace_back(item.attribute("names").value());
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    lf_buildPublisherGroups(names);
+  } catch (const std::exception& e) {
+    throw hcy::SysErrorException(
+        299, fmt::format("exception {} in reading publishers from \"{}\"", e.what(), gf_pathToUtf8(path)));
+  }
+}
+
+void lf_readWingspans(const pugi::xml_document& document, const fs::path& path) {
+  try {
+    bool anyValid = false;
+    for (const pugi::xml_node& item : document.child("wingspans").children("wingspan")) {
+      const std::string type = gf_unscrambleCode3(item.attribute("type").value());
+      if (type.empty() || !g_dbModels.contains(type)) {
+        gf_logError(fmt::format("wingspan model {} is no valid model, skipped", type));
+        continue;
+      }
+      const double half = std::strtod(item.attribute("meters").value(), nullptr) * 0.5 * kNmPerMetre;
+      g_dbHalfWingspans.emplace(type, half);  // a later entry of the type keeps the first value
+      g_dbMaxHalfWingspan = std::max(g_dbMaxHalfWingspan, half);
+      anyValid = true;
+    }
+    if (anyValid) {
+      gf_categoryAverageSpans();
+    }
+  } catch (const std::exception& e) {
+    throw hcy::SysErrorException(
+        288, fmt::format("exception {} in reading wingspans from \"{}\"", e.what(), gf_pathToUtf8(path)));
+  }
+}
+
+void lf_readFixes(const pugi::xml_document& document) {
+  for (const pugi::xml_node& item : document.child("fixes").children("fx")) {
+    const std::string wrong = item.attribute("wro").value();
+    const std::string right = item.attribute("cor").value();
+    if (right.empty() || !g_dbModels.contains(right)) {
+      gf_logError(fmt::format("wrong fix {}->{}, the latter is not a valid model", wrong, right));
+      continue;
+    }
+    if (!g_dbModelFixes.emplace(wrong, right).second) {
+      gf_logError(fmt::format("wrong part of fix: \"{}\", already exists, skipped", wrong));
+    }
+  }
+}
+
+void lf_readDbaseThirdParties(const pugi::xml_document& document, const char* section, std::vector<ThirdPartyEntry>& list,
+                              const char* item) {
+  for (const pugi::xml_node& node : document.child(section).children(item)) {
+    list.push_back(ThirdPartyEntry{node.attribute("pub").value(), gf_splitBy(node.attribute("arpts").value())});
+  }
+}
+
+void lf_readRegistrations(const pugi::xml_document& document) {
+  g_dbRegistrations.clear();
+  const pugi::xml_node section = document.child("dbase");
+  const auto items = section.children("db");
+  g_dbRegistrations.reserve(static_cast<std::size_t>(std::distance(items.begin(), items.end())));
+  for (const pugi::xml_node& item : items) {
+    std::string key = gf_unscrambleRegcode(item.attribute("reg").value());
+    const std::string_view airline = item.attribute("airl").value();
+    const std::string_view type = item.attribute("type").value();
+    const std::string_view operatorCode = item.attribute("opr").value();
+    RegistrationInfo info{airline.empty() ? std::string() : gf_unscrambleAirline(airline),
+                          type.empty() ? std::string() : gf_unscrambleCode3(type),
+                          operatorCode.empty() ? std::string() : gf_unscrambleAirline(operatorCode),
+                          lf_isTrue(item.attribute("cargo"))};
+    if (g_dbRegistrations.contains(key)) {
+      gf_logError(fmt::format("regcode {} already exists", key));
+      continue;
+    }
+    g_dbRegistrations.emplace(std::move(key), std::move(info));
+  }
+}
+
+}  // namespace
 
 int gf_aircraftCategory(std::string_view type) {
   if (g_dbLarge.contains(type)) {
@@ -45,4 +239,120 @@ double gf_halfWingspanNm(std::string_view type) {
     return entry->second;
   }
   return g_categoryHalfSpans[static_cast<std::size_t>(gf_aircraftCategory(type))];
+}
+
+std::string gf_unscrambleCode3(std::string_view code) {
+  if (code.empty()) {
+    return {};
+  }
+  if (code.size() == 3 || code.size() == 4) {
+    return lf_unshift(code);
+  }
+  // Any other length stands for a two-character code.
+  const std::string doubled = std::string(code) + std::string(code);
+  return lf_unshift(std::string_view(doubled).substr(0, 2));
+}
+
+std::string gf_unscrambleAirline(std::string_view code) {
+  if (code.empty()) {
+    return {};
+  }
+  if (code.size() == 3) {
+    gf_logError(fmt::format("Unencrypted airline {} in decrypt airl?", code));
+    return std::string(code);
+  }
+  const auto fail = [code] { return std::runtime_error(fmt::format("decrypt airl \"{}\" error", code)); };
+  if (code.size() != 6) {
+    throw fail();
+  }
+  std::string plain(3, ' ');
+  for (std::size_t j = 0; j < 3; ++j) {
+    const int high = lf_hexDigit(code[2 * j]);
+    const int low = lf_hexDigit(code[2 * j + 1]);
+    if (high < 0 || low < 0) {
+      throw fail();
+    }
+    plain[j] = static_cast<char>(static_cast<unsigned>(high * 16 + low) ^ kAirlineMask[j]);
+  }
+  return plain;
+}
+
+std::string gf_unscrambleRegcode(std::string_view code) { return lf_unshift(code); }
+
+void gf_readDbaseList(const pugi::xml_document& document, const char* section, DbaseSet& set, const char* item,
+                      const char* attribute) {
+  for (const pugi::xml_node& node : document.child(section).children(item)) {
+    for (std::string& piece : gf_splitBy(node.attribute(attribute).value())) {
+      set.insert(std::move(piece));
+    }
+  }
+  if (set.empty()) {
+    lf_throwEmpty(section, item, attribute);
+  }
+}
+
+void gf_categoryAverageSpans() {
+  std::array<double, 6> sums{};
+  std::array<int, 6> counts{};
+  for (const auto& [type, half] : g_dbHalfWingspans) {
+    const auto category = static_cast<std::size_t>(gf_aircraftCategory(type));
+    sums[category] += half;
+    ++counts[category];
+  }
+  // A category without any entry keeps 0 rather than 0/0.
+  for (std::size_t i = 0; i < sums.size(); ++i) {
+    g_categoryHalfSpans[i] = counts[i] > 0 ? sums[i] / counts[i] : 0.0;
+  }
+}
+
+void gf_clearDbase() {
+  for (DbaseSet* set : {&g_dbModels, &g_dbHighPerformance, &g_dbHeavy, &g_dbLarge, &g_dbBuzjet, &g_dbRotorcraft,
+                        &g_dbCargoTypes, &g_dbAirlines, &g_dbCargoOperators, &g_dbSimAddons20}) {
+    set->clear();
+  }
+  g_dbSimilarGroups.clear();
+  g_dbPublisherGroups.clear();
+  g_dbHalfWingspans.clear();
+  g_dbMaxHalfWingspan = 0.0;
+  g_categoryHalfSpans.fill(0.0);
+  g_dbModelFixes.clear();
+  g_dbThirdParties20.clear();
+  g_dbThirdParties24.clear();
+  g_dbRegistrations.clear();
+}
+
+bool gf_readDbase() {
+  const fs::path path = g_inputFolder / "temp2.xml";
+  if (!gf_downloadDbase(path)) {
+    throw hcy::SysErrorException(23, "data base could not be read from on-line?");
+  }
+  pugi::xml_document document;
+  const pugi::xml_parse_result parsed = document.load_file(path.c_str());
+  if (!parsed) {
+    throw hcy::UserErrorException(60,
+                                  fmt::format("\"{}\" not read because of {}", gf_pathToUtf8(path), parsed.description()));
+  }
+  gf_clearDbase();
+  lf_readDbaseTypeSet(document, "aircrafts", g_dbModels, "aircraft");
+  lf_readDbaseTypeSet(document, "high_performance", g_dbHighPerformance, "hpf");
+  lf_readDbaseTypeSet(document, "heavy", g_dbHeavy, "hvy");
+  lf_readDbaseTypeSet(document, "large", g_dbLarge, "lar");
+  lf_readDbaseTypeSet(document, "buzjet", g_dbBuzjet, "bzj");
+  lf_readDbaseTypeSet(document, "rotorcraft", g_dbRotorcraft, "rot");
+  lf_readDbaseTypeSet(document, "cargo_types", g_dbCargoTypes, "cargo_type");
+  lf_readSimilarGroups(document);
+  lf_readDbaseAirlineSet(document, "ICAO_airlines", g_dbAirlines);
+  lf_readDbaseAirlineSet(document, "cargo_operators", g_dbCargoOperators);
+  lf_readPublishers(document, path);
+  lf_readWingspans(document, path);
+  lf_readFixes(document);
+  gf_readDbaseList(document, "simaddons20", g_dbSimAddons20, "simaddon20", "arpts");
+  g_dbThirdParties20.reserve(600);
+  lf_readDbaseThirdParties(document, "thirdparties20", g_dbThirdParties20, "thirdpartie20");
+  lf_readDbaseThirdParties(document, "thirdparties24", g_dbThirdParties24, "thirdpartie24");
+  lf_readRegistrations(document);
+  if (fs::exists(path)) {
+    fs::remove(path);
+  }
+  return true;
 }

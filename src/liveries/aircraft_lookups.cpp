@@ -1,11 +1,53 @@
 #include "liveries/aircraft_lookups.h"
 
+#include <fmt/format.h>
+
+#include <regex>
+#include <stdexcept>
+
+#include "core/log.h"
 #include "liveries/aircraft_dbase.h"
-#include "liveries/registration_lookup.h"
 
-bool gf_isKnownModel(const std::string& type) { return !type.empty() && g_dbModels.contains(type); }
+bool gf_isKnownModel(std::string_view type) { return !type.empty() && g_dbModels.contains(type); }
 
-std::string gf_typeOfRegistration(const std::string& registration) {
-  const auto info = gf_registrationInfo(registration);
-  return info ? info->icaoType : std::string{};
+bool gf_isKnownAirline(std::string_view code) { return !code.empty() && g_dbAirlines.contains(code); }
+
+bool gf_containsRegexIcase(const std::string& text, const std::string& pattern) {
+  try {
+    const std::regex expression(".*" + pattern + ".*", std::regex::ECMAScript | std::regex::icase);
+    return std::regex_match(text, expression);
+  } catch (...) {
+    return false;
+  }
+}
+
+std::string gf_publisherOf(std::string_view text) {
+  for (const std::vector<std::string>& group : g_dbPublisherGroups) {
+    for (const std::string& name : group) {
+      const bool plain = text.size() >= name.size() && (name.empty() || text.find(name) != std::string_view::npos);
+      if (plain || gf_containsRegexIcase(std::string(text), name)) {
+        return group.front();
+      }
+    }
+  }
+  return "unknown";
+}
+
+bool lf_readPrefixedNumber::operator()(const std::string& item) const {
+  if (item.compare(0, prefix.size(), prefix) != 0) {
+    return false;
+  }
+  // The texts are those the file's maker knows from its own runtime library.
+  if (item.size() < 4) {
+    gf_logError(fmt::format("{} {} {} {}", owner, prefix, item, "invalid string position"));
+    return true;
+  }
+  try {
+    result = std::stoi(item.substr(4));
+  } catch (const std::invalid_argument&) {
+    gf_logError(fmt::format("{} {} {} {}", owner, prefix, item, "invalid stoi argument"));
+  } catch (const std::out_of_range&) {
+    gf_logError(fmt::format("{} {} {} {}", owner, prefix, item, "stoi argument out of range"));
+  }
+  return true;
 }

@@ -12,7 +12,9 @@
 #include "core/text.h"
 #include "engine/aircraft_records.h"
 #include "engine/interim_livindex.h"
-#include "liveries/interim_livindex.h"
+#include "liveries/aircraft_dbase.h"
+#include "liveries/registration_codes.h"
+#include "liveries/registration_lookup.h"
 #include "liveries/livery_index.h"
 #include "liveries/similar_types.h"
 

@@ -9,7 +9,9 @@
 #include "core/text.h"
 #include "engine/aircraft_records.h"
 #include "liveries/aircraft_dbase.h"
-#include "liveries/interim_livindex.h"
+#include "liveries/aircraft_dbase.h"
+#include "liveries/registration_codes.h"
+#include "liveries/registration_lookup.h"
 #include "liveries/livery_index.h"
 
 std::unordered_map<std::string, std::vector<std::string>> g_similarByType;

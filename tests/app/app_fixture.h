@@ -29,6 +29,8 @@
 #include "engine/sim_client.h"
 #include "simconnect_standin.h"
 #include "feed/readers.h"
+#include "standin/service_standin.h"
+#include "support/dbase_builder.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "ui/main_window.h"
@@ -76,8 +78,13 @@ class AppTest : public InTempFolder {
     simstandin::quit();
     g_simExitRequest = &lf_countLinkExit;
     ::setenv("TMPDIR", folder().c_str(), 1);  // the lock files of named mutexes
-    // Port 9 (discard) refuses at once: update checks fail fast.
-    ::setenv("HLCR_DOWNLOAD_HOST", "http://127.0.0.1:9", 0);
+    // The download server holds only what a test puts into downloads/
+    // (makeInstallation: the aircraft data base); update checks find no
+    // version files and end at once.
+    downloadServer.setDownloadFolder(folder() / "downloads");
+    downloadServer.start();
+    ::setenv("HLCR_DOWNLOAD_HOST", downloadServer.baseUrl().c_str(), 1);
+    // Port 9 (discard) refuses at once.
     ::setenv("HLCR_RT_HOST", "http://127.0.0.1:9", 0);
     std::filesystem::create_directories(g_dataFolder);
     hcy::setTimeScale(100.0);
@@ -87,6 +94,7 @@ class AppTest : public InTempFolder {
 
   void TearDown() override {
     endRunThreads();
+    downloadServer.stop();
     gf_closeLog();
     hcy::setTimeScale(1.0);
   }
@@ -101,6 +109,18 @@ class AppTest : public InTempFolder {
     })) << "a run thread hangs";
     gf_stopSimConnectThread();
   }
+
+  // The download requests of this path ("dbase.zip") so far.
+  std::size_t downloadsOf(const std::string& path) const {
+    std::size_t count = 0;
+    for (const auto& request : downloadServer.requests(hcy::standin::Route::Download)) {
+      count += request.path == "/downloads/" + path ? 1 : 0;
+    }
+    return count;
+  }
+
+  // The aircraft data base on the download server.
+  void serveDataBase() const { DbaseFile().writeZip(folder() / "downloads/dbase.zip"); }
 
   static void waitForExits() {
     ASSERT_TRUE(waitUntil([] { return g_finalExitsRunning.load() == 0; })) << "the exit thread hangs";
@@ -165,9 +185,10 @@ class AppTest : public InTempFolder {
   }
 
   // An installation folder the start-up gets through: docs and input as the
-  // installer leaves them, a service key, and a simulator package folder
-  // named in the settings.
+  // installer leaves them, a service key, a simulator package folder named
+  // in the settings, and the aircraft data base on the download server.
   void makeInstallation(std::map<std::string, std::string> values = {}, bool withKey = true) {
+    serveDataBase();
     if (withKey) {
       writeFile("RealTraffic.lic", std::string(R"({"License":")") + kTestKey + "\"}");
     }
@@ -177,6 +198,8 @@ class AppTest : public InTempFolder {
     values.emplace("MSFS_INSTALL_PATH", (folder() / "sim").string());
     writeParameters(values);
   }
+
+  hcy::standin::ServiceStandin downloadServer;
 
   static std::string errorText() {
     std::lock_guard lock(g_mainWindow.statusMutex);

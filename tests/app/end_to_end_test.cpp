@@ -37,6 +37,12 @@ TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
   writeFile(run / "downloads/release/version.json", "10.9.4\n");
   writeFile(run / "RealTraffic.lic", "{\"License\": \"end-to-end-key\"}\n");
   fs::copy_file(fs::path(HLCR_SOURCE_DIR) / "tools/demo/sim.json", run / "sim.json");
+  // The aircraft data base, as the demo's download folder holds it.
+  const pid_t dbase = spawnProgram({"/usr/bin/env", "python3",
+                                    (fs::path(HLCR_SOURCE_DIR) / "tools/demo/make_dbase.py").string(),
+                                    (run / "downloads").string()},
+                                   {}, run / "make_dbase.out");
+  ASSERT_EQ(waitForExit(dbase, 60s), 0) << readFile(run / "make_dbase.out");
 
   const pid_t standin = spawnProgram({HLCR_STANDIN_PROGRAM, "--scenario",
                                   (fs::path(HLCR_SOURCE_DIR) / "tools/scenario/egll.json").string(), "--port", "0",

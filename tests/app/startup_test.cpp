@@ -16,6 +16,7 @@
 #include "core/scan_tasks.h"
 #include "core/version.h"
 #include "feed/service_key.h"
+#include "liveries/aircraft_dbase.h"
 #include "liveries/livery_index.h"
 
 namespace {
@@ -56,12 +57,19 @@ TEST_F(StartUpTest, WithoutDocsFolderShowsError41AndDoesNothingElse) {
 
 TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   makeInstallation({{"MAX_LIVE", "120"}, {"LATERAL_RANGE", "25"}});
+  // The aircraft data base is read between these two steps.
+  std::size_t modelsBefore = 0;
+  std::size_t modelsAfter = 0;
+  pending::onCall("gf_enableControlsAfterStart", [&modelsBefore] { modelsBefore = g_dbModels.size(); });
+  pending::onCall("gf_readAirports", [&modelsAfter] { modelsAfter = g_dbModels.size(); });
   startUpToTrafficRun();
-  const std::vector<std::string> order = {"gf_enableControlsAfterStart", "gf_readDbase",
-                                          "gf_readAirports",             "gf_scanLiveries",
-                                          "gf_scanAddonAirports",        "gf_createFlightPlanFolder",
-                                          "lf_readMyParkAirports",       "gf_autoRange",
-                                          "gf_initTrafficEngine"};
+  EXPECT_EQ(modelsBefore, 0u);
+  EXPECT_GT(modelsAfter, 0u);
+  EXPECT_FALSE(std::filesystem::exists("input/temp2.xml"));
+  const std::vector<std::string> order = {"gf_enableControlsAfterStart", "gf_readAirports",
+                                          "gf_scanLiveries",             "gf_scanAddonAirports",
+                                          "gf_createFlightPlanFolder",   "lf_readMyParkAirports",
+                                          "gf_autoRange",                "gf_initTrafficEngine"};
   int previous = -1;
   for (const std::string& name : order) {
     const int at = callIndex(name);
@@ -86,7 +94,8 @@ TEST_F(StartUpTest, WithoutAnyKeyFileWritesTheTemplateAndAsksForTheKey) {
   EXPECT_EQ(errorText(), "899: No RealTraffic license found, fill in your license in RealTraffic.lic");
   EXPECT_THAT(readFile("RealTraffic.lic"), HasSubstr("fill in your license here"));
   EXPECT_TRUE(logHas("A RealTraffic license file \"RealTraffic.lic\" created to fill in your license"));
-  EXPECT_FALSE(called("gf_readDbase"));
+  EXPECT_EQ(downloadsOf("dbase.zip"), 0u);
+  EXPECT_TRUE(g_dbModels.empty());
   EXPECT_FALSE(g_exitInProgress.load());
 }
 
@@ -98,7 +107,8 @@ TEST_F(StartUpTest, KeepsAKeyFileAndTheDataBaseOfTheFirstStart) {
   startUpToTrafficRun();
   EXPECT_EQ(readFile("RealTraffic.lic"), R"({"License":"abc"})");
   EXPECT_EQ(g_rtLicenseKey, "abc");
-  EXPECT_FALSE(called("gf_readDbase"));
+  EXPECT_EQ(downloadsOf("dbase.zip"), 0u);
+  EXPECT_TRUE(g_dbModels.empty());
   // A restart asks the download server nothing.
   EXPECT_EQ(readFile("Log.txt").find("downloading"), std::string::npos);
 }
@@ -107,6 +117,7 @@ TEST_F(StartUpTest, NoInstallPathStopsWith150) {
   std::filesystem::create_directories("docs");
   std::filesystem::create_directories("input");
   writeFile("RealTraffic.lic", R"({"License":"abc"})");
+  serveDataBase();
   lf_startUpHLCR();
   EXPECT_EQ(errorText(),
             "150: No install path detected, type full path to your Community folder above, and press Enter");
@@ -149,6 +160,18 @@ TEST_F(StartUpTest, SystemErrorOfAServiceEndsTheRun) {
   lf_startUpHLCR();
   waitForExits();
   EXPECT_EQ(errorText(), "lf_startUpHLCR: gf_readAirports failed");
+  EXPECT_TRUE(logHas("Exiting: SYSTEM ERROR"));
+}
+
+TEST_F(StartUpTest, WithoutTheDataBaseTheStartUpEndsTheRun) {
+  makeInstallation();
+  std::filesystem::remove(folder() / "downloads/dbase.zip");
+  lf_startUpHLCR();
+  waitForExits();
+  EXPECT_THAT(errorText(), HasSubstr("data base could not be read from on-line?"));
+  EXPECT_TRUE(logHas("===> downloading dbase failed?"));
+  EXPECT_FALSE(called("gf_readAirports"));
+  EXPECT_FALSE(g_dbaseLoaded);
   EXPECT_TRUE(logHas("Exiting: SYSTEM ERROR"));
 }
 

@@ -155,6 +155,7 @@ TEST_F(WindowTest, StartMessageStartsTheStartUpWorker) {
 TEST_F(WindowTest, RestartBeginsANewStartUpAfterItsCountdown) {
   makeInstallation();
   lf_loadParameters();
+  g_dbaseLoaded = true;  // read by the first start of the process
   ASSERT_TRUE(initInstance(nullptr, L"HLCR"));
   requestExit(RESTART, 3);
   // The new worker reaches the traffic run again.
@@ -166,6 +167,7 @@ TEST_F(WindowTest, RestartBeginsANewStartUpAfterItsCountdown) {
   // A restart asks the download server nothing.
   EXPECT_TRUE(std::none_of(countdown, lines.end(),
                            [](const std::string& line) { return line.find("downloading") != std::string::npos; }));
+  EXPECT_TRUE(downloadServer.requests(hcy::standin::Route::Download).empty());
   requestExit(USER_CLOSED_SIM, 0);
   waitForExits();
 }

@@ -1,0 +1,360 @@
+#include "liveries/registration_codes.h"
+
+#include <fmt/format.h>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+#include "core/data_folders.h"
+#include "core/downloads.h"
+#include "core/file_ops.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "core/text_files.h"
+#include "core/utf.h"
+#include "liveries/aircraft_dbase.h"
+#include "liveries/liveries_scanned.h"
+#include "liveries/livery_index.h"
+#include "liveries/livery_record.h"
+#include "ui/main_window.h"
+
+namespace fs = std::filesystem;
+
+std::unordered_map<std::string, std::string_view> g_regcodeLiveries;
+std::vector<std::string_view> g_specialLiveries;
+std::vector<std::string> g_dontUseTitles;
+std::vector<std::string> g_regcodeMessages;
+
+namespace {
+
+// Registrations are at most 12 characters; of a livery with several, each
+// must also have at least 3.
+constexpr std::size_t kMaxRegcodeLength = 12;
+constexpr std::size_t kMinRegcodeLength = 3;
+
+std::vector<std::string> lf_toVector(std::list<std::string>&& codes) {
+  return {std::make_move_iterator(codes.begin()), std::make_move_iterator(codes.end())};
+}
+
+bool lf_isTrue(std::string_view value) {
+  return !value.empty() && (value[0] == '1' || value[0] == 't' || value[0] == 'T' || value[0] == 'y' || value[0] == 'Y');
+}
+
+// The codes of a line with two or more: those of 3 to 12 characters, each
+// other one reported.
+struct lf_joinValidRegcodes {
+  const std::string& path;
+  bool& result;
+
+  std::vector<std::string> operator()(const std::list<std::string>& codes) const {
+    std::string joined;
+    for (const std::string& code : codes) {
+      if (code.size() >= kMinRegcodeLength && code.size() <= kMaxRegcodeLength) {
+        joined += code + ",";
+      } else {
+        gf_logError(fmt::format("wrong regcode length \"{}\" in {}", code, path));
+        result = false;
+      }
+    }
+    if (!joined.empty()) {
+      joined.pop_back();
+    }
+    return lf_toVector(gf_splitCommaSortedUnique(joined));
+  }
+};
+
+// One line of a registration code text file: "title", "title;codes" or
+// "title;codes;#".
+struct lf_parseRegcodeLine {
+  std::string path;
+  std::vector<RegcodeEntry>& list;
+  bool& result;
+
+  void operator()(const std::string& line) const {
+    const std::vector<std::string> fields = gf_splitSemicolonTrim(line);
+    if (fields.empty()) {
+      return;
+    }
+    if (fields.size() > 3) {
+      gf_logError(fmt::format("{}: wrong format \"{}\"", path, line));
+      result = false;
+      return;
+    }
+    const std::string& title = fields[0];
+    if (fields.size() == 1) {
+      if (!title.empty()) {
+        list.push_back(RegcodeEntry{title, {}, false});
+      }
+      return;
+    }
+    const std::string& codesField = fields[1];
+    std::list<std::string> codes = gf_splitCommaSortedUnique(codesField);
+    if (codes.empty()) {
+      return;
+    }
+    if (codes.size() == 1) {
+      if (codesField.size() > kMaxRegcodeLength) {
+        gf_logError(fmt::format("wrong regcode length \"{}\" in {}", codesField, path));
+        result = false;
+        return;
+      }
+      // A registration of its own is one aircraft's livery: special.
+      list.push_back(RegcodeEntry{title, lf_toVector(std::move(codes)), true});
+      return;
+    }
+    std::vector<std::string> valid = lf_joinValidRegcodes{path, result}(codes);
+    if (valid.empty()) {
+      gf_logError(fmt::format("{} ; regs empty? ", path));
+      return;
+    }
+    const bool special = fields.size() == 3 && fields[2] == "#";
+    list.push_back(RegcodeEntry{title, std::move(valid), special});
+  }
+};
+
+// Indexed title -> the index's own text of it, so that a binding refers to
+// the title the index holds. One walk of the index per processing, in place
+// of one walk per look-up.
+using TitleViews = std::unordered_map<std::string_view, std::string_view>;
+
+TitleViews lf_indexedTitles() {
+  TitleViews views;
+  for (const auto& [airline, types] : g_liveriesByAirline) {
+    for (const auto& [type, candidates] : types) {
+      for (const auto& candidate : candidates) {
+        views.emplace(candidate.title, candidate.title);
+      }
+    }
+  }
+  return views;
+}
+
+std::optional<std::string_view> lf_findTitle(const TitleViews& views, std::string_view title) {
+  const auto found = views.find(title);
+  if (found == views.end()) {
+    return std::nullopt;
+  }
+  return found->second;
+}
+
+void lf_addInlineRegcode(const TitleViews& views, const LiveryData& livery, std::vector<std::string>& clashes) {
+  if (livery.atc_id.empty()) {
+    return;
+  }
+  const std::optional<std::string_view> title = lf_findTitle(views, livery.title);
+  if (!title) {
+    clashes.push_back(fmt::format("==> [{:3} {:4}] {} \"{}\" not available, system error, should not happen?",
+                                  livery.airline, livery.type, livery.atc_id, livery.title));
+    return;
+  }
+  const auto [bound, added] = g_regcodeLiveries.emplace(livery.atc_id, *title);
+  if (!added && bound->second != *title) {
+    clashes.push_back(
+        fmt::format("{} \"{}\" => already in use by \"{}\"", livery.atc_id, livery.title, bound->second));
+  }
+}
+
+// Binds the codes of the entries to their indexed titles; a later binding
+// replaces an earlier one.
+void lf_mergeRegcodeEntries(const std::vector<RegcodeEntry>& list) {
+  const TitleViews views = lf_indexedTitles();
+  long long added = 0;
+  long long replaced = 0;
+  long long special = 0;
+  for (const RegcodeEntry& entry : list) {
+    const std::optional<std::string_view> title = lf_findTitle(views, entry.title);
+    if (!title) {
+      continue;  // not installed
+    }
+    for (const std::string& code : entry.codes) {
+      // lf_bindRegcode
+      const auto [bound, isNew] = g_regcodeLiveries.emplace(code, *title);
+      if (!isNew && bound->second != *title) {
+        g_regcodeMessages.push_back(
+            fmt::format("   regcode {} for \"{}\", instead of the same for \"{}\"", code, *title, bound->second));
+        bound->second = *title;
+        ++replaced;
+      } else {
+        bound->second = *title;
+        ++added;
+      }
+    }
+    if (entry.special) {
+      g_specialLiveries.push_back(*title);
+      ++special;
+    }
+  }
+  std::string summary = fmt::format("{} new regcode{} added", added, gf_pluralS(added));
+  if (replaced > 0) {
+    summary += fmt::format(", {} regcode{} replaced", replaced, gf_pluralS(replaced));
+  }
+  if (special > 0) {
+    summary += fmt::format(", {} regcode{} defined as special", special, gf_pluralS(special));
+  }
+  g_regcodeMessages.push_back(std::move(summary));
+}
+
+fs::path lf_aigRegcodesPath() { return g_inputFolder / "AIG-regcodes.xml"; }
+
+bool lf_hasUserFiles() { return gf_countFiles(g_myRegcodesFolder) > 0; }
+
+void lf_dontUseTitlesFromAig(const fs::path& path) {
+  std::vector<RegcodeEntry> list;
+  gf_readAigRegcodes(path, list);
+  long long count = 0;
+  for (const RegcodeEntry& entry : list) {
+    if (entry.codes.empty()) {
+      g_dontUseTitles.push_back(entry.title);
+      ++count;
+    }
+  }
+  gf_log(fmt::format("{} don't use title{} read", count, gf_pluralS(count)));
+  gf_removeIfExists(path);
+}
+
+void lf_dontUseTitlesFromFolder() {
+  std::vector<RegcodeEntry> list;
+  gf_readRegcodeFolder(g_myRegcodesFolder, list);
+  long long count = 0;
+  for (const RegcodeEntry& entry : list) {
+    if (entry.codes.empty()) {
+      g_dontUseTitles.push_back(entry.title);
+      ++count;
+    }
+  }
+  gf_log(fmt::format("{} don't use title{} read from files in {}", count, gf_pluralS(count),
+                     gf_pathToUtf8(g_myRegcodesFolder)));
+}
+
+void lf_processAigRegcodes(const fs::path& path) {
+  g_regcodeMessages.push_back("Processing file " + gf_pathToUtf8(path));
+  std::vector<RegcodeEntry> list;
+  if (!gf_readAigRegcodes(path, list)) {
+    g_regcodeMessages.push_back(fmt::format(
+        "There were errors in processing the AIG-regcode file \"{}\", see the Log.txt", gf_pathToUtf8(path)));
+  }
+  lf_mergeRegcodeEntries(list);
+}
+
+void lf_processMyRegcodes() {
+  if (!lf_hasUserFiles()) {
+    return;
+  }
+  const std::string folder = gf_pathToUtf8(g_myRegcodesFolder);
+  g_regcodeMessages.push_back("Processing files in " + folder);
+  std::vector<RegcodeEntry> list;
+  if (!gf_readRegcodeFolder(g_myRegcodesFolder, list)) {
+    g_mainWindow.setInfo(
+        fmt::format("There were errors in processing the regcode files in folder \"{}\", see the Log.txt", folder),
+        true);
+  }
+  lf_mergeRegcodeEntries(list);
+}
+
+}  // namespace
+
+bool gf_readRegcodeFolder(const fs::path& folder, std::vector<RegcodeEntry>& list) {
+  bool result = true;
+  try {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      if (!entry.is_regular_file() || !gf_upperEquals(".TXT", gf_pathToUtf8(entry.path().extension()))) {
+        continue;
+      }
+      const std::string path = gf_pathToUtf8(entry.path());
+      gf_log(fmt::format("Processing regcodes file \"{}\"", path));
+      std::vector<std::string> lines = gf_readFileLines(entry.path(), 512).value_or(std::vector<std::string>());
+      // Editors on Windows like to start a UTF-8 file with a byte-order
+      // mark; it is no part of the first title.
+      if (!lines.empty() && lines.front().rfind("\xEF\xBB\xBF", 0) == 0) {
+        lines.front().erase(0, 3);
+      }
+      const lf_parseRegcodeLine parse{path, list, result};
+      for (const std::string& line : lines) {
+        parse(line);
+      }
+    }
+  } catch (const std::exception& e) {
+    gf_logError(fmt::format("Error in reading regcode file {}, what: {}", gf_pathToUtf8(folder), e.what()));
+    return false;
+  }
+  const auto count = static_cast<long long>(list.size());
+  gf_log(fmt::format("{} liverie{} read", count, gf_pluralS(count)));
+  return result;
+}
+
+bool gf_readAigRegcodes(const fs::path& path, std::vector<RegcodeEntry>& list) {
+  pugi::xml_document document;
+  if (!document.load_file(path.c_str())) {
+    gf_logError(fmt::format("Failed to load {}", gf_pathToUtf8(path)));
+    return false;
+  }
+  for (const pugi::xml_node& livery : document.child("AIG-regcodes").children("livery")) {
+    const std::string title = livery.attribute("title").value();
+    if (title.empty()) {
+      continue;
+    }
+    // Sorted as scrambled texts; the plain codes keep that order.
+    std::vector<std::string> codes;
+    for (const std::string& scrambled : gf_splitCommaSortedUnique(livery.attribute("reg").value())) {
+      codes.push_back(gf_unscrambleRegcode(scrambled));
+    }
+    list.push_back(RegcodeEntry{title, std::move(codes), lf_isTrue(livery.attribute("special").value())});
+  }
+  lf_backupLogs(path);
+  const auto count = static_cast<long long>(list.size());
+  gf_log(fmt::format("{} liverie{} read from {}", count, gf_pluralS(count), gf_pathToUtf8(path)));
+  return true;
+}
+
+void gf_readDontUseTitles() {
+  const fs::path path = lf_aigRegcodesPath();
+  if (gf_downloadAigRegcodes(path)) {
+    lf_dontUseTitlesFromAig(path);
+  } else {
+    gf_logError(fmt::format("reading {} failed?", gf_pathToUtf8(path)));
+  }
+  if (lf_hasUserFiles()) {
+    lf_dontUseTitlesFromFolder();
+  }
+}
+
+void lf_addInlineRegcodes() {
+  const TitleViews views = lf_indexedTitles();
+  std::vector<std::string> clashes;
+  for (const LiveryData& livery : g_liveries) {
+    lf_addInlineRegcode(views, livery, clashes);
+  }
+  if (clashes.empty()) {
+    return;
+  }
+  if (!fs::exists(g_outputErrorsFolder)) {
+    fs::create_directories(g_outputErrorsFolder);
+  }
+  const fs::path report = g_outputErrorsFolder / "InlineRegcodes.txt";
+  gf_writeLines(clashes, report);
+  gf_log(fmt::format("{} in-line regcode clashes, see \"{}\"", clashes.size(), gf_pathToUtf8(report)));
+}
+
+void gf_processRegcodeFiles() {
+  g_regcodeMessages.clear();
+  const fs::path path = lf_aigRegcodesPath();
+  if (gf_downloadAigRegcodes(path)) {
+    lf_processAigRegcodes(path);
+    gf_removeIfExists(path);
+  } else {
+    gf_logError("reading AIG-regcodes failed?");
+  }
+  lf_processMyRegcodes();
+  const fs::path report = g_outputInfoFolder / "OfflineRegcodes.txt";
+  gf_removeIfExists(report);
+  if (!g_regcodeMessages.empty()) {
+    gf_writeLines(g_regcodeMessages, report);
+    gf_log(fmt::format("Offline regcode files processed, results can be found in \"{}\"", gf_pathToUtf8(report)));
+    if (!g_specialLiveries.empty()) {
+      gf_log(fmt::format("{} special liveries", g_specialLiveries.size()));
+    }
+  }
+}

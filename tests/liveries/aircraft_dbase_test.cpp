@@ -1,0 +1,292 @@
+// Reading the aircraft data base as the download server serves it: dbase.zip
+// unpacked into input/temp2.xml, its scrambled codes, the failures that end
+// the start-up, and the tables the rest of the program looks things up in.
+#include "liveries/aircraft_dbase.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/exceptions.h"
+#include "liveries/aircraft_lookups.h"
+#include "standin/service_standin.h"
+#include "support/dbase_builder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
+#include "support/zip_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hcy::test::DbaseFile;
+using hcy::test::loggedLines;
+using hcy::test::scrambleAirline;
+using hcy::test::scrambleCode3;
+using hcy::test::scrambledTypes;
+using hcy::test::scrambleRegcode;
+using testing::Contains;
+using testing::ElementsAre;
+
+constexpr double kMetresPerNm = 1852.0;
+
+class DbaseReadTest : public hcy::test::InTempFolder {
+ protected:
+  void SetUp() override {
+    server.setDownloadFolder(fs::absolute("server"));
+    server.start();
+    // The download host is read once per process: each test is a process.
+    setenv("HLCR_DOWNLOAD_HOST", server.baseUrl().c_str(), 1);
+    fs::create_directories("input");
+    gf_clearDbase();
+  }
+
+  void TearDown() override {
+    server.stop();
+    gf_clearDbase();
+  }
+
+  static void serve(const DbaseFile& file) { file.writeZip("server/dbase.zip"); }
+
+  // Reads the served data base; the lines it logged.
+  static std::vector<std::string> read() {
+    return loggedLines([] { EXPECT_TRUE(gf_readDbase()); });
+  }
+
+  template <typename Exception>
+  static Exception readFails() {
+    try {
+      gf_readDbase();
+    } catch (const Exception& e) {
+      return e;
+    }
+    ADD_FAILURE() << "gf_readDbase did not throw";
+    return Exception(0, "");
+  }
+
+  hcy::standin::ServiceStandin server;
+};
+
+TEST_F(DbaseReadTest, FillsEveryTableAndDeletesTheUnpackedFile) {
+  DbaseFile file;
+  file.set("thirdparties24",
+           R"(<thirdparties24><thirdpartie24 pub="Orbx" arpts="EGLL120, EGLL120,LFPG"/></thirdparties24>)");
+  serve(file);
+  const std::vector<std::string> lines = read();
+  EXPECT_TRUE(lines.empty()) << lines.front();
+  EXPECT_FALSE(fs::exists("input/temp2.xml"));
+  EXPECT_FALSE(fs::exists("dbase.zip"));
+
+  EXPECT_EQ(g_dbModels.size(), 10u);
+  EXPECT_TRUE(gf_isKnownModel("B738"));
+  EXPECT_EQ(g_dbCargoTypes, DbaseSet({"B77W"}));
+  EXPECT_THAT(g_dbSimilarGroups, ElementsAre(ElementsAre("A20N", "A320")));
+  EXPECT_EQ(g_dbAirlines, DbaseSet({"BAW", "FDX", "KLM", "PVT", "ZZZ"}));
+  EXPECT_EQ(g_dbCargoOperators, DbaseSet({"FDX"}));
+  // Publisher groups in the sorted order of their texts.
+  EXPECT_THAT(g_dbPublisherGroups, ElementsAre(ElementsAre("FlyTampa", "FLYTAMPA"), ElementsAre("Orbx")));
+  EXPECT_EQ(g_dbModelFixes.at("737-800"), "B738");
+  EXPECT_EQ(g_dbSimAddons20, DbaseSet({"EHAM", "LFPG"}));
+  ASSERT_EQ(g_dbThirdParties20.size(), 1u);
+  EXPECT_EQ(g_dbThirdParties20[0].publisher, "FlyTampa");
+  EXPECT_THAT(g_dbThirdParties20[0].airports, ElementsAre("EHAM98"));
+  ASSERT_EQ(g_dbThirdParties24.size(), 1u);
+  EXPECT_THAT(g_dbThirdParties24[0].airports, ElementsAre("EGLL120", "EGLL120", "LFPG"));
+
+  const RegistrationInfo& klm = g_dbRegistrations.at("PH-BXA");
+  EXPECT_EQ(klm.airline, "KLM");
+  EXPECT_EQ(klm.icaoType, "B738");
+  EXPECT_EQ(klm.operatorCode, "");
+  EXPECT_FALSE(klm.cargo);
+  EXPECT_TRUE(g_dbRegistrations.at("N123AB").cargo);
+  EXPECT_EQ(g_dbRegistrations.at("D-E").icaoType, "");
+
+  // 35.8 m wide: 17.9 m a side.
+  EXPECT_NEAR(gf_halfWingspanNm("B738"), 17.9 / kMetresPerNm, 1e-12);
+  EXPECT_NEAR(g_dbMaxHalfWingspan, 32.4 / kMetresPerNm, 1e-12);
+  // Large: A20N A320 B738 CRJ7 E190.
+  EXPECT_NEAR(g_categoryHalfSpans[2], (17.9 * 3 + 11.6 + 14.35) / 5 / kMetresPerNm, 1e-12);
+}
+
+TEST_F(DbaseReadTest, CategoriesFollowTheTestOrderOfTheSets) {
+  DbaseFile file;
+  // B77W both heavy and large, C25C both business jet and high performance.
+  file.set("large", "<large><lar types=\"" + scrambledTypes({"B738", "B77W"}) + "\"/></large>");
+  file.set("high_performance",
+           "<high_performance><hpf types=\"" + scrambledTypes({"F16", "C25C"}) + "\"/></high_performance>");
+  serve(file);
+  read();
+  const std::pair<const char*, int> cases[] = {{"B77W", 2}, {"B738", 2}, {"C25C", 1}, {"EC35", 5},
+                                               {"F16", 4},  {"C172", 0}, {"ZZZZ", 0}, {"", 0}};
+  for (const auto& [type, category] : cases) {
+    EXPECT_EQ(gf_aircraftCategory(type), category) << type;
+  }
+  EXPECT_EQ(gf_categoryName(1), "Buzjets");
+  EXPECT_THROW(gf_categoryName(6), std::out_of_range);
+}
+
+TEST_F(DbaseReadTest, ListsAreTrimmedAndOnlyTheFirstSectionOfANameIsRead) {
+  DbaseFile file;
+  // Blanks around the codes, a comma at the end, two commas in a row; a
+  // second aircrafts element that must not count.
+  file.set("aircrafts", "<aircrafts><aircraft types=\" " + scrambleCode3("B738") + " ,\t" + scrambleCode3("B77W") +
+                            "\r\n,," + scrambleCode3("C172") + ",\"/><other types=\"" + scrambleCode3("A388") +
+                            "\"/></aircrafts><aircrafts><aircraft types=\"" + scrambleCode3("A359") +
+                            "\"/></aircrafts>");
+  file.erase("wingspans");
+  serve(file);
+  read();
+  EXPECT_EQ(g_dbModels, DbaseSet({"", "B738", "B77W", "C172"}));
+  EXPECT_FALSE(gf_isKnownModel(""));
+}
+
+TEST_F(DbaseReadTest, OptionalSectionsMayBeMissing) {
+  DbaseFile file;
+  for (const char* section :
+       {"similar_types", "publishers", "wingspans", "fixes", "thirdparties20", "thirdparties24", "dbase"}) {
+    file.erase(section);
+  }
+  serve(file);
+  read();
+  EXPECT_TRUE(g_dbSimilarGroups.empty());
+  EXPECT_TRUE(g_dbPublisherGroups.empty());
+  EXPECT_TRUE(g_dbHalfWingspans.empty());
+  EXPECT_TRUE(g_dbModelFixes.empty());
+  EXPECT_TRUE(g_dbThirdParties20.empty());
+  EXPECT_TRUE(g_dbRegistrations.empty());
+  // No valid wingspan: every average stays 0, and so does the maximum.
+  EXPECT_EQ(g_categoryHalfSpans, (std::array<double, 6>{}));
+  EXPECT_EQ(g_dbMaxHalfWingspan, 0.0);
+  EXPECT_EQ(gf_halfWingspanNm("B738"), 0.0);
+}
+
+TEST_F(DbaseReadTest, WingspansKeepTheFirstValueAndSkipUnknownTypes) {
+  DbaseFile file;
+  file.set("wingspans", "<wingspans><wingspan type=\"" + scrambleCode3("B738") + "\" meters=\"36\"/><wingspan type=\"" +
+                            scrambleCode3("B738") + "\" meters=\"40 m\"/><wingspan type=\"" + scrambleCode3("A388") +
+                            "\" meters=\"79.8\"/><wingspan type=\"\" meters=\"5\"/><wingspan type=\"" +
+                            scrambleCode3("C172") + "\"/></wingspans>");
+  serve(file);
+  const std::vector<std::string> lines = read();
+  EXPECT_THAT(lines, ElementsAre("===> wingspan model A388 is no valid model, skipped",
+                                 "===> wingspan model  is no valid model, skipped"));
+  // 36 m: 18 / 1852 nm.
+  EXPECT_NEAR(gf_halfWingspanNm("B738"), 0.0097192, 1e-7);
+  // The repeated type still counts for the largest span.
+  EXPECT_NEAR(g_dbMaxHalfWingspan, 20.0 / kMetresPerNm, 1e-12);
+  EXPECT_EQ(gf_halfWingspanNm("C172"), 0.0);  // no metres: 0
+  // A type without an entry takes its category's average; so does a type
+  // the data base does not know (light).
+  EXPECT_NEAR(gf_halfWingspanNm("A320"), 18.0 / kMetresPerNm, 1e-12);
+  EXPECT_EQ(gf_halfWingspanNm("ZZZZ"), g_categoryHalfSpans[0]);
+  EXPECT_EQ(g_categoryHalfSpans[3], 0.0);  // no heavy type with a span
+}
+
+TEST_F(DbaseReadTest, FixesAndRegistrationsReportWhatTheySkip) {
+  DbaseFile file;
+  file.set("fixes", R"(<fixes><fx wro="737-800" cor="B738"/><fx wro="737-800" cor="A320"/><fx wro="X1" cor="NOPE"/>)"
+                    R"(<fx wro="X2"/></fixes>)");
+  file.set("dbase", "<dbase><db reg=\"" + scrambleRegcode("PH-BXA") + "\" airl=\"" + scrambleAirline("KLM") +
+                        "\" cargo=\"n\"/><db reg=\"" + scrambleRegcode("PH-BXA") + "\" airl=\"" +
+                        scrambleAirline("BAW") + "\" cargo=\"yes\"/><db reg=\"" + scrambleRegcode("G-EUUA") +
+                        "\" airl=\"BAW\" opr=\"" + scrambleAirline("FDX") + "\" cargo=\"1\"/></dbase>");
+  serve(file);
+  const std::vector<std::string> lines = read();
+  EXPECT_THAT(lines, ElementsAre("===> wrong part of fix: \"737-800\", already exists, skipped",
+                                 "===> wrong fix X1->NOPE, the latter is not a valid model",
+                                 "===> wrong fix X2->, the latter is not a valid model",
+                                 "===> regcode PH-BXA already exists", "===> Unencrypted airline BAW in decrypt airl?"));
+  EXPECT_EQ(g_dbModelFixes.size(), 1u);
+  EXPECT_EQ(g_dbModelFixes.at("737-800"), "B738");
+  EXPECT_EQ(g_dbRegistrations.at("PH-BXA").airline, "KLM");
+  EXPECT_FALSE(g_dbRegistrations.at("PH-BXA").cargo);
+  const RegistrationInfo& speedbird = g_dbRegistrations.at("G-EUUA");
+  EXPECT_EQ(speedbird.airline, "BAW");  // three characters: taken as plain
+  EXPECT_EQ(speedbird.operatorCode, "FDX");
+  EXPECT_TRUE(speedbird.cargo);
+}
+
+TEST_F(DbaseReadTest, FailuresEndTheReadWithTheirCodes) {
+  // Nothing served.
+  const auto offline = readFails<hcy::SysErrorException>();
+  EXPECT_EQ(offline.code(), 23);
+  EXPECT_EQ(offline.text(), "data base could not be read from on-line?");
+
+  fs::create_directories("server");
+  hcy::test::writeZip("server/dbase.zip", {{"temp2.xml", ""}});
+  const auto empty = readFails<hcy::UserErrorException>();
+  EXPECT_EQ(empty.code(), 60);
+  EXPECT_EQ(empty.text(), "\"" + (fs::path("input") / "temp2.xml").string() +
+                              "\" not read because of No document element found");
+  // The file stays until the next download overwrites it.
+  EXPECT_TRUE(fs::exists("input/temp2.xml"));
+}
+
+TEST_F(DbaseReadTest, ASectionThatMustHoldCodesAndHoldsNoneStopsTheRead) {
+  const std::pair<const char*, const char*> required[] = {
+      {"aircrafts", "In an xml file section aircrafts aircraft types is empty "},
+      {"cargo_types", "In an xml file section cargo_types cargo_type types is empty "},
+      {"cargo_operators", "In an xml file section cargo_operators ICAO codes is empty "},
+      {"simaddons20", "In an xml file section simaddons20 simaddon20 arpts is empty "},
+  };
+  for (const auto& [section, text] : required) {
+    gf_clearDbase();
+    DbaseFile file;
+    file.erase(section);
+    serve(file);
+    const auto error = readFails<hcy::UserErrorException>();
+    EXPECT_EQ(error.code(), 61);
+    EXPECT_EQ(error.text(), text);
+  }
+  // Items with empty attributes only; the later sections are not read.
+  gf_clearDbase();
+  DbaseFile file;
+  file.set("aircrafts", R"(<aircrafts><aircraft types=""/><aircraft/></aircrafts>)");
+  serve(file);
+  EXPECT_EQ(readFails<hcy::UserErrorException>().text(), "In an xml file section aircrafts aircraft types is empty ");
+  EXPECT_TRUE(g_dbAirlines.empty());
+}
+
+TEST_F(DbaseReadTest, AWrongAirlineCodeIsARuntimeError) {
+  DbaseFile file;
+  file.set("dbase", "<dbase><db reg=\"" + scrambleRegcode("PH-BXA") + "\" airl=\"61D5A\"/></dbase>");
+  serve(file);
+  try {
+    gf_readDbase();
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "decrypt airl \"61D5A\" error");
+  }
+}
+
+TEST_F(DbaseReadTest, ASecondReadReplacesTheTablesOfTheFirst) {
+  serve(DbaseFile());
+  read();
+  serve(DbaseFile());
+  read();
+  EXPECT_EQ(g_dbSimilarGroups.size(), 1u);
+  EXPECT_EQ(g_dbPublisherGroups.size(), 2u);
+  EXPECT_EQ(g_dbThirdParties20.size(), 1u);
+}
+
+TEST(DbaseCodes, UnscrambleGivesTheLengthsOfTheirCodes) {
+  EXPECT_EQ(gf_unscrambleCode3(scrambleCode3("B738")), "B738");
+  EXPECT_EQ(gf_unscrambleCode3(scrambleCode3("F16")), "F16");
+  EXPECT_EQ(gf_unscrambleCode3(scrambleCode3("A5")), "A5");
+  EXPECT_EQ(gf_unscrambleCode3("X").size(), 2u);
+  EXPECT_EQ(gf_unscrambleCode3("LILDQ").size(), 2u);
+  EXPECT_EQ(gf_unscrambleCode3(""), "");
+  EXPECT_EQ(gf_unscrambleAirline(scrambleAirline("KLM")), "KLM");
+  EXPECT_EQ(gf_unscrambleAirline(hcy::test::scrambleAirline("PVT")), "PVT");
+  EXPECT_EQ(gf_unscrambleAirline(""), "");
+  EXPECT_THROW(gf_unscrambleAirline("61D5"), std::runtime_error);
+  EXPECT_THROW(gf_unscrambleAirline("6G1D5A"), std::runtime_error);
+  for (const char* registration : {"PH-BXA", "N123AB", "D-E", "G-EUUA", "ZS-SJA", "9H-abc"}) {
+    EXPECT_EQ(gf_unscrambleRegcode(scrambleRegcode(registration)), registration);
+  }
+  EXPECT_EQ(gf_unscrambleRegcode(""), "");
+}
+
+}  // namespace
