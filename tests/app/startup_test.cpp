@@ -57,7 +57,7 @@ TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   makeInstallation({{"MAX_LIVE", "120"}, {"LATERAL_RANGE", "25"}});
   startUpToTrafficRun();
   const std::vector<std::string> order = {"gf_enableControlsAfterStart", "gf_readDbase",
-                                          "gf_readAirports",             "gf_scanLiveries",
+                                          "gf_scanLiveries",
                                           "gf_scanAddonAirports",        "gf_createFlightPlanFolder",
                                           "lf_readMyParkAirports",       "gf_autoRange",
                                           "gf_initTrafficEngine",        "gf_reserveLiveryTables"};
@@ -141,11 +141,29 @@ TEST_F(StartUpTest, UserErrorOfAServiceEndsTheStartUpAndKeepsTheWindow) {
 
 TEST_F(StartUpTest, SystemErrorOfAServiceEndsTheRun) {
   makeInstallation();
-  pending::failNext("gf_readAirports");
+  pending::failNext("gf_scanLiveries");
   lf_startUpHLCR();
   waitForExits();
-  EXPECT_EQ(errorText(), "lf_startUpHLCR: gf_readAirports failed");
+  EXPECT_EQ(errorText(), "lf_startUpHLCR: gf_scanLiveries failed");
   EXPECT_TRUE(logHas("Exiting: SYSTEM ERROR"));
+}
+
+TEST_F(StartUpTest, ReadsTheAirportDataBaseBeforeTheLiveryScan) {
+  makeInstallation();
+  pending::onCall("gf_scanLiveries", [] { requestExit(USER_CLOSED_SIM, 0); });
+  lf_startUpHLCR();
+  waitForExits();
+  EXPECT_TRUE(logHas("1 airports read from \"input/airports_msfs.xml\""));
+  ASSERT_TRUE(gf_findAirport("EHAM").has_value());
+}
+
+TEST_F(StartUpTest, MissingAirportDataBaseStopsTheStartUpWithItsText) {
+  makeInstallation();
+  std::filesystem::remove("input/airports_msfs.xml");
+  lf_startUpHLCR();
+  EXPECT_THAT(errorText(), testing::StartsWith("88: input/airports_msfs.xml not loaded "));
+  EXPECT_FALSE(called("gf_scanLiveries"));
+  EXPECT_FALSE(g_exitInProgress.load());
 }
 
 TEST_F(StartUpTest, GoneLiveriesFileAsksForARescan) {
@@ -158,7 +176,6 @@ TEST_F(StartUpTest, GoneLiveriesFileAsksForARescan) {
 
 TEST_F(StartUpTest, StoredDestinationKnownToTheDataBaseIsApplied) {
   makeInstallation({{"DESTINATION", "EHAM"}});
-  pending::addAirport(Airport{"EHAM", "AMS", 52.5, 4.75, -11.0F});
   startUpToTrafficRun();
   EXPECT_TRUE(called("gf_setDestination(EHAM, 52.5, 4.75)"));
 }
@@ -166,7 +183,6 @@ TEST_F(StartUpTest, StoredDestinationKnownToTheDataBaseIsApplied) {
 TEST_F(StartUpTest, StoredDestinationUnknownToTheDataBaseChangesNothing) {
   makeInstallation({{"DESTINATION", "ZZZZ"}});
   startUpToTrafficRun();
-  EXPECT_TRUE(called("gf_findAirport(ZZZZ)"));
   EXPECT_EQ(callIndex("gf_setDestination"), -1);
 }
 
@@ -183,9 +199,9 @@ class HoldTest : public StartUpTest, public testing::WithParamInterface<HoldCase
 TEST_P(HoldTest, HoldsAtMostTwoSeconds) {
   const HoldCase& c = GetParam();
   makeInstallation();
-  // Set at the end of the initialisation, right before the start-up takes
-  // its start time, so that fast program time cannot move the two apart.
-  pending::onCall("gf_readAirports", [&c] {
+  // Set by the first service after the start-up took its start time, so
+  // that fast program time cannot move the two apart.
+  pending::onCall("gf_scanLiveries", [&c] {
     LAST_EPOCH_TIME.value = c.zero ? 0 : static_cast<int>(hcy::systemEpochSeconds() + c.lastFromNow);
   });
   startUpToTrafficRun();
