@@ -37,6 +37,7 @@ TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
   writeFile(run / "downloads/release/version.json", "10.9.4\n");
   writeFile(run / "RealTraffic.lic", "{\"License\": \"end-to-end-key\"}\n");
   fs::copy_file(fs::path(HLCR_SOURCE_DIR) / "tools/demo/sim.json", run / "sim.json");
+  fs::copy_file(fs::path(HLCR_SOURCE_DIR) / "tools/demo/airports_msfs.xml", run / "input/airports_msfs.xml");
 
   const pid_t standin = spawnProgram({HLCR_STANDIN_PROGRAM, "--scenario",
                                   (fs::path(HLCR_SOURCE_DIR) / "tools/scenario/egll.json").string(), "--port", "0",
