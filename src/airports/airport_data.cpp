@@ -1,4 +1,128 @@
 #include "airports/airport_data.h"
 
+#include <fmt/format.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <string_view>
+
+#include "core/data_folders.h"
+#include "core/exceptions.h"
+#include "core/log.h"
+#include "core/utf.h"
+
+std::vector<Airport> g_airports;
+std::unordered_map<std::string, std::string> g_airportNames;
 std::mutex g_parkAirportMutex;
 Airport g_parkAirport;
+
+namespace {
+
+// About the number of airports the simulator ships; reserved up front so
+// that the read never reallocates.
+constexpr std::size_t kAirportRoom = 44000;
+
+bool g_airportsRead = false;
+
+std::string lf_attributeText(const pugi::xml_node& node, const char* name) {
+  return node.attribute(name).as_string();
+}
+
+void lf_loadAirports(const std::filesystem::path& path) {
+  const std::string pathText = gf_pathToUtf8(path);
+  pugi::xml_document document;
+  const pugi::xml_parse_result loaded = document.load_file(path.c_str());
+  if (!loaded) {
+    throw std::runtime_error(pathText + " not loaded " + loaded.description());
+  }
+  const pugi::xml_node airports = document.child("airports");
+  if (!airports) {
+    throw std::runtime_error(pathText + " not found");
+  }
+  for (const pugi::xml_node& node : airports.children("airport")) {
+    Airport airport;
+    // std::stof / std::stod throw "invalid stof argument" and the like for a
+    // missing or unreadable number; the caller turns that into a user error.
+    airport.elevation = std::stof(lf_attributeText(node, "alt"));
+    airport.latitude = std::stod(lf_attributeText(node, "lat"));
+    airport.longitude = std::stod(lf_attributeText(node, "lon"));
+    airport.iata = lf_attributeText(node, "iata");
+    airport.code = lf_attributeText(node, "code");
+    g_airports.push_back(std::move(airport));
+  }
+  std::sort(g_airports.begin(), g_airports.end(),
+            [](const Airport& a, const Airport& b) { return a.code < b.code; });
+  gf_logString(fmt::format("{} airports read from \"{}\"", g_airports.size(), pathText));
+  g_airports.shrink_to_fit();
+}
+
+}  // namespace
+
+std::string Airport::label() const {
+  std::string text = code.empty() ? std::string("?") : code;
+  if (!iata.empty()) {
+    text += " (" + iata + ")";
+  }
+  return text;
+}
+
+bool gf_readAirports() {
+  if (g_airportsRead) {
+    return !g_airports.empty();
+  }
+  g_airports.clear();
+  g_airports.reserve(kAirportRoom);
+  try {
+    lf_loadAirports(g_inputFolder / kAirportsMsfsFile);
+  } catch (const pugi::xpath_exception& e) {
+    g_airports.clear();
+    throw hcy::UserErrorException(87, e.result().description());
+  } catch (const std::exception& e) {
+    // Nothing half read stays behind: the next start reads the file afresh.
+    g_airports.clear();
+    throw hcy::UserErrorException(88, e.what());
+  }
+  g_airportsRead = true;
+  return !g_airports.empty();
+}
+
+bool gf_readAirportNames() {
+  const std::filesystem::path path = g_inputFolder / kAirportNamesFile;
+  pugi::xml_document document;
+  if (document.load_file(path.c_str())) {
+    if (const pugi::xml_node names = document.child("AirportNames")) {
+      for (const pugi::xml_node& node : names.children("airport")) {
+        g_airportNames.emplace(lf_attributeText(node, "ICAO"), lf_attributeText(node, "name"));
+      }
+    }
+  }
+  gf_logString(fmt::format("{} airport names read from \"{}\"", g_airportNames.size(), gf_pathToUtf8(path)));
+  return !g_airportNames.empty();
+}
+
+std::optional<Airport> gf_findAirport(const std::string& code) {
+  for (const Airport& airport : g_airports) {
+    if (airport.code == code) {
+      return airport;
+    }
+  }
+  return std::nullopt;
+}
+
+bool gf_inAirportList(const std::string& list, const Airport& airport) {
+  std::string wanted = "-" + airport.code + "-";
+  if (list.find(wanted) != std::string::npos) {
+    return true;
+  }
+  std::transform(wanted.begin(), wanted.end(), wanted.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return list.find(wanted) != std::string::npos;
+}
+
+void gf_resetAirportData() {
+  g_airports.clear();
+  g_airports.shrink_to_fit();
+  g_airportNames.clear();
+  g_airportsRead = false;
+}

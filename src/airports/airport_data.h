@@ -1,20 +1,61 @@
-// Airports of the airport data base, and the current park airport.
+// The airport data base: every airport the simulator knows, with its codes,
+// position and elevation, read once per process from input/airports_msfs.xml;
+// the airport names by ICAO code (input/airports_msfs_names.xml) for the
+// add-on airport scan; and the current park airport.
 //
-// Minimal for now: the record and the park airport. The park-airport code
-// (main loop) writes g_parkAirport under g_parkAirportMutex; the Traffic
-// Reader takes a copy under the same lock.
+// g_airports and g_airportNames are filled on the start-up worker before the
+// main loop runs and only read afterwards, so they need no lock. The
+// park-airport code (main loop) writes g_parkAirport under g_parkAirportMutex;
+// the Traffic Reader takes a copy under the same lock.
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 struct Airport {
   std::string code;  // ICAO; empty = none
-  std::string iata;
+  std::string iata;  // may be empty
   double latitude = 0.0;   // degrees
   double longitude = 0.0;  // degrees
   float elevation = 0.0f;  // feet
+
+  // "EHAM (AMS)"; "EHAM" without an IATA code; "?" for an empty ICAO code.
+  std::string label() const;
 };
 
+// File names in the input folder. The P3D data base is named for the older
+// simulators and never read.
+inline constexpr const char* kAirportsMsfsFile = "airports_msfs.xml";
+inline constexpr const char* kAirportsP3dFile = "airports_p3d.xml";
+inline constexpr const char* kAirportNamesFile = "airports_msfs_names.xml";
+
+// Sorted ascending by code (byte-wise).
+extern std::vector<Airport> g_airports;
+// ICAO code -> airport name.
+extern std::unordered_map<std::string, std::string> g_airportNames;
+
 extern std::mutex g_parkAirportMutex;
-extern Airport g_parkAirport;  // guarded by g_parkAirportMutex
+extern Airport g_parkAirport;  // guarded by g_parkAirportMutex; empty code = none
+
+// Reads airports_msfs.xml into g_airports on the first successful call of the
+// process; later calls read nothing. True when g_airports is not empty.
+// A file that is missing, broken, without "airports" or with a bad number
+// throws hcy::UserErrorException 88 (87 for an XPath failure).
+bool gf_readAirports();
+
+// Reads airports_msfs_names.xml into g_airportNames (the first name of a
+// code wins) and logs the count; a missing file leaves the map empty. True
+// when the map is not empty.
+bool gf_readAirportNames();
+
+// The first airport whose code is exactly `code`.
+std::optional<Airport> gf_findAirport(const std::string& code);
+
+// True when `list` holds "-CODE-", or that text in lower case.
+bool gf_inAirportList(const std::string& list, const Airport& airport);
+
+// For tests: forget what was read, so that the next gf_readAirports reads.
+void gf_resetAirportData();

@@ -1,3 +1,7 @@
 #include "airports/apf_state.h"
 
 std::atomic<bool> g_apfLoaded{false};
+bool g_apfHandmade = false;
+int g_rtTrafficWeek = 0;
+ApfHeader g_parkApfHeader;
+ApfQuality g_parkApfQuality;

@@ -1,3 +1,40 @@
 #include "airports/parking_state.h"
 
+std::vector<ParkCandidate> g_parkCandidates;
+std::vector<ParkedLiveEntry> g_parkedLive;
+std::vector<KeptStatic> g_keptStatics;
+std::vector<StaticRemoval> g_staticsToRemove;
+std::atomic<bool> g_parkingBusy{false};
 std::string g_reservedStand;
+
+void gf_reserveParkingLists() {
+  g_parkCandidates.reserve(512);
+  g_parkedLive.reserve(64);
+  g_keptStatics.reserve(256);
+  g_staticsToRemove.reserve(256);
+}
+
+bool gf_parkingLater(WeekSlot a, WeekSlot b) {
+  const std::uint32_t dayA = a.weekday();
+  const std::uint32_t dayB = b.weekday();
+  if (dayA != dayB) {
+    if (dayA == 1 && dayB == 7) {
+      return true;
+    }
+    if (dayA == 7 && dayB == 1) {
+      return false;
+    }
+    return dayA > dayB;
+  }
+  return a.slot() > b.slot();
+}
+
+WeekSlot gf_parkingGoBack(WeekSlot slot, int n) {
+  int back = static_cast<int>(slot.slot()) - n;
+  std::uint32_t day = slot.weekday();
+  if (back < 0) {
+    back += kSlotsPerDay;
+    day = day == 1 ? 7 : day - 1;
+  }
+  return WeekSlot{day, static_cast<std::uint32_t>(back)};
+}

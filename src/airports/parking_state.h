@@ -1,9 +1,80 @@
-// State shared by the static parking code.
+// State shared by the static parking code: the aircraft chosen for stands and
+// waiting to be placed, the lists the renewal keeps, the busy flag, the
+// user's reserved stand, and the week order in which parking compares week
+// slots.
 //
-// Minimal for now: the user's reserved stand. It is set and read on the
-// main-loop thread (the park-airport code and the parked-traffic parser).
+// Everything here belongs to the main-loop thread and takes no lock, except
+// g_parkingBusy, which the window's painting reads on the GUI thread.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "core/week_slot.h"
+
+// One aircraft chosen for one stand, waiting to be placed.
+struct ParkCandidate {
+  std::int32_t hexId = 0;        // parked-traffic hex id, or a staying static's; 0 from the stand options
+  std::int32_t fromOptions = 0;  // 1 from the stand options; 0 parked traffic or a static that stays
+  std::int32_t standIndex = 0;   // index of its stand in g_stands
+  std::int32_t offset = 0;       // half hours before now at which it was seen at the stand
+  std::string airline;
+  std::string type;
+  std::string callsign;
+  std::string callsign2;  // the coupled callsign; empty when none
+  std::string registration;
+  bool stays = true;  // still there in the half hour after now
+};
+
+// A parked live aircraft that the renewal counts as present.
+struct ParkedLiveEntry {
+  std::string callsign;
+  std::int32_t standIndex = 0;
+  std::int32_t minutesParked = 0;
+};
+
+// A static aircraft that stays after the renewal's review.
+struct KeptStatic {
+  std::string shownCallsign;  // with its '*'
+  std::string callsign;
+  std::string callsign2;
+  std::string registration;
+  std::string airline;
+  std::string type;
+  WeekSlot parkedAt{};
+  std::int32_t standIndex = 0;
+  bool leaving = false;
+};
+
+// A static aircraft that a calculation decided to remove.
+struct StaticRemoval {
+  std::string shownCallsign;
+  std::int32_t standIndex = 0;
+};
+
+// The placement takes the last candidate first.
+extern std::vector<ParkCandidate> g_parkCandidates;  // room for 512 from the engine start
+extern std::vector<ParkedLiveEntry> g_parkedLive;    // room for 64
+extern std::vector<KeptStatic> g_keptStatics;        // room for 256
+extern std::vector<StaticRemoval> g_staticsToRemove;  // room for 256
+
+// Static parking is being computed or placed.
+extern std::atomic<bool> g_parkingBusy;
 
 extern std::string g_reservedStand;  // id of the user's reserved stand; empty = none
+
+// Gives the lists their room, as the start of a run does.
+void gf_reserveParkingLists();
+
+// The week order of the parking: by weekday, then by slot, except that a
+// Monday counts as later than a Sunday (the week is seen from the weekend
+// into the new week); any other pair of weekdays compares by number.
+bool gf_parkingLater(WeekSlot a, WeekSlot b);
+// a is not earlier than b in the week order.
+inline bool gf_parkingNotEarlier(WeekSlot a, WeekSlot b) { return !gf_parkingLater(b, a); }
+
+// `slot` moved back n half hours (0 <= n <= 47): below slot 0 the weekday
+// steps back once, Monday to Sunday.
+WeekSlot gf_parkingGoBack(WeekSlot slot, int n);

@@ -1,22 +1,31 @@
 #include "airports/stands.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
+
 #include "core/geometry.h"
+#include "core/log.h"
+#include "engine/aircraft_records.h"
 #include "engine/sim_client.h"
+#include "liveries/registration_lookup.h"
 
 std::vector<Stand> g_stands;
 
-Stand* gf_standByIndex(std::int32_t index) {
-  for (Stand& stand : g_stands) {
-    if (stand.index == index) {
-      return &stand;
-    }
-  }
-  return nullptr;
-}
-
 namespace {
 
+constexpr double kNmPerMetre = 0.0005399568034557236;       // 1 / 1852
 constexpr double kUserStandRadiusNm = 0.029697624190064796;  // 55 m
+
+// Some feeds mark a repeated flight with a trailing '_'; the options keep the
+// callsign without it.
+std::string lf_withoutTrailingUnderscore(const std::string& callsign) {
+  if (!callsign.empty() && callsign.back() == '_') {
+    return callsign.substr(0, callsign.size() - 1);
+  }
+  return callsign;
+}
 
 struct NearestStandCache {
   bool valid = false;
@@ -27,6 +36,153 @@ struct NearestStandCache {
 NearestStandCache lf_cache;
 
 }  // namespace
+
+Stand::Stand(std::string standId, std::vector<StandOption> standOptions, StandPlace place, double radiusMetres,
+             bool isCargo, bool isRamp, bool isHelipad)
+    : options(std::move(standOptions)),
+      id(std::move(standId)),
+      latitude(place.latitude),
+      longitude(place.longitude),
+      heading(place.heading),
+      radius(radiusMetres * kNmPerMetre),
+      cargo(isCargo),
+      ramp(isRamp),
+      helipad(isHelipad) {
+  adjacent.reserve(8);
+}
+
+Stand::Stand(std::int32_t standIndex, std::string standId, double lat, double lon, double headingRad,
+             double radiusNm)
+    : id(std::move(standId)), latitude(lat), longitude(lon), heading(headingRad), radius(radiusNm), index(standIndex) {}
+
+bool Stand::isFreeAt(WeekSlot w) const {
+  for (const StandOption& option : options) {
+    if (option.number != 0 && option.day == static_cast<std::int32_t>(w.weekday()) && option.hours.test(w.slot())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Stand::hasRealOptionFor(const std::string& callsignToFind, const AircraftInfo& aircraft) const {
+  if (callsignToFind.empty()) {
+    return false;
+  }
+  for (const StandOption& option : options) {
+    if (option.number == 0 || option.real == 0) {
+      continue;
+    }
+    if (option.callsign == callsignToFind || option.callsign2 == callsignToFind ||
+        (option.airline == aircraft.airline && option.type == aircraft.icaoType)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const StandOption* Stand::findRealOptionAround(WeekSlot w, const std::string& registrationToFind) const {
+  const std::size_t slot = w.slot();
+  const std::size_t before = slot == 0 ? kSlotsPerDay - 1 : slot - 1;
+  const std::size_t after = slot == kSlotsPerDay - 1 ? 0 : slot + 1;
+  for (const StandOption& option : options) {
+    if (option.number == 0 || option.real == 0 || option.day != static_cast<std::int32_t>(w.weekday()) ||
+        option.registration != registrationToFind) {
+      continue;
+    }
+    if (option.hours.test(slot) || option.hours.test(before) || option.hours.test(after)) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+std::int32_t Stand::addOption(const AircraftInfo& aircraft, bool isReal, WeekSlot w, const std::string& callsignSeen,
+                              const std::string& registrationSeen) {
+  std::string callsignKept = lf_withoutTrailingUnderscore(callsignSeen);
+  HalfHourSet hours;
+  hours.set(w.slot());
+  while (!options.empty() && options.back().number == 0) {
+    options.pop_back();
+  }
+  const std::int32_t number = options.empty() ? 1 : options.back().number + 1;
+  std::string airline = aircraft.airline;
+  std::string type = aircraft.icaoType;
+  if (const std::optional<RegistrationInfo> known = gf_registrationInfo(registrationSeen)) {
+    airline = known->operatorCode.empty() ? known->airline : known->operatorCode;
+    type = known->icaoType;
+  }
+  options.push_back(StandOption{std::move(airline), std::move(type), registrationSeen, std::move(callsignKept), {},
+                                hours, number, static_cast<std::int32_t>(w.weekday()), 0, isReal ? 1 : 0});
+  return number;
+}
+
+bool Stand::markSlot(WeekSlot w, std::int32_t optionNumber, const std::string& callsignSeen) {
+  const std::string seen = lf_withoutTrailingUnderscore(callsignSeen);
+  const auto option = std::find_if(options.begin(), options.end(), [optionNumber](const StandOption& o) {
+    return o.number != 0 && o.number == optionNumber;
+  });
+  if (option == options.end()) {
+    return false;
+  }
+  option->hours.set(w.slot());
+  if (!seen.empty()) {
+    // The option keeps the first callsign seen and the latest other one.
+    if (option->callsign.empty()) {
+      option->callsign = seen;
+    } else if (seen != option->callsign && seen != option->callsign2) {
+      option->callsign2 = seen;
+    }
+  }
+  return true;
+}
+
+void Stand::markTaken() {
+  taken = true;
+  for (const std::int32_t neighbour : adjacent) {
+    if (Stand* stand = gf_standByIndex(neighbour)) {
+      stand->adjacentBlocked = true;
+    }
+  }
+}
+
+Stand* gf_standByIndex(std::int32_t index) {
+  for (Stand& stand : g_stands) {
+    if (stand.index == index) {
+      return &stand;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<Stand>::iterator gf_findStand(const std::string& id) {
+  return std::find_if(g_stands.begin(), g_stands.end(), [&id](const Stand& stand) { return stand.id == id; });
+}
+
+bool gf_sameAirlineAndType(const StandOption& a, const StandOption& b) {
+  return a.airline == b.airline && a.type == b.type;
+}
+
+bool testRange(const StandOption& option, int start, int offset, int& carry) {
+  carry = -1;
+  try {
+    // A start outside the day raises the set's range error, as a direct test would.
+    (void)option.hours.test(static_cast<std::size_t>(start));
+    const int lowest = std::max(0, start - offset);
+    for (int i = start; i >= lowest; --i) {
+      if (option.hours.test(static_cast<std::size_t>(i))) {
+        return true;
+      }
+    }
+    if (start - offset < 0) {
+      carry = std::min(offset - start, 46);
+    }
+    return false;
+  } catch (const std::exception& e) {
+    carry = -1;
+    gf_logString(fmt::format("{}exception {} in testRange, start: {}, offset: {}", "===> ", e.what(), start, offset));
+    return false;
+  }
+}
 
 std::string gf_nearestStandName(double latitude, double longitude) {
   if (g_stands.empty() || !g_userOnGround) {

@@ -29,7 +29,6 @@ constexpr std::size_t kMaxCalls = 100000;
 std::mutex g_callsMutex;
 std::vector<std::string> g_calls;  // guarded by g_callsMutex
 std::string g_failNext;            // guarded by g_callsMutex
-std::vector<Airport> g_knownAirports;  // guarded by g_callsMutex
 std::vector<std::pair<std::string, std::function<void()>>> g_actions;  // guarded by g_callsMutex
 
 void lf_enter(std::string name) {
@@ -79,11 +78,6 @@ void onCall(std::string name, std::function<void()> action) {
   if (action) {
     g_actions.emplace_back(std::move(name), std::move(action));
   }
-}
-
-void addAirport(Airport airport) {
-  std::lock_guard lock(g_callsMutex);
-  g_knownAirports.push_back(std::move(airport));
 }
 
 }  // namespace pending
@@ -168,24 +162,6 @@ void gf_scanLiveries() { lf_enter("gf_scanLiveries"); }
 
 // ---- airports, stands and static parking ----------------------------------------
 
-std::atomic<bool> g_parkingBusy{false};
-
-bool gf_readAirports() {
-  lf_enter("gf_readAirports");
-  return false;
-}
-
-std::optional<Airport> gf_findAirport(const std::string& code) {
-  lf_enter(fmt::format("gf_findAirport({})", code));
-  std::lock_guard lock(g_callsMutex);
-  for (const Airport& airport : g_knownAirports) {
-    if (airport.code == code) {
-      return airport;
-    }
-  }
-  return std::nullopt;
-}
-
 bool lf_readMyParkAirports() {
   lf_enter("lf_readMyParkAirports");
   return true;
@@ -215,10 +191,6 @@ void gf_clearParkAirport() {
 
 void gf_addParkAirportFromWindow(const std::string& code, double latitude, double longitude) {
   lf_enter(fmt::format("gf_addParkAirportFromWindow({}, {}, {})", code, latitude, longitude));
-}
-
-void lf_searchForCoupledCsAroundThisTime(WeekSlot /*now*/, LiveAircraft& aircraft) {
-  lf_enter(fmt::format("lf_searchForCoupledCsAroundThisTime({})", aircraft.callsign));
 }
 
 // ---- main window and controls ---------------------------------------------------

@@ -31,8 +31,6 @@ void failNext(std::string name);
 // Every later call of a service whose recorded name starts with `name` runs
 // `action` after it was recorded (an empty action removes it).
 void onCall(std::string name, std::function<void()> action);
-// gf_findAirport knows this airport from now on.
-void addAirport(Airport airport);
 
 }  // namespace pending
 
@@ -68,11 +66,6 @@ void gf_scanLiveries();
 
 // ---- airports, stands and static parking ----------------------------------------
 
-// Static parking is being computed.
-extern std::atomic<bool> g_parkingBusy;
-
-bool gf_readAirports();
-std::optional<Airport> gf_findAirport(const std::string& code);
 bool lf_readMyParkAirports();
 void gf_scanAddonAirports();
 void gf_checkParkAirport(bool go);
@@ -83,7 +76,6 @@ void gf_disableParkingControls();
 void gf_removeAllStatic();
 void gf_clearParkAirport();
 void gf_addParkAirportFromWindow(const std::string& code, double latitude, double longitude);
-void lf_searchForCoupledCsAroundThisTime(WeekSlot now, LiveAircraft& aircraft);
 
 // ---- main window and controls ---------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "airports/airport_data.h"
 #include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/window_controls.h"

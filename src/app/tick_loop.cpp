@@ -25,6 +25,7 @@
 #include "core/replay_clock.h"
 #include "core/time_text.h"
 #include "core/week_slot.h"
+#include "airports/stand_options.h"
 #include "airports/stands.h"
 #include "engine/sim_client.h"
 #include "engine/sim_requests.h"

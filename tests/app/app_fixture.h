@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "airports/airport_data.h"
 #include "app/final_exit.h"
 #include "app/pending_services.h"
 #include "app/run_flags.h"
@@ -197,6 +198,10 @@ class AppTest : public InTempFolder {
     std::filesystem::create_directories("sim/Community");
     values.emplace("MSFS_INSTALL_PATH", (folder() / "sim").string());
     writeParameters(values);
+    // The airport data base the installer ships, cut down to one airport.
+    writeFile("input/airports_msfs.xml",
+              R"(<airports><airport code="EHAM" iata="AMS" lat="52.5" lon="4.75" alt="-11" /></airports>)");
+    gf_resetAirportData();
   }
 
   hcy::standin::ServiceStandin downloadServer;

@@ -43,6 +43,7 @@ TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
                                     (run / "downloads").string()},
                                    {}, run / "make_dbase.out");
   ASSERT_EQ(waitForExit(dbase, 60s), 0) << readFile(run / "make_dbase.out");
+  fs::copy_file(fs::path(HLCR_SOURCE_DIR) / "tools/demo/airports_msfs.xml", run / "input/airports_msfs.xml");
 
   const pid_t standin = spawnProgram({HLCR_STANDIN_PROGRAM, "--scenario",
                                   (fs::path(HLCR_SOURCE_DIR) / "tools/scenario/egll.json").string(), "--port", "0",

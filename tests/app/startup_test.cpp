@@ -61,13 +61,13 @@ TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   std::size_t modelsBefore = 0;
   std::size_t modelsAfter = 0;
   pending::onCall("gf_enableControlsAfterStart", [&modelsBefore] { modelsBefore = g_dbModels.size(); });
-  pending::onCall("gf_readAirports", [&modelsAfter] { modelsAfter = g_dbModels.size(); });
+  pending::onCall("gf_scanLiveries", [&modelsAfter] { modelsAfter = g_dbModels.size(); });
   startUpToTrafficRun();
   EXPECT_EQ(modelsBefore, 0u);
   EXPECT_GT(modelsAfter, 0u);
   EXPECT_FALSE(std::filesystem::exists("input/temp2.xml"));
-  const std::vector<std::string> order = {"gf_enableControlsAfterStart", "gf_readAirports",
-                                          "gf_scanLiveries",             "gf_scanAddonAirports",
+  const std::vector<std::string> order = {"gf_enableControlsAfterStart", "gf_scanLiveries",
+                                          "gf_scanAddonAirports",
                                           "gf_createFlightPlanFolder",   "lf_readMyParkAirports",
                                           "gf_autoRange",                "gf_initTrafficEngine"};
   int previous = -1;
@@ -156,10 +156,10 @@ TEST_F(StartUpTest, UserErrorOfAServiceEndsTheStartUpAndKeepsTheWindow) {
 
 TEST_F(StartUpTest, SystemErrorOfAServiceEndsTheRun) {
   makeInstallation();
-  pending::failNext("gf_readAirports");
+  pending::failNext("gf_scanLiveries");
   lf_startUpHLCR();
   waitForExits();
-  EXPECT_EQ(errorText(), "lf_startUpHLCR: gf_readAirports failed");
+  EXPECT_EQ(errorText(), "lf_startUpHLCR: gf_scanLiveries failed");
   EXPECT_TRUE(logHas("Exiting: SYSTEM ERROR"));
 }
 
@@ -170,9 +170,27 @@ TEST_F(StartUpTest, WithoutTheDataBaseTheStartUpEndsTheRun) {
   waitForExits();
   EXPECT_THAT(errorText(), HasSubstr("data base could not be read from on-line?"));
   EXPECT_TRUE(logHas("===> downloading dbase failed?"));
-  EXPECT_FALSE(called("gf_readAirports"));
+  EXPECT_FALSE(logHas("airports read from"));
   EXPECT_FALSE(g_dbaseLoaded);
   EXPECT_TRUE(logHas("Exiting: SYSTEM ERROR"));
+}
+
+TEST_F(StartUpTest, ReadsTheAirportDataBaseBeforeTheLiveryScan) {
+  makeInstallation();
+  pending::onCall("gf_scanLiveries", [] { requestExit(USER_CLOSED_SIM, 0); });
+  lf_startUpHLCR();
+  waitForExits();
+  EXPECT_TRUE(logHas("1 airports read from \"input/airports_msfs.xml\""));
+  ASSERT_TRUE(gf_findAirport("EHAM").has_value());
+}
+
+TEST_F(StartUpTest, MissingAirportDataBaseStopsTheStartUpWithItsText) {
+  makeInstallation();
+  std::filesystem::remove("input/airports_msfs.xml");
+  lf_startUpHLCR();
+  EXPECT_THAT(errorText(), testing::StartsWith("88: input/airports_msfs.xml not loaded "));
+  EXPECT_FALSE(called("gf_scanLiveries"));
+  EXPECT_FALSE(g_exitInProgress.load());
 }
 
 TEST_F(StartUpTest, GoneLiveriesFileAsksForARescan) {
@@ -185,7 +203,6 @@ TEST_F(StartUpTest, GoneLiveriesFileAsksForARescan) {
 
 TEST_F(StartUpTest, StoredDestinationKnownToTheDataBaseIsApplied) {
   makeInstallation({{"DESTINATION", "EHAM"}});
-  pending::addAirport(Airport{"EHAM", "AMS", 52.5, 4.75, -11.0F});
   startUpToTrafficRun();
   EXPECT_TRUE(called("gf_setDestination(EHAM, 52.5, 4.75)"));
 }
@@ -193,7 +210,6 @@ TEST_F(StartUpTest, StoredDestinationKnownToTheDataBaseIsApplied) {
 TEST_F(StartUpTest, StoredDestinationUnknownToTheDataBaseChangesNothing) {
   makeInstallation({{"DESTINATION", "ZZZZ"}});
   startUpToTrafficRun();
-  EXPECT_TRUE(called("gf_findAirport(ZZZZ)"));
   EXPECT_EQ(callIndex("gf_setDestination"), -1);
 }
 
@@ -210,9 +226,9 @@ class HoldTest : public StartUpTest, public testing::WithParamInterface<HoldCase
 TEST_P(HoldTest, HoldsAtMostTwoSeconds) {
   const HoldCase& c = GetParam();
   makeInstallation();
-  // Set at the end of the initialisation, right before the start-up takes
-  // its start time, so that fast program time cannot move the two apart.
-  pending::onCall("gf_readAirports", [&c] {
+  // Set by the first service after the start-up took its start time, so
+  // that fast program time cannot move the two apart.
+  pending::onCall("gf_scanLiveries", [&c] {
     LAST_EPOCH_TIME.value = c.zero ? 0 : static_cast<int>(hcy::systemEpochSeconds() + c.lastFromNow);
   });
   startUpToTrafficRun();

@@ -241,12 +241,27 @@ TEST_F(ScheduleTest, TimeShiftFollowsOnlyAJumpOfTheSimulatorClock) {
 }
 
 TEST_F(ScheduleTest, StaticTwinCheckServesOneQueuedIdPerPass) {
+  // A stand whose option couples KLM1 with KLM2 on every day at every hour.
+  Stand stand{1, "A1"};
+  for (std::int32_t day = 1; day <= 7; ++day) {
+    StandOption option;
+    option.airline = "KLM";
+    option.callsign = "KLM1";
+    option.callsign2 = "KLM2";
+    option.hours.set();
+    option.number = day;
+    option.day = day;
+    stand.options.push_back(option);
+  }
+  g_stands.assign(1, stand);
+  g_liveAircraft[0].airline = "KLM";
   g_twinCheckIds = {0x111111, 0x484506};
   pass(1);
-  EXPECT_THAT(pending::calls(), Not(Contains(testing::StartsWith("lf_searchForCoupledCsAroundThisTime"))));
+  EXPECT_EQ(g_liveAircraft[0].spare, "");
   ASSERT_EQ(g_twinCheckIds.size(), 1U);  // the id without an aircraft was dropped
   nextPass();
-  EXPECT_THAT(pending::calls(), Contains("lf_searchForCoupledCsAroundThisTime(KLM1)"));
+  EXPECT_EQ(g_liveAircraft[0].callsignCopy, "KLM1");
+  EXPECT_EQ(g_liveAircraft[0].spare, "KLM2");
   EXPECT_THAT(pending::calls(), Contains("gf_replaceStaticByLive(STATIC1, KLM1, KLM, false)"));
   EXPECT_TRUE(g_liveAircraft[0].coupledChecked);
   EXPECT_TRUE(g_twinCheckIds.empty());

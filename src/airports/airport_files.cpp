@@ -1,0 +1,278 @@
+#include "airports/airport_files.h"
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <set>
+
+#include "core/exceptions.h"
+#include "core/geometry.h"
+#include "core/meta_block.h"
+#include "core/parameters.h"
+#include "core/utf.h"
+#include "core/xml_util.h"
+#include "liveries/registration_lookup.h"
+
+namespace {
+
+constexpr double kNmPerMetre = 0.0005399568034557236;  // 1 / 1852
+constexpr double kMetresPerNm = 1852.0;
+// Two stands overlap when their radii reach over the distance between them
+// with this margin: aircraft on both would touch wings.
+constexpr double kAdjacentMargin = 1.1;
+// Tugs and towed aircraft reported at a stand are no occupancy of their own.
+constexpr const char* kTowPrefix = "TOW ";
+
+void lf_appendAttribute(pugi::xml_node node, const char* name, const std::string& value) {
+  node.append_attribute(name).set_value(value.c_str());
+}
+
+void lf_writeFullStand(pugi::xml_node parkpos, const Stand& stand) {
+  lf_appendAttribute(parkpos, "latitude", fmt::format("{:.6f}", stand.latitude));
+  lf_appendAttribute(parkpos, "longitude", fmt::format("{:.6f}", stand.longitude));
+  lf_appendAttribute(parkpos, "heading", fmt::format("{:.1F}", stand.heading * kRadToDeg));
+  lf_appendAttribute(parkpos, "radius", fmt::format("{:.1F}", stand.radius * kMetresPerNm));
+  if (stand.helipad) {
+    lf_appendAttribute(parkpos, "heli", "true");
+  } else {
+    lf_appendAttribute(parkpos, "cargo", stand.cargo ? "true" : "false");
+  }
+  lf_appendAttribute(parkpos, "ramp", stand.ramp ? "true" : "false");
+  if (stand.manual) {
+    lf_appendAttribute(parkpos, "manual", "true");
+  }
+}
+
+pugi::xml_node lf_parameterNode(const pugi::xml_document& document, const std::string& key) {
+  return document.select_node(gf_parameterXPath(key).c_str()).node();
+}
+
+StandOption lf_readOption(const pugi::xml_node& opt, std::int32_t number) {
+  StandOption option;
+  const std::string cs = gf_stringAttribute(opt, "cs");
+  const std::size_t colon = cs.find(':');
+  option.callsign = cs.substr(0, colon);
+  if (colon != std::string::npos) {
+    const std::string rest = cs.substr(colon + 1);
+    if (rest.find(':') == std::string::npos) {
+      option.callsign2 = rest;
+    }
+  }
+  option.registration = gf_stringAttribute(opt, "reg");
+  if (const std::optional<RegistrationInfo> known = gf_registrationInfo(option.registration)) {
+    option.airline = known->operatorCode.empty() ? known->airline : known->operatorCode;
+    option.type = known->icaoType;
+  } else {
+    option.airline = gf_stringAttribute(opt, "airl");
+    option.type = gf_stringAttribute(opt, "type");
+  }
+  option.real = gf_boolAttribute(opt, "soft") ? 0 : 1;
+  option.day = gf_intAttribute(opt, "day");
+  option.hours = lf_hours2bitset(gf_stringAttribute(opt, "hh"));
+  option.number = number;
+  option.fromFile = 1;
+  return option;
+}
+
+}  // namespace
+
+bool Apf::save(const std::filesystem::path& path, int mode) const {
+  pugi::xml_document document;
+  if (!gf_writeMetaBlock(document) || !lf_writeApfParameters(document, *this, mode)) {
+    return false;
+  }
+  pugi::xml_node parkpositions = document.append_child("parkpositions");
+  for (const Stand& stand : stands) {
+    lf_writeParkPos(parkpositions, stand, mode);
+  }
+  // Through a temporary file: a learned file that took weeks to grow must
+  // not be lost to a crash halfway through writing it.
+  return gf_writeXmlFile(document, path);
+}
+
+bool lf_writeApfParameters(pugi::xml_document& document, const Apf& apf, int mode) {
+  pugi::xml_node parameters = document.append_child("parameters");
+  if (!parameters) {
+    return false;
+  }
+  gf_appendParameterNode(parameters, "airport_name", apf.airport_name);
+  gf_appendParameterNode(parameters, "publisher", apf.publisher);
+  if (g_apfHandmade) {
+    gf_appendParameterNode(parameters, "handmade", "true");
+  }
+  if (g_apfHandmade || mode == 1) {
+    gf_appendIntParameterNode(parameters, "altitude", apf.altitude);
+  }
+  gf_appendIntParameterNode(parameters, "num_parkpos", static_cast<int>(apf.stands.size()));
+  if (g_apfHandmade) {
+    gf_appendIntParameterNode(parameters, "Qf_real", apf.Qf_real);
+    gf_appendIntParameterNode(parameters, "Qf_soft", apf.Qf_soft);
+  }
+  if (apf.publisher == "unknown") {
+    gf_appendParameterNode(parameters, "BGLpath", apf.BGLpath);
+    gf_appendParameterNode(parameters, "manufacturer", apf.manufacturer);
+    gf_appendParameterNode(parameters, "creator", apf.creator);
+  }
+  if (mode == 0) {
+    // The settings the user keeps per airport.
+    gf_appendIntParameterNode(parameters, LATERAL_RANGE.key, LATERAL_RANGE.value);
+    gf_appendBoolParameterNode(parameters, AUTO_RANGE.key, AUTO_RANGE.value);
+    gf_appendBoolParameterNode(parameters, WEEK.key, WEEK.value);
+    gf_appendBoolParameterNode(parameters, PARK_FAKE.key, PARK_FAKE.value);
+    gf_appendBoolParameterNode(parameters, PARK_SOFT.key, PARK_SOFT.value);
+    gf_appendIntParameterNode(parameters, parking_percentage.key, parking_percentage.value);
+    gf_appendBoolParameterNode(parameters, INITIAL_LOAD_ONLY.key, INITIAL_LOAD_ONLY.value);
+    gf_appendIntParameterNode(parameters, MAX_FIT.key, MAX_FIT.value);
+    gf_appendBoolParameterNode(parameters, RT_PARKTRAFFIC_ONLY.key, RT_PARKTRAFFIC_ONLY.value);
+    if (MAX_LIVE.value >= 0) {
+      gf_appendIntParameterNode(parameters, MAX_LIVE.key, MAX_LIVE.value);
+    }
+    gf_appendBoolParameterNode(parameters, LEARN_SOFT.key, LEARN_SOFT.value);
+  }
+  return true;
+}
+
+void lf_writeParkPos(pugi::xml_node parkpositions, const Stand& stand, int mode) {
+  pugi::xml_node parkpos = parkpositions.append_child("parkpos");
+  lf_appendAttribute(parkpos, "id", stand.id);
+  if (mode == 1) {
+    lf_writeFullStand(parkpos, stand);
+    return;
+  }
+  if (g_apfHandmade || stand.manual) {
+    lf_writeFullStand(parkpos, stand);
+  } else {
+    // A learned file over an archived one holds only what was learned.
+    if (stand.radiusChanged) {
+      lf_appendAttribute(parkpos, "radius_change", "true");
+      lf_appendAttribute(parkpos, "radius", fmt::format("{:.1F}", stand.radius * kMetresPerNm));
+    }
+    if (stand.cargoChanged) {
+      lf_appendAttribute(parkpos, "cargo_change", "true");
+      lf_appendAttribute(parkpos, "cargo", stand.cargo ? "true" : "false");
+    }
+  }
+  for (const StandOption& option : stand.options) {
+    lf_writeOption(parkpos, option);
+  }
+}
+
+void lf_writeOption(pugi::xml_node parkpos, const StandOption& option) {
+  if (option.number == 0) {
+    return;
+  }
+  pugi::xml_node opt = parkpos.append_child("opt");
+  lf_appendAttribute(opt, "reg", option.registration);
+  if (option.registration.empty() || !gf_registrationInfo(option.registration)) {
+    lf_appendAttribute(opt, "airl", option.airline);
+    lf_appendAttribute(opt, "type", option.type);
+  }
+  if (option.real == 0) {
+    lf_appendAttribute(opt, "soft", "true");
+  }
+  lf_appendAttribute(opt, "day", std::to_string(option.day));
+  lf_appendAttribute(opt, "hh", gf_bitset2hours(option.hours));
+  const std::string cs = option.callsign2.empty() ? option.callsign : option.callsign + ":" + option.callsign2;
+  if (!cs.empty()) {
+    lf_appendAttribute(opt, "cs", cs);
+  }
+}
+
+void lf_readParkPositions(const pugi::xml_document& document) {
+  const pugi::xml_node parkpositions = document.child("parkpositions");
+  if (!parkpositions) {
+    return;
+  }
+  std::set<std::string> seen;
+  for (const pugi::xml_node& parkpos : parkpositions.children("parkpos")) {
+    std::string id = gf_stringAttribute(parkpos, "id");
+    if (!seen.insert(id).second) {
+      throw hcy::UserErrorException(94, "Parking position " + id + " appears more than once?");
+    }
+    const double latitude = gf_doubleAttribute(parkpos, "latitude");
+    const double longitude = gf_doubleAttribute(parkpos, "longitude");
+    const double radiusMetres = gf_doubleAttribute(parkpos, "radius");
+    std::vector<StandOption> options;
+    options.reserve(128);
+    std::int32_t number = 1;
+    for (const pugi::xml_node& opt : parkpos.children("opt")) {
+      if (gf_stringAttribute(opt, "cs").rfind(kTowPrefix, 0) == 0) {
+        continue;
+      }
+      options.push_back(lf_readOption(opt, number));
+      ++number;
+    }
+    options.shrink_to_fit();
+    const bool helipad = gf_boolAttribute(parkpos, "heli");
+    const bool ramp = gf_boolAttribute(parkpos, "ramp");
+    const bool cargo = gf_boolAttribute(parkpos, "cargo");
+    const double heading = gf_doubleAttribute(parkpos, "heading") * kDegToRad;
+    g_stands.emplace_back(std::move(id), std::move(options), StandPlace{latitude, longitude, heading}, radiusMetres,
+                          cargo, ramp, helipad);
+  }
+}
+
+std::optional<bool> lf_apfBoolParameter(const pugi::xml_document& document, const std::string& key) {
+  const pugi::xml_node node = lf_parameterNode(document, key);
+  if (!node) {
+    return std::nullopt;
+  }
+  return gf_boolAttribute(node, "value");
+}
+
+std::optional<std::int32_t> lf_apfIntParameter(const pugi::xml_document& document, const std::string& key) {
+  const pugi::xml_node node = lf_parameterNode(document, key);
+  if (!node) {
+    return std::nullopt;
+  }
+  return gf_intAttribute(node, "value");
+}
+
+std::optional<std::string> lf_apfStringParameter(const pugi::xml_document& document, const std::string& key) {
+  const pugi::xml_node node = lf_parameterNode(document, key);
+  if (!node) {
+    return std::nullopt;
+  }
+  return gf_stringAttribute(node, "value");
+}
+
+void lf_linkAdjacentStands() {
+  for (Stand& a : g_stands) {
+    for (const Stand& b : g_stands) {
+      if (a.index == b.index) {
+        continue;
+      }
+      const double d = gf_distanceNm({a.latitude, a.longitude}, {b.latitude, b.longitude});
+      if (a.radius + b.radius > kAdjacentMargin * d) {
+        a.adjacent.push_back(b.index);
+      }
+    }
+    a.adjacent.shrink_to_fit();
+  }
+}
+
+std::string gf_apfPublisher(const std::filesystem::path& path) {
+  pugi::xml_document document;
+  if (!document.load_file(path.c_str())) {
+    return {};
+  }
+  return lf_apfStringParameter(document, "publisher").value_or("");
+}
+
+std::string gf_apfCreatorProblem(const std::filesystem::path& path) {
+  pugi::xml_document document;
+  if (!document.load_file(path.c_str())) {
+    return fmt::format("\"{}\" not found", gf_pathToUtf8(path));
+  }
+  const std::optional<std::string> publisher = lf_apfStringParameter(document, "publisher");
+  if (!publisher || *publisher != "unknown") {
+    return {};
+  }
+  const std::optional<std::string> manufacturer = lf_apfStringParameter(document, "manufacturer");
+  const std::optional<std::string> creator = lf_apfStringParameter(document, "creator");
+  // A name of four characters or more is taken as a real maker's name.
+  if ((manufacturer && manufacturer->size() > 3) || (creator && creator->size() > 3)) {
+    return {};
+  }
+  return fmt::format("{}={}, {}={}", "manufacturer", manufacturer.value_or(""), "creator", creator.value_or(""));
+}

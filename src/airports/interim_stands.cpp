@@ -1,0 +1,4 @@
+// The least form until its own code lands.
+#include "airports/interim_stands.h"
+
+bool g_learningAllowed = false;
