@@ -169,7 +169,6 @@ bool gf_readDbase() {
   return true;
 }
 
-void gf_scanLiveries() { lf_enter("gf_scanLiveries"); }
 void gf_reserveLiveryTables() { lf_enter("gf_reserveLiveryTables"); }
 void gf_liveryMatchingSummary() { lf_enter("gf_liveryMatchingSummary"); }
 

@@ -65,7 +65,6 @@ bool gf_removeFlightPlanFolder();
 // ---- liveries and aircraft data -------------------------------------------------
 
 bool gf_readDbase();
-void gf_scanLiveries();
 void gf_reserveLiveryTables();
 void gf_liveryMatchingSummary();
 

@@ -37,6 +37,12 @@ TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
   writeFile(run / "downloads/release/version.json", "10.9.4\n");
   writeFile(run / "RealTraffic.lic", "{\"License\": \"end-to-end-key\"}\n");
   fs::copy_file(fs::path(HLCR_SOURCE_DIR) / "tools/demo/sim.json", run / "sim.json");
+  // The liveries of an earlier scan, and no scan at this start.
+  writeFile(run / "roaming/HLCR/parameters.xml",
+            "<parameters>\n  <parameter name=\"SCAN_LIVERIES\" value=\"false\" />\n</parameters>\n");
+  writeFile(run / "output/LiveriesScanned.xml",
+            "<?xml version=\"1.0\"?>\n<meta>\n\t<info name=\"author\" value=\"HLCR\" />\n</meta>\n"
+            "<liveries>\n\t<liv airl=\"BAW\" type=\"A320\" title=\"Test A320 BAW\" />\n</liveries>\n");
 
   const pid_t standin = spawnProgram({HLCR_STANDIN_PROGRAM, "--scenario",
                                   (fs::path(HLCR_SOURCE_DIR) / "tools/scenario/egll.json").string(), "--port", "0",

@@ -16,6 +16,8 @@
 #include "core/scan_tasks.h"
 #include "core/version.h"
 #include "feed/service_key.h"
+#include "liveries/aircraft_dbase.h"
+#include "liveries/livery_scan.h"
 
 namespace {
 
@@ -55,9 +57,17 @@ TEST_F(StartUpTest, WithoutDocsFolderShowsError41AndDoesNothingElse) {
 
 TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   makeInstallation({{"MAX_LIVE", "120"}, {"LATERAL_RANGE", "25"}});
+  // The livery index is built between the airport data base and the add-on
+  // airport scan.
+  bool processedBeforeAirports = true;
+  bool processedBeforeAddons = false;
+  pending::onCall("gf_readAirports", [&] { processedBeforeAirports = g_liveriesProcessed.load(); });
+  pending::onCall("gf_scanAddonAirports", [&] { processedBeforeAddons = g_liveriesProcessed.load(); });
   startUpToTrafficRun();
+  EXPECT_FALSE(processedBeforeAirports);
+  EXPECT_TRUE(processedBeforeAddons);
   const std::vector<std::string> order = {"gf_enableControlsAfterStart", "gf_readDbase",
-                                          "gf_readAirports",             "gf_scanLiveries",
+                                          "gf_readAirports",
                                           "gf_scanAddonAirports",        "gf_createFlightPlanFolder",
                                           "lf_readMyParkAirports",       "gf_autoRange",
                                           "gf_initTrafficEngine",        "gf_reserveLiveryTables"};
@@ -106,14 +116,24 @@ TEST_F(StartUpTest, NoInstallPathStopsWith150) {
   lf_startUpHLCR();
   EXPECT_EQ(errorText(),
             "150: No install path detected, type full path to your Community folder above, and press Enter");
-  EXPECT_FALSE(called("gf_scanLiveries"));
+  EXPECT_FALSE(g_liveriesProcessed.load());
+  const std::vector<std::string> lines = logLines();
+  EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.find("liveries scan") != std::string::npos; }));
 }
 
 TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
-  makeInstallation();
-  pending::onCall("gf_scanLiveries", [] { requestExit(USER_CLOSED_SIM, 0); });
+  makeInstallation({{"SCAN_LIVERIES", "true"}});
+  makeLiveryPackage();
+  g_dbModels.insert("C172");
+  // Asked for right before the scan: the scan walks no folder, writes
+  // nothing and builds no index.
+  pending::onCall("gf_readAirports", [] { requestExit(USER_CLOSED_SIM, 0); });
   lf_startUpHLCR();
   waitForExits();
+  EXPECT_TRUE(logHas("++++++++++++++++++++++++ liveries scan automatic starts ++++++++++++++++++++++++++++++++"));
+  EXPECT_FALSE(logHas("1 liverie found in " + (folder() / "sim/Community/user-aitraffic-test").string()));
+  EXPECT_FALSE(g_liveriesProcessed.load());
   EXPECT_FALSE(called("gf_scanAddonAirports"));
   EXPECT_FALSE(called("gf_createFlightPlanFolder"));
   EXPECT_FALSE(called("gf_initTrafficEngine"));
@@ -131,10 +151,11 @@ TEST_F(StartUpTest, ExitDuringTheAirportScanEndsBeforeTheParkAirports) {
 }
 
 TEST_F(StartUpTest, UserErrorOfAServiceEndsTheStartUpAndKeepsTheWindow) {
-  makeInstallation();
-  pending::onCall("gf_scanLiveries", [] { throw hcy::UserErrorException(53, "No liveries found"); });
+  // A manual livery scan without any folder set.
+  makeInstallation({{"SCAN_LIVERIES", "true"}, {"LIG_AUTOMATIC", "false"}});
   lf_startUpHLCR();
-  EXPECT_EQ(errorText(), "53: No liveries found");
+  EXPECT_EQ(errorText(),
+            "48: Set lfolder parameter(-s) to your liveries first, see Manual 5.1 (or check Liveries automatic)");
   EXPECT_FALSE(g_exitInProgress.load());
   EXPECT_FALSE(called("gf_initTrafficEngine"));
 }
@@ -150,10 +171,15 @@ TEST_F(StartUpTest, SystemErrorOfAServiceEndsTheRun) {
 
 TEST_F(StartUpTest, GoneLiveriesFileAsksForARescan) {
   makeInstallation({{"SCAN_LIVERIES", "false"}});
+  std::filesystem::remove(g_liveriesScannedPath);
+  makeLiveryPackage();
+  g_dbModels.insert("C172");
   startUpToTrafficRun();
   EXPECT_TRUE(logHas("File output/LiveriesScanned.xml is gone, rescan liveries"));
-  EXPECT_TRUE(SCAN_LIVERIES.value);
-  EXPECT_EQ(storedValue("SCAN_LIVERIES"), "true");
+  // The rescan ran at once and, completed, cleared the request.
+  EXPECT_TRUE(logHas("1 liverie found in " + (folder() / "sim/Community/user-aitraffic-test").string()));
+  EXPECT_FALSE(SCAN_LIVERIES.value);
+  EXPECT_EQ(storedValue("SCAN_LIVERIES"), "false");
 }
 
 TEST_F(StartUpTest, StoredDestinationKnownToTheDataBaseIsApplied) {
