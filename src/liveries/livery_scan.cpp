@@ -147,6 +147,11 @@ void gf_scanLiveries() {
     gf_showMark(SCAN_LIVERIES);
     g_mainWindow.invalidate(MainWindow::controlsBand);
     gf_log("\n++++++++++++++++++++++++ liveries scan ends ++++++++++++++++++++++++++++++++\n");
+    // A scan at a restart wrote a new file: the index of the earlier
+    // start-up is built again from it rather than kept.
+    if (g_liveriesProcessed.load()) {
+      gf_clearLiveryIndex();
+    }
   }
   // A scan stopped by an exit wrote no file: there is nothing to read, and
   // the exit needs no index.
@@ -251,6 +256,7 @@ void lf_prepareScannedLiveries() {
 void gf_processScannedLiveries() {
   if (g_liveryIndexClearRequested.exchange(false)) {
     lf_emptyLiveryIndex();
+    g_liveriesProcessed = false;  // an emptied index is always built again
   }
   if (g_liveriesProcessed.load()) {
     gf_log("Processing scanned liveries skipped; already done in previous start-up");

@@ -198,8 +198,21 @@ TEST_F(LiveryScanTest, ClearingTheIndexWaitsForTheNextProcessing) {
   gf_clearLiveryIndex();
   // Matching in the running flight still finds the whole index.
   EXPECT_EQ(g_paxByType.size(), 1U);
-  g_liveriesProcessed = false;
-  gf_processScannedLiveries();
+  const std::vector<std::string> lines = loggedLines([] { gf_processScannedLiveries(); });
+  EXPECT_TRUE(g_paxByType.empty());
+  EXPECT_TRUE(g_liveriesProcessed.load());
+  EXPECT_THAT(lines, Not(Contains("Processing scanned liveries skipped; already done in previous start-up")));
+}
+
+TEST_F(LiveryScanTest, AScanAtARestartHasItsFileProcessed) {
+  static const std::string title = "Earlier title";
+  g_paxByType["C172"].push_back(title);
+  g_liveriesProcessed = true;
+  SCAN_LIVERIES.value = true;
+  LIG_AUTOMATIC.value = false;
+  lfolder0.setValue(package("mine", 1));
+  const std::vector<std::string> lines = loggedLines([] { gf_scanLiveries(); });
+  EXPECT_THAT(lines, Not(Contains("Processing scanned liveries skipped; already done in previous start-up")));
   EXPECT_TRUE(g_paxByType.empty());
   EXPECT_TRUE(g_liveriesProcessed.load());
 }
