@@ -158,7 +158,6 @@ bool gf_removeFlightPlanFolder() {
 
 // ---- liveries and aircraft data -------------------------------------------------
 
-void gf_scanLiveries() { lf_enter("gf_scanLiveries"); }
 
 // ---- airports, stands and static parking ----------------------------------------
 

@@ -22,7 +22,7 @@
 
 namespace pending {
 
-// The names of the services called so far, in order ("gf_scanLiveries").
+// The names of the services called so far, in order ("gf_readDbase").
 std::vector<std::string> calls();
 void clearCalls();
 // The next call of the service with this name throws std::runtime_error
@@ -62,7 +62,6 @@ bool gf_removeFlightPlanFolder();
 
 // ---- liveries and aircraft data -------------------------------------------------
 
-void gf_scanLiveries();
 
 // ---- airports, stands and static parking ----------------------------------------
 

@@ -197,6 +197,10 @@ class AppTest : public InTempFolder {
     std::filesystem::create_directories("input");
     std::filesystem::create_directories("sim/Community");
     values.emplace("MSFS_INSTALL_PATH", (folder() / "sim").string());
+    // The liveries of an earlier scan: no scan at this start-up unless a
+    // test asks for one.
+    values.emplace("SCAN_LIVERIES", "false");
+    writeFile(g_liveriesScannedPath, kScannedLiveries);
     writeParameters(values);
     // The airport data base the installer ships, cut down to one airport.
     writeFile("input/airports_msfs.xml",
@@ -205,6 +209,15 @@ class AppTest : public InTempFolder {
   }
 
   hcy::standin::ServiceStandin downloadServer;
+  // An AI traffic package with one light aircraft type and one livery.
+  static void makeLiveryPackage() {
+    writeFile("sim/Community/user-aitraffic-test/SimObjects/Airplanes/C172/aircraft.cfg",
+              "[General]\r\nicao_type_designator = \"C172\"\r\n\r\n[fltsim.0]\r\ntitle = \"Test C172\"\r\n");
+  }
+
+  static constexpr const char* kScannedLiveries =
+      "<?xml version=\"1.0\"?>\n<meta>\n\t<info name=\"author\" value=\"HLCR\" />\n</meta>\n"
+      "<liveries>\n\t<liv airl=\"PVT\" type=\"C172\" title=\"Test C172\" />\n</liveries>\n";
 
   static std::string errorText() {
     std::lock_guard lock(g_mainWindow.statusMutex);

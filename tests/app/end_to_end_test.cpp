@@ -43,6 +43,14 @@ TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
                                     (run / "downloads").string()},
                                    {}, run / "make_dbase.out");
   ASSERT_EQ(waitForExit(dbase, 60s), 0) << readFile(run / "make_dbase.out");
+  // An AI traffic package with liveries of the scenario's aircraft, found by
+  // the automatic livery scan.
+  const pid_t liveries = spawnProgram({"/usr/bin/env", "python3",
+                                       (fs::path(HLCR_SOURCE_DIR) / "tools/demo/make_liveries.py").string(),
+                                       (fs::path(HLCR_SOURCE_DIR) / "tools/scenario/egll.json").string(),
+                                       (run / "sim/Community").string()},
+                                      {}, run / "make_liveries.out");
+  ASSERT_EQ(waitForExit(liveries, 60s), 0) << readFile(run / "make_liveries.out");
   fs::copy_file(fs::path(HLCR_SOURCE_DIR) / "tools/demo/airports_msfs.xml", run / "input/airports_msfs.xml");
 
   const pid_t standin = spawnProgram({HLCR_STANDIN_PROGRAM, "--scenario",

@@ -18,6 +18,7 @@
 #include "feed/service_key.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/livery_index.h"
+#include "liveries/livery_scan.h"
 
 namespace {
 
@@ -57,17 +58,27 @@ TEST_F(StartUpTest, WithoutDocsFolderShowsError41AndDoesNothingElse) {
 
 TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   makeInstallation({{"MAX_LIVE", "120"}, {"LATERAL_RANGE", "25"}});
-  // The aircraft data base is read between these two steps.
+  // The aircraft data base is read, and the livery index built, between
+  // these two steps.
   std::size_t modelsBefore = 0;
   std::size_t modelsAfter = 0;
-  pending::onCall("gf_enableControlsAfterStart", [&modelsBefore] { modelsBefore = g_dbModels.size(); });
-  pending::onCall("gf_scanLiveries", [&modelsAfter] { modelsAfter = g_dbModels.size(); });
+  bool processedBefore = true;
+  bool processedAfter = false;
+  pending::onCall("gf_enableControlsAfterStart", [&] {
+    modelsBefore = g_dbModels.size();
+    processedBefore = g_liveriesProcessed.load();
+  });
+  pending::onCall("gf_scanAddonAirports", [&] {
+    modelsAfter = g_dbModels.size();
+    processedAfter = g_liveriesProcessed.load();
+  });
   startUpToTrafficRun();
   EXPECT_EQ(modelsBefore, 0u);
   EXPECT_GT(modelsAfter, 0u);
+  EXPECT_FALSE(processedBefore);
+  EXPECT_TRUE(processedAfter);
   EXPECT_FALSE(std::filesystem::exists("input/temp2.xml"));
-  const std::vector<std::string> order = {"gf_enableControlsAfterStart", "gf_scanLiveries",
-                                          "gf_scanAddonAirports",
+  const std::vector<std::string> order = {"gf_enableControlsAfterStart", "gf_scanAddonAirports",
                                           "gf_createFlightPlanFolder",   "lf_readMyParkAirports",
                                           "gf_autoRange",                "gf_initTrafficEngine"};
   int previous = -1;
@@ -103,6 +114,7 @@ TEST_F(StartUpTest, KeepsAKeyFileAndTheDataBaseOfTheFirstStart) {
   makeInstallation();
   writeFile("RealTraffic.lic", R"({"License":"abc"})");
   g_dbaseLoaded = true;
+  g_liveriesProcessed = true;  // the first start built the livery index
   g_isRestart = true;
   startUpToTrafficRun();
   EXPECT_EQ(readFile("RealTraffic.lic"), R"({"License":"abc"})");
@@ -121,14 +133,28 @@ TEST_F(StartUpTest, NoInstallPathStopsWith150) {
   lf_startUpHLCR();
   EXPECT_EQ(errorText(),
             "150: No install path detected, type full path to your Community folder above, and press Enter");
-  EXPECT_FALSE(called("gf_scanLiveries"));
+  EXPECT_FALSE(g_liveriesProcessed.load());
+  const std::vector<std::string> lines = logLines();
+  EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.find("liveries scan") != std::string::npos; }));
 }
 
 TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
-  makeInstallation();
-  pending::onCall("gf_scanLiveries", [] { requestExit(USER_CLOSED_SIM, 0); });
+  makeInstallation({{"SCAN_LIVERIES", "true"}});
+  makeLiveryPackage();
+  g_dbModels.insert("C172");
+  // Asked for while the start-up fetches the data base, before the scan: the
+  // scan walks no folder, writes nothing and builds no index.
+  downloadServer.setRequestObserver([](const hcy::standin::CapturedRequest& request, int, std::string_view) {
+    if (request.path.find("dbase.zip") != std::string::npos) {
+      requestExit(USER_CLOSED_SIM, 0);
+    }
+  });
   lf_startUpHLCR();
   waitForExits();
+  EXPECT_TRUE(logHas("++++++++++++++++++++++++ liveries scan automatic starts ++++++++++++++++++++++++++++++++"));
+  EXPECT_FALSE(logHas("1 liverie found in " + (folder() / "sim/Community/user-aitraffic-test").string()));
+  EXPECT_FALSE(g_liveriesProcessed.load());
   EXPECT_FALSE(called("gf_scanAddonAirports"));
   EXPECT_FALSE(called("gf_createFlightPlanFolder"));
   EXPECT_FALSE(called("gf_initTrafficEngine"));
@@ -146,20 +172,21 @@ TEST_F(StartUpTest, ExitDuringTheAirportScanEndsBeforeTheParkAirports) {
 }
 
 TEST_F(StartUpTest, UserErrorOfAServiceEndsTheStartUpAndKeepsTheWindow) {
-  makeInstallation();
-  pending::onCall("gf_scanLiveries", [] { throw hcy::UserErrorException(53, "No liveries found"); });
+  // A manual livery scan without any folder set.
+  makeInstallation({{"SCAN_LIVERIES", "true"}, {"LIG_AUTOMATIC", "false"}});
   lf_startUpHLCR();
-  EXPECT_EQ(errorText(), "53: No liveries found");
+  EXPECT_EQ(errorText(),
+            "48: Set lfolder parameter(-s) to your liveries first, see Manual 5.1 (or check Liveries automatic)");
   EXPECT_FALSE(g_exitInProgress.load());
   EXPECT_FALSE(called("gf_initTrafficEngine"));
 }
 
 TEST_F(StartUpTest, SystemErrorOfAServiceEndsTheRun) {
   makeInstallation();
-  pending::failNext("gf_scanLiveries");
+  pending::failNext("gf_scanAddonAirports");
   lf_startUpHLCR();
   waitForExits();
-  EXPECT_EQ(errorText(), "lf_startUpHLCR: gf_scanLiveries failed");
+  EXPECT_EQ(errorText(), "lf_startUpHLCR: gf_scanAddonAirports failed");
   EXPECT_TRUE(logHas("Exiting: SYSTEM ERROR"));
 }
 
@@ -175,9 +202,9 @@ TEST_F(StartUpTest, WithoutTheDataBaseTheStartUpEndsTheRun) {
   EXPECT_TRUE(logHas("Exiting: SYSTEM ERROR"));
 }
 
-TEST_F(StartUpTest, ReadsTheAirportDataBaseBeforeTheLiveryScan) {
+TEST_F(StartUpTest, ReadsTheAirportDataBase) {
   makeInstallation();
-  pending::onCall("gf_scanLiveries", [] { requestExit(USER_CLOSED_SIM, 0); });
+  pending::onCall("gf_scanAddonAirports", [] { requestExit(USER_CLOSED_SIM, 0); });
   lf_startUpHLCR();
   waitForExits();
   EXPECT_TRUE(logHas("1 airports read from \"input/airports_msfs.xml\""));
@@ -189,16 +216,21 @@ TEST_F(StartUpTest, MissingAirportDataBaseStopsTheStartUpWithItsText) {
   std::filesystem::remove("input/airports_msfs.xml");
   lf_startUpHLCR();
   EXPECT_THAT(errorText(), testing::StartsWith("88: input/airports_msfs.xml not loaded "));
-  EXPECT_FALSE(called("gf_scanLiveries"));
+  EXPECT_FALSE(g_liveriesProcessed.load());
   EXPECT_FALSE(g_exitInProgress.load());
 }
 
 TEST_F(StartUpTest, GoneLiveriesFileAsksForARescan) {
   makeInstallation({{"SCAN_LIVERIES", "false"}});
+  std::filesystem::remove(g_liveriesScannedPath);
+  makeLiveryPackage();
+  g_dbModels.insert("C172");
   startUpToTrafficRun();
   EXPECT_TRUE(logHas("File output/LiveriesScanned.xml is gone, rescan liveries"));
-  EXPECT_TRUE(SCAN_LIVERIES.value);
-  EXPECT_EQ(storedValue("SCAN_LIVERIES"), "true");
+  // The rescan ran at once and, completed, cleared the request.
+  EXPECT_TRUE(logHas("1 liverie found in " + (folder() / "sim/Community/user-aitraffic-test").string()));
+  EXPECT_FALSE(SCAN_LIVERIES.value);
+  EXPECT_EQ(storedValue("SCAN_LIVERIES"), "false");
 }
 
 TEST_F(StartUpTest, StoredDestinationKnownToTheDataBaseIsApplied) {
@@ -228,7 +260,7 @@ TEST_P(HoldTest, HoldsAtMostTwoSeconds) {
   makeInstallation();
   // Set by the first service after the start-up took its start time, so
   // that fast program time cannot move the two apart.
-  pending::onCall("gf_scanLiveries", [&c] {
+  pending::onCall("gf_scanAddonAirports", [&c] {
     LAST_EPOCH_TIME.value = c.zero ? 0 : static_cast<int>(hcy::systemEpochSeconds() + c.lastFromNow);
   });
   startUpToTrafficRun();

@@ -8,6 +8,7 @@
 
 #include "app_fixture.h"
 #include "core/parameters.h"
+#include "liveries/livery_scan.h"
 #include "ui/init_instance.h"
 #include "ui/window_procedure.h"
 #include "win32_standin.h"
@@ -155,7 +156,9 @@ TEST_F(WindowTest, StartMessageStartsTheStartUpWorker) {
 TEST_F(WindowTest, RestartBeginsANewStartUpAfterItsCountdown) {
   makeInstallation();
   lf_loadParameters();
-  g_dbaseLoaded = true;  // read by the first start of the process
+  // Read and built by the first start of the process.
+  g_dbaseLoaded = true;
+  g_liveriesProcessed = true;
   ASSERT_TRUE(initInstance(nullptr, L"HLCR"));
   requestExit(RESTART, 3);
   // The new worker reaches the traffic run again.

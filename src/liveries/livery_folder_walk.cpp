@@ -1,0 +1,131 @@
+#include "liveries/livery_folder_walk.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <future>
+#include <iterator>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "core/log.h"
+#include "core/scan_tasks.h"
+#include "liveries/aircraft_cfg.h"
+#include "liveries/ivao_liveries.h"
+#include "liveries/livery_path_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Results = std::vector<LiveryData>;
+
+constexpr std::array<std::string_view, 9> kPruneWords = {"airport",    "lvfr",       "mkstudios", "simwings", "fsdreamteam",
+                                                          "navigraph", "flytampa",   "inibuilds", "_CVT_"};
+constexpr std::size_t kPathLengthLimit = 250;  // bytes
+
+std::string lf_upperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return text;
+}
+
+bool lf_isAircraftCfg(const fs::directory_entry& entry) {
+  if (!fs::is_regular_file(entry.status())) {
+    return false;
+  }
+  const fs::path& path = entry.path();
+  return lf_upperAscii(path.extension().string()) == ".CFG" && lf_upperAscii(path.stem().string()) == "AIRCRAFT";
+}
+
+void lf_moveToLiveries(Results&& results) {
+  std::move(results.begin(), results.end(), std::back_inserter(g_liveries));
+}
+
+}  // namespace
+
+bool lf_prunedPath(const std::string& narrowPath) {
+  if (narrowPath.size() >= kPathLengthLimit) {
+    return true;
+  }
+  return std::any_of(kPruneWords.begin(), kPruneWords.end(),
+                     [&narrowPath](std::string_view word) { return narrowPath.find(word) != std::string::npos; });
+}
+
+bool lf_isIvaoPath(const std::string& pathText) {
+  return pathText.find("ivao_x-csl") != std::string::npos || pathText.find("IVAO_MTL") != std::string::npos;
+}
+
+void gf_scanLiveryFolder(int folderIndex, const fs::path& folder) {
+  gf_scanLiveryFolderWith(folderIndex, folder, lf_searchLiveriesinFile, lf_searchIvaoLiveriesInFile);
+}
+
+void gf_scanLiveryFolderWith(int folderIndex, const fs::path& folder, const LiveryFileReader& standard,
+                             const LiveryFileReader& ivao) {
+  std::deque<std::future<Results>> pending;
+  try {
+    for (auto walk = fs::recursive_directory_iterator(folder); walk != fs::recursive_directory_iterator(); ++walk) {
+      const fs::directory_entry& entry = *walk;
+      std::string narrow;
+      try {
+        narrow = entry.path().string();
+        if (lf_prunedPath(narrow)) {
+          walk.disable_recursion_pending();
+        }
+        if (!lf_isAircraftCfg(entry)) {
+          continue;
+        }
+        gf_waitForTaskSlot();
+        const LiveryFileReader& reader = lf_isIvaoPath(gf_backslashPathText(entry.path())) ? ivao : standard;
+        std::packaged_task<Results(int, fs::path)> task(reader);
+        pending.push_back(task.get_future());
+        // Counted before the thread starts, so that the bound is exact; a
+        // thread that cannot start never runs, and never releases its slot.
+        g_runningTasks.fetch_add(1);
+        try {
+          std::thread(std::move(task), folderIndex, entry.path()).detach();
+        } catch (...) {
+          g_runningTasks.fetch_sub(1);
+          throw;
+        }
+      } catch (const std::exception& error) {
+        gf_logError(fmt::format("liveries search in {} aborted, cause: {}", narrow, error.what()));
+        continue;
+      }
+      if (pending.size() > static_cast<std::size_t>(std::max(0, g_taskLimit.load()))) {
+        std::future<Results> oldest = std::move(pending.front());
+        pending.pop_front();
+        try {
+          lf_moveToLiveries(oldest.get());
+        } catch (const std::exception& error) {
+          gf_logError(fmt::format("liveries search aborted, futs inner, {}", error.what()));
+        }
+      }
+    }
+  } catch (const std::exception& error) {
+    gf_logError(fmt::format("liveries search in folder {} aborted because of iterator problem: {}",
+                            gf_backslashPathText(folder), error.what()));
+    // The results of this folder's remaining tasks are dropped; still wait
+    // for the tasks, so that none is left adding report lines or titles
+    // while the scan resets them.
+    for (std::future<Results>& future : pending) {
+      future.wait();
+    }
+    return;
+  }
+  while (!pending.empty()) {
+    std::future<Results> oldest = std::move(pending.front());
+    pending.pop_front();
+    try {
+      lf_moveToLiveries(oldest.get());
+    } catch (const std::exception& error) {
+      gf_logError(fmt::format("liveries search aborted, futs outer, {}", error.what()));
+    }
+  }
+}

@@ -1,0 +1,149 @@
+#include "liveries/scan_reports.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <utility>
+
+#include "core/data_folders.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "core/text_files.h"
+#include "liveries/livery_path_text.h"
+
+namespace fs = std::filesystem;
+
+std::list<std::string> g_invalidAirlineLines;
+std::mutex g_invalidAirlineMutex;
+std::list<std::string> g_invalidModelLines;
+std::mutex g_invalidModelMutex;
+std::vector<std::string> g_modelFixLines;
+std::mutex g_modelFixMutex;
+std::list<std::string> g_invalidCfgFiles;
+std::mutex g_invalidCfgMutex;
+std::list<std::string> g_incompleteSections;
+std::mutex g_incompleteSectionsMutex;
+std::list<std::string> g_noFltsimFiles;
+std::mutex g_noFltsimMutex;
+std::vector<std::string> g_liveryCorrections;
+
+const fs::path g_invalidAirlinePath = g_outputErrorsFolder / "InvalidAirlineCodes.txt";
+const fs::path g_invalidModelPath = g_outputErrorsFolder / "InvalidAircraftCodes.txt";
+const fs::path g_modelFixPath = g_outputErrorsFolder / "Fixes.txt";
+const fs::path g_invalidCfgPath = g_outputErrorsFolder / "InvalidAircraftCfgFiles.txt";
+const fs::path g_incompleteSectionsPath = g_outputErrorsFolder / "IncompleFltsimSections.txt";
+const fs::path g_inlineRegcodesPath = g_outputErrorsFolder / "InlineRegcodes.txt";
+const fs::path g_noFltsimPath = g_outputInfoFolder / "AircraftCfgWithNoFltsimSection.txt";
+const fs::path g_liveryCorrectionsPath = g_outputInfoFolder / "AirlineModelConversions.txt";
+const fs::path g_skippedOnPriorityPath = g_outputInfoFolder / "LiveriesSkippedOnPriority.txt";
+
+namespace {
+
+template <typename Container>
+void lf_append(Container& lines, std::mutex& mutex, std::string line) {
+  const std::lock_guard lock(mutex);
+  lines.push_back(std::move(line));
+}
+
+// Sorts a list collection and writes it to the errors (or info) folder,
+// then logs its summary line.
+void lf_writeSortedList(std::list<std::string>& lines, const fs::path& path, std::string_view summary,
+                        bool pluralInSummary) {
+  if (lines.empty()) {
+    return;
+  }
+  lines.sort();
+  if (!fs::exists(path.parent_path())) {
+    fs::create_directory(path.parent_path());
+  }
+  gf_writeLineList(lines, path);
+  const std::string pathText = gf_backslashPathText(path);
+  const auto count = static_cast<long long>(lines.size());
+  if (pluralInSummary) {
+    gf_log(fmt::format(fmt::runtime(summary), count, gf_pluralS(count), pathText));
+  } else {
+    gf_log(fmt::format(fmt::runtime(summary), count, pathText));
+  }
+}
+
+void lf_writeVector(const std::vector<std::string>& lines, const fs::path& path, std::string_view summary) {
+  if (lines.empty()) {
+    return;
+  }
+  if (!fs::exists(path.parent_path())) {
+    fs::create_directory(path.parent_path());
+  }
+  gf_writeLines(lines, path);
+  gf_log(fmt::format(fmt::runtime(summary), lines.size(), gf_backslashPathText(path)));
+}
+
+}  // namespace
+
+void lf_addModelFixLine(std::string line) { lf_append(g_modelFixLines, g_modelFixMutex, std::move(line)); }
+
+void lf_addInvalidCfgLine(std::string line) { lf_append(g_invalidCfgFiles, g_invalidCfgMutex, std::move(line)); }
+
+void lf_addIncompleteSectionLine(std::string line) {
+  lf_append(g_incompleteSections, g_incompleteSectionsMutex, std::move(line));
+}
+
+void lf_addInvalidAirlineLine(std::string_view airline, const fs::path& path, std::string_view header) {
+  std::string line = fmt::format("{:12} in {} ", airline, gf_backslashPathText(path));
+  line += header;
+  lf_append(g_invalidAirlineLines, g_invalidAirlineMutex, std::move(line));
+}
+
+void lf_addInvalidModelLine(std::string_view type, const fs::path& path) {
+  lf_append(g_invalidModelLines, g_invalidModelMutex, fmt::format("{:16} in {}", type, gf_backslashPathText(path)));
+}
+
+void gf_removeLiveryReports() {
+  try {
+    for (const fs::path* path : {&g_noFltsimPath, &g_liveriesScannedPath, &g_skippedOnPriorityPath,
+                                 &g_inlineRegcodesPath, &g_invalidAirlinePath, &g_invalidModelPath, &g_modelFixPath,
+                                 &g_invalidCfgPath, &g_incompleteSectionsPath}) {
+      if (fs::exists(*path)) {
+        fs::remove(*path);
+      }
+    }
+    // Only an empty folder goes: a file the user keeps there stops it.
+    if (fs::exists(g_outputErrorsFolder)) {
+      fs::remove(g_outputErrorsFolder);
+    }
+  } catch (const std::exception& error) {
+    gf_log(fmt::format("problems with removing previous files: {}", error.what()));
+  }
+}
+
+void gf_writeLiveryReports() {
+  try {
+    const bool noErrors = g_invalidAirlineLines.empty() && g_invalidModelLines.empty() && g_modelFixLines.empty() &&
+                          g_invalidCfgFiles.empty() && g_incompleteSections.empty();
+    gf_log(noErrors ? "\nNo errors" : "\nErrors:");
+    lf_writeSortedList(g_invalidAirlineLines, g_invalidAirlinePath, "{} invalid airline code{}, see {}", true);
+    lf_writeSortedList(g_invalidModelLines, g_invalidModelPath, "{} invalid model code{}, see {}", true);
+    lf_writeVector(g_modelFixLines, g_modelFixPath, "{} code fixes, see {}");
+    lf_writeSortedList(g_invalidCfgFiles, g_invalidCfgPath, "{} invalid aircraft.cfg files, see {}", false);
+    lf_writeSortedList(g_incompleteSections, g_incompleteSectionsPath, "{} incomplete [fltsim.x] sections, see {}",
+                       false);
+    gf_log("\nInformation:");
+    lf_writeSortedList(g_noFltsimFiles, g_noFltsimPath, "{} empty aircraft.cfg files, see {}", false);
+    lf_writeVector(g_liveryCorrections, g_liveryCorrectionsPath,
+                   "{} liveries updated with real live data from dbase, see {}");
+  } catch (...) {
+    // A folder that cannot be tested or made ends the reports quietly; the
+    // scan itself has succeeded.
+  }
+}
+
+bool gf_writeLineList(const std::list<std::string>& lines, const fs::path& path) {
+  std::ofstream stream(path, std::ios::out | std::ios::trunc);
+  if (!stream.is_open()) {
+    return false;
+  }
+  for (const std::string& line : lines) {
+    stream << line << '\n';
+  }
+  stream.flush();
+  return true;
+}

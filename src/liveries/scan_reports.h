@@ -1,0 +1,58 @@
+// What a livery scan could not use or changed, collected while the scan
+// tasks run and written once at the end as report files under output\errors
+// and output\info, with a short summary in the log.
+#pragma once
+
+#include <filesystem>
+#include <list>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The collections; each list or vector has its own mutex, held for one
+// append only. g_liveryCorrections has none: only the scan driver's thread
+// fills it, after the tasks have ended.
+extern std::list<std::string> g_invalidAirlineLines;
+extern std::mutex g_invalidAirlineMutex;
+extern std::list<std::string> g_invalidModelLines;
+extern std::mutex g_invalidModelMutex;
+extern std::vector<std::string> g_modelFixLines;
+extern std::mutex g_modelFixMutex;
+extern std::list<std::string> g_invalidCfgFiles;
+extern std::mutex g_invalidCfgMutex;
+extern std::list<std::string> g_incompleteSections;
+extern std::mutex g_incompleteSectionsMutex;
+extern std::list<std::string> g_noFltsimFiles;
+extern std::mutex g_noFltsimMutex;
+extern std::vector<std::string> g_liveryCorrections;
+
+// The report files.
+extern const std::filesystem::path g_invalidAirlinePath;       // errors\InvalidAirlineCodes.txt
+extern const std::filesystem::path g_invalidModelPath;         // errors\InvalidAircraftCodes.txt
+extern const std::filesystem::path g_modelFixPath;             // errors\Fixes.txt
+extern const std::filesystem::path g_invalidCfgPath;           // errors\InvalidAircraftCfgFiles.txt
+extern const std::filesystem::path g_incompleteSectionsPath;   // errors\IncompleFltsimSections.txt
+extern const std::filesystem::path g_inlineRegcodesPath;       // errors\InlineRegcodes.txt
+extern const std::filesystem::path g_noFltsimPath;             // info\AircraftCfgWithNoFltsimSection.txt
+extern const std::filesystem::path g_liveryCorrectionsPath;    // info\AirlineModelConversions.txt
+extern const std::filesystem::path g_skippedOnPriorityPath;    // info\LiveriesSkippedOnPriority.txt
+
+// Scan tasks, any number at once.
+void lf_addModelFixLine(std::string line);
+void lf_addInvalidCfgLine(std::string line);
+void lf_addIncompleteSectionLine(std::string line);
+// "{:12} in {} " with the code and the path, then the section header.
+void lf_addInvalidAirlineLine(std::string_view airline, const std::filesystem::path& path, std::string_view header);
+// "{:16} in {}" with the type and the path.
+void lf_addInvalidModelLine(std::string_view type, const std::filesystem::path& path);
+
+// Deletes the previous scan's files (and LiveriesScanned.xml) and an empty
+// errors folder; the first failure is logged and ends the deletion.
+void gf_removeLiveryReports();
+// Writes every non-empty collection to its file and the summary lines.
+void gf_writeLiveryReports();
+
+// Each text followed by a line end; false, writing nothing, when the file
+// cannot be opened.
+bool gf_writeLineList(const std::list<std::string>& lines, const std::filesystem::path& path);

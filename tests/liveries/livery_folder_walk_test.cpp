@@ -1,0 +1,163 @@
+// The walk of a livery folder: which files reach which reader, how many
+// tasks run at once, and the order of the liveries in the list.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/scan_tasks.h"
+#include "liveries/livery_folder_walk.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hcy::test::loggedLines;
+using hcy::test::writeFile;
+using testing::ElementsAre;
+using testing::UnorderedElementsAre;
+
+class FolderWalkTest : public hcy::test::InTempFolder {
+ protected:
+  void SetUp() override { g_taskLimit = 2; }
+
+  // A reader that notes which files it got and gives one livery named
+  // after the file's folder.
+  LiveryFileReader recorder(const char* kind) {
+    return [this, kind](int index, fs::path path) {
+      {
+        const std::lock_guard lock(mutex_);
+        seen_.push_back(std::string(kind) + " " + path.parent_path().filename().string());
+      }
+      LiveryData livery;
+      livery.title = path.parent_path().filename().string();
+      livery.folderIndex = index;
+      gf_taskDone();
+      return std::vector<LiveryData>{livery};
+    };
+  }
+
+  std::vector<std::string> seen() {
+    const std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+  static std::vector<std::string> listTitles() {
+    std::vector<std::string> titles;
+    for (const LiveryData& livery : g_liveries) {
+      titles.push_back(livery.title);
+    }
+    return titles;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> seen_;
+};
+
+TEST_F(FolderWalkTest, LiveriesKeepTheWalkOrderWhateverTheTasksTake) {
+  for (const char* name : {"A", "B", "C", "D", "E"}) {
+    writeFile(fs::path("lib") / name / "aircraft.cfg", "");
+  }
+  // The order in which a walk meets the files.
+  std::vector<std::string> walkOrder;
+  for (const auto& entry : fs::recursive_directory_iterator("lib")) {
+    if (entry.path().filename() == "aircraft.cfg") {
+      walkOrder.push_back(entry.path().parent_path().filename().string());
+    }
+  }
+  std::atomic<int> running{0};
+  std::atomic<int> most{0};
+  const LiveryFileReader slowFirst = [&](int, fs::path path) {
+    const int now = ++running;
+    most = std::max(most.load(), now);
+    const std::string name = path.parent_path().filename().string();
+    const auto position = std::find(walkOrder.begin(), walkOrder.end(), name) - walkOrder.begin();
+    // The first file takes longest, the last one ends first.
+    hcy::sleepFor(std::chrono::milliseconds(40 * (5 - position)));
+    LiveryData livery;
+    livery.title = name;
+    --running;
+    gf_taskDone();
+    return std::vector<LiveryData>{livery};
+  };
+  gf_scanLiveryFolderWith(1, fs::absolute("lib"), slowFirst, slowFirst);
+  EXPECT_EQ(listTitles(), walkOrder);
+  EXPECT_LE(most.load(), 2);
+  EXPECT_EQ(g_runningTasks.load(), 0);
+}
+
+TEST_F(FolderWalkTest, FileNamesPrunedFoldersAndTheIvaoReader) {
+  writeFile("lib/Mixed/Aircraft.CFG", "");
+  writeFile("lib/Bak/aircraft.cfg.bak", "");
+  writeFile("lib/Other/aircraft.txt", "");
+  writeFile("lib/xinibuildsx/Inside/aircraft.cfg", "");
+  writeFile("lib/IVAO_MTL/SimObjects/Airplanes/IVAO_B738/aircraft.cfg", "");
+  writeFile("lib/ivao_mtl/SimObjects/Airplanes/IVAO_A320/aircraft.cfg", "");
+  gf_scanLiveryFolderWith(4, fs::absolute("lib"), recorder("standard"), recorder("ivao"));
+  EXPECT_THAT(seen(), UnorderedElementsAre("standard Mixed", "ivao IVAO_B738", "standard IVAO_A320"));
+  ASSERT_EQ(g_liveries.size(), 3U);
+  EXPECT_EQ(g_liveries[0].folderIndex, 4);
+}
+
+TEST_F(FolderWalkTest, AnAirportFolderIsExaminedButNotEntered) {
+  writeFile("my-airport-pack/aircraft.cfg", "");
+  writeFile("my-airport-pack/Sub/aircraft.cfg", "");
+  gf_scanLiveryFolderWith(1, fs::absolute("my-airport-pack"), recorder("standard"), recorder("ivao"));
+  EXPECT_THAT(seen(), ElementsAre("standard my-airport-pack"));
+}
+
+TEST_F(FolderWalkTest, PathsOf250BytesAreNotEntered) {
+  const std::string root = fs::absolute("lib").string();
+  // Full path texts of the two folders: exactly 249 and 250 bytes.
+  const std::string short249 = root + "/" + std::string(249 - root.size() - 1, 'a');
+  const std::string long250 = root + "/" + std::string(250 - root.size() - 1, 'b');
+  ASSERT_EQ(short249.size(), 249U);
+  writeFile(fs::path(short249) / "aircraft.cfg", "");
+  writeFile(fs::path(long250) / "aircraft.cfg", "");
+  gf_scanLiveryFolderWith(1, root, recorder("standard"), recorder("ivao"));
+  EXPECT_THAT(seen(), ElementsAre("standard " + fs::path(short249).filename().string()));
+}
+
+TEST_F(FolderWalkTest, AFailingReaderLosesOnlyItsOwnFile) {
+  for (const char* name : {"A", "B", "C", "D"}) {
+    writeFile(fs::path("lib") / name / "aircraft.cfg", "");
+  }
+  const LiveryFileReader failsOnB = [](int, fs::path path) {
+    const std::string name = path.parent_path().filename().string();
+    gf_taskDone();
+    if (name == "B") {
+      throw std::runtime_error("broken file");
+    }
+    LiveryData livery;
+    livery.title = name;
+    return std::vector<LiveryData>{livery};
+  };
+  const std::vector<std::string> lines =
+      loggedLines([&failsOnB] { gf_scanLiveryFolderWith(1, fs::absolute("lib"), failsOnB, failsOnB); });
+  EXPECT_THAT(listTitles(), UnorderedElementsAre("A", "C", "D"));
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_TRUE(lines[0] == "===> liveries search aborted, futs inner, broken file" ||
+              lines[0] == "===> liveries search aborted, futs outer, broken file")
+      << lines[0];
+}
+
+TEST_F(FolderWalkTest, AFolderThatCannotBeWalkedIsLogged) {
+  const std::vector<std::string> lines = loggedLines(
+      [this] { gf_scanLiveryFolderWith(1, fs::absolute("missing"), recorder("standard"), recorder("ivao")); });
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_THAT(lines[0], testing::StartsWith("===> liveries search in folder "));
+  EXPECT_THAT(lines[0], testing::HasSubstr("aborted because of iterator problem: "));
+  EXPECT_TRUE(g_liveries.empty());
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The report files of a livery scan and their summary lines.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/data_folders.h"
+#include "liveries/scan_reports.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hcy::test::loggedLines;
+using hcy::test::readFile;
+using hcy::test::writeFile;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+class ScanReportsTest : public hcy::test::InTempFolder {
+ protected:
+  void SetUp() override { fs::create_directories(g_outputInfoFolder); }
+};
+
+TEST_F(ScanReportsTest, NothingWrongWritesNoErrorFile) {
+  const std::vector<std::string> lines = loggedLines([] { gf_writeLiveryReports(); });
+  EXPECT_THAT(lines, ElementsAre("", "No errors", "", "Information:"));
+  EXPECT_FALSE(fs::exists(g_outputErrorsFolder));
+}
+
+TEST_F(ScanReportsTest, CollectionsGoToTheirFilesSortedOrInOrder) {
+  lf_addInvalidAirlineLine("XYZ", "C:\\b\\aircraft.cfg", "[fltsim.1]");
+  lf_addInvalidAirlineLine("XYZ", "C:\\a\\aircraft.cfg", "[fltsim.0]");
+  lf_addInvalidAirlineLine("XYZ", "C:\\a\\aircraft.cfg", "[fltsim.0]");
+  lf_addInvalidModelLine("QQ", "C:\\a\\aircraft.cfg");
+  lf_addModelFixLine("second");
+  lf_addModelFixLine("first");
+  lf_addIncompleteSectionLine("b");
+  lf_addIncompleteSectionLine("a");
+  g_noFltsimFiles = {"C:\\z", "C:\\y"};
+  g_liveryCorrections = {"2", "1"};
+  const std::vector<std::string> lines = loggedLines([] { gf_writeLiveryReports(); });
+  EXPECT_THAT(lines, ElementsAre("", "Errors:", "3 invalid airline codes, see output\\errors\\InvalidAirlineCodes.txt",
+                                 "1 invalid model code, see output\\errors\\InvalidAircraftCodes.txt",
+                                 "2 code fixes, see output\\errors\\Fixes.txt",
+                                 "2 incomplete [fltsim.x] sections, see output\\errors\\IncompleFltsimSections.txt", "",
+                                 "Information:",
+                                 "2 empty aircraft.cfg files, see output\\info\\AircraftCfgWithNoFltsimSection.txt",
+                                 "2 liveries updated with real live data from dbase, see "
+                                 "output\\info\\AirlineModelConversions.txt"));
+  EXPECT_EQ(readFile(g_invalidAirlinePath),
+            "XYZ          in C:\\a\\aircraft.cfg [fltsim.0]\n"
+            "XYZ          in C:\\a\\aircraft.cfg [fltsim.0]\n"
+            "XYZ          in C:\\b\\aircraft.cfg [fltsim.1]\n");
+  EXPECT_EQ(readFile(g_invalidModelPath), "QQ               in C:\\a\\aircraft.cfg\n");
+  EXPECT_EQ(readFile(g_modelFixPath), "second\nfirst\n");
+  EXPECT_EQ(readFile(g_incompleteSectionsPath), "a\nb\n");
+  EXPECT_EQ(readFile(g_noFltsimPath), "C:\\y\nC:\\z\n");
+  EXPECT_EQ(readFile(g_liveryCorrectionsPath), "2\n1\n");
+  EXPECT_FALSE(fs::exists(g_invalidCfgPath));
+}
+
+TEST_F(ScanReportsTest, RemovingKeepsTheCorrectionsAndStopsAtAUserFile) {
+  for (const fs::path* path : {&g_noFltsimPath, &g_liveriesScannedPath, &g_invalidAirlinePath, &g_modelFixPath,
+                               &g_liveryCorrectionsPath}) {
+    writeFile(*path, "old");
+  }
+  gf_removeLiveryReports();
+  EXPECT_FALSE(fs::exists(g_noFltsimPath));
+  EXPECT_FALSE(fs::exists(g_liveriesScannedPath));
+  EXPECT_FALSE(fs::exists(g_outputErrorsFolder));
+  EXPECT_TRUE(fs::exists(g_liveryCorrectionsPath));
+
+  writeFile(g_outputErrorsFolder / "mine.txt", "keep");
+  writeFile(g_incompleteSectionsPath, "old");
+  const std::vector<std::string> lines = loggedLines([] { gf_removeLiveryReports(); });
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_THAT(lines[0], testing::StartsWith("problems with removing previous files: "));
+  EXPECT_FALSE(fs::exists(g_incompleteSectionsPath));
+  EXPECT_EQ(readFile(g_outputErrorsFolder / "mine.txt"), "keep");
+}
+
+TEST_F(ScanReportsTest, AReportThatCannotBeOpenedStillGetsItsSummary) {
+  // A file where the errors folder belongs: no report file opens.
+  writeFile(g_outputErrorsFolder, "x");
+  lf_addInvalidCfgLine("x");
+  g_noFltsimFiles = {"y"};
+  const std::vector<std::string> lines = loggedLines([] { gf_writeLiveryReports(); });
+  EXPECT_THAT(lines, ElementsAre("", "Errors:", "1 invalid aircraft.cfg files, see output\\errors\\InvalidAircraftCfgFiles.txt",
+                                 "", "Information:", "1 empty aircraft.cfg files, see output\\info\\AircraftCfgWithNoFltsimSection.txt"));
+}
+
+}  // namespace
