@@ -24,7 +24,9 @@
 #include "engine/user_position.h"
 #include "feed/readers.h"
 #include "feed/rt_client.h"
+#include "ui/edit_boxes.h"
 #include "ui/main_window.h"
+#include "ui/window_procedure.h"
 
 std::mutex g_simConnectThreadMutex;
 

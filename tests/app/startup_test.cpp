@@ -54,13 +54,13 @@ TEST_F(StartUpTest, WithoutDocsFolderShowsError41AndDoesNothingElse) {
 }
 
 TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
-  makeInstallation({{"MAX_LIVE", "120"}, {"LATERAL_RANGE", "25"}});
+  makeInstallation({{"MAX_LIVE", "120"}, {"LATERAL_RANGE", "25"}, {"parking_percentage", "50"}});
   startUpToTrafficRun();
-  const std::vector<std::string> order = {"gf_enableControlsAfterStart", "gf_readDbase",
-                                          "gf_readAirports",             "gf_scanLiveries",
-                                          "gf_scanAddonAirports",        "gf_createFlightPlanFolder",
-                                          "lf_readMyParkAirports",       "gf_autoRange",
-                                          "gf_initTrafficEngine",        "gf_reserveLiveryTables"};
+  const std::vector<std::string> order = {"gf_readDbase",          "gf_readAirports",
+                                          "gf_scanLiveries",       "gf_scanAddonAirports",
+                                          "gf_createFlightPlanFolder", "lf_readMyParkAirports",
+                                          "gf_autoRange",          "gf_initTrafficEngine",
+                                          "gf_reserveLiveryTables"};
   int previous = -1;
   for (const std::string& name : order) {
     const int at = callIndex(name);
@@ -68,6 +68,10 @@ TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
     previous = at;
   }
   EXPECT_TRUE(g_dbaseLoaded);
+  // The controls were enabled after the load: the wanted percentage starts
+  // at 30 for the run, and the stored one is kept.
+  EXPECT_EQ(parking_percentage.value.load(), 30);
+  EXPECT_EQ(storedValue("parking_percentage"), "50");
   EXPECT_EQ(g_userMaxLive.load(), 120);
   EXPECT_EQ(g_userLateralRange.load(), 25);
   EXPECT_EQ(storedValue("PROGRAM_INSTALL_PATH"), folder().string());
@@ -160,14 +164,19 @@ TEST_F(StartUpTest, StoredDestinationKnownToTheDataBaseIsApplied) {
   makeInstallation({{"DESTINATION", "EHAM"}});
   pending::addAirport(Airport{"EHAM", "AMS", 52.5, 4.75, -11.0F});
   startUpToTrafficRun();
-  EXPECT_TRUE(called("gf_setDestination(EHAM, 52.5, 4.75)"));
+  EXPECT_TRUE(logHas("New destination: EHAM"));
+  // Before the main loop runs, the park airport is set directly.
+  EXPECT_TRUE(called("gf_addParkAirportFromWindow(EHAM, 52.5, 4.75)"));
 }
 
 TEST_F(StartUpTest, StoredDestinationUnknownToTheDataBaseChangesNothing) {
   makeInstallation({{"DESTINATION", "ZZZZ"}});
   startUpToTrafficRun();
   EXPECT_TRUE(called("gf_findAirport(ZZZZ)"));
-  EXPECT_EQ(callIndex("gf_setDestination"), -1);
+  EXPECT_FALSE(logHas("New destination: ZZZZ"));
+  const std::vector<std::string> calls = pending::calls();
+  EXPECT_TRUE(std::none_of(calls.begin(), calls.end(),
+                           [](const std::string& c) { return c.rfind("gf_addParkAirportFromWindow", 0) == 0; }));
 }
 
 // The 2-second hold before the service is asked again.
