@@ -2,6 +2,6 @@
 
 std::atomic<bool> g_apfLoaded{false};
 bool g_apfHandmade = false;
-int g_rtTrafficWeek = 0;
+std::atomic<int> g_rtTrafficWeek{0};
 ApfHeader g_parkApfHeader;
 ApfQuality g_parkApfQuality;

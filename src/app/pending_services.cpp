@@ -192,27 +192,3 @@ void gf_addParkAirportFromWindow(const std::string& code, double latitude, doubl
   lf_enter(fmt::format("gf_addParkAirportFromWindow({}, {}, {})", code, latitude, longitude));
 }
 
-// ---- main window and controls ---------------------------------------------------
-
-void gf_enableControlsAfterStart() { lf_enter("gf_enableControlsAfterStart"); }
-void gf_enableTimeShiftBoxes(bool enable) { lf_enter(fmt::format("gf_enableTimeShiftBoxes({})", enable)); }
-
-void gf_setTimeShift(int minutes, bool quiet) {
-  lf_enter(fmt::format("gf_setTimeShift({}, {})", minutes, quiet));
-  const int shift = std::min(minutes, 40320);
-  g_timeOffsetActive = shift > 0;
-  g_weatherClient.toffset = shift;
-  g_trafficClient.toffset = shift;
-  if (shift == 0) {
-    g_mainWindow.setInfo("Time shift = 0", true);
-  }
-  if (!quiet) {
-    g_timeShiftRemovalRequest = true;  // the aircraft go out on the main-loop thread
-  }
-}
-
-void gf_setDestination(const std::string& code, double latitude, double longitude) {
-  lf_enter(fmt::format("gf_setDestination({}, {}, {})", code, latitude, longitude));
-}
-
-void gf_refreshParkedCounts() { lf_enter("gf_refreshParkedCounts"); }

@@ -75,11 +75,3 @@ void gf_disableParkingControls();
 void gf_removeAllStatic();
 void gf_clearParkAirport();
 void gf_addParkAirportFromWindow(const std::string& code, double latitude, double longitude);
-
-// ---- main window and controls ---------------------------------------------------
-
-void gf_enableControlsAfterStart();
-void gf_enableTimeShiftBoxes(bool enable);
-void gf_setTimeShift(int minutes, bool quiet);
-void gf_setDestination(const std::string& code, double latitude, double longitude);
-void gf_refreshParkedCounts();

@@ -23,6 +23,7 @@
 #include "feed/service_key.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/livery_scan.h"
+#include "ui/edit_boxes.h"
 #include "ui/init_instance.h"
 #include "ui/main_window.h"
 #include "ui/window_procedure.h"

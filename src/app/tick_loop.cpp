@@ -35,7 +35,9 @@
 #include "engine/user_position.h"
 #include "feed/rt_client.h"
 #include "liveries/livery_matching.h"
+#include "ui/edit_boxes.h"
 #include "ui/main_window.h"
+#include "ui/window_procedure.h"
 
 std::atomic<int> g_tickCounter{0};
 bool g_notRunningLogged = false;

@@ -25,7 +25,9 @@
 #include "feed/readers.h"
 #include "feed/rt_client.h"
 #include "liveries/livery_matching.h"
+#include "ui/edit_boxes.h"
 #include "ui/main_window.h"
+#include "ui/window_procedure.h"
 
 std::mutex g_simConnectThreadMutex;
 

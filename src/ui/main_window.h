@@ -77,6 +77,20 @@ class MainWindow {
   // reserved-stand mark) stays.
   void resetForRestart();
 
+  // ---- painting; GUI thread ----
+  // The whole window, between BeginPaint and EndPaint of WM_PAINT.
+  void paint(HDC paintDc);
+  void paintStatusPanel();
+  void paintLabels();
+  void paintParkStats();
+  // Draws the UTF-8 text with its top-left corner at (x, y); a text that
+  // cannot be converted is logged and skipped.
+  void textOut(int x, int y, std::string_view text, COLORREF colour);
+  void textOutEnabled(int x, int y, std::string_view text, bool enabled);  // black, else grey
+  // After WM_APP + 2 stored the window's edges: a coordinate that landed on
+  // a limit (a window minimised at the end) goes back to its value before.
+  void moved(int oldX, int oldY);
+
   // ---- members, in their order ----
   IntParameter MAIN_WINDOW_X{"MAIN_WINDOW_X", 400, -30000, 30000};
   IntParameter MAIN_WINDOW_Y{"MAIN_WINDOW_Y", 20, -30000, 30000};
@@ -148,6 +162,9 @@ class MainWindow {
  private:
   void setInfoLocked(std::string_view text, bool log);
   void setText(std::string MainWindow::*member, std::string_view text, const RECT& band);
+  // The park airport as the paint took it, before it took statusMutex.
+  std::string paintedAirportCode_;
+  std::string paintedAirportIata_;
 };
 
 extern MainWindow g_mainWindow;

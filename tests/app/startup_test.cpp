@@ -57,30 +57,31 @@ TEST_F(StartUpTest, WithoutDocsFolderShowsError41AndDoesNothingElse) {
 }
 
 TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
-  makeInstallation({{"MAX_LIVE", "120"}, {"LATERAL_RANGE", "25"}});
-  // The aircraft data base is read, and the livery index built, between
-  // these two steps.
-  std::size_t modelsBefore = 0;
+  makeInstallation({{"MAX_LIVE", "120"}, {"LATERAL_RANGE", "25"}, {"parking_percentage", "50"}});
+  // The aircraft data base is read, and the livery index built, between the
+  // update check and the add-on airport scan.
+  std::atomic<std::size_t> modelsBefore{1};
+  std::atomic<bool> processedBefore{true};
   std::size_t modelsAfter = 0;
-  bool processedBefore = true;
   bool processedAfter = false;
-  pending::onCall("gf_enableControlsAfterStart", [&] {
-    modelsBefore = g_dbModels.size();
-    processedBefore = g_liveriesProcessed.load();
+  downloadServer.setRequestObserver([&](const hcy::standin::CapturedRequest& request, int, std::string_view) {
+    if (request.path.find("version.json") != std::string::npos) {
+      modelsBefore = g_dbModels.size();
+      processedBefore = g_liveriesProcessed.load();
+    }
   });
   pending::onCall("gf_scanAddonAirports", [&] {
     modelsAfter = g_dbModels.size();
     processedAfter = g_liveriesProcessed.load();
   });
   startUpToTrafficRun();
-  EXPECT_EQ(modelsBefore, 0u);
+  EXPECT_EQ(modelsBefore.load(), 0u);
   EXPECT_GT(modelsAfter, 0u);
-  EXPECT_FALSE(processedBefore);
+  EXPECT_FALSE(processedBefore.load());
   EXPECT_TRUE(processedAfter);
   EXPECT_FALSE(std::filesystem::exists("input/temp2.xml"));
-  const std::vector<std::string> order = {"gf_enableControlsAfterStart", "gf_scanAddonAirports",
-                                          "gf_createFlightPlanFolder",   "lf_readMyParkAirports",
-                                          "gf_autoRange",                "gf_initTrafficEngine"};
+  const std::vector<std::string> order = {"gf_scanAddonAirports", "gf_createFlightPlanFolder",
+                                          "lf_readMyParkAirports", "gf_autoRange", "gf_initTrafficEngine"};
   int previous = -1;
   for (const std::string& name : order) {
     const int at = callIndex(name);
@@ -91,6 +92,10 @@ TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   // The run gave the livery tables their room before it began.
   EXPECT_GE(g_genericBizjetModels.capacity(), 128U);
   EXPECT_GE(g_genericHelicopterModels.capacity(), 32U);
+  // The controls were enabled after the load: the wanted percentage starts
+  // at 30 for the run, and the stored one is kept.
+  EXPECT_EQ(parking_percentage.value.load(), 30);
+  EXPECT_EQ(storedValue("parking_percentage"), "50");
   EXPECT_EQ(g_userMaxLive.load(), 120);
   EXPECT_EQ(g_userLateralRange.load(), 25);
   EXPECT_EQ(storedValue("PROGRAM_INSTALL_PATH"), folder().string());
@@ -236,13 +241,18 @@ TEST_F(StartUpTest, GoneLiveriesFileAsksForARescan) {
 TEST_F(StartUpTest, StoredDestinationKnownToTheDataBaseIsApplied) {
   makeInstallation({{"DESTINATION", "EHAM"}});
   startUpToTrafficRun();
-  EXPECT_TRUE(called("gf_setDestination(EHAM, 52.5, 4.75)"));
+  EXPECT_TRUE(logHas("New destination: EHAM"));
+  // Before the main loop runs, the park airport is set directly.
+  EXPECT_TRUE(called("gf_addParkAirportFromWindow(EHAM, 52.5, 4.75)"));
 }
 
 TEST_F(StartUpTest, StoredDestinationUnknownToTheDataBaseChangesNothing) {
   makeInstallation({{"DESTINATION", "ZZZZ"}});
   startUpToTrafficRun();
-  EXPECT_EQ(callIndex("gf_setDestination"), -1);
+  EXPECT_FALSE(logHas("New destination: ZZZZ"));
+  const std::vector<std::string> calls = pending::calls();
+  EXPECT_TRUE(std::none_of(calls.begin(), calls.end(),
+                           [](const std::string& c) { return c.rfind("gf_addParkAirportFromWindow", 0) == 0; }));
 }
 
 // The 2-second hold before the service is asked again.

@@ -185,13 +185,26 @@ TEST_F(ScheduleTest, PauseOfTenSecondsLogsItsStartAndEndOnce) {
   g_simRunning = false;
   g_positionBuffers.first.push_back(PositionUpdate{});
   g_mainLoopActive = true;
+  // A live aircraft in the simulator that the window's count does not show yet.
+  g_liveAircraft[0].simState = 2;
+  g_liveAircraft[0].motionState = 1;
+  g_mainWindow.liveCount = 0;
   pending::clearCalls();
   for (int passes = 0; passes < 1000; ++passes) {
     ASSERT_TRUE(lf_tick());
   }
   EXPECT_EQ(callCount("gf_liveTick"), 0);
   EXPECT_EQ(callCount("gf_drainSimEvents"), 1000);
-  EXPECT_EQ(callCount("gf_refreshParkedCounts"), 10);  // about once a second
+  // The window's counts are refreshed about once a second, not every pass.
+  EXPECT_EQ(g_mainWindow.liveCount.load(), 1);
+  g_mainWindow.liveCount = 0;
+  ASSERT_TRUE(lf_tick());
+  EXPECT_EQ(g_mainWindow.liveCount.load(), 0);
+  for (int passes = 0; passes < 100; ++passes) {
+    ASSERT_TRUE(lf_tick());
+  }
+  EXPECT_EQ(g_mainWindow.liveCount.load(), 1);
+  g_liveAircraft[0].simState = kNotCreated;
   EXPECT_FALSE(g_mainLoopActive);
   EXPECT_TRUE(g_positionBuffers.first.empty());
 
@@ -226,18 +239,34 @@ TEST_F(ScheduleTest, TimeShiftFollowsOnlyAJumpOfTheSimulatorClock) {
   const std::int64_t simNow = hcy::systemEpochSeconds() - 3600;
   g_simEpoch = simNow;
   g_lastSimEpoch = 0;  // the first pass takes the shift
-  EXPECT_THAT(pass(1), Contains("gf_setTimeShift(60, false)"));
+  const auto shifts = [] {
+    const std::vector<std::string> lines = logLines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.rfind("Time shift", 0) == 0; });
+  };
+  pass(1);
+  EXPECT_EQ(g_trafficClient.toffset.load(), 60);
+  EXPECT_TRUE(logHas("Time shifted 60 minutes"));
+  EXPECT_TRUE(g_timeShiftRemovalRequest.load());  // the aircraft go out at the next pass
   g_simEpoch = simNow + 29;
-  EXPECT_THAT(nextPass(), Not(Contains(testing::StartsWith("gf_setTimeShift"))));
+  nextPass();
+  EXPECT_EQ(shifts(), 1);
+  EXPECT_FALSE(g_timeShiftRemovalRequest.load());
   g_simEpoch = simNow + 29 + 30;
-  EXPECT_THAT(nextPass(), Contains(testing::StartsWith("gf_setTimeShift(")));
+  nextPass();
+  EXPECT_EQ(shifts(), 2);
+  EXPECT_LT(g_trafficClient.toffset.load(), 60);
   // A simulator clock ahead of ours gives no negative shift.
   g_simEpoch = hcy::systemEpochSeconds() + 7200;
-  EXPECT_THAT(nextPass(), Contains("gf_setTimeShift(0, false)"));
+  nextPass();
+  EXPECT_EQ(g_trafficClient.toffset.load(), 0);
+  EXPECT_TRUE(logHas("Time shift = 0"));
   // A standard account never follows.
   g_rtProfessional = false;
   g_simEpoch = simNow;
-  EXPECT_THAT(nextPass(), Not(Contains(testing::StartsWith("gf_setTimeShift"))));
+  nextPass();
+  EXPECT_EQ(shifts(), 3);
+  EXPECT_EQ(g_trafficClient.toffset.load(), 0);
 }
 
 TEST_F(ScheduleTest, StaticTwinCheckServesOneQueuedIdPerPass) {

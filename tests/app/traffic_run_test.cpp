@@ -97,8 +97,10 @@ class TrafficRunTest : public hcy::test::AppTest {
 };
 
 TEST_F(TrafficRunTest, StandardAccountResetsTheShiftQuietlyAndReachesTheMainLoop) {
-  writeParameters({{"KEEP_SIM_TIME_PAR", "true"}});
+  writeParameters({{"KEEP_SIM_TIME_PAR", "true"}, {"TIME_SHIFT_MINS", "15"}});
   lf_loadParameters();
+  g_trafficClient.toffset = 15;
+  g_weatherClient.toffset = 15;
   login(1);
   g_dbModels.insert("B738");
   g_dbLarge.insert("B738");
@@ -109,7 +111,12 @@ TEST_F(TrafficRunTest, StandardAccountResetsTheShiftQuietlyAndReachesTheMainLoop
                     Reply{.body = gf_bufferedTrafficReply({none, none, none, none, lf_nearbyTraffic()}).dump()});
   flyHere();
   ASSERT_TRUE(runToMainLoop()) << infoText();
-  EXPECT_LT(callIndex("gf_enableTimeShiftBoxes(false)"), callIndex("gf_setTimeShift(0, true)"));
+  // Quietly: the offset and the stored shift go to 0, no aircraft is taken out.
+  EXPECT_EQ(g_trafficClient.toffset.load(), 0);
+  EXPECT_EQ(g_weatherClient.toffset.load(), 0);
+  EXPECT_EQ(storedValue("TIME_SHIFT_MINS"), "0");
+  EXPECT_TRUE(logHas("Time shift = 0"));
+  EXPECT_FALSE(g_timeShiftRemovalRequest.load());
   EXPECT_FALSE(KEEP_SIM_TIME_PAR.value);
   EXPECT_EQ(storedValue("KEEP_SIM_TIME_PAR"), "false");
   EXPECT_FALSE(g_mainWindow.timeShiftAvailable);
@@ -142,13 +149,15 @@ TEST_F(TrafficRunTest, StandardAccountResetsTheShiftQuietlyAndReachesTheMainLoop
 }
 
 TEST_F(TrafficRunTest, ProfessionalAccountKeepsTheTimeShift) {
-  writeParameters({{"KEEP_SIM_TIME_PAR", "true"}});
+  writeParameters({{"KEEP_SIM_TIME_PAR", "true"}, {"TIME_SHIFT_MINS", "15"}});
   lf_loadParameters();
+  g_trafficClient.toffset = 15;
   login(2);
   flyHere();
   ASSERT_TRUE(runToMainLoop());
-  EXPECT_TRUE(called("gf_enableTimeShiftBoxes(true)"));
-  EXPECT_EQ(callIndex("gf_setTimeShift(0, true)"), -1);
+  EXPECT_EQ(g_trafficClient.toffset.load(), 15);
+  EXPECT_EQ(storedValue("TIME_SHIFT_MINS"), "15");
+  EXPECT_FALSE(logHas("Time shift = 0"));
   EXPECT_TRUE(KEEP_SIM_TIME_PAR.value);
   EXPECT_TRUE(g_mainWindow.timeShiftAvailable);
   closeAndWait();
