@@ -21,6 +21,7 @@ struct Stand {
   bool cargoChanged = false;  // made a cargo stand by learning
   bool heldByLive = false;    // a live aircraft is assigned to it or parked on it
   bool cargo = false;
+  std::vector<std::int32_t> adjacent{};  // indices of the stands whose wings may touch this one's
 };
 
 // The stands of the park airport; empty when no airport file is loaded.

@@ -19,6 +19,7 @@
 #include "core/scan_tasks.h"
 #include "core/utf.h"
 #include "core/week_slot.h"
+#include "engine/flight_plans.h"
 #include "feed/service_key.h"
 #include "ui/init_instance.h"
 #include "ui/main_window.h"

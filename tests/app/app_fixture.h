@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/final_exit.h"
+#include "engine/flight_plans.h"
 #include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/startup.h"

@@ -98,6 +98,15 @@ class ReasonTest : public FinalExitTest, public testing::WithParamInterface<Reas
 TEST_P(ReasonTest, RunsItsStepsInOrder) {
   const ReasonCase& c = GetParam();
   runInFullSwing();
+  // The plan folder goes after the aircraft and before the park airport is
+  // cleared.
+  const std::filesystem::path plans = g_dataFolder / "orig_dest";
+  bool plansWhileRemoving = false;
+  bool plansWhenClearing = true;
+  bool plansAtSummary = true;
+  pending::onCall("gf_removeAllStatic", [&] { plansWhileRemoving = std::filesystem::exists(plans); });
+  pending::onCall("gf_clearParkAirport", [&] { plansWhenClearing = std::filesystem::exists(plans); });
+  pending::onCall("gf_liveryMatchingSummary", [&] { plansAtSummary = std::filesystem::exists(plans); });
   requestExit(c.reason, 0);
   waitForExits();
   EXPECT_EQ(postedMessage(), c.restart ? kStartWorker : kEndProgram);
@@ -106,7 +115,7 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
   // The aircraft go out: in the simulator removed, a creation under way
   // cancelled, one not created left alone; every removal id handed on.
   const std::vector<std::string> order = {"gf_cancelLiveCreation(ASKED)", "gf_removeAllStatic",
-                                          "gf_removeFlightPlanFolder", "gf_clearParkAirport"};
+                                          "gf_clearParkAirport"};
   int previous = -1;
   for (const std::string& name : order) {
     EXPECT_GT(callIndex(name), previous) << name;
@@ -114,7 +123,9 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
   }
   EXPECT_TRUE(g_removeIdQueue.empty());
   EXPECT_FALSE(g_simConnectThread.joinable());
-  EXPECT_FALSE(std::filesystem::exists(g_dataFolder / "orig_dest"));
+  EXPECT_FALSE(std::filesystem::exists(plans));
+  EXPECT_TRUE(plansWhileRemoving);
+  EXPECT_FALSE(plansWhenClearing);
   EXPECT_EQ(logHas("User closed HLCR"), c.reason == USER_CLOSED_SIM);
   EXPECT_EQ(logHas("Prepare for a restart ..."), c.reason == RESTART);
   EXPECT_EQ(g_isRestart, c.restart);
@@ -130,7 +141,7 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
     EXPECT_EQ(storedValue("SCAN_AIRPORTS"), keepScans ? "true" : "false");
     EXPECT_FALSE(called("gf_liveryMatchingSummary"));
   } else {
-    EXPECT_GT(callIndex("gf_liveryMatchingSummary"), callIndex("gf_removeFlightPlanFolder"));
+    EXPECT_FALSE(plansAtSummary);
     EXPECT_GT(callIndex("gf_logNoMatchList"), callIndex("gf_liveryMatchingSummary"));
     EXPECT_EQ(storedValue("DESTINATION"), "");
     EXPECT_EQ(storedValue("BLOCK_CALLSIGN"), "");

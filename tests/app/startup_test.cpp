@@ -55,12 +55,21 @@ TEST_F(StartUpTest, WithoutDocsFolderShowsError41AndDoesNothingElse) {
 
 TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   makeInstallation({{"MAX_LIVE", "120"}, {"LATERAL_RANGE", "25"}});
+  // The flight-plan folder is made after the airport scan, before the park
+  // airports are read.
+  const std::filesystem::path plans = g_dataFolder / "orig_dest";
+  bool plansBeforeScan = true;
+  bool plansBeforeParkAirports = false;
+  pending::onCall("gf_scanAddonAirports", [&] { plansBeforeScan = std::filesystem::exists(plans); });
+  pending::onCall("lf_readMyParkAirports", [&] { plansBeforeParkAirports = std::filesystem::exists(plans); });
   startUpToTrafficRun();
+  EXPECT_FALSE(plansBeforeScan);
+  EXPECT_TRUE(plansBeforeParkAirports);
   const std::vector<std::string> order = {"gf_enableControlsAfterStart", "gf_readDbase",
                                           "gf_readAirports",             "gf_scanLiveries",
-                                          "gf_scanAddonAirports",        "gf_createFlightPlanFolder",
-                                          "lf_readMyParkAirports",       "gf_autoRange",
-                                          "gf_initTrafficEngine",        "gf_reserveLiveryTables"};
+                                          "gf_scanAddonAirports",        "lf_readMyParkAirports",
+                                          "gf_autoRange",                "gf_initTrafficEngine",
+                                          "gf_reserveLiveryTables"};
   int previous = -1;
   for (const std::string& name : order) {
     const int at = callIndex(name);
@@ -112,10 +121,14 @@ TEST_F(StartUpTest, NoInstallPathStopsWith150) {
 TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
   makeInstallation();
   pending::onCall("gf_scanLiveries", [] { requestExit(USER_CLOSED_SIM, 0); });
+  // The exit takes the aircraft out before it removes the plan folder: by
+  // then no folder must have been made.
+  bool plansMade = false;
+  pending::onCall("gf_removeAllStatic", [&] { plansMade = std::filesystem::exists(g_dataFolder / "orig_dest"); });
   lf_startUpHLCR();
   waitForExits();
   EXPECT_FALSE(called("gf_scanAddonAirports"));
-  EXPECT_FALSE(called("gf_createFlightPlanFolder"));
+  EXPECT_FALSE(plansMade);
   EXPECT_FALSE(called("gf_initTrafficEngine"));
   EXPECT_TRUE(logHas("Exiting: USER CLOSED SIM"));
 }
@@ -123,9 +136,11 @@ TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
 TEST_F(StartUpTest, ExitDuringTheAirportScanEndsBeforeTheParkAirports) {
   makeInstallation();
   pending::onCall("gf_scanAddonAirports", [] { requestExit(USER_CLOSED_SIM, 0); });
+  bool plansMade = false;
+  pending::onCall("gf_removeAllStatic", [&] { plansMade = std::filesystem::exists(g_dataFolder / "orig_dest"); });
   lf_startUpHLCR();
   waitForExits();
-  EXPECT_FALSE(called("gf_createFlightPlanFolder"));
+  EXPECT_FALSE(plansMade);
   EXPECT_FALSE(called("lf_readMyParkAirports"));
   EXPECT_EQ(logCount("Exiting: USER CLOSED SIM"), 1);
 }
