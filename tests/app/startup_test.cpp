@@ -128,6 +128,7 @@ TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
   lf_startUpHLCR();
   waitForExits();
   EXPECT_FALSE(called("gf_scanAddonAirports"));
+  ASSERT_TRUE(called("gf_removeAllStatic"));
   EXPECT_FALSE(plansMade);
   EXPECT_FALSE(called("gf_initTrafficEngine"));
   EXPECT_TRUE(logHas("Exiting: USER CLOSED SIM"));
@@ -140,6 +141,7 @@ TEST_F(StartUpTest, ExitDuringTheAirportScanEndsBeforeTheParkAirports) {
   pending::onCall("gf_removeAllStatic", [&] { plansMade = std::filesystem::exists(g_dataFolder / "orig_dest"); });
   lf_startUpHLCR();
   waitForExits();
+  ASSERT_TRUE(called("gf_removeAllStatic"));
   EXPECT_FALSE(plansMade);
   EXPECT_FALSE(called("lf_readMyParkAirports"));
   EXPECT_EQ(logCount("Exiting: USER CLOSED SIM"), 1);
