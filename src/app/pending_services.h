@@ -36,7 +36,7 @@ void addAirport(Airport airport);
 
 }  // namespace pending
 
-// ---- traffic engine: tick, creation ------------------------------------------
+// ---- traffic engine: tick, creation, conflicts, flight plans ------------------
 
 void gf_initTrafficEngine();
 void gf_resetTrafficEngine();
