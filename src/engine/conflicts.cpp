@@ -201,6 +201,8 @@ bool gf_admitNewcomerAtStand(LiveAircraft& newcomer, const Stand& stand) {
   }
   if (admitted) {
     gf_clearStaticsAtStand(newcomer, stand);
+  } else {
+    newcomer.removeFlag = true;  // never created
   }
   return admitted;
 }

@@ -24,7 +24,8 @@ extern LatLon g_userGroundCheckPos;
 // A new live aircraft first seen standing wants `stand`: the live holder of
 // the stand and the live aircraft parked on adjacent stands decide whether
 // it may have it (a holder may be removed instead). When it may, the static
-// aircraft in the way make room; false: the newcomer is refused.
+// aircraft in the way make room; false: the newcomer is refused and flagged
+// for removal, never to be created.
 bool gf_admitNewcomerAtStand(LiveAircraft& newcomer, const Stand& stand);
 
 // A taxiing live aircraft has chosen `stand` for its arrival: the live

@@ -119,6 +119,7 @@ TEST_P(StandHolderTest, DecidesBetweenNewcomerAndHolder) {
   bool admitted = false;
   const auto lines = hcy::test::loggedLines([&] { admitted = gf_admitNewcomerAtStand(newcomer, g_stands[0]); });
   EXPECT_EQ(admitted, c.admitted);
+  EXPECT_EQ(newcomer.removeFlag, !c.admitted);
   EXPECT_EQ(holder.simState == kRemoved, c.holderRemoved);
   if (std::string(c.logText).empty()) {
     EXPECT_THAT(lines, IsEmpty());
