@@ -26,6 +26,7 @@
 #include "engine/sim_client.h"
 #include "engine/sim_requests.h"
 #include "engine/creation_removal.h"
+#include "engine/flight_plans.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
 #include "engine/user_position.h"

@@ -107,55 +107,6 @@ bool gf_cancelLiveCreation(const std::string& callsign) {
   return false;
 }
 
-void gf_avoidUserGround() { lf_enter("gf_avoidUserGround"); }
-
-bool gf_avoidUserAir(LiveAircraft& aircraft) {
-  lf_enter(fmt::format("gf_avoidUserAir({})", aircraft.callsign));
-  return false;
-}
-
-bool gf_replaceStaticByLive(AircraftRecord& staticAircraft, LiveAircraft& live, const std::string& shortCallsign,
-                            bool onGround) {
-  lf_enter(fmt::format("gf_replaceStaticByLive({}, {}, {}, {})", staticAircraft.callsign, live.callsign, shortCallsign,
-                       onGround));
-  return false;
-}
-
-bool gf_avoidParkedStatic(LiveAircraft& live, AircraftRecord& staticAircraft) {
-  lf_enter(fmt::format("avoidParkedStatic({}, {})", live.callsign, staticAircraft.callsign));
-  return false;
-}
-
-void gf_removeStaticTwin(LiveAircraft& live) { lf_enter(fmt::format("gf_removeStaticTwin({})", live.callsign)); }
-
-namespace {
-std::filesystem::path lf_flightPlanFolder() { return g_dataFolder / "orig_dest"; }
-}  // namespace
-
-bool gf_createFlightPlanFolder() {
-  lf_enter("gf_createFlightPlanFolder");
-  if (!std::filesystem::exists(g_dataFolder)) {
-    std::filesystem::create_directory(g_dataFolder);
-  }
-  if (!std::filesystem::exists(lf_flightPlanFolder())) {
-    std::filesystem::create_directory(lf_flightPlanFolder());
-  }
-  return std::filesystem::exists(lf_flightPlanFolder());
-}
-
-bool gf_removeFlightPlanFolder() {
-  lf_enter("gf_removeFlightPlanFolder");
-  try {
-    if (std::filesystem::exists(lf_flightPlanFolder())) {
-      std::filesystem::remove_all(lf_flightPlanFolder());
-    }
-  } catch (const std::exception& error) {
-    gf_logString(fmt::format("gf_removeFlightPlanFolder: {}", error.what()));
-  }
-  std::error_code ignored;
-  return !std::filesystem::exists(lf_flightPlanFolder(), ignored);
-}
-
 // ---- liveries and aircraft data -------------------------------------------------
 
 

@@ -47,18 +47,6 @@ void gf_logNoMatchList();
 void gf_drainSimEvents();
 // Drops the queued live creations of a callsign; true when one was found.
 bool gf_cancelLiveCreation(const std::string& callsign);
-void gf_avoidUserGround();
-bool gf_avoidUserAir(LiveAircraft& aircraft);
-// LiveAircraft::avoidParkedStatic, as a free function until the conflict
-// rules add it to the record: takes the live or the static aircraft out when
-// they come too close on the ground; true when one was taken out.
-bool gf_avoidParkedStatic(LiveAircraft& live, AircraftRecord& staticAircraft);
-bool gf_replaceStaticByLive(AircraftRecord& staticAircraft, LiveAircraft& live, const std::string& shortCallsign,
-                            bool onGround);
-void gf_removeStaticTwin(LiveAircraft& live);
-// The AI flight-plan folder orig_dest in the application-data folder.
-bool gf_createFlightPlanFolder();
-bool gf_removeFlightPlanFolder();
 
 // ---- liveries and aircraft data -------------------------------------------------
 

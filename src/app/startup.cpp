@@ -20,6 +20,7 @@
 #include "core/scan_tasks.h"
 #include "core/utf.h"
 #include "core/week_slot.h"
+#include "engine/flight_plans.h"
 #include "feed/service_key.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/livery_scan.h"

@@ -29,6 +29,7 @@
 #include "airports/stands.h"
 #include "engine/sim_client.h"
 #include "engine/sim_requests.h"
+#include "engine/conflicts.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
@@ -207,7 +208,7 @@ void lf_avoidParkedStatics() {
     live.staticCheckLat = live.lat;
     live.staticCheckLon = live.lon;
     for (AircraftRecord& staticAircraft : g_staticAircraft) {
-      if (gf_avoidParkedStatic(live, staticAircraft)) {
+      if (live.avoidParkedStatic(staticAircraft)) {
         break;
       }
     }

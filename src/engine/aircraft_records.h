@@ -114,6 +114,10 @@ struct AircraftRecord : AircraftInfo {
   void setThrottle(std::int32_t index);
   void setFlaps(std::int32_t index);
 
+  // The parked configuration: idle, flaps up, engines off and the parked
+  // lights (cabin lit on nine stands in ten, never at a cargo stand).
+  void park();
+
   // The stand's name for log lines: its id, "sid==0?" without a stand,
   // "unknown" when the park airport has no stand of that index.
   std::string standName() const;
@@ -175,6 +179,28 @@ struct LiveAircraft : AircraftRecord {
   // climbs out with the departure configuration.
   void liftOffAfterTouchdown();
   void prepareRecreate();   // the object is to be created again (sim state 3)
+
+  // --- the arrival at a stand ---
+  // Looks for a free stand near the last queued sample (20 m, or 55 m when
+  // `wide`), clears it of other aircraft and taxis there; false when no
+  // stand was taken.
+  bool chooseArrivalStand(bool wide);
+  // Replaces the tail of the queue by a leg to `point` at taxi-in speed,
+  // ending in a stop with the stand's heading (radians).
+  void appendFinalLeg(const LatLon& point, double headingOfStand);
+  // The final leg has run out: parked when within 2 m of the stand.
+  void arriveAtStand();
+  // A cargo aircraft teaches a stand without the cargo attribute that it is
+  // a cargo stand.
+  void markCargoStand();
+
+  // On the ground and moving: takes out the static aircraft whose stand this
+  // aircraft's wings would touch; true when it did.
+  bool avoidParkedStatic(AircraftRecord& staticAircraft);
+
+  // Writes the aircraft's flight plan file and, serving MSFS 2020, hands it
+  // to the simulator; sets flightPlanWritten.
+  void sendFlightPlan();
 
   // The position block sent to the simulator every tick, in this order.
   double lat = 0.0;

@@ -20,6 +20,7 @@
 
 #include "airports/airport_data.h"
 #include "app/final_exit.h"
+#include "engine/flight_plans.h"
 #include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/startup.h"

@@ -101,15 +101,17 @@ class ReasonTest : public FinalExitTest, public testing::WithParamInterface<Reas
 TEST_P(ReasonTest, RunsItsStepsInOrder) {
   const ReasonCase& c = GetParam();
   runInFullSwing();
-  // Whether the matching summary was in the log when these two ran.
-  std::atomic<bool> summaryBeforeFolderRemoval{false};
+  // The plan folder goes after the aircraft and before the park airport is
+  // cleared; the matching summary comes before the no-match list.
+  const std::filesystem::path plans = g_dataFolder / "orig_dest";
+  bool plansWhileRemoving = false;
+  bool plansWhenClearing = true;
   std::atomic<bool> summaryBeforeNoMatchList{false};
-  pending::onCall("gf_removeFlightPlanFolder",
-                  [&] { summaryBeforeFolderRemoval = logHas(kSummaryLine); });
+  pending::onCall("gf_removeAllStatic", [&] { plansWhileRemoving = std::filesystem::exists(plans); });
+  pending::onCall("gf_clearParkAirport", [&] { plansWhenClearing = std::filesystem::exists(plans); });
   pending::onCall("gf_logNoMatchList", [&] { summaryBeforeNoMatchList = logHas(kSummaryLine); });
   requestExit(c.reason, 0);
   waitForExits();
-  pending::onCall("gf_removeFlightPlanFolder", {});
   pending::onCall("gf_logNoMatchList", {});
   EXPECT_EQ(postedMessage(), c.restart ? kStartWorker : kEndProgram);
 
@@ -117,7 +119,7 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
   // The aircraft go out: in the simulator removed, a creation under way
   // cancelled, one not created left alone; every removal id handed on.
   const std::vector<std::string> order = {"gf_cancelLiveCreation(ASKED)", "gf_removeAllStatic",
-                                          "gf_removeFlightPlanFolder", "gf_clearParkAirport"};
+                                          "gf_clearParkAirport"};
   int previous = -1;
   for (const std::string& name : order) {
     EXPECT_GT(callIndex(name), previous) << name;
@@ -125,7 +127,9 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
   }
   EXPECT_TRUE(g_removeIdQueue.empty());
   EXPECT_FALSE(g_simConnectThread.joinable());
-  EXPECT_FALSE(std::filesystem::exists(g_dataFolder / "orig_dest"));
+  EXPECT_FALSE(std::filesystem::exists(plans));
+  EXPECT_TRUE(plansWhileRemoving);
+  EXPECT_FALSE(plansWhenClearing);
   EXPECT_EQ(logHas("User closed HLCR"), c.reason == USER_CLOSED_SIM);
   EXPECT_EQ(logHas("Prepare for a restart ..."), c.reason == RESTART);
   EXPECT_EQ(g_isRestart, c.restart);
@@ -142,7 +146,6 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
     EXPECT_FALSE(logHas(kSummaryLine));
   } else {
     EXPECT_EQ(logCount(kSummaryLine), 1);
-    EXPECT_FALSE(summaryBeforeFolderRemoval.load());
     EXPECT_TRUE(summaryBeforeNoMatchList.load());
     EXPECT_EQ(storedValue("DESTINATION"), "");
     EXPECT_EQ(storedValue("BLOCK_CALLSIGN"), "");

@@ -70,18 +70,27 @@ TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
       processedBefore = g_liveriesProcessed.load();
     }
   });
+  bool plansBeforeScan = true;
+  bool plansBeforeParkAirports = false;
   pending::onCall("gf_scanAddonAirports", [&] {
     modelsAfter = g_dbModels.size();
     processedAfter = g_liveriesProcessed.load();
+    plansBeforeScan = std::filesystem::exists(g_dataFolder / "orig_dest");
   });
+  pending::onCall("lf_readMyParkAirports",
+                  [&] { plansBeforeParkAirports = std::filesystem::exists(g_dataFolder / "orig_dest"); });
   startUpToTrafficRun();
   EXPECT_EQ(modelsBefore.load(), 0u);
   EXPECT_GT(modelsAfter, 0u);
   EXPECT_FALSE(processedBefore.load());
   EXPECT_TRUE(processedAfter);
   EXPECT_FALSE(std::filesystem::exists("input/temp2.xml"));
-  const std::vector<std::string> order = {"gf_scanAddonAirports", "gf_createFlightPlanFolder",
-                                          "lf_readMyParkAirports", "gf_autoRange", "gf_initTrafficEngine"};
+  // The flight-plan folder is made after the airport scan, before the park
+  // airports are read.
+  EXPECT_FALSE(plansBeforeScan);
+  EXPECT_TRUE(plansBeforeParkAirports);
+  const std::vector<std::string> order = {"gf_scanAddonAirports", "lf_readMyParkAirports", "gf_autoRange",
+                                          "gf_initTrafficEngine"};
   int previous = -1;
   for (const std::string& name : order) {
     const int at = callIndex(name);
@@ -155,13 +164,18 @@ TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
       requestExit(USER_CLOSED_SIM, 0);
     }
   });
+  // The exit takes the aircraft out before it removes the plan folder: by
+  // then no folder must have been made.
+  bool plansMade = false;
+  pending::onCall("gf_removeAllStatic", [&] { plansMade = std::filesystem::exists(g_dataFolder / "orig_dest"); });
   lf_startUpHLCR();
   waitForExits();
   EXPECT_TRUE(logHas("++++++++++++++++++++++++ liveries scan automatic starts ++++++++++++++++++++++++++++++++"));
   EXPECT_FALSE(logHas("1 liverie found in " + (folder() / "sim/Community/user-aitraffic-test").string()));
   EXPECT_FALSE(g_liveriesProcessed.load());
   EXPECT_FALSE(called("gf_scanAddonAirports"));
-  EXPECT_FALSE(called("gf_createFlightPlanFolder"));
+  ASSERT_TRUE(called("gf_removeAllStatic"));
+  EXPECT_FALSE(plansMade);
   EXPECT_FALSE(called("gf_initTrafficEngine"));
   EXPECT_TRUE(logHas("Exiting: USER CLOSED SIM"));
 }
@@ -169,9 +183,12 @@ TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
 TEST_F(StartUpTest, ExitDuringTheAirportScanEndsBeforeTheParkAirports) {
   makeInstallation();
   pending::onCall("gf_scanAddonAirports", [] { requestExit(USER_CLOSED_SIM, 0); });
+  bool plansMade = false;
+  pending::onCall("gf_removeAllStatic", [&] { plansMade = std::filesystem::exists(g_dataFolder / "orig_dest"); });
   lf_startUpHLCR();
   waitForExits();
-  EXPECT_FALSE(called("gf_createFlightPlanFolder"));
+  ASSERT_TRUE(called("gf_removeAllStatic"));
+  EXPECT_FALSE(plansMade);
   EXPECT_FALSE(called("lf_readMyParkAirports"));
   EXPECT_EQ(logCount("Exiting: USER CLOSED SIM"), 1);
 }

@@ -15,6 +15,7 @@
 #include "engine/sim_client.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
+#include "engine/user_position.h"
 #include "engine/sim_requests.h"
 #include "feed/rt_client.h"
 
@@ -77,6 +78,17 @@ class CountJobsTest : public ScheduleTest, public testing::WithParamInterface<Co
 
 TEST_P(CountJobsTest, RunTheJobsOfTheirCounts) {
   const CountCase& c = GetParam();
+  // A live aircraft on the ground far from the user, with its static twin in
+  // the simulator: only the 61-count job takes the twin out.
+  LiveAircraft& live = g_liveAircraft[0];
+  live.simState = kInSimulator;
+  live.onGroundMode = true;
+  live.lat = 52.3;
+  live.lon = 4.7;
+  AircraftRecord& twin = g_staticAircraft[0];
+  twin.callsign = "KLM1*";
+  twin.simState = kInSimulator;
+  twin.objectId = 77;
   const std::vector<std::string> calls = pass(c.count);
   EXPECT_EQ(g_tickCounter.load(), c.count);
   const auto has = [&calls](const std::string& name) {
@@ -85,7 +97,7 @@ TEST_P(CountJobsTest, RunTheJobsOfTheirCounts) {
   EXPECT_EQ(has("gf_clearReservedStand"), c.every15);
   EXPECT_EQ(has("gf_autoRange"), c.every30);
   EXPECT_EQ(has("gf_checkParkAirport(false)"), c.every16);
-  EXPECT_EQ(has("gf_removeStaticTwin(KLM1)"), c.every61);
+  EXPECT_EQ(twin.simState == kRemoved, c.every61);
   EXPECT_EQ(has("gf_writeLiveList"), c.every62);
 }
 
@@ -284,14 +296,21 @@ TEST_F(ScheduleTest, StaticTwinCheckServesOneQueuedIdPerPass) {
   }
   g_stands.assign(1, stand);
   g_liveAircraft[0].airline = "KLM";
+  // The static aircraft is the live one's earlier self: same registration.
+  g_liveAircraft[0].registration = "PHBXA";
+  g_staticAircraft[0].registration = "PHBXA";
+  g_staticAircraft[0].simState = kInSimulator;
+  g_staticAircraft[0].objectId = 77;
   g_twinCheckIds = {0x111111, 0x484506};
   pass(1);
   EXPECT_EQ(g_liveAircraft[0].spare, "");
+  EXPECT_EQ(g_staticAircraft[0].simState, kInSimulator);
   ASSERT_EQ(g_twinCheckIds.size(), 1U);  // the id without an aircraft was dropped
   nextPass();
   EXPECT_EQ(g_liveAircraft[0].callsignCopy, "KLM1");
   EXPECT_EQ(g_liveAircraft[0].spare, "KLM2");
-  EXPECT_THAT(pending::calls(), Contains("gf_replaceStaticByLive(STATIC1, KLM1, KLM, false)"));
+  EXPECT_EQ(g_staticAircraft[0].simState, kRemoved);
+  EXPECT_THAT(g_removeIdQueue, ElementsAre(77U));
   EXPECT_TRUE(g_liveAircraft[0].coupledChecked);
   EXPECT_TRUE(g_twinCheckIds.empty());
 }
@@ -321,10 +340,32 @@ TEST_F(ScheduleTest, BlockedCallsignTakesItsAircraftOut) {
 }
 
 TEST_F(ScheduleTest, CollisionRulesFollowTheUsersGroundState) {
+  // A live aircraft right at the user's position and level.
+  LiveAircraft& live = g_liveAircraft[0];
+  live.simState = kInSimulator;
+  live.lat = g_userPosition.latitude;
+  live.lon = g_userPosition.longitude;
+  live.altitude = g_userPosition.altitude;
+  // The user on the ground: the airborne rule does not run, so an airborne
+  // aircraft stays; one on the ground goes.
   g_userOnGround = true;
-  EXPECT_THAT(pass(1), Contains("gf_avoidUserGround"));
+  live.onGroundMode = false;
+  pass(1);
+  EXPECT_EQ(live.simState, kInSimulator);
+  live.onGroundMode = true;
+  nextPass();
+  EXPECT_EQ(live.simState, kRemoved);
+  // The user airborne: the airborne rule runs.
   g_userOnGround = false;
-  EXPECT_THAT(nextPass(), Contains("gf_avoidUserAir(KLM1)"));
+  live.simState = kInSimulator;
+  live.onGroundMode = false;
+  nextPass();
+  EXPECT_EQ(live.simState, kRemoved);
+  // Switched off, neither rule runs.
+  COLLISION_USER_AIR.value = false;
+  live.simState = kInSimulator;
+  nextPass();
+  EXPECT_EQ(live.simState, kInSimulator);
 }
 
 TEST_F(ScheduleTest, LiveAircraftTaxiingIsCheckedAgainstStaticsOnlyWhenItMoved) {
@@ -335,11 +376,29 @@ TEST_F(ScheduleTest, LiveAircraftTaxiingIsCheckedAgainstStaticsOnlyWhenItMoved) 
   live.onGroundMode = true;
   live.lat = 52.3;
   live.lon = 4.7;
-  EXPECT_THAT(pass(1), Contains("avoidParkedStatic(KLM1, STATIC1)"));
-  EXPECT_THAT(nextPass(), Not(Contains("avoidParkedStatic(KLM1, STATIC1)")));
+  AircraftRecord& parked = g_staticAircraft[0];
+  parked.simState = kInSimulator;
+  parked.objectId = 77;
+  parked.standLat = 52.4;  // far away: checked, kept
+  parked.standLon = 4.7;
+  pass(1);
+  EXPECT_EQ(parked.simState, kInSimulator);
+  // Under the live aircraft now, but the live one has not moved: not checked.
+  parked.standLat = live.lat;
+  nextPass();
+  EXPECT_EQ(parked.simState, kInSimulator);
+  // Moved, but departing: not checked.
   live.lat = 52.31;
+  parked.standLat = live.lat;
   live.departure = true;
-  EXPECT_THAT(nextPass(), Not(Contains("avoidParkedStatic(KLM1, STATIC1)")));
+  nextPass();
+  EXPECT_EQ(parked.simState, kInSimulator);
+  // Moved and taxiing: checked, and the static aircraft goes.
+  live.departure = false;
+  live.lat = 52.32;
+  parked.standLat = live.lat;
+  nextPass();
+  EXPECT_EQ(parked.simState, kRemoved);
 }
 
 // ---- the window's hand-overs ---------------------------------------------------------

@@ -1,0 +1,306 @@
+// A live aircraft coming to a stop at the park airport: the stand it picks,
+// the final leg into it, the arrival and the parked configuration; and the
+// re-creation of an object.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "airports/airport_data.h"
+#include "airports/interim_conflicts.h"
+#include "airports/stand_learning.h"
+#include "airports/stand_options.h"
+#include "airports/parking_state.h"
+#include "airports/stands.h"
+#include "app/tick_loop.h"
+#include "core/geometry.h"
+#include "core/parameters.h"
+#include "core/random.h"
+#include "engine/engine_tick.h"
+#include "engine/sim_client.h"
+#include "engine/sim_data.h"
+#include "engine/sim_requests.h"
+#include "engine/user_position.h"
+#include "records_fixture.h"
+#include "support/log_capture.h"
+#include "ui/main_window.h"
+
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+constexpr double kMetresPerNm = 1852.0;
+constexpr LatLon kStand{52.3, 4.76};
+constexpr double kStandHeading = std::numbers::pi / 2;  // east
+
+// A point `metres` south of the stand.
+LatLon lf_south(double metres) { return gf_destinationPoint(kStand, std::numbers::pi, metres / 0.3048); }
+
+PositionSample lf_stopAt(LatLon point, std::int32_t dueTick) {
+  PositionSample sample;
+  sample.lat = point.latitude;
+  sample.lon = point.longitude;
+  sample.dueTick = dueTick;
+  sample.stop = true;
+  return sample;
+}
+
+// The value of the last queued event of this kind for the object.
+std::optional<std::uint32_t> lf_lastEvent(std::uint32_t objectId, SimClientEvent event) {
+  std::optional<std::uint32_t> value;
+  for (const ClientEventRequest& request : g_clientEventQueue) {
+    if (request.objectId == objectId && request.eventId == static_cast<std::uint32_t>(event)) {
+      value = request.value;
+    }
+  }
+  return value;
+}
+
+class StandArrivalTest : public hcy::test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    LOG.value = true;
+    Stand s;
+    s.index = 1;
+    s.id = "B7";
+    s.latitude = kStand.latitude;
+    s.longitude = kStand.longitude;
+    s.heading = kStandHeading;
+    s.radius = 0.02;
+    g_stands.assign(1, s);
+    std::lock_guard lock(g_parkAirportMutex);
+    g_parkAirport.code = "EHAM";
+  }
+
+  // A live aircraft taxiing, standing `metres` south of the stand at its
+  // last (and only) sample.
+  static LiveAircraft& taxiing(const std::string& callsign, double metres) {
+    AircraftInfo info;
+    info.callsign = callsign;
+    info.airline = callsign.substr(0, 3);
+    info.icaoType = "B738";
+    info.halfSpanNm = 0.0097;
+    info.taxiInSpeed = 4.0;
+    info.hexId = 0x484500 + static_cast<std::int32_t>(g_liveAircraft.size());
+    const LatLon at = lf_south(metres);
+    g_liveAircraft.emplace_back(lf_stopAt(at, 1000), std::move(info), 0.0);
+    LiveAircraft& aircraft = g_liveAircraft.back();
+    aircraft.simState = kInSimulator;
+    aircraft.objectId = 200 + static_cast<std::uint32_t>(g_liveAircraft.size());
+    aircraft.motionState = kOnGround;
+    aircraft.onGroundMode = true;
+    aircraft.lat = at.latitude;
+    aircraft.lon = at.longitude;
+    return aircraft;
+  }
+};
+
+// ---- choosing a stand --------------------------------------------------------------
+
+TEST_F(StandArrivalTest, NarrowSearchMissesAStandThirtyMetresAwayTheWideOneFindsIt) {
+  g_liveAircraft.reserve(2);
+  LiveAircraft& narrow = taxiing("KLM1", 30.0);
+  EXPECT_FALSE(narrow.chooseArrivalStand(false));
+  // The same stop point is not searched again, not even widely.
+  EXPECT_FALSE(narrow.chooseArrivalStand(true));
+  EXPECT_EQ(narrow.motionState, kOnGround);
+  EXPECT_EQ(narrow.standId, 0);
+
+  LiveAircraft& wide = taxiing("KLM2", 30.0);
+  EXPECT_TRUE(wide.chooseArrivalStand(true));
+  EXPECT_EQ(wide.standId, 1);
+  EXPECT_EQ(wide.motionState, kTaxiToStand);
+  EXPECT_TRUE(g_stands[0].heldByLive) << "held while it taxis in";
+  EXPECT_DOUBLE_EQ(wide.standLat, kStand.latitude);
+  EXPECT_DOUBLE_EQ(wide.standHeading, kStandHeading);
+}
+
+TEST_F(StandArrivalTest, UsersReservedStandAndTheStandUnderTheUserAreRefused) {
+  g_liveAircraft.reserve(2);
+  g_reservedStand = "B7";
+  EXPECT_FALSE(taxiing("KLM1", 5.0).chooseArrivalStand(false));
+  g_reservedStand.clear();
+  g_userOnGround = true;
+  g_userPosition.latitude = kStand.latitude;
+  g_userPosition.longitude = kStand.longitude;
+  gf_clearNearestStandCache();
+  EXPECT_FALSE(taxiing("KLM2", 5.0).chooseArrivalStand(false));
+  EXPECT_FALSE(g_stands[0].heldByLive);
+  g_userOnGround = false;
+}
+
+TEST_F(StandArrivalTest, FinalLegRunsAtTaxiInSpeedAndEndsInAStop) {
+  LiveAircraft& aircraft = taxiing("KLM1", 15.0);
+  aircraft.samples.push_back(lf_stopAt(lf_south(14.0), 1300));  // an old tail, dropped
+  aircraft.holdCount = 3;
+  ASSERT_TRUE(aircraft.chooseArrivalStand(false));
+  ASSERT_EQ(aircraft.samples.size(), 3U);
+  const PositionSample& front = aircraft.samples[0];
+  const PositionSample& leg = aircraft.samples[1];
+  const PositionSample& parked = aircraft.samples[2];
+  // 15 m at 4 kt: 15 / 1852 × 360000 / 4 = 729 ticks.
+  const auto n = static_cast<std::int32_t>(std::lround(gf_distanceNm({front.lat, front.lon}, kStand) * 90000.0));
+  EXPECT_EQ(n, 729);
+  EXPECT_EQ(leg.dueTick, 1000 + n);
+  EXPECT_EQ(parked.dueTick, 1000 + n + 50);
+  EXPECT_DOUBLE_EQ(front.groundSpeed, 4.0);
+  EXPECT_DOUBLE_EQ(leg.groundSpeed, 4.0);
+  EXPECT_FALSE(leg.stop);
+  EXPECT_FALSE(leg.headingValid);
+  EXPECT_NEAR(leg.track, 90.0, 1e-9);
+  EXPECT_TRUE(parked.stop);
+  EXPECT_EQ(parked.groundSpeed, 0.0);
+  EXPECT_DOUBLE_EQ(parked.lat, kStand.latitude);
+  EXPECT_DOUBLE_EQ(aircraft.bearingToNext, kStandHeading);
+  EXPECT_EQ(aircraft.holdCount, 0);
+  EXPECT_EQ(aircraft.dueWindowEarly, 3000);
+  EXPECT_EQ(aircraft.dueWindowLate, 3000);
+}
+
+TEST_F(StandArrivalTest, StandOneMetreAwayStillGetsAHundredTickLeg) {
+  LiveAircraft& aircraft = taxiing("KLM1", 1.0);
+  ASSERT_TRUE(aircraft.chooseArrivalStand(false));
+  EXPECT_EQ(aircraft.samples[1].dueTick, 1100);
+}
+
+TEST_F(StandArrivalTest, ChoosingAnotherStandGivesTheFirstOneBack) {
+  Stand second = g_stands[0];
+  second.index = 2;
+  second.id = "B8";
+  const LatLon west = gf_destinationPoint(kStand, 1.5 * std::numbers::pi, 100.0 / 0.3048);
+  second.latitude = west.latitude;
+  second.longitude = west.longitude;
+  g_stands.push_back(second);
+  LiveAircraft& aircraft = taxiing("KLM1", 5.0);
+  ASSERT_TRUE(aircraft.chooseArrivalStand(false));
+  aircraft.samples.back() = lf_stopAt(west, 3000);
+  aircraft.samples.back().lat += 1e-6;
+  ASSERT_TRUE(aircraft.chooseArrivalStand(false));
+  EXPECT_EQ(aircraft.standId, 2);
+  EXPECT_FALSE(g_stands[0].heldByLive);
+  EXPECT_TRUE(g_stands[1].heldByLive);
+}
+
+// ---- arrival ---------------------------------------------------------------------
+
+TEST_F(StandArrivalTest, ArrivalWithinTwoMetresParksTheAircraft) {
+  g_nowSlot = WeekSlot(3, 20);
+  LiveAircraft& aircraft = taxiing("KLM1", 10.0);
+  ASSERT_TRUE(aircraft.chooseArrivalStand(false));
+  const LatLon nearly = lf_south(1.5);
+  aircraft.lat = nearly.latitude;
+  aircraft.lon = nearly.longitude;
+  g_clientEventQueue.clear();
+  const auto lines = hcy::test::loggedLines([&] { aircraft.arriveAtStand(); });
+  EXPECT_EQ(aircraft.motionState, kParkedAtStand);
+  EXPECT_TRUE(g_stands[0].heldByLive);
+  EXPECT_EQ(aircraft.parkedSlot, WeekSlot(3, 20));
+  EXPECT_GT(aircraft.parkedSince, 0);
+  EXPECT_TRUE(aircraft.samples.front().stop);
+  EXPECT_THAT(g_twinCheckIds, ElementsAre(static_cast<std::uint32_t>(aircraft.hexId)));
+  EXPECT_THAT(lines, ElementsAre("B7      : KLM1     arrived at stand"));
+  // The parked configuration.
+  const std::uint32_t id = aircraft.objectId;
+  EXPECT_EQ(lf_lastEvent(id, kEvThrottle), 0U);
+  EXPECT_EQ(lf_lastEvent(id, kEvFlaps), 0U);
+  EXPECT_TRUE(lf_lastEvent(id, kEvEngineAutoShutdown).has_value());
+  EXPECT_EQ(lf_lastEvent(id, kEvLogoLights), 1U);
+  EXPECT_EQ(lf_lastEvent(id, kEvBeaconLights), 0U);
+  EXPECT_EQ(lf_lastEvent(id, kEvStrobes), 0U);
+  EXPECT_EQ(lf_lastEvent(id, kEvNavLights), NAV_LIGHTS_WHILE_PARKED.value ? 1U : 0U);
+}
+
+TEST_F(StandArrivalTest, ArrivalThreeMetresOffGoesOnAsAGroundAircraft) {
+  LiveAircraft& aircraft = taxiing("KLM1", 10.0);
+  ASSERT_TRUE(aircraft.chooseArrivalStand(false));
+  const LatLon off = lf_south(3.0);
+  aircraft.lat = off.latitude;
+  aircraft.lon = off.longitude;
+  aircraft.arriveAtStand();
+  EXPECT_EQ(aircraft.motionState, kOnGround);
+  EXPECT_FALSE(g_stands[0].heldByLive);
+  EXPECT_EQ(aircraft.standId, 0);
+  EXPECT_TRUE(g_twinCheckIds.empty());
+}
+
+TEST_F(StandArrivalTest, CargoAircraftMarksAPassengerStandOnce) {
+  g_liveAircraft.reserve(2);
+  for (const char* callsign : {"FDX1", "FDX2"}) {
+    LiveAircraft& freighter = taxiing(callsign, 5.0);
+    freighter.cargo = true;
+    ASSERT_TRUE(freighter.chooseArrivalStand(false));
+    freighter.lat = kStand.latitude;
+    freighter.lon = kStand.longitude;
+    g_clientEventQueue.clear();
+    const auto lines = hcy::test::loggedLines([&] { freighter.arriveAtStand(); });
+    const bool first = std::string(callsign) == "FDX1";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("cargo attribute") != std::string::npos; }),
+              first ? 1 : 0)
+        << callsign;
+    if (first) {
+      EXPECT_THAT(lines, Contains(HasSubstr("===> EHAM stand: B7, cargo attribute set to true, FDX1")));
+    }
+    freighter.remove();  // frees the stand for the next one
+  }
+  EXPECT_TRUE(g_stands[0].cargo);
+  EXPECT_TRUE(g_stands[0].cargoChanged);
+  EXPECT_EQ(g_learnedChanges, 1);
+  EXPECT_EQ(g_mainWindow.learnedChanges, 1);
+}
+
+TEST_F(StandArrivalTest, CabinLightsOnNineStandsInTenNeverAtACargoStand) {
+  g_threadRng.seed(7);
+  int lit = 0;
+  AircraftRecord record;
+  record.objectId = 300;
+  for (int i = 0; i < 1000; ++i) {
+    g_clientEventQueue.clear();
+    record.park();
+    lit += lf_lastEvent(300, kEvCabinLights) == 1U ? 1 : 0;
+  }
+  EXPECT_GT(lit, 860);
+  EXPECT_LT(lit, 940);
+  record.cargoStand = true;
+  for (int i = 0; i < 50; ++i) {
+    g_clientEventQueue.clear();
+    record.park();
+    EXPECT_EQ(lf_lastEvent(300, kEvCabinLights), 0U);
+  }
+}
+
+// ---- re-creation -----------------------------------------------------------------
+
+TEST_F(StandArrivalTest, ParkedAircraftIsCreatedAgainFromItsFrontSampleAtTheStand) {
+  g_engineTicks = 5000;
+  LiveAircraft& aircraft = taxiing("KLM1", 0.0);
+  aircraft.motionState = kParkedAtStand;
+  aircraft.heading = kStandHeading;
+  aircraft.samples.push_back(lf_stopAt(lf_south(20.0), 1200));
+  aircraft.samples.back().stop = false;
+  aircraft.samples.push_back(lf_stopAt(lf_south(40.0), 1400));
+  const auto lines = hcy::test::loggedLines([&] { aircraft.prepareRecreate(); });
+  ASSERT_EQ(aircraft.samples.size(), 2U);
+  EXPECT_EQ(aircraft.samples[0].dueTick, 5001);
+  EXPECT_TRUE(aircraft.samples[0].stop);
+  EXPECT_TRUE(aircraft.samples[1].stop);
+  EXPECT_NEAR(aircraft.samples[1].track, 90.0, 1e-9);
+  EXPECT_EQ(aircraft.simState, kToBeCreatedAgain);
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_THAT(lines[0], HasSubstr("livery change stream.size: 3 !"));
+
+  LiveAircraft& empty = taxiing("KLM2", 0.0);
+  empty.samples.clear();
+  const auto hurry = hcy::test::loggedLines([&] { empty.prepareRecreate(); });
+  EXPECT_THAT(hurry, ElementsAre("===> hurry up"));
+  EXPECT_EQ(empty.simState, kInSimulator);
+}
+
+}  // namespace
