@@ -434,11 +434,11 @@ void LiveAircraft::approachConfig() {
 void LiveAircraft::finalConfig() {
   gf_queueCabinLights(objectId, 0);
   const double v = samples.at(0).verticalSpeed;
-  const bool near = lf_hasParkAirport() &&
+  const bool nearPark = lf_hasParkAirport() &&
                     gf_distanceNm({lf_parkAirport().latitude, lf_parkAirport().longitude}, {lat, lon}) <=
                         kNearParkAirportNm;
   if (v <= -250.0) {
-    if (landing || !near) {
+    if (landing || !nearPark) {
       return;
     }
     setThrottle(category == kRotorcraft ? 4 : 1);
@@ -457,7 +457,7 @@ void LiveAircraft::finalConfig() {
     dueWindowEarly = 3000;
     return;
   }
-  if (v <= 600.0 && !(landing && !near)) {
+  if (v <= 600.0 && !(landing && !nearPark)) {
     return;
   }
   if (!goAround) {
