@@ -250,6 +250,10 @@ void LiveAircraft::bankForTurn(double turn, std::int32_t ticks) {
 
 bool LiveAircraft::findAirborneData(std::size_t count) {
   try {
+    if (count < 2) {
+      // Position 0 is R itself: there is nothing to look ahead to.
+      throw std::out_of_range("no sample after the front");
+    }
     if (samples.size() < count || !samples.at(count - 1).airborne) {
       return false;
     }

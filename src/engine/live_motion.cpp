@@ -263,7 +263,7 @@ void LiveAircraft::groundAdvance() {
           }
           if (samples.size() >= 3) {
             buildCurve();
-            curveStep = 1.0 / std::round(90.0 / turnRate / 100.0);
+            curveStep = 1.0 / std::max(1.0, std::round(90.0 / turnRate / 100.0));
             curveTurnDeg = 90.0;
           }
         }
