@@ -104,4 +104,82 @@ TEST_F(MotionTest, ATaxiAlongAnLWithStopsEndsHoldingAtItsLastPoint) {
   EXPECT_LE(largestTurn, 1.1 * kDegToRad);
 }
 
+TEST_F(MotionTest, AnArrivalAtTheParkAirportFlaresTouchesDownAndTurnsOff) {
+  // Flat ground at 0 ft; the park airport 3 nm ahead. Reports every 2 s:
+  // 140 kt at -700 fpm from 1200 ft, ground reports from the touchdown,
+  // slowing to 20 kt, then a turn off to the east.
+  g_parkAirport.code = "EHAM";
+  g_parkAirport.iata = "AMS";
+  const LatLon airport = gf_destinationPoint({hcy::test::kBaseLat, hcy::test::kBaseLon}, 0.0, 3.0 * kFeetPerNm);
+  g_parkAirport.latitude = airport.latitude;
+  g_parkAirport.longitude = airport.longitude;
+  g_parkAirport.elevation = 0.0f;
+  PositionSample first = gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 140.0), 1200.0, -700.0);
+  LiveAircraft& aircraft = hcy::test::gf_addFlyingAircraft(0x100001, {first});
+  aircraft.staticCgFt = 8.0;
+  aircraft.staticPitch = 0.0;
+  aircraft.agl = 1200.0;
+  double metres = 0.0;
+  double altitude = 1200.0;
+  int i = 1;
+  for (; altitude > 0.0; ++i) {
+    metres += 140.0 * 0.514444 * 2.0;
+    altitude = std::max(0.0, altitude - 700.0 / 30.0);
+    PositionSample sample = gf_motionSample(0.0, metres, kMotionNow + 200 * i, 140.0);
+    if (altitude > 0.0) {
+      sample = gf_aloft(sample, altitude, -700.0);
+    }
+    aircraft.samples.push_back(sample);
+  }
+  double speed = 140.0;
+  for (int k = 0; k < 20; ++k, ++i) {
+    speed = std::max(20.0, speed - 10.0);
+    metres += speed * 0.514444 * 2.0;
+    aircraft.samples.push_back(gf_motionSample(0.0, metres, kMotionNow + 200 * i, speed));
+  }
+  const PositionSample corner = aircraft.samples.back();
+  for (int k = 1; k <= 6; ++k, ++i) {
+    PositionSample east = hcy::test::gf_sampleAt(corner.lat, corner.lon, 90.0, 20.0 * k);
+    east.dueTick = kMotionNow + 200 * i;
+    east.groundSpeed = 20.0;
+    aircraft.samples.push_back(east);
+  }
+  gf_takeClientEvents();
+  int landingFlaps = 0;
+  int spoilersOut = 0;
+  int exitLights = 0;
+  int highestFlare = 0;
+  double sinkAtTouchdown = 0.0;
+  double previousAltitude = aircraft.altitude;
+  for (int t = 0; t < 20000 && lf_engineTick(aircraft); ++t) {
+    ASSERT_TRUE(std::isfinite(aircraft.lat) && std::isfinite(aircraft.altitude));
+    // The simulator's ground report every 20 ticks.
+    if (t % 20 == 0) {
+      aircraft.agl = aircraft.altitude;
+      if (aircraft.onGroundMode || aircraft.countdown > 1) {
+        aircraft.altitude = aircraft.staticCgFt;
+      } else if (aircraft.agl <= aircraft.staticCgFt + 1.0) {
+        sinkAtTouchdown = (previousAltitude - aircraft.altitude) / 20.0 * 6000.0;
+        aircraft.onGround();
+      }
+      previousAltitude = aircraft.altitude;
+    }
+    const auto events = gf_takeClientEvents();
+    landingFlaps += gf_countEvent(events, kEvFlaps, 16383);
+    spoilersOut += gf_countEvent(events, kEvSpoilers, 16383);
+    exitLights += gf_countEvent(events, kEvLandingLights, 0) > 0 && gf_countEvent(events, kEvCabinLights, 1) > 0;
+    highestFlare = std::max(highestFlare, aircraft.flarePhase);
+    if (exitLights > 0) {
+      break;
+    }
+  }
+  EXPECT_EQ(landingFlaps, 1);
+  EXPECT_GE(highestFlare, 1);
+  EXPECT_TRUE(aircraft.onGroundMode);
+  EXPECT_EQ(spoilersOut, 1);
+  EXPECT_LE(sinkAtTouchdown, 700.0);
+  EXPECT_EQ(exitLights, 1);
+  EXPECT_FALSE(aircraft.landed);
+}
+
 }  // namespace
