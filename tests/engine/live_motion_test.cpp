@@ -316,6 +316,15 @@ TEST_F(MotionStand, APushbackTurningRightCurvesToTheSpareEnd) {
   EXPECT_EQ(aircraft.curveTurnDeg, 90.0);
 }
 
+TEST_F(MotionStand, APushbackFromAStandTheAirportNoLongerHasTaxisOnFromWhereItIs) {
+  LiveAircraft& aircraft = parkedAircraft(120.0, 200.0);
+  aircraft.standId = 7;  // the stands were reloaded without it
+  aircraft.nextPosMain();
+  EXPECT_EQ(aircraft.motionState, kOnGround);
+  ASSERT_EQ(aircraft.samples.size(), 1u);
+  EXPECT_GT(aircraft.lonPerTick, 0.0);  // towards the feed's position, east-south-east
+}
+
 // ---------------------------------------------------------------------------
 // The end of the samples
 
