@@ -344,6 +344,18 @@ TEST_F(MotionTest, AWaitingAircraftHoldsUntilItsHoldingTimeIsOver) {
   EXPECT_LT(held, 12300);
 }
 
+TEST_F(MotionTest, AHoldThatAFlyingAircraftWouldEraseAgainDoesNotSpin) {
+  // Motion state 2 outside on-ground mode: the hold's stop is erased at once
+  // as a stop ahead of a flying aircraft, and the hold appends it again.
+  LiveAircraft& aircraft =
+      gf_addFlyingAircraft(0x100001, {gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 0.0), 500.0)});
+  aircraft.motionState = kOnGround;
+  aircraft.nextPosMain();
+  EXPECT_EQ(aircraft.simState, kInSimulator);
+  EXPECT_TRUE(aircraft.holding);
+  EXPECT_EQ(aircraft.holdStartTick, kMotionNow);
+}
+
 TEST_F(MotionTest, AWaitingAircraftInsideAnotherGroundAircraftEndsAtOnce) {
   LiveAircraft& other = gf_addGroundAircraft(0x100002, {gf_motionSample(90.0, 15.0, kMotionNow + 5000, 0.0)});
   (void)other;
