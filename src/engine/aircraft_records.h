@@ -113,6 +113,8 @@ struct AircraftRecord : AircraftInfo {
   // when it differs from the last one sent.
   void setThrottle(std::int32_t index);
   void setFlaps(std::int32_t index);
+  // Gear down (true) or up; sent at every call, never for a rotorcraft.
+  void setGear(bool down);
 
   // The parked configuration: idle, flaps up, engines off and the parked
   // lights (cabin lit on nine stands in ten, never at a cargo stand).
@@ -201,6 +203,69 @@ struct LiveAircraft : AircraftRecord {
   // Writes the aircraft's flight plan file and, serving MSFS 2020, hands it
   // to the simulator; sets flightPlanWritten.
   void sendFlightPlan();
+  // --- live motion: the advance at a sample and the step of every tick ---
+  // The front sample's due tick has come: the aircraft advances to the next
+  // one, holds, extends its track or ends (learns its stand and is removed).
+  void nextPosMain();
+  // One tick of movement and attitude towards the front sample.
+  void tick();
+  // The creation gate's test: the user lies within 4000 ft of the track line
+  // of the front sample (6 nm, 3000 ft).
+  bool pathNearUser() const;
+  // One sample further: R (front) reached, T the new target; R is popped.
+  void nextPos();
+  // Mean speed of the segment R to T, kt; from the due ticks when both stand.
+  double segmentSpeed() const;
+  // Turn at T towards the sample after it, radians in (−π, π]; 0 with two
+  // samples or fewer.
+  double turnAtNext() const;
+  void airborneDueTick();
+  void groundDueTick();
+  // T due `ticks` from now, clamped.
+  void setNextDueIn(std::int32_t ticks);
+  void groundAdvance();
+  void groundStep();
+  // A quadratic curve from the position through T to the sample after it;
+  // T is erased.
+  void buildCurve();
+  void splitSpeedChange();
+  // The mean of R and T inserted between them.
+  void insertMidpoint();
+  void pullOut();
+  void pushBack();
+  // Only the front sample is left: hold, extend or arrive; false: it ends.
+  bool atTrackEnd();
+  void extendTrack(std::int32_t count);
+  bool allAirborneAhead() const;
+  bool fastEnoughAhead() const;
+  // Each due-tick window above 1000 lowered by 100, not below 1000.
+  void relaxDueWindows();
+  // A computed due tick for a sample whose feed due tick is `feedTick`.
+  std::int32_t clampDueTick(std::int32_t computed, std::int32_t feedTick) const;
+  // Ticks over which a change towards the sample is spread: at least 25.
+  std::int32_t ticksTo(const PositionSample& sample) const;
+  // The ground curve is dropped (its control point becomes NaN).
+  void clearCurve();
+  bool curveActive() const { return !std::isnan(curve.p1North); }
+
+  // --- take-off, flight, approach and landing ---
+  void startTakeOff();
+  void airborneStep();
+  void rolloutStep();
+  // Every tick in motion state 3: rotation on the runway, then climb-out.
+  void takeOffClimbStep();
+  // Every tick (not in motion state 3): the four stages of the flare.
+  void flareCheck();
+  // Every tick while derotating after touchdown.
+  void derotationStep();
+  // The simulator reports the object on the ground: touchdown.
+  void onGround();
+  bool findAirborneData(std::size_t count);
+  double descentRate() const;
+  void groundSegmentAloft();
+  void bankForTurn(double turn, std::int32_t ticks);
+  void approachConfig();
+  void finalConfig();
 
   // The position block sent to the simulator every tick, in this order.
   double lat = 0.0;

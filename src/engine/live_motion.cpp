@@ -1,0 +1,506 @@
+// The advance of a live aircraft at its samples, the due ticks, the
+// decisions and updates at a ground sample and the step of every tick.
+#include "engine/live_motion.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <limits>
+#include <mutex>
+
+#include "airports/apf_state.h"
+#include "airports/stand_learning.h"
+#include "core/log.h"
+#include "engine/aircraft_records.h"
+#include "engine/engine_tick.h"
+#include "engine/sim_requests.h"
+
+namespace {
+
+constexpr double kMidpointMinimumNm = 0.02699784017278618;  // 50 m
+constexpr double kStandSearchNm = 0.018898488120950324;     // 35 m
+constexpr double kHalfDegree = 0.5 * kDegToRad;
+constexpr double kFlareMaxPitch = -4.0 * kDegToRad;  // pitch is negative nose-up
+// A hold appends a stop that an airborne fixed-wing aircraft erases again at
+// once; the restarts of one advance are bounded so that such a case waits
+// for the next tick instead of spinning.
+constexpr int kMaxRestarts = 64;
+
+LatLon lf_at(const PositionSample& sample) { return {sample.lat, sample.lon}; }
+
+std::int32_t lf_now() { return g_engineTicks.load(); }
+
+}  // namespace
+
+void gf_queueClientEvent(std::uint32_t objectId, SimClientEvent event, std::uint32_t value) {
+  std::lock_guard lock(g_simConnectMutex);
+  g_clientEventQueue.push_back({objectId, static_cast<std::uint32_t>(event), value});
+}
+
+// ---------------------------------------------------------------------------
+// Helpers of the due ticks
+
+void LiveAircraft::relaxDueWindows() {
+  if (dueWindowEarly > 1000) {
+    dueWindowEarly = std::max(1000, dueWindowEarly - 100);
+  }
+  if (dueWindowLate > 1000) {
+    dueWindowLate = std::max(1000, dueWindowLate - 100);
+  }
+}
+
+std::int32_t LiveAircraft::clampDueTick(std::int32_t computed, std::int32_t feedTick) const {
+  std::int64_t result = computed;
+  if (holdCount <= 0) {
+    const std::int64_t latest = static_cast<std::int64_t>(feedTick) + dueWindowLate;
+    const std::int64_t earliest = static_cast<std::int64_t>(feedTick) - dueWindowEarly;
+    result = result > latest ? latest : std::max(result, earliest);
+  }
+  return static_cast<std::int32_t>(std::max<std::int64_t>(result, lf_now()));
+}
+
+std::int32_t LiveAircraft::ticksTo(const PositionSample& sample) const {
+  return std::max(25, sample.dueTick - lf_now());
+}
+
+void LiveAircraft::setNextDueIn(std::int32_t ticks) {
+  PositionSample& target = samples.at(1);
+  target.dueTick = clampDueTick(lf_now() + ticks, target.dueTick);
+}
+
+namespace {
+
+// now + ticks as a due tick, saturated so that a far sample at a crawl
+// cannot overflow the 32-bit counter before the clamp.
+std::int32_t lf_nowPlus(double ticks) {
+  const double due = static_cast<double>(lf_now()) + std::round(ticks);
+  if (!(due < static_cast<double>(std::numeric_limits<std::int32_t>::max()))) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return static_cast<std::int32_t>(due);
+}
+
+}  // namespace
+
+double LiveAircraft::segmentSpeed() const {
+  const PositionSample& r = samples.at(0);
+  const PositionSample& t = samples.at(1);
+  if (r.groundSpeed == 0.0 && t.groundSpeed == 0.0) {
+    const double span = std::max(25, t.dueTick - r.dueTick);
+    return std::max(1.0, gf_distanceNm(lf_at(r), lf_at(t)) * kTicksPerHour / span);
+  }
+  return (r.groundSpeed + t.groundSpeed) / 2.0;
+}
+
+double LiveAircraft::turnAtNext() const {
+  if (samples.size() <= 2) {
+    return 0.0;
+  }
+  return gf_foldAngle(gf_initialBearing(lf_at(samples[1]), lf_at(samples[2])) - heading);
+}
+
+void LiveAircraft::airborneDueTick() {
+  PositionSample& t = samples.at(1);
+  if (t.stop) {
+    if (category == 5) {
+      groundDueTick();
+    }
+    return;
+  }
+  const PositionSample& r = samples[0];
+  const double d = gf_distanceNm(lf_at(r), lf_at(t));
+  double ticks = 0.0;
+  if (landing && !t.airborne) {
+    ticks = d * kTicksPerHour / (r.groundSpeed > 0.0 ? r.groundSpeed : 100.0);
+  } else {
+    ticks = d * kTicksPerHour / segmentSpeed();
+  }
+  t.dueTick = clampDueTick(lf_nowPlus(ticks), t.dueTick);
+}
+
+void LiveAircraft::groundDueTick() {
+  PositionSample& t = samples.at(1);
+  const PositionSample& r = samples[0];
+  const std::int32_t now = lf_now();
+  if (t.stop) {
+    const std::int32_t g = std::max(25, t.dueTick - r.dueTick);
+    const std::int32_t c = now + std::max(25, r.dueTick + g - now);
+    t.dueTick = clampDueTick(c, t.dueTick);
+    return;
+  }
+  turnRate = taxiTurnRate;
+  const double d = gf_distanceNm(lf_at(r), lf_at(t));
+  const double rounded = std::round(d * kTicksPerHour / segmentSpeed());
+  const std::int32_t n =
+      rounded > 1.0e9 ? 1000000000 : std::max(25, static_cast<std::int32_t>(rounded));
+  if (curveActive() || headingTurnPending) {
+    // f in degrees against a turn rate in radians per tick: the factor is
+    // the one the turns were tuned with, not a unit conversion.
+    const double f = headingTurnPending ? turnAngleDeg : curveTurnDeg;
+    double s = std::round(f / turnRate / 100.0);
+    if (s < 2.0) {
+      s = 1.0;
+    }
+    if (f != 0.0 && d > 0.0) {
+      const double q = static_cast<double>(n) / s;
+      if (f <= 45.0) {
+        if (q >= 1.2) {
+          const double k = std::min({q * 10.0 / f, q * 30.0 * 0.0005399568034557236 / d, q});
+          if (k != 0.0) {
+            turnRate = turnRate / k;
+          }
+        } else if (q != 0.0) {
+          turnRate = turnRate / q;
+        }
+      } else {
+        turnRate = turnRate * std::min(q, std::min(f, 90.0) / 30.0);
+        if (f >= 90.0) {
+          dueWindowEarly = std::max(dueWindowEarly, 2000);
+          dueWindowLate = std::max(dueWindowLate, 2000);
+        }
+      }
+    }
+  }
+  setNextDueIn(n);
+}
+
+// ---------------------------------------------------------------------------
+// The advance
+
+void LiveAircraft::nextPosMain() {
+  const auto end = [this] {
+    if (motionState != kParkedAtStand) {
+      gf_learnStand(*this, motionState != kAirborne);
+    }
+    remove();
+  };
+  try {
+    for (int pass = 0; pass < kMaxRestarts; ++pass) {
+      if (samples.size() >= 2) {
+        if (!onGroundMode && samples[1].stop && category != 5) {
+          samples.erase(samples.begin() + 1);
+          continue;
+        }
+        nextPos();
+        return;
+      }
+      if (samples.size() == 1 && atTrackEnd()) {
+        continue;
+      }
+      end();
+      return;
+    }
+  } catch (const std::exception& error) {
+    gf_logError(fmt::format("nextPosMain: {}", error.what()));
+    try {
+      end();
+    } catch (const std::exception& second) {
+      gf_logError(fmt::format("nextPosMain: {}", second.what()));
+    }
+  }
+}
+
+void LiveAircraft::nextPos() {
+  clearCurve();
+  curveT = 0.0;
+  {
+    PositionSample& r = samples.at(0);
+    PositionSample& t = samples.at(1);
+    if (!t.stop && t.lat == r.lat && t.lon == r.lon) {
+      t.stop = true;
+    }
+    if (!t.stop) {
+      bearingToNext = gf_initialBearing(lf_at(r), lf_at(t));
+    }
+  }
+  if (onGroundMode) {
+    groundAdvance();
+  } else {
+    airborneDueTick();
+  }
+  // The decisions above may have rebuilt the queue.
+  if (samples.size() < 2) {
+    return;
+  }
+  const PositionSample& t = samples[1];
+  if (t.stop) {
+    latPerTick = 0.0;
+    lonPerTick = 0.0;
+    if (!landed && !departure) {
+      relaxDueWindows();
+    }
+  } else {
+    const double n = ticksTo(t);
+    latPerTick = (t.lat - lat) / n;
+    lonPerTick = gf_foldLongitude(t.lon - lon) / n;
+    if (onGroundMode) {
+      groundStep();
+    } else {
+      airborneStep();
+    }
+  }
+  samples.pop_front();
+}
+
+// ---------------------------------------------------------------------------
+// Decisions and updates at a ground sample
+
+void LiveAircraft::groundAdvance() {
+  switch (motionState) {
+    case kPushback: {
+      const std::int32_t k = pushbackKind;
+      pushbackKind = k - 1;
+      if (k == 2) {
+        // At the midpoint of a curved pushback: the feed has told the turn
+        // direction by now, or the pushback ends straight.
+        if (!directionKnown) {
+          samples.pop_back();
+        } else {
+          if (turnRight) {
+            samples.back() = spareSample;
+          }
+          if (samples.size() >= 3) {
+            buildCurve();
+            curveStep = 1.0 / std::max(1.0, std::round(90.0 / turnRate / 100.0));
+            curveTurnDeg = 90.0;
+          }
+        }
+      } else if (k <= 1) {
+        bearingToNext = heading;
+        gf_queueClientEvent(objectId, kEvEngineAutoStart, 0);
+        setThrottle(0);
+        setFlaps(1);
+        setMotionState(kTaxiOut);
+        pushbackKind = 1;
+        taxiOutHoldDistance = 900.0;
+        holdCount = 0;
+        leftStand = false;
+        groundDueTick();
+        return;
+      }
+      break;
+    }
+    case kParkedAtStand:
+      dueWindowLate = departure ? 5000 : 3000;
+      dueWindowEarly = 3000;
+      if (leftStand) {
+        const double b = gf_initialBearing({standLat, standLon}, lf_at(samples.back()));
+        const double off = std::round(gf_foldAngle(standHeading - b) * kRadToDeg);
+        if (std::abs(off) < 90.0) {
+          pullOut();
+        } else {
+          pushBack();
+        }
+      }
+      break;
+    case kOnGround:
+    case kTakeOff:
+    case kAirborne:
+    case kTaxiToStand:
+    case kNew: {
+      if (!samples[1].stop) {
+        bool curveOrMidpointDone = false;
+        if (samples.size() > 2 && !samples[2].stop) {
+          const double a = std::abs(turnAtNext()) * kRadToDeg;
+          if (a > 3.0) {
+            curveOrMidpointDone = true;
+            const PositionSample& r = samples[0];
+            const PositionSample& t = samples[1];
+            const PositionSample& u = samples[2];
+            if (a > 45.0 && gf_distanceNm(lf_at(r), lf_at(t)) > kMidpointMinimumNm && r.groundSpeed <= 43.0 &&
+                std::max(25, t.dueTick - r.dueTick) >= 600) {
+              insertMidpoint();
+            } else if (a <= 160.0 && !(r.lat == u.lat && r.lon == u.lon)) {
+              buildCurve();
+              curveTurnDeg = a;
+            } else {
+              splitSpeedChange();
+            }
+          }
+        }
+        if (!curveOrMidpointDone && !(samples.size() == 2 && holdCount > 0)) {
+          splitSpeedChange();
+        }
+        if (!curveActive()) {
+          turnAngleDeg = std::abs(gf_foldAngle(heading - bearingToNext)) * kRadToDeg;
+          headingTurnPending = turnAngleDeg > 3.0;
+        } else {
+          headingTurnPending = false;
+        }
+      }
+      const bool leaving = samples.back().stop && motionState == kOnGround && g_apfLoaded.load() && !shortStay &&
+                           (previousMotionState == kParkedAtStand || previousMotionState == kPushback ||
+                            previousMotionState == kTaxiOut);
+      if (!leaving) {
+        bool chosen = false;
+        if (holdCount <= 0) {
+          if (samples[1].groundSpeed <= 5.0 && gf_distanceNm({lat, lon}, lf_at(samples.back())) <= kStandSearchNm) {
+            chosen = chooseArrivalStand(false);
+          }
+        } else {
+          chosen = chooseArrivalStand(shortStayCheck);
+        }
+        if (chosen) {
+          // The final leg replaces the samples a curve was built on: the
+          // curve would otherwise end at the old samples, not at the stand.
+          clearCurve();
+          curveT = 0.0;
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  groundDueTick();
+}
+
+void LiveAircraft::groundStep() {
+  const PositionSample& r = samples.at(0);
+  const PositionSample& t = samples.at(1);
+  if (motionState == kAirborne || motionState == kParkedAtStand) {
+    setMotionState(kOnGround);
+  } else if (!departure) {
+    if (landed) {
+      rolloutStep();
+    } else {
+      setThrottle(category == 5 ? 4 : 0);
+    }
+  } else if (category == 5) {
+    setThrottle(4);
+  } else {
+    const double g = r.groundSpeed;
+    const double h = t.groundSpeed;
+    if (g >= 25.0 || h >= 30.0) {
+      setThrottle(4);
+    } else if (g >= 20.0 || h >= 25.0) {
+      setThrottle(2);
+    } else if (g >= 15.0 || h >= 20.0) {
+      setThrottle(1);
+    } else {
+      setThrottle(0);
+    }
+  }
+  if (!landed && !departure) {
+    relaxDueWindows();
+  }
+  if (flarePhase == 0 && motionState != kTakeOff) {
+    pitch = staticPitch;
+    pitchPerTick = 0.0;
+    bank = 0.0;
+    bankPerTick = 0.0;
+  }
+  if (curveActive()) {
+    curveStep = 1.0 / ticksTo(t);
+  }
+  signedSpeed = motionState == kPushback ? -t.groundSpeed : t.groundSpeed;
+  if (departure && motionState != kTakeOff && r.groundSpeed >= 43.0) {
+    bool someLevel = false;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+      someLevel = someLevel || samples[i].verticalSpeed <= 256.0;
+    }
+    if (someLevel) {
+      if (fastEnoughAhead() && allAirborneAhead()) {
+        altitudePerTick = maxClimbPerTick;
+        startTakeOff();
+      }
+    } else {
+      altitudePerTick = allAirborneAhead() ? std::max(t.altitude - altitude, 0.1) / ticksTo(t) : maxClimbPerTick;
+      startTakeOff();
+    }
+  }
+}
+
+bool LiveAircraft::allAirborneAhead() const {
+  return std::all_of(samples.begin() + 1, samples.end(), [](const PositionSample& s) { return s.airborne; });
+}
+
+bool LiveAircraft::fastEnoughAhead() const {
+  const double speed = kTakeOffSpeedKt.at(category);
+  return std::all_of(samples.begin() + 1, samples.end(),
+                     [speed](const PositionSample& s) { return s.groundSpeed >= speed; });
+}
+
+void LiveAircraft::clearCurve() {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  curve.x0 = kNaN;
+  curve.x1 = kNaN;
+  curve.p1North = kNaN;
+  curve.p1East = kNaN;
+}
+
+// ---------------------------------------------------------------------------
+// Every tick
+
+namespace {
+
+// The heading moves by `rate` the shorter way towards `target` while they
+// differ by more than half a degree.
+void lf_turnTowards(double& heading, double target, double rate) {
+  const double difference = gf_angleDifference(heading, target);
+  if (std::abs(difference) > kHalfDegree) {
+    heading = gf_wrapAngle(heading + (difference > 0.0 ? rate : -rate));
+  }
+}
+
+}  // namespace
+
+void LiveAircraft::tick() {
+  if (!curveActive()) {
+    switch (motionState) {
+      case kPushback:
+      case kTaxiOut:
+      case kOnGround:
+        if (headingTurnPending) {
+          lf_turnTowards(heading, bearingToNext, turnRate);
+        }
+        break;
+      case kTaxiToStand:
+        lf_turnTowards(heading, bearingToNext, turnRate);
+        break;
+      default:
+        heading = gf_wrapAngle(heading + headingPerTick);
+        break;
+    }
+    if (motionState != kTaxiOut) {
+      lat += latPerTick;
+      lon += lonPerTick;
+    }
+  } else {
+    curveT = std::min(curveT + curveStep, 0.999999);
+    LatLon position{lat, lon};
+    double tangent = heading;
+    if (curve.positionAt(curveT, position, tangent)) {
+      lat = position.latitude;
+      lon = position.longitude;
+      if (motionState == kPushback) {
+        tangent = gf_wrapAngle(tangent + std::numbers::pi);  // tail first
+      }
+      lf_turnTowards(heading, tangent, turnRate);
+    } else {
+      gf_log(fmt::format("{} error in curve at index: {:.2F}", callsign, curveT));
+    }
+  }
+  if (motionState == kTakeOff) {
+    takeOffClimbStep();
+  } else {
+    flareCheck();
+    if (derotating) {
+      derotationStep();
+    } else if (flarePhase > 0) {
+      bank += bankPerTick;
+      altitude += altitudePerTick;
+      pitch = std::max(pitch + pitchPerTick, kFlareMaxPitch);
+    } else if (onGroundMode) {
+      pitch = staticPitch;
+      bank = 0.0;
+    } else {
+      bank += bankPerTick;
+      altitude += altitudePerTick;
+      pitch += pitchPerTick;
+    }
+  }
+  lon = gf_normalLongitude(lon);
+}

@@ -1,0 +1,55 @@
+// Live motion of the engine's aircraft between the feed's samples: the
+// advance at a sample, the due ticks, the per-tick integration, the ground
+// curves and midpoints, leaving a stand, the end of the samples. The methods
+// belong to LiveAircraft (engine/aircraft_records.h); main-loop thread only.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "core/geometry.h"
+#include "engine/sim_data.h"
+
+// Take-off speed by category, kt (a rotorcraft needs none).
+inline constexpr std::array<double, 6> kTakeOffSpeedKt{90.0, 110.0, 140.0, 150.0, 220.0, 0.0};
+
+// Nav, beacon, taxi and logo on; landing, strobes and cabin off.
+inline constexpr LightSet kGroundLights{1, 1, 0, 1, 0, 1, 0};
+
+inline constexpr double kFeetPerNm = 6076.11549;
+// Hours of travel into engine ticks: 3600 s × 100.
+inline constexpr double kTicksPerHour = 360000.0;
+
+// An angle wrapped into [0, 2π).
+inline double gf_wrapAngle(double angle) {
+  double wrapped = std::fmod(angle, kTwoPi);
+  if (wrapped < 0.0) {
+    wrapped += kTwoPi;
+  }
+  return wrapped >= kTwoPi ? 0.0 : wrapped;
+}
+
+// A longitude difference folded into (−180, 180], so that a step across the
+// antimeridian goes the short way.
+inline double gf_foldLongitude(double difference) {
+  double folded = std::remainder(difference, 360.0);
+  if (folded <= -180.0) {
+    folded += 360.0;
+  }
+  return folded;
+}
+
+// A longitude back into [−180, 180].
+inline double gf_normalLongitude(double longitude) {
+  if (longitude > 180.0) {
+    return longitude - 360.0;
+  }
+  if (longitude < -180.0) {
+    return longitude + 360.0;
+  }
+  return longitude;
+}
+
+// Queues one client event for an object under g_simConnectMutex.
+void gf_queueClientEvent(std::uint32_t objectId, SimClientEvent event, std::uint32_t value);

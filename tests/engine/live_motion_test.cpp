@@ -1,0 +1,480 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "airports/stands.h"
+#include "core/parameters.h"
+#include "engine/aircraft_records.h"
+#include "engine/engine_tick.h"
+#include "engine/live_motion.h"
+#include "engine/user_position.h"
+#include "motion_fixture.h"
+#include "support/log_capture.h"
+#include "ui/main_window.h"
+
+namespace {
+
+using hcy::test::gf_addFlyingAircraft;
+using hcy::test::gf_addGroundAircraft;
+using hcy::test::gf_aloft;
+using hcy::test::gf_countEvent;
+using hcy::test::gf_motionSample;
+using hcy::test::gf_sampleAt;
+using hcy::test::gf_takeClientEvents;
+using hcy::test::kBaseLat;
+using hcy::test::kBaseLon;
+using hcy::test::kMotionNow;
+using hcy::test::MotionTest;
+
+constexpr double kMetresPerNm = 1852.0;
+
+double lf_metres(double lat1, double lon1, double lat2, double lon2) {
+  return gf_distanceNm({lat1, lon1}, {lat2, lon2}) * kMetresPerNm;
+}
+
+// Runs the aircraft on: each pass jumps to the front's due tick and
+// advances; stops when it is removed or after `passes`.
+int lf_runUntilRemoved(LiveAircraft& aircraft, int passes) {
+  for (int pass = 1; pass <= passes; ++pass) {
+    g_engineTicks = std::max(g_engineTicks.load(), aircraft.samples.front().dueTick);
+    aircraft.nextPosMain();
+    if (aircraft.simState == kRemoved) {
+      return pass;
+    }
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+// The advance and the due ticks
+
+TEST_F(MotionTest, ASampleAtTheSamePlaceBecomesAStopAndTheAircraftStandsStill) {
+  PositionSample r = gf_motionSample(0.0, 0.0, kMotionNow, 0.0);
+  PositionSample t = r;
+  t.dueTick = kMotionNow + 500;
+  LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {r, t});
+  aircraft.nextPosMain();
+  ASSERT_EQ(aircraft.samples.size(), 1u);
+  EXPECT_TRUE(aircraft.samples.front().stop);
+  EXPECT_EQ(aircraft.samples.front().dueTick, kMotionNow + 500);
+  EXPECT_EQ(aircraft.latPerTick, 0.0);
+  EXPECT_EQ(aircraft.lonPerTick, 0.0);
+}
+
+TEST_F(MotionTest, ATargetDueInTenTicksIsReachedOverTwentyFive) {
+  PositionSample r = gf_aloft(gf_motionSample(90.0, 0.0, kMotionNow, 400.0), 5000.0);
+  PositionSample t = gf_aloft(gf_motionSample(90.0, 10.0, kMotionNow + 10, 400.0), 5000.0);
+  LiveAircraft& aircraft = gf_addFlyingAircraft(0x100001, {r, t});
+  aircraft.nextPosMain();
+  ASSERT_EQ(aircraft.samples.size(), 1u);
+  EXPECT_NEAR(aircraft.lonPerTick * 25.0, t.lon - r.lon, 1e-12);
+  for (int i = 0; i < 10; ++i) {
+    aircraft.tick();
+  }
+  // After the feed's ten ticks it is still short of the target.
+  EXPECT_NEAR(lf_metres(aircraft.lat, aircraft.lon, t.lat, t.lon), 6.0, 0.1);
+}
+
+TEST_F(MotionTest, AStopAheadOfAFlyingAeroplaneIsDroppedAndAHelicopterKeepsIt) {
+  for (const char* type : {"B738", "EC35"}) {
+    SCOPED_TRACE(type);
+    PositionSample r = gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 120.0), 3000.0);
+    PositionSample stop = gf_aloft(gf_motionSample(0.0, 200.0, kMotionNow + 300, 0.0), 3000.0);
+    stop.stop = true;
+    PositionSample t = gf_aloft(gf_motionSample(0.0, 400.0, kMotionNow + 600, 120.0), 3000.0);
+    const std::uint32_t hex = std::string(type) == "B738" ? 0x100001 : 0x100002;
+    LiveAircraft& aircraft = gf_addFlyingAircraft(hex, {r, stop, t}, type);
+    aircraft.nextPosMain();
+    ASSERT_FALSE(aircraft.samples.empty());
+    EXPECT_EQ(aircraft.samples.front().stop, aircraft.category == 5);
+  }
+}
+
+TEST_F(MotionTest, ComputedDueTicksStayInTheirWindowAroundTheFeedsTick) {
+  LiveAircraft& aircraft = gf_addFlyingAircraft(0x100001, {gf_motionSample(0.0, 0.0, kMotionNow)});
+  EXPECT_EQ(aircraft.clampDueTick(22000, 20000), 21000);
+  EXPECT_EQ(aircraft.clampDueTick(18000, 20000), 19000);
+  EXPECT_EQ(aircraft.clampDueTick(20500, 20000), 20500);
+  EXPECT_EQ(aircraft.clampDueTick(5000, 10500), kMotionNow);  // never before now
+  aircraft.holdCount = 2;
+  EXPECT_EQ(aircraft.clampDueTick(22000, 20000), 22000);
+  EXPECT_EQ(aircraft.clampDueTick(5000, 10500), kMotionNow);
+
+  aircraft.dueWindowEarly = 1050;
+  aircraft.dueWindowLate = 3000;
+  aircraft.relaxDueWindows();
+  EXPECT_EQ(aircraft.dueWindowEarly, 1000);
+  EXPECT_EQ(aircraft.dueWindowLate, 2900);
+}
+
+TEST_F(MotionTest, TwoStandingSamplesTakeTheirSpeedFromTheirDueTicks) {
+  PositionSample r = gf_motionSample(0.0, 0.0, kMotionNow, 0.0);
+  PositionSample t = gf_motionSample(0.0, 50.0, kMotionNow + 10, 0.0);
+  LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {r, t});
+  const double d = gf_distanceNm({r.lat, r.lon}, {t.lat, t.lon});
+  EXPECT_DOUBLE_EQ(aircraft.segmentSpeed(), d * 360000.0 / 25.0);
+  aircraft.samples[1].groundSpeed = 8.0;
+  EXPECT_DOUBLE_EQ(aircraft.segmentSpeed(), 4.0);
+}
+
+TEST_F(MotionTest, AStepAcrossTheAntimeridianGoesTheShortWay) {
+  PositionSample r = gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 300.0), 20000.0);
+  r.lon = 179.995;
+  PositionSample t = r;
+  t.lon = -179.995;
+  t.dueTick = kMotionNow + 2000;
+  LiveAircraft& aircraft = gf_addFlyingAircraft(0x100001, {r, t});
+  aircraft.heading = std::numbers::pi / 2.0;
+  aircraft.nextPosMain();
+  ASSERT_GT(aircraft.lonPerTick, 0.0);
+  const std::int32_t ticks = aircraft.ticksTo(aircraft.samples.front());
+  for (int i = 0; i < ticks; ++i) {
+    aircraft.tick();
+  }
+  EXPECT_NEAR(aircraft.lon, -179.995, 1e-9);
+}
+
+TEST_F(MotionTest, AFailureWhileAdvancingIsLoggedAndTheAircraftEnds) {
+  PositionSample r = gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 200.0), 5000.0);
+  PositionSample t = gf_aloft(gf_motionSample(0.0, 2000.0, kMotionNow + 2000, 200.0), 5000.0);
+  LiveAircraft& aircraft = gf_addFlyingAircraft(0x100001, {r, t});
+  aircraft.category = 9;  // outside every category table
+  const auto lines = hcy::test::loggedLines([&] { aircraft.nextPosMain(); });
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find("nextPosMain: "), std::string::npos) << lines.front();
+  EXPECT_EQ(aircraft.simState, kRemoved);
+  ASSERT_FALSE(g_removeIdQueue.empty());
+  EXPECT_EQ(g_removeIdQueue.back(), aircraft.objectId);
+}
+
+// ---------------------------------------------------------------------------
+// Turns on the ground
+
+struct TurnCase {
+  const char* what;
+  bool uAtR;        // the sample after T lies exactly at R
+  bool curve;       // a curve is built
+};
+
+std::ostream& operator<<(std::ostream& out, const TurnCase& c) { return out << c.what; }
+
+class MotionTurn : public MotionTest, public testing::WithParamInterface<TurnCase> {};
+
+TEST_P(MotionTurn, AHundredDegreeTurnIsCurvedUnlessItLeadsBackToR) {
+  const TurnCase& c = GetParam();
+  PositionSample r = gf_motionSample(0.0, 0.0, kMotionNow);
+  PositionSample t = gf_motionSample(0.0, 100.0, kMotionNow + 300);
+  PositionSample u = c.uAtR ? r : gf_motionSample(280.0, 60.0, kMotionNow + 600);
+  u.dueTick = kMotionNow + 600;
+  LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {r, t, u});
+  // Heading 80°: the turn from T back to R (180°) is 100°.
+  aircraft.heading = 80.0 * kDegToRad;
+  aircraft.nextPosMain();
+  EXPECT_EQ(aircraft.curveActive(), c.curve);
+  EXPECT_EQ(aircraft.samples.size(), c.curve ? 1u : 2u);
+  if (c.curve) {
+    EXPECT_GT(aircraft.curveTurnDeg, 45.0);
+    EXPECT_LE(aircraft.curveTurnDeg, 160.0);
+    EXPECT_FALSE(aircraft.headingTurnPending);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MotionTurn,
+                         testing::Values(TurnCase{"next-but-one at R: no curve", true, false},
+                                         TurnCase{"next-but-one elsewhere: a curve", false, true}));
+
+TEST_F(MotionTest, ALongSlowSharpSegmentGetsAMidpoint) {
+  PositionSample r = gf_motionSample(0.0, 0.0, kMotionNow);
+  PositionSample t = gf_motionSample(0.0, 100.0, kMotionNow + 700);
+  PositionSample u = gf_motionSample(45.0, 200.0, kMotionNow + 1400);
+  u.lat = t.lat;  // due east of T: a 90° turn
+  LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {r, t, u});
+  aircraft.nextPosMain();
+  EXPECT_FALSE(aircraft.curveActive());
+  ASSERT_EQ(aircraft.samples.size(), 3u);  // M, T, U
+  const PositionSample& m = aircraft.samples.front();
+  EXPECT_NEAR(lf_metres(m.lat, m.lon, r.lat, r.lon), 50.0, 0.5);
+}
+
+TEST_F(MotionTest, ATaxiRoundACornerFollowsTheCurveToItsEnd) {
+  PositionSample r = gf_motionSample(0.0, 0.0, kMotionNow, 10.0);
+  PositionSample t = gf_motionSample(0.0, 60.0, kMotionNow + 400, 10.0);
+  PositionSample u = gf_sampleAt(t.lat, t.lon, 90.0, 60.0);
+  u.dueTick = kMotionNow + 800;
+  u.groundSpeed = 10.0;
+  LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {r, t, u});
+  aircraft.heading = 0.0;
+  aircraft.nextPosMain();
+  ASSERT_TRUE(aircraft.curveActive());
+  const std::int32_t ticks = aircraft.ticksTo(aircraft.samples.front());
+  double previous = aircraft.heading;
+  double largestStep = 0.0;
+  for (int i = 0; i < ticks; ++i) {
+    aircraft.tick();
+    largestStep = std::max(largestStep, std::abs(gf_angleDifference(previous, aircraft.heading)));
+    previous = aircraft.heading;
+  }
+  EXPECT_LT(lf_metres(aircraft.lat, aircraft.lon, u.lat, u.lon), 0.5);
+  EXPECT_GT(aircraft.heading, 45.0 * kDegToRad);  // turned towards the east
+  EXPECT_LE(largestStep, 1.1 * kDegToRad);
+}
+
+// ---------------------------------------------------------------------------
+// Leaving a stand
+
+class MotionStand : public MotionTest {
+ protected:
+  void SetUp() override {
+    MotionTest::SetUp();
+    Stand stand;
+    stand.index = 1;
+    stand.id = "A1";
+    stand.latitude = kBaseLat;
+    stand.longitude = kBaseLon;
+    stand.heading = 0.0;
+    stand.radius = 0.02;
+    g_stands.push_back(stand);
+  }
+
+  // Parked at A1 facing north; the feed shows it `metres` away along
+  // `bearingDeg`.
+  LiveAircraft& parkedAircraft(double bearingDeg, double metres) {
+    PositionSample r = gf_motionSample(0.0, 0.0, kMotionNow, 0.0);
+    PositionSample t = gf_motionSample(bearingDeg, metres, kMotionNow + 2000, 5.0);
+    LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {r, t});
+    aircraft.motionState = kParkedAtStand;
+    aircraft.standId = 1;
+    aircraft.standLat = kBaseLat;
+    aircraft.standLon = kBaseLon;
+    aircraft.standHeading = 0.0;
+    aircraft.leftStand = true;
+    gf_takeClientEvents();
+    return aircraft;
+  }
+};
+
+TEST_F(MotionStand, ThirtyDegreesOffTheStandHeadingPullsOutOneWingspanAhead) {
+  LiveAircraft& aircraft = parkedAircraft(30.0, 200.0);
+  aircraft.nextPosMain();
+  EXPECT_EQ(aircraft.motionState, kOnGround);
+  EXPECT_EQ(aircraft.previousMotionState, kParkedAtStand);
+  ASSERT_EQ(aircraft.samples.size(), 1u);
+  const PositionSample& p = aircraft.samples.front();
+  EXPECT_NEAR(lf_metres(p.lat, p.lon, kBaseLat, kBaseLon), 2.0 * aircraft.halfSpanNm * kMetresPerNm, 0.5);
+  EXPECT_GT(p.lat, kBaseLat);
+  EXPECT_EQ(p.groundSpeed, aircraft.taxiInSpeed);
+  EXPECT_EQ(gf_countEvent(gf_takeClientEvents(), kEvEngineAutoStart, 0), 1);
+}
+
+TEST_F(MotionStand, AHundredAndTwentyDegreesOffPushesBackWithBothTurnEnds) {
+  LiveAircraft& aircraft = parkedAircraft(120.0, 200.0);
+  aircraft.nextPosMain();
+  EXPECT_EQ(aircraft.motionState, kPushback);
+  EXPECT_EQ(aircraft.pushbackKind, 2);
+  ASSERT_EQ(aircraft.samples.size(), 3u);  // M, P, S
+  const PositionSample& p = aircraft.samples[1];
+  EXPECT_NEAR(lf_metres(p.lat, p.lon, kBaseLat, kBaseLon), 2.5 * 0.02 * kMetresPerNm, 0.5);
+  EXPECT_LT(p.lat, kBaseLat);  // tail first, away from the stand heading
+  const PositionSample& s = aircraft.samples[2];
+  const PositionSample& q = aircraft.spareSample;
+  EXPECT_NEAR(lf_metres(s.lat, s.lon, q.lat, q.lon), 2.0 * aircraft.halfSpanNm * kMetresPerNm, 0.5);
+  EXPECT_LT(aircraft.signedSpeed, 0.0);
+}
+
+TEST_F(MotionStand, APushbackWithoutATurnDirectionEndsStraightAndTheTaxiOutStarts) {
+  LiveAircraft& aircraft = parkedAircraft(120.0, 200.0);
+  aircraft.nextPosMain();
+  const PositionSample p = aircraft.samples[1];
+  aircraft.directionKnown = false;
+  g_engineTicks = aircraft.samples.front().dueTick;
+  aircraft.nextPosMain();  // at M: straight on to P
+  ASSERT_EQ(aircraft.samples.size(), 1u);
+  EXPECT_EQ(aircraft.samples.front().lat, p.lat);
+  gf_takeClientEvents();
+  g_engineTicks = aircraft.samples.front().dueTick;
+  aircraft.nextPosMain();  // at P: a 3-s stop, and the taxi-out begins
+  EXPECT_EQ(aircraft.motionState, kTaxiOut);
+  ASSERT_FALSE(aircraft.samples.empty());
+  EXPECT_TRUE(aircraft.samples.front().stop);
+  EXPECT_EQ(gf_countEvent(gf_takeClientEvents(), kEvEngineAutoStart, 0), 1);
+}
+
+TEST_F(MotionStand, APushbackTurningRightCurvesToTheSpareEnd) {
+  LiveAircraft& aircraft = parkedAircraft(120.0, 200.0);
+  aircraft.nextPosMain();
+  const PositionSample q = aircraft.spareSample;
+  aircraft.directionKnown = true;
+  aircraft.turnRight = true;
+  g_engineTicks = aircraft.samples.front().dueTick;
+  aircraft.nextPosMain();
+  ASSERT_TRUE(aircraft.curveActive());
+  ASSERT_EQ(aircraft.samples.size(), 1u);
+  EXPECT_EQ(aircraft.samples.front().lat, q.lat);
+  EXPECT_EQ(aircraft.samples.front().lon, q.lon);
+  EXPECT_EQ(aircraft.curveTurnDeg, 90.0);
+}
+
+TEST_F(MotionStand, APushbackFromAStandTheAirportNoLongerHasTaxisOnFromWhereItIs) {
+  LiveAircraft& aircraft = parkedAircraft(120.0, 200.0);
+  aircraft.standId = 7;  // the stands were reloaded without it
+  aircraft.nextPosMain();
+  EXPECT_EQ(aircraft.motionState, kOnGround);
+  ASSERT_EQ(aircraft.samples.size(), 1u);
+  EXPECT_GT(aircraft.lonPerTick, 0.0);  // towards the feed's position, east-south-east
+}
+
+// ---------------------------------------------------------------------------
+// The end of the samples
+
+TEST_F(MotionTest, AWaitingAircraftHoldsUntilItsHoldingTimeIsOver) {
+  MAX_HOLDING_MINUTES.value = 1;
+  LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {gf_motionSample(0.0, 0.0, kMotionNow, 0.0)});
+  aircraft.nextPosMain();
+  ASSERT_TRUE(aircraft.holding);
+  ASSERT_EQ(aircraft.samples.size(), 1u);
+  EXPECT_TRUE(aircraft.samples.front().stop);
+  EXPECT_EQ(aircraft.samples.front().dueTick, kMotionNow + 300);
+  const int passes = lf_runUntilRemoved(aircraft, 100);
+  // Ends at the first 3-s hold end after two whole minutes.
+  const std::int32_t held = g_engineTicks.load() - kMotionNow;
+  EXPECT_GT(passes, 0);
+  EXPECT_GE(held, 12000);
+  EXPECT_LT(held, 12300);
+}
+
+TEST_F(MotionTest, AHoldThatAFlyingAircraftWouldEraseAgainDoesNotSpin) {
+  // Motion state 2 outside on-ground mode: the hold's stop is erased at once
+  // as a stop ahead of a flying aircraft, and the hold appends it again.
+  LiveAircraft& aircraft =
+      gf_addFlyingAircraft(0x100001, {gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 0.0), 500.0)});
+  aircraft.motionState = kOnGround;
+  aircraft.nextPosMain();
+  EXPECT_EQ(aircraft.simState, kInSimulator);
+  EXPECT_TRUE(aircraft.holding);
+  EXPECT_EQ(aircraft.holdStartTick, kMotionNow);
+}
+
+TEST_F(MotionTest, AWaitingAircraftInsideAnotherGroundAircraftEndsAtOnce) {
+  LiveAircraft& other = gf_addGroundAircraft(0x100002, {gf_motionSample(90.0, 15.0, kMotionNow + 5000, 0.0)});
+  (void)other;
+  LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {gf_motionSample(0.0, 0.0, kMotionNow, 0.0)});
+  aircraft.nextPosMain();
+  EXPECT_EQ(aircraft.simState, kRemoved);
+}
+
+TEST_F(MotionTest, AFlyingAircraftWhoseSamplesEndFliesEightSlowerExtensions) {
+  LiveAircraft& aircraft =
+      gf_addFlyingAircraft(0x100001, {gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 200.0), 5000.0)});
+  std::vector<double> speeds;
+  for (int pass = 0; pass < 20 && aircraft.simState == kInSimulator; ++pass) {
+    g_engineTicks = std::max(g_engineTicks.load(), aircraft.samples.front().dueTick);
+    aircraft.nextPosMain();
+    if (aircraft.simState == kInSimulator) {
+      speeds.push_back(aircraft.samples.front().groundSpeed);
+    }
+  }
+  EXPECT_EQ(aircraft.simState, kRemoved);
+  ASSERT_EQ(speeds.size(), 8u);
+  EXPECT_DOUBLE_EQ(speeds.front(), 190.0);
+  for (std::size_t i = 1; i < speeds.size(); ++i) {
+    EXPECT_NEAR(speeds[i], 0.95 * speeds[i - 1], 1e-9);
+  }
+}
+
+TEST_F(MotionTest, AFlyingAircraftFarFromTheUserOrAtTheSmallestRangeEndsWithItsSamples) {
+  for (int variant = 0; variant < 2; ++variant) {
+    SCOPED_TRACE(variant);
+    g_rangeAtMinimum = variant == 0;
+    const LatLon user = gf_destinationPoint({kBaseLat, kBaseLon}, 0.0, 30.0 * 6076.11549);
+    g_userPosition.latitude = user.latitude;
+    g_userPosition.longitude = user.longitude;
+    g_lateralRangeNm = 30.0;  // the aircraft is 30 nm out, beyond 29.5
+    LiveAircraft& aircraft = gf_addFlyingAircraft(
+        0x100001 + variant, {gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 200.0), 5000.0)});
+    aircraft.nextPosMain();
+    EXPECT_EQ(aircraft.simState, kRemoved);
+  }
+}
+
+TEST_F(MotionTest, AParkedAircraftWhoseSamplesEndWaitsAWeekOnItsHeldStand) {
+  Stand stand;
+  stand.index = 1;
+  stand.heldByLive = true;
+  g_stands.push_back(stand);
+  PositionSample r = gf_motionSample(0.0, 0.0, kMotionNow, 0.0);
+  r.stop = true;
+  LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {r});
+  aircraft.motionState = kParkedAtStand;
+  aircraft.standId = 1;
+  aircraft.atStand = true;
+  aircraft.nextPosMain();
+  ASSERT_EQ(aircraft.samples.size(), 1u);
+  EXPECT_EQ(aircraft.samples.front().dueTick, kMotionNow + 60480000);
+  EXPECT_FALSE(aircraft.atStand);
+  EXPECT_TRUE(g_stands.front().heldByLive);
+}
+
+// ---------------------------------------------------------------------------
+// The path near the user
+
+struct NearCase {
+  const char* what;
+  double bearingFromUserDeg;  // where the aircraft is
+  double distanceNm;
+  double trackDeg;            // where it flies
+  bool created;               // in the simulator (its bearing to the next sample is set)
+  bool near;
+};
+
+std::ostream& operator<<(std::ostream& out, const NearCase& c) { return out << c.what; }
+
+class MotionNearUser : public MotionTest, public testing::WithParamInterface<NearCase> {};
+
+TEST_P(MotionNearUser, TheUserWithin4000FtOfTheTrackLine) {
+  const NearCase& c = GetParam();
+  g_userPosition.latitude = kBaseLat;
+  g_userPosition.longitude = kBaseLon;
+  g_userPosition.altitude = 3000.0;
+  const LatLon at = gf_destinationPoint({kBaseLat, kBaseLon}, c.bearingFromUserDeg * kDegToRad,
+                                        c.distanceNm * 6076.11549);
+  PositionSample front;
+  front.lat = at.latitude;
+  front.lon = at.longitude;
+  front.altitude = 3000.0;
+  front.airborne = true;
+  const LatLon ahead = gf_destinationPoint(at, c.trackDeg * kDegToRad, 6076.11549);
+  PositionSample next = front;
+  next.lat = ahead.latitude;
+  next.lon = ahead.longitude;
+  LiveAircraft& aircraft = gf_addFlyingAircraft(0x100001, {front, next});
+  if (c.created) {
+    aircraft.bearingToNext = c.trackDeg * kDegToRad;
+  } else {
+    aircraft.simState = kNotCreated;
+  }
+  EXPECT_EQ(aircraft.pathNearUser(), c.near);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MotionNearUser,
+    testing::Values(NearCase{"head-on from 5 nm", 0.0, 5.0, 180.0, true, true},
+                    NearCase{"across at 2 nm", 0.0, 2.0, 90.0, true, false},
+                    NearCase{"head-on from 7 nm is too far", 0.0, 7.0, 180.0, true, false},
+                    NearCase{"new, north of the user flying east", 0.0, 2.0, 90.0, false, false},
+                    NearCase{"new, east of the user flying west at it", 90.0, 2.0, 270.0, false, true}));
+
+TEST_F(MotionTest, ThePathNearTheUserNeedsTheUsersHeight) {
+  g_userPosition.latitude = kBaseLat;
+  g_userPosition.longitude = kBaseLon;
+  g_userPosition.altitude = 0.0;
+  PositionSample front = gf_aloft(gf_motionSample(0.0, 3000.0, kMotionNow), 3000.0);
+  LiveAircraft& aircraft = gf_addFlyingAircraft(0x100001, {front});
+  aircraft.bearingToNext = std::numbers::pi;
+  EXPECT_FALSE(aircraft.pathNearUser());
+  aircraft.samples.front().altitude = 2999.0;
+  EXPECT_TRUE(aircraft.pathNearUser());
+}
+
+}  // namespace
