@@ -36,19 +36,8 @@ void addAirport(Airport airport);
 
 }  // namespace pending
 
-// ---- traffic engine: tick, creation, conflicts, flight plans ------------------
+// ---- traffic engine: conflicts, flight plans ----------------------------------
 
-void gf_initTrafficEngine();
-void gf_resetTrafficEngine();
-void gf_liveTick();
-void gf_lookupCallsign();
-void gf_trimToMaxLive();
-void gf_writeLiveList();
-void gf_autoRange();
-void gf_logNoMatchList();
-void gf_drainSimEvents();
-// Drops the queued live creations of a callsign; true when one was found.
-bool gf_cancelLiveCreation(const std::string& callsign);
 void gf_avoidUserGround();
 bool gf_avoidUserAir(LiveAircraft& aircraft);
 // LiveAircraft::avoidParkedStatic, as a free function until the conflict

@@ -20,6 +20,7 @@
 #include "core/utf.h"
 #include "core/week_slot.h"
 #include "feed/service_key.h"
+#include "engine/engine_housekeeping.h"
 #include "ui/init_instance.h"
 #include "ui/main_window.h"
 #include "ui/window_procedure.h"

@@ -118,6 +118,11 @@ struct AircraftRecord : AircraftInfo {
   // "unknown" when the park airport has no stand of that index.
   std::string standName() const;
 
+  // --- owned by the flight phases and the stand arrival ---
+  void setGear(bool down);
+  // The parked configuration: engines off, parked lights.
+  void park();
+
   std::uint32_t objectId = 0;  // SimConnect object id; 0 = none
   double standLat = 0.0;
   double standLon = 0.0;
@@ -175,6 +180,24 @@ struct LiveAircraft : AircraftRecord {
   // climbs out with the departure configuration.
   void liftOffAfterTouchdown();
   void prepareRecreate();   // the object is to be created again (sim state 3)
+  void markCargoStand();    // a cargo aircraft makes its stand a cargo stand
+  // Writes the aircraft's AI flight plan and hands it to the simulator.
+  void sendFlightPlan();
+
+  // --- owned by the live motion ---
+  // One tick of motion towards the front sample.
+  void tick();
+  // The path towards the front sample passes near the user aircraft.
+  bool pathNearUser();
+
+  // --- creation and settle ---
+  // The waiting aircraft may be created: its livery, its start mode (parked
+  // on a stand, on the ground, airborne) and its first attitude; then sim
+  // state 1 and its hex id queued for the creation request.
+  void prepareCreation();
+  // The end of the settle period: engines, lights, throttle and flaps as
+  // the front sample wants them; then sim state 2.
+  void initialConfig();
 
   // The position block sent to the simulator every tick, in this order.
   double lat = 0.0;

@@ -35,7 +35,7 @@ class StartUpTest : public AppTest {
       lf_startUpHLCR();
       ended = true;
     });
-    const bool waiting = waitUntil([&ended] { return called("gf_initTrafficEngine") || ended.load(); }) && !ended.load();
+    const bool waiting = waitUntil([&ended] { return called("gf_reserveLiveryTables") || ended.load(); }) && !ended.load();
     requestExit(USER_CLOSED_SIM, 0);
     worker.join();
     waitForExits();
@@ -55,12 +55,12 @@ TEST_F(StartUpTest, WithoutDocsFolderShowsError41AndDoesNothingElse) {
 
 TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   makeInstallation({{"MAX_LIVE", "120"}, {"LATERAL_RANGE", "25"}});
+  writeFile("Callsign2ObjectId.txt", "Air KLM1234   KLM B738: 101 \n");  // from an earlier run
   startUpToTrafficRun();
   const std::vector<std::string> order = {"gf_enableControlsAfterStart", "gf_readDbase",
                                           "gf_readAirports",             "gf_scanLiveries",
                                           "gf_scanAddonAirports",        "gf_createFlightPlanFolder",
-                                          "lf_readMyParkAirports",       "gf_autoRange",
-                                          "gf_initTrafficEngine",        "gf_reserveLiveryTables"};
+                                          "lf_readMyParkAirports",       "gf_reserveLiveryTables"};
   int previous = -1;
   for (const std::string& name : order) {
     const int at = callIndex(name);
@@ -70,6 +70,11 @@ TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   EXPECT_TRUE(g_dbaseLoaded);
   EXPECT_EQ(g_userMaxLive.load(), 120);
   EXPECT_EQ(g_userLateralRange.load(), 25);
+  // AUTO_RANGE (on by default) took the range: airborne, no park airport.
+  EXPECT_EQ(LATERAL_RANGE.value, 40);
+  EXPECT_EQ(g_rangeMetres.load(), 84080);
+  // The first traffic run of the process deletes the old live list.
+  EXPECT_FALSE(std::filesystem::exists("Callsign2ObjectId.txt"));
   EXPECT_EQ(storedValue("PROGRAM_INSTALL_PATH"), folder().string());
   EXPECT_GE(g_taskLimit.load(), 1);
   EXPECT_EQ(g_rtLicenseKey, hcy::test::kTestKey);
@@ -116,7 +121,7 @@ TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
   waitForExits();
   EXPECT_FALSE(called("gf_scanAddonAirports"));
   EXPECT_FALSE(called("gf_createFlightPlanFolder"));
-  EXPECT_FALSE(called("gf_initTrafficEngine"));
+  EXPECT_FALSE(called("gf_reserveLiveryTables"));
   EXPECT_TRUE(logHas("Exiting: USER CLOSED SIM"));
 }
 
@@ -136,7 +141,7 @@ TEST_F(StartUpTest, UserErrorOfAServiceEndsTheStartUpAndKeepsTheWindow) {
   lf_startUpHLCR();
   EXPECT_EQ(errorText(), "53: No liveries found");
   EXPECT_FALSE(g_exitInProgress.load());
-  EXPECT_FALSE(called("gf_initTrafficEngine"));
+  EXPECT_FALSE(called("gf_reserveLiveryTables"));
 }
 
 TEST_F(StartUpTest, SystemErrorOfAServiceEndsTheRun) {

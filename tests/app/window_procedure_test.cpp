@@ -158,7 +158,7 @@ TEST_F(WindowTest, RestartBeginsANewStartUpAfterItsCountdown) {
   ASSERT_TRUE(initInstance(nullptr, L"HLCR"));
   requestExit(RESTART, 3);
   // The new worker reaches the traffic run again.
-  ASSERT_TRUE(win32_standin::pumpUntil([] { return called("gf_initTrafficEngine"); }));
+  ASSERT_TRUE(win32_standin::pumpUntil([] { return called("gf_reserveLiveryTables"); }));
   EXPECT_TRUE(g_isRestart);
   const std::vector<std::string> lines = splitLines(readFile("Log.txt"));
   const auto countdown = std::find(lines.begin(), lines.end(), "Restarting after 3 seconds");
