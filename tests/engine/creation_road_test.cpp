@@ -89,7 +89,7 @@ class CreationRoad : public LinkTest {
   static void feedAirborne(std::int32_t firstDue) {
     for (int i = 0; i < 3; ++i) {
       LiveTrafficRecord record = hcy::test::gf_record(0x484C12, 1000.0 + 10.0 * i);
-      record.lat = kUserLat + 0.05 + 0.0028 * i;
+      record.lat = kUserLat + 0.05 + 0.00463 * i;  // 100 kt for 10 s
       record.lon = kUserLon;
       record.airborne = true;
       record.altitude = 4000.0;
@@ -159,7 +159,7 @@ TEST_F(CreationRoad, LiveryTheSimulatorRefusesIsListedAndItsAircraftErased) {
   EXPECT_THAT(g_uncreatableLiveries, testing::ElementsAre(kTitle));
   EXPECT_THAT(gf_notCreatedLines(), testing::ElementsAre("  B738 KLM"));
   EXPECT_EQ(gf_infoText(), std::string("KLM1234 \"") + kTitle + "\" could not be created by your Sim!");
-  EXPECT_TRUE(simstandin::objects().size() == 1U);  // the user aircraft alone
+  EXPECT_EQ(simstandin::objects().size(), 1U);  // the user aircraft alone
 }
 
 TEST_F(CreationRoad, ObjectTheSimulatorRemovesWhileToBeCreatedAgainComesBack) {
