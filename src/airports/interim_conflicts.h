@@ -1,5 +1,8 @@
-// The least form of a static-parking name the stand arrival uses, until its
+// The least form of the static-parking names the engine calls, until their
 // own code lands.
 #pragma once
 
+// Places the next static aircraft of the parking candidates.
+void gf_placeOneStatic();
+// Keeps the parked live aircraft within the wanted number.
 void gf_limitParkedLive(int arriving);

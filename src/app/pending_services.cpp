@@ -82,30 +82,7 @@ void onCall(std::string name, std::function<void()> action) {
 
 }  // namespace pending
 
-// ---- traffic engine: records, intake, tick, conflicts, flight plans ----------
-
-void gf_initTrafficEngine() { lf_enter("gf_initTrafficEngine"); }
-
-void gf_resetTrafficEngine() {
-  lf_enter("gf_resetTrafficEngine");
-  g_liveAircraft.clear();
-  g_staticAircraft.clear();
-  g_removeIdQueue.clear();
-  g_liveryByHexId.clear();
-}
-
-void gf_liveTick() { lf_enter("gf_liveTick"); }
-void gf_lookupCallsign() { lf_enter("gf_lookupCallsign"); }
-void gf_trimToMaxLive() { lf_enter("gf_trimToMaxLive"); }
-void gf_writeLiveList() { lf_enter("gf_writeLiveList"); }
-void gf_autoRange() { lf_enter("gf_autoRange"); }
-void gf_logNoMatchList() { lf_enter("gf_logNoMatchList"); }
-void gf_drainSimEvents() { lf_enter("gf_drainSimEvents"); }
-
-bool gf_cancelLiveCreation(const std::string& callsign) {
-  lf_enter(fmt::format("gf_cancelLiveCreation({})", callsign));
-  return false;
-}
+// ---- traffic engine: conflicts, flight plans ----------------------------------
 
 // ---- liveries and aircraft data -------------------------------------------------
 

@@ -34,19 +34,8 @@ void onCall(std::string name, std::function<void()> action);
 
 }  // namespace pending
 
-// ---- traffic engine: tick, creation, conflicts, flight plans ------------------
+// ---- traffic engine: conflicts, flight plans ----------------------------------
 
-void gf_initTrafficEngine();
-void gf_resetTrafficEngine();
-void gf_liveTick();
-void gf_lookupCallsign();
-void gf_trimToMaxLive();
-void gf_writeLiveList();
-void gf_autoRange();
-void gf_logNoMatchList();
-void gf_drainSimEvents();
-// Drops the queued live creations of a callsign; true when one was found.
-bool gf_cancelLiveCreation(const std::string& callsign);
 
 // ---- liveries and aircraft data -------------------------------------------------
 

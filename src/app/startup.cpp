@@ -25,6 +25,7 @@
 #include "liveries/aircraft_dbase.h"
 #include "liveries/livery_scan.h"
 #include "ui/edit_boxes.h"
+#include "engine/engine_housekeeping.h"
 #include "ui/init_instance.h"
 #include "ui/main_window.h"
 #include "ui/window_procedure.h"

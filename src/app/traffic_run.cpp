@@ -21,6 +21,7 @@
 #include "engine/sim_client.h"
 #include "engine/sim_requests.h"
 #include "engine/feed_intake.h"
+#include "engine/engine_housekeeping.h"
 #include "engine/user_position.h"
 #include "feed/readers.h"
 #include "feed/rt_client.h"

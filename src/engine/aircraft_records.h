@@ -182,6 +182,15 @@ struct LiveAircraft : AircraftRecord {
   void liftOffAfterTouchdown();
   void prepareRecreate();   // the object is to be created again (sim state 3)
 
+  // --- creation and settle ---
+  // The waiting aircraft may be created: its livery, its start mode (parked
+  // on a stand, on the ground, airborne) and its first attitude; then sim
+  // state 1 and its hex id queued for the creation request.
+  void prepareCreation();
+  // The end of the settle period: engines, lights, throttle and flaps as
+  // the front sample wants them; then sim state 2.
+  void initialConfig();
+
   // --- the arrival at a stand ---
   // Looks for a free stand near the last queued sample (20 m, or 55 m when
   // `wide`), clears it of other aircraft and taxis there; false when no

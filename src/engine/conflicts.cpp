@@ -10,7 +10,7 @@
 #include "core/parameters.h"
 #include "engine/aircraft_records.h"
 #include "engine/creation_removal.h"
-#include "engine/interim_conflicts.h"
+#include "engine/creation_removal.h"
 #include "engine/user_aircraft.h"
 #include "engine/user_position.h"
 #include "liveries/aircraft_dbase.h"

@@ -1,16 +1,34 @@
-// The sim states of an aircraft: creation, settle and removal.
-//
-// Minimal for now: the removal (AircraftRecord::remove, complete) and the
-// ghost callsigns the creation gate refuses; creation and the settle period
-// come with the engine's creation code.
+// The sim states of an aircraft on its way into the simulator and out of it:
+// the creation gate of a waiting live aircraft, the creation step that
+// prepares it, the cancelling of queued creations and the removal
+// (AircraftRecord::remove, declared with the record).
 #pragma once
 
 #include <string>
 #include <vector>
 
+struct LiveAircraft;
+
 // Callsigns ending in "_" that the ghost rule took out; a waiting aircraft
 // with one of them is not created. Main-loop thread.
 extern std::vector<std::string> g_ghostCallsigns;
+
+// Distances of the gate and the creation step, nm.
+inline constexpr double kUserGroundCollisionNm = 0.08099352051835854;  // 150 m
+inline constexpr double kUserGroundAvoidNm = 0.2699784017278618;       // 500 m
+inline constexpr double kNewcomerStandNm = 0.029697624190064796;        // 55 m
+inline constexpr double kStandStopNm = 0.018898488120950324;           // 35 m
+inline constexpr double kParkAirportNm = 5.0;
+
+// Decides, once per tick, on a live aircraft in sim state 0: not yet, a
+// front sample dropped, refused for good (removeFlag), or prepared for
+// creation (LiveAircraft::prepareCreation).
+void gf_creationGate(LiveAircraft& aircraft);
+
+// Drop the queued creations of a callsign with their records; true when one
+// was found. A creation already handed to the SimConnect side is not found.
+bool gf_cancelLiveCreation(const std::string& callsign);
+bool gf_cancelStaticCreation(const std::string& callsign);
 
 // Takes every live aircraft out of the simulator: one in it is removed, a
 // creation still queued is cancelled, and one whose creation has gone to the

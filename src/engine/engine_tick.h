@@ -1,12 +1,16 @@
-// The engine's 100 Hz tick: its counter and the state it keeps between ticks.
-//
-// Minimal for now: the counter, the removal queue and the callsign lookup's
-// result; the tick itself comes with the engine housekeeping.
+// The engine's 100 Hz tick and the containers it drains: the simulator's
+// events, every live aircraft's step, the paced hand-over of removals,
+// creations and static placements to the SimConnect side, the intake of feed
+// records and the requests for the aircraft around the user and the user's
+// own position.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <vector>
+
+#include "engine/sim_data.h"
 
 // Engine ticks of 10 ms since the process started; written by the main loop,
 // read by the Traffic Reader when it gives a batch its due ticks.
@@ -15,7 +19,24 @@ extern std::atomic<std::int32_t> g_engineTicks;
 // Object ids to remove from the simulator; the tick hands one over every 10
 // ticks. Main-loop thread.
 extern std::deque<std::uint32_t> g_removeIdQueue;
+// Creations waiting for the SimConnect side; the tick hands one over every 50
+// ticks, live ones first. Main-loop thread.
+extern std::deque<CreateRequest> g_liveCreateQueue;
+extern std::deque<CreateRequest> g_staticCreateQueue;
+// Hex ids of live aircraft released by the creation step whose creation
+// request is still to be built (one per tick, newest first).
+extern std::vector<std::int32_t> g_toCreateIds;
 
 // The object id that the callsign lookup shows in the window; 0 = none.
 // Main-loop thread.
 extern std::uint32_t g_lookupObjectId;
+
+// Ticks the main loop runs per second.
+inline constexpr std::int32_t kTicksPerSecond = 100;
+
+// One engine tick; main-loop thread, while a flight runs.
+void gf_liveTick();
+// The per-aircraft step of the tick: motion of the aircraft in the
+// simulator, the creation gate of the waiting ones, the erasure of flagged
+// records and the hand-over of the tick's positions.
+void gf_updateLiveAircraft();

@@ -11,7 +11,7 @@
 #include "core/random.h"
 #include "core/text.h"
 #include "engine/aircraft_records.h"
-#include "engine/interim_livindex.h"
+#include "engine/engine_housekeeping.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/registration_codes.h"
 #include "liveries/registration_lookup.h"

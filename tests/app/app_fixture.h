@@ -65,7 +65,9 @@ inline LiveAircraft liveAircraft(const char* callsign, std::int32_t simState = k
                                  std::uint32_t objectId = 0) {
   AircraftInfo info;
   info.callsign = callsign;
-  LiveAircraft aircraft(PositionSample{}, std::move(info), 0.0);
+  PositionSample first;
+  first.dueTick = 1 << 30;  // far ahead: the engine tick leaves it where it is
+  LiveAircraft aircraft(first, std::move(info), 0.0);
   aircraft.simState = simState;
   aircraft.objectId = objectId;
   return aircraft;

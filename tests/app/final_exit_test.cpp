@@ -75,8 +75,15 @@ class FinalExitTest : public hcy::test::AppTest {
                      {"BLOCK_CALLSIGN", "KLM1"}});
     lf_loadParameters();
     using hcy::test::liveAircraft;
+    LOG.value = true;
+    g_noMatchSet = {"B738 KLM PHBXA"};
     g_liveAircraft = {liveAircraft("INSIM", kInSimulator, 11), liveAircraft("ASKED", kCreationRequested),
-                      liveAircraft("WAITING", kNotCreated)};
+                      liveAircraft("WAITING", kNotCreated), liveAircraft("QUEUED", kCreationRequested)};
+    g_liveAircraft[3].hexId = 0x400003;
+    CreateRequest queued;
+    queued.callsign = "QUEUED";
+    queued.hexid = 0x400003;
+    g_liveCreateQueue = {queued};
     g_removeIdQueue = {99};
     gf_startSimConnectThread();
     ASSERT_TRUE(gf_createFlightPlanFolder());
@@ -106,10 +113,8 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
   const std::filesystem::path plans = g_dataFolder / "orig_dest";
   bool plansWhileRemoving = false;
   bool plansWhenClearing = true;
-  std::atomic<bool> summaryBeforeNoMatchList{false};
   pending::onCall("gf_removeAllStatic", [&] { plansWhileRemoving = std::filesystem::exists(plans); });
   pending::onCall("gf_clearParkAirport", [&] { plansWhenClearing = std::filesystem::exists(plans); });
-  pending::onCall("gf_logNoMatchList", [&] { summaryBeforeNoMatchList = logHas(kSummaryLine); });
   requestExit(c.reason, 0);
   waitForExits();
   pending::onCall("gf_logNoMatchList", {});
@@ -118,8 +123,7 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
   EXPECT_EQ(logCount(std::string("Exiting: ") + c.text), 1);
   // The aircraft go out: in the simulator removed, a creation under way
   // cancelled, one not created left alone; every removal id handed on.
-  const std::vector<std::string> order = {"gf_cancelLiveCreation(ASKED)", "gf_removeAllStatic",
-                                          "gf_clearParkAirport"};
+  const std::vector<std::string> order = {"gf_removeAllStatic", "gf_clearParkAirport"};
   int previous = -1;
   for (const std::string& name : order) {
     EXPECT_GT(callIndex(name), previous) << name;
@@ -135,7 +139,10 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
   EXPECT_EQ(g_isRestart, c.restart);
 
   if (c.restart) {
-    EXPECT_GT(callIndex("gf_resetTrafficEngine"), callIndex("gf_clearParkAirport"));
+    // The engine was reset for the new run.
+    EXPECT_TRUE(g_liveAircraft.empty());
+    EXPECT_TRUE(g_noMatchSet.empty());
+    EXPECT_FALSE(logHas("No match found for: "));
     EXPECT_EQ(storedValue("DESTINATION"), "EHAM");
     EXPECT_FALSE(g_exitInProgress.load());
     EXPECT_EQ(g_exitReason.load(), NOT_YET_SET);
@@ -146,11 +153,14 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
     EXPECT_FALSE(logHas(kSummaryLine));
   } else {
     EXPECT_EQ(logCount(kSummaryLine), 1);
-    EXPECT_TRUE(summaryBeforeNoMatchList.load());
+    const std::string exitLog = readFile("Log.txt");
+    EXPECT_LT(exitLog.find(kSummaryLine), exitLog.find("No match found for: "));
+    EXPECT_TRUE(logHas("No match found for: "));
+    EXPECT_TRUE(logHas("B738 KLM PHBXA"));
     EXPECT_EQ(storedValue("DESTINATION"), "");
     EXPECT_EQ(storedValue("BLOCK_CALLSIGN"), "");
     EXPECT_EQ(storedValue("SCAN_LIVERIES"), "true");
-    EXPECT_FALSE(called("gf_resetTrafficEngine"));
+    EXPECT_TRUE(g_liveCreateQueue.empty());  // the queued creation is cancelled with its aircraft
     ASSERT_EQ(g_liveAircraft.size(), 3U);
     EXPECT_EQ(g_liveAircraft[0].simState, kRemoved);
     EXPECT_TRUE(g_liveAircraft[1].settleRemoveFlag);  // its creation had gone out already

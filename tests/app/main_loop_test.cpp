@@ -8,6 +8,9 @@
 #include "app/tick_loop.h"
 #include "app_fixture.h"
 #include "core/parameters.h"
+#include "engine/engine_tick.h"
+#include "engine/sim_events.h"
+#include "liveries/livery_matching.h"
 #include "win32_standin_base.h"
 
 namespace {
@@ -33,11 +36,11 @@ class MainLoopTest : public hcy::test::AppTest {
 TEST_F(MainLoopTest, PacesAtMostOneHundredPassesASecond) {
   hcy::setTimeScale(10.0);
   std::thread loop(mainLoop);
-  ASSERT_TRUE(waitUntil([] { return called("gf_liveTick"); }));
+  ASSERT_TRUE(waitUntil([] { return g_engineTicks.load() > 0; }));
   const hcy::SteadyTime start = hcy::steadyNow();
-  const int startPasses = callCount("gf_liveTick");
+  const int startPasses = g_engineTicks.load();
   std::this_thread::sleep_for(200ms);  // 2 s of program time
-  const int passes = callCount("gf_liveTick") - startPasses;
+  const int passes = g_engineTicks.load() - startPasses;
   const double seconds = std::chrono::duration<double>(hcy::steadyNow() - start).count();
   endLoop();
   loop.join();
@@ -49,7 +52,7 @@ TEST_F(MainLoopTest, PacesAtMostOneHundredPassesASecond) {
 
 TEST_F(MainLoopTest, StartsByCheckingTheParkAirportAndOpensTheIntake) {
   std::thread loop(mainLoop);
-  ASSERT_TRUE(waitUntil([] { return called("gf_liveTick"); }));
+  ASSERT_TRUE(waitUntil([] { return g_engineTicks.load() > 0; }));
   EXPECT_EQ(callIndex("gf_checkParkAirport(true)"), 0);
   EXPECT_TRUE(g_mainLoopActive);
   EXPECT_EQ(win32_standin::openTimerPeriods(), 1);
@@ -59,15 +62,17 @@ TEST_F(MainLoopTest, StartsByCheckingTheParkAirportAndOpensTheIntake) {
 }
 
 TEST_F(MainLoopTest, TimerResolutionIsGivenBackAfterAnException) {
-  pending::onCall("gf_liveTick", [] {
-    static int ticks = 0;
-    if (++ticks == 5) {
-      throw std::runtime_error("engine broke");
-    }
-  });
+  // The simulator refuses a 20th livery: the engine tick stops the program.
+  g_uncreatableLiveries.assign(19, "Broken Livery");
+  g_liveAircraft = {hcy::test::liveAircraft("KLM1", kCreationRequested)};
+  g_liveAircraft[0].hexId = 0x484506;
+  SimEvent refused;
+  refused.type = CreateFailed;
+  refused.hexid = 0x484506;
+  gf_pushSimEvent(refused);
   mainLoop();
   EXPECT_EQ(win32_standin::openTimerPeriods(), 0);
-  EXPECT_EQ(errorText(), "mainLoop: engine broke");
+  EXPECT_EQ(errorText(), "81: there are too many liveries that could not be created by MSFS!, see Log.txt");
   waitForExits();
   EXPECT_TRUE(logHas("Exiting: SYSTEM ERROR"));
 }

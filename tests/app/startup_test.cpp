@@ -33,12 +33,17 @@ class StartUpTest : public AppTest {
   // Runs the start-up worker until the traffic run waits for a flight, then
   // closes as the window would.
   void startUpToTrafficRun() {
+    // The traffic engine's first start in the process deletes the live list
+    // of an earlier run: that marks the traffic run.
+    writeFile("Callsign2ObjectId.txt", "Air KLM1234   KLM B738: 101 \n");
     std::atomic<bool> ended{false};
     std::thread worker([&ended] {
       lf_startUpHLCR();
       ended = true;
     });
-    const bool waiting = waitUntil([&ended] { return called("gf_initTrafficEngine") || ended.load(); }) && !ended.load();
+    const bool waiting =
+        waitUntil([&ended] { return !std::filesystem::exists("Callsign2ObjectId.txt") || ended.load(); }) &&
+        !ended.load();
     requestExit(USER_CLOSED_SIM, 0);
     worker.join();
     waitForExits();
@@ -89,8 +94,7 @@ TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   // airports are read.
   EXPECT_FALSE(plansBeforeScan);
   EXPECT_TRUE(plansBeforeParkAirports);
-  const std::vector<std::string> order = {"gf_scanAddonAirports", "lf_readMyParkAirports", "gf_autoRange",
-                                          "gf_initTrafficEngine"};
+  const std::vector<std::string> order = {"gf_scanAddonAirports", "lf_readMyParkAirports"};
   int previous = -1;
   for (const std::string& name : order) {
     const int at = callIndex(name);
@@ -107,6 +111,11 @@ TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   EXPECT_EQ(storedValue("parking_percentage"), "50");
   EXPECT_EQ(g_userMaxLive.load(), 120);
   EXPECT_EQ(g_userLateralRange.load(), 25);
+  // AUTO_RANGE (on by default) took the range: airborne, no park airport.
+  EXPECT_EQ(LATERAL_RANGE.value, 40);
+  EXPECT_EQ(g_rangeMetres.load(), 84080);
+  // The first traffic run of the process deletes the old live list.
+  EXPECT_FALSE(std::filesystem::exists("Callsign2ObjectId.txt"));
   EXPECT_EQ(storedValue("PROGRAM_INSTALL_PATH"), folder().string());
   EXPECT_GE(g_taskLimit.load(), 1);
   EXPECT_EQ(g_rtLicenseKey, hcy::test::kTestKey);
@@ -176,7 +185,6 @@ TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
   EXPECT_FALSE(called("gf_scanAddonAirports"));
   ASSERT_TRUE(called("gf_removeAllStatic"));
   EXPECT_FALSE(plansMade);
-  EXPECT_FALSE(called("gf_initTrafficEngine"));
   EXPECT_TRUE(logHas("Exiting: USER CLOSED SIM"));
 }
 
@@ -200,7 +208,7 @@ TEST_F(StartUpTest, UserErrorOfAServiceEndsTheStartUpAndKeepsTheWindow) {
   EXPECT_EQ(errorText(),
             "48: Set lfolder parameter(-s) to your liveries first, see Manual 5.1 (or check Liveries automatic)");
   EXPECT_FALSE(g_exitInProgress.load());
-  EXPECT_FALSE(called("gf_initTrafficEngine"));
+  EXPECT_FALSE(called("gf_reserveLiveryTables"));
 }
 
 TEST_F(StartUpTest, SystemErrorOfAServiceEndsTheRun) {

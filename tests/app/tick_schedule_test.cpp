@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
 #include "engine/user_position.h"
+#include "engine/sim_events.h"
 #include "engine/sim_requests.h"
 #include "feed/rt_client.h"
 
@@ -63,9 +65,11 @@ class ScheduleTest : public hcy::test::AppTest {
 
 TEST_F(ScheduleTest, PassWithoutUserDataOnlyTicksTheEngine) {
   g_tickCounter = 7;
+  const int ticks = g_engineTicks.load();
   pending::clearCalls();
   EXPECT_TRUE(lf_tick());
-  EXPECT_THAT(pending::calls(), ElementsAre("gf_liveTick"));
+  EXPECT_TRUE(pending::calls().empty());
+  EXPECT_EQ(g_engineTicks.load(), ticks + 1);
   EXPECT_EQ(g_tickCounter.load(), 7);
 }
 
@@ -89,16 +93,21 @@ TEST_P(CountJobsTest, RunTheJobsOfTheirCounts) {
   twin.callsign = "KLM1*";
   twin.simState = kInSimulator;
   twin.objectId = 77;
+  // The automatic range puts a user on the ground at 10 nm; the live list
+  // file is written afresh.
+  g_userOnGround = true;
+  LATERAL_RANGE.value = 50;
+  std::filesystem::remove("Callsign2ObjectId.txt");
   const std::vector<std::string> calls = pass(c.count);
   EXPECT_EQ(g_tickCounter.load(), c.count);
   const auto has = [&calls](const std::string& name) {
     return std::find(calls.begin(), calls.end(), name) != calls.end();
   };
   EXPECT_EQ(has("gf_clearReservedStand"), c.every15);
-  EXPECT_EQ(has("gf_autoRange"), c.every30);
+  EXPECT_EQ(LATERAL_RANGE.value == 10, c.every30);
   EXPECT_EQ(has("gf_checkParkAirport(false)"), c.every16);
   EXPECT_EQ(twin.simState == kRemoved, c.every61);
-  EXPECT_EQ(has("gf_writeLiveList"), c.every62);
+  EXPECT_EQ(std::filesystem::exists("Callsign2ObjectId.txt"), c.every62);
 }
 
 // The 16-, 61- and 62-count jobs are skipped on multiples of 15, not moved.
@@ -131,8 +140,12 @@ TEST_F(ScheduleTest, RenewalEveryTwentyMinutesInTwoPhases) {
     g_parkAirport.code = "EHAM";
   }
   g_stands.assign(1, Stand{1, "A1"});
+  LOG.value = true;
+  g_noMatchSet = {"B738 KLM PHBXA"};
 
-  EXPECT_THAT(pass(1200), Contains("gf_logNoMatchList"));
+  pass(1200);
+  EXPECT_TRUE(logHas("No match found for: "));
+  EXPECT_TRUE(logHas("B738 KLM PHBXA"));
   EXPECT_TRUE(g_parkingRenewal.load());
   EXPECT_THAT(pending::calls(), Not(Contains("gf_disableParkingControls")));  // asked after that pass's step
 
@@ -197,26 +210,21 @@ TEST_F(ScheduleTest, PauseOfTenSecondsLogsItsStartAndEndOnce) {
   g_simRunning = false;
   g_positionBuffers.first.push_back(PositionUpdate{});
   g_mainLoopActive = true;
-  // A live aircraft in the simulator that the window's count does not show yet.
-  g_liveAircraft[0].simState = 2;
-  g_liveAircraft[0].motionState = 1;
-  g_mainWindow.liveCount = 0;
+  g_liveAircraft[0].simState = kInSimulator;
+  g_liveAircraft[0].objectId = 41;
+  const int ticks = g_engineTicks.load();
   pending::clearCalls();
   for (int passes = 0; passes < 1000; ++passes) {
+    if (passes == 999) {
+      SimEvent removed;  // the simulator took the aircraft out meanwhile
+      removed.type = ObjectRemoved;
+      removed.objectId = 41;
+      gf_pushSimEvent(removed);
+    }
     ASSERT_TRUE(lf_tick());
   }
-  EXPECT_EQ(callCount("gf_liveTick"), 0);
-  EXPECT_EQ(callCount("gf_drainSimEvents"), 1000);
-  // The window's counts are refreshed about once a second, not every pass.
-  EXPECT_EQ(g_mainWindow.liveCount.load(), 1);
-  g_mainWindow.liveCount = 0;
-  ASSERT_TRUE(lf_tick());
-  EXPECT_EQ(g_mainWindow.liveCount.load(), 0);
-  for (int passes = 0; passes < 100; ++passes) {
-    ASSERT_TRUE(lf_tick());
-  }
-  EXPECT_EQ(g_mainWindow.liveCount.load(), 1);
-  g_liveAircraft[0].simState = kNotCreated;
+  EXPECT_EQ(g_engineTicks.load(), ticks);  // no engine tick without a flight
+  EXPECT_TRUE(g_liveAircraft.empty());     // but the simulator's events are served
   EXPECT_FALSE(g_mainLoopActive);
   EXPECT_TRUE(g_positionBuffers.first.empty());
 
@@ -404,15 +412,23 @@ TEST_F(ScheduleTest, LiveAircraftTaxiingIsCheckedAgainstStaticsOnlyWhenItMoved) 
 // ---- the window's hand-overs ---------------------------------------------------------
 
 TEST_F(ScheduleTest, TimeShiftRemovalComesBeforeTheRenewalItAsksFor) {
+  g_engineTicks = 1;  // no hand-over of the queued creation before the removal
   g_liveAircraft = {hcy::test::liveAircraft("INSIM", kInSimulator, 21),
-                    hcy::test::liveAircraft("ASKED", kCreationRequested)};
+                    hcy::test::liveAircraft("ASKED", kCreationRequested),
+                    hcy::test::liveAircraft("QUEUED", kCreationRequested)};
+  g_liveAircraft[2].hexId = 0x400002;
+  CreateRequest queued;
+  queued.callsign = "QUEUED";
+  queued.hexid = 0x400002;
+  g_liveCreateQueue = {queued};
   g_timeShiftRemovalRequest = true;
   pass(15);
   EXPECT_EQ(g_liveAircraft[0].simState, kRemoved);
   EXPECT_THAT(g_removeIdQueue, ElementsAre(21U));
   EXPECT_GE(callIndex("gf_removeAllStatic"), 0);
   EXPECT_GT(callIndex("gf_disableParkingControls"), callIndex("gf_removeAllStatic"));
-  EXPECT_TRUE(called("gf_cancelLiveCreation(ASKED)"));
+  ASSERT_EQ(g_liveAircraft.size(), 2U);  // the queued creation is cancelled with its aircraft
+  EXPECT_TRUE(g_liveCreateQueue.empty());
   EXPECT_TRUE(g_liveAircraft[1].settleRemoveFlag);  // its creation has gone out already
   EXPECT_FALSE(g_timeShiftRemovalRequest.load());
 }
@@ -420,6 +436,12 @@ TEST_F(ScheduleTest, TimeShiftRemovalComesBeforeTheRenewalItAsksFor) {
 TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
   g_trimToMaxLiveRequest = true;
   g_autoRangeRequest = true;
+  g_userOnGround = true;
+  LATERAL_RANGE.value = 50;
+  MAX_LIVE.value = 1;
+  LiveAircraft far = hcy::test::liveAircraft("FAR", kInSimulator, 33);
+  far.lat = 10.0;  // the farthest from the user: the one the trim takes out
+  g_liveAircraft.push_back(far);
   gf_requestParkAirportFromWindow("EHAM", 52.5, 4.75);
   NAV_LIGHTS_WHILE_PARKED.value = false;
   g_staticAircraft[0].simState = 2;
@@ -429,8 +451,8 @@ TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
   g_liveAircraft[0].objectId = 32;
   g_navLightsRequest = true;
   const std::vector<std::string> first = pass(1);
-  EXPECT_THAT(first, Contains("gf_trimToMaxLive"));
-  EXPECT_THAT(first, Contains("gf_autoRange"));
+  EXPECT_EQ(g_liveAircraft[1].simState, kRemoved);
+  EXPECT_EQ(LATERAL_RANGE.value, 10);
   EXPECT_THAT(first, Contains("gf_addParkAirportFromWindow(EHAM, 52.5, 4.75)"));
   const auto navLights = [] {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> sent;
@@ -443,18 +465,26 @@ TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
     return sent;
   };
   EXPECT_THAT(navLights(), ElementsAre(std::pair{31U, 0U}, std::pair{32U, 0U}));
+  g_liveAircraft[1].simState = kInSimulator;
+  LATERAL_RANGE.value = 50;
   const std::vector<std::string> second = nextPass();
   EXPECT_EQ(navLights().size(), 2U);
-  for (const char* service : {"gf_trimToMaxLive", "gf_autoRange"}) {
-    EXPECT_THAT(second, Not(Contains(testing::StartsWith(service))));
-  }
+  EXPECT_EQ(g_liveAircraft[1].simState, kInSimulator);
+  EXPECT_EQ(LATERAL_RANGE.value, 50);
   EXPECT_THAT(second, Not(Contains(testing::StartsWith("gf_addParkAirportFromWindow"))));
 }
 
 TEST_F(ScheduleTest, LookupRequestIsServedOnce) {
+  g_liveAircraft[0].simState = kInSimulator;
+  g_liveAircraft[0].lat = 52.3;  // far from the user aircraft: no avoidance takes it out
+  g_liveAircraft[0].lon = 4.7;
+  CALLSIGN_2_OBJECTID.setValue("KLM1");
   g_lookupCallsignRequest = true;
-  EXPECT_THAT(pass(1), Contains("gf_lookupCallsign"));
-  EXPECT_THAT(nextPass(), Not(Contains("gf_lookupCallsign")));
+  pass(1);
+  EXPECT_EQ(g_mainWindow.lookupText, "= 41");
+  g_mainWindow.setLookupText("");
+  nextPass();
+  EXPECT_EQ(g_mainWindow.lookupText, "");
 }
 
 TEST_F(ScheduleTest, ReReadWaitsWhileStaticParkingIsComputed) {

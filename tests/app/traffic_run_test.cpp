@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <chrono>
+#include <stop_token>
 #include <thread>
 
 #include "app/tick_loop.h"
@@ -13,6 +15,7 @@
 #include "core/replay_clock.h"
 #include "engine/sim_client.h"
 #include "engine/aircraft_records.h"
+#include "engine/engine_tick.h"
 #include "engine/sim_requests.h"
 #include "liveries/aircraft_dbase.h"
 #include "feed/readers.h"
@@ -59,7 +62,7 @@ class TrafficRunTest : public hcy::test::AppTest {
 
   // A flight runs and the simulator reports the user's position; once the
   // main loop runs it hears from the simulator once a second.
-  static void flyHere() {
+  void flyHere() {
     {
       std::lock_guard lock(g_userSimDataMutex);
       g_userSimData.latitude = kUserLatitude;
@@ -67,10 +70,15 @@ class TrafficRunTest : public hcy::test::AppTest {
     }
     g_simRunning = true;
     g_userStateKnown = true;
-    pending::onCall("gf_liveTick", [] {
-      static int ticks = 0;
-      if (++ticks % 100 == 0) {
-        g_userDataArrived = true;
+    // One reply of the simulator per 100 engine ticks.
+    seconds_ = std::jthread([](std::stop_token stop) {
+      int second = g_engineTicks.load() / 100;
+      while (!stop.stop_requested()) {
+        if (const int now = g_engineTicks.load() / 100; now != second) {
+          second = now;
+          g_userDataArrived = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
   }
@@ -94,6 +102,7 @@ class TrafficRunTest : public hcy::test::AppTest {
   hcy::standin::ServiceStandin server;
   std::thread run_;
   std::atomic<bool> ended_{false};
+  std::jthread seconds_;
 };
 
 TEST_F(TrafficRunTest, StandardAccountResetsTheShiftQuietlyAndReachesTheMainLoop) {
@@ -109,6 +118,14 @@ TEST_F(TrafficRunTest, StandardAccountResetsTheShiftQuietlyAndReachesTheMainLoop
   const json none = json::object();
   server.queueReply(Route::BufferedTraffic,
                     Reply{.body = gf_bufferedTrafficReply({none, none, none, none, lf_nearbyTraffic()}).dump()});
+  // What the live aircraft are when the main loop begins, before its first
+  // engine tick takes the one-sample aircraft out again.
+  static std::atomic<std::size_t> liveAtStart{0};
+  static std::atomic<std::uint32_t> hexIdAtStart{0};
+  pending::onCall("gf_checkParkAirport(true)", [] {
+    liveAtStart = g_liveAircraft.size();
+    hexIdAtStart = g_liveAircraft.empty() ? 0U : static_cast<std::uint32_t>(g_liveAircraft[0].hexId);
+  });
   flyHere();
   ASSERT_TRUE(runToMainLoop()) << infoText();
   // Quietly: the offset and the stored shift go to 0, no aircraft is taken out.
@@ -130,8 +147,8 @@ TEST_F(TrafficRunTest, StandardAccountResetsTheShiftQuietlyAndReachesTheMainLoop
   };
   EXPECT_LT(first(Route::Weather), first(Route::BufferedTraffic));
   // Merged into the live aircraft before the main loop began.
-  ASSERT_EQ(g_liveAircraft.size(), 1U);
-  EXPECT_EQ(static_cast<std::uint32_t>(g_liveAircraft[0].hexId), kNearbyHexId);
+  EXPECT_EQ(liveAtStart.load(), 1U);
+  EXPECT_EQ(hexIdAtStart.load(), kNearbyHexId);
   // The later buffers and the location replies are empty.
   EXPECT_TRUE(logHas("No traffic in this region?"));
 

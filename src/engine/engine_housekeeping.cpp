@@ -1,0 +1,248 @@
+#include "engine/engine_housekeeping.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <mutex>
+
+#include "airports/airport_data.h"
+#include "airports/interim_conflicts.h"
+#include "airports/parking_state.h"
+#include "airports/stand_learning.h"
+#include "airports/park_airports.h"
+#include "airports/stand_options.h"
+#include "airports/stands.h"
+#include "app/pending_services.h"
+#include "core/exceptions.h"
+#include "core/log.h"
+#include "core/parameters.h"
+#include "engine/aircraft_records.h"
+#include "engine/creation_removal.h"
+#include "engine/engine_tick.h"
+#include "engine/feed_intake.h"
+#include "engine/settle.h"
+#include "engine/sim_client.h"
+#include "engine/sim_events.h"
+#include "engine/user_position.h"
+#include "feed/rt_client.h"
+#include "liveries/livery_matching.h"
+#include "ui/main_window.h"
+
+const std::filesystem::path g_liveListPath{"Callsign2ObjectId.txt"};
+
+namespace {
+
+// The 20th livery the simulator cannot create ends the program: the
+// installation is broken, not one livery.
+constexpr std::size_t kMaxUncreatable = 20;
+constexpr double kCandidateMarginNm = 0.1;
+
+void lf_deleteLiveList() {
+  if (std::filesystem::exists(g_liveListPath)) {
+    std::filesystem::remove(g_liveListPath);
+  }
+}
+
+LatLon lf_userLatLon() { return {g_userPosition.latitude, g_userPosition.longitude}; }
+
+}  // namespace
+
+void gf_initTrafficEngine() {
+  static bool reserved = false;
+  if (reserved) {
+    return;
+  }
+  reserved = true;
+  g_liveAircraft.reserve(512);
+  g_staticAircraft.reserve(256);
+  g_stands.reserve(512);
+  g_parkCandidates.reserve(512);
+  {
+    std::lock_guard lock(g_simEventMutex);
+    g_simEvents.reserve(256);
+    g_lightsToggleList.reserve(128);
+  }
+  g_toCreateIds.reserve(64);
+  g_ghostCallsigns.reserve(64);
+  lf_deleteLiveList();
+}
+
+void gf_resetTrafficEngine() {
+  {
+    std::lock_guard lock(g_parkAirportMutex);
+    g_parkAirport = Airport{};
+  }
+  g_trafficClient.groundElevation.store(std::nullopt);
+  const bool shown = g_mainWindow.staticMeanFit.load() != -1.0F || g_mainWindow.liveMeanFit.load() != -1.0F;
+  g_mainWindow.staticMeanFit = -1.0F;
+  g_mainWindow.liveMeanFit = -1.0F;
+  if (shown) {
+    g_mainWindow.invalidate(MainWindow::statsBand);
+  }
+  {
+    std::lock_guard lock(g_simEventMutex);
+    g_simEvents.clear();
+    g_lightsToggleList.clear();
+  }
+  g_ghostCallsigns.clear();
+  g_parkCandidates.clear();
+  g_liveryByHexId.clear();
+  g_toCreateIds.clear();
+  g_parkAirports.clear();
+  g_removeIdQueue.clear();
+  g_liveCreateQueue.clear();
+  g_staticCreateQueue.clear();
+  g_staticAircraft.clear();
+  {
+    std::lock_guard lock(g_bufferMutex);
+    g_liveIntake.clear();
+  }
+  lf_deleteLiveList();
+  if (g_parkingBusy.exchange(false)) {
+    g_mainWindow.invalidate(MainWindow::controlsBand);
+  }
+  g_learnedStandSlots.clear();
+  g_liveAircraft.clear();
+  g_stands.clear();
+  gf_clearNearestStandCache();
+  g_engineQnh = 1013;
+  g_noMatchSet.clear();
+}
+
+void gf_lookupCallsign() {
+  const std::string callsign = CALLSIGN_2_OBJECTID.value();
+  for (const LiveAircraft& aircraft : g_liveAircraft) {
+    if (aircraft.simState == kInSimulator && aircraft.callsign == callsign) {
+      g_lookupObjectId = aircraft.objectId;
+      g_mainWindow.setLookupText(fmt::format("= {}", aircraft.objectId));
+      return;
+    }
+  }
+  g_mainWindow.setLookupText("");
+  g_mainWindow.setInfo(fmt::format("callsign \"{}\" is unknown", callsign), true);
+}
+
+bool gf_removeFarthestLive(double minimumNm) {
+  double best = minimumNm;
+  const LiveAircraft* candidate = nullptr;
+  for (const LiveAircraft& aircraft : g_liveAircraft) {
+    if (aircraft.simState != kInSimulator) {
+      continue;
+    }
+    const double distance = gf_distanceNm(lf_userLatLon(), {aircraft.lat, aircraft.lon});
+    if (distance > best + kCandidateMarginNm) {
+      candidate = &aircraft;
+      best = distance;
+    }
+  }
+  if (candidate == nullptr) {
+    return true;
+  }
+  const std::int32_t hexId = candidate->hexId;
+  for (LiveAircraft& aircraft : g_liveAircraft) {
+    if (aircraft.hexId == hexId) {
+      aircraft.remove();
+      break;
+    }
+  }
+  return false;
+}
+
+void gf_trimToMaxLive() {
+  const int maxLive = MAX_LIVE.value;
+  if (maxLive == MAX_LIVE.defaultValue) {
+    return;
+  }
+  const auto inSimulator = std::count_if(g_liveAircraft.begin(), g_liveAircraft.end(),
+                                         [](const LiveAircraft& a) { return a.simState == kInSimulator; });
+  for (auto excess = inSimulator - maxLive; excess > 0; --excess) {
+    gf_removeFarthestLive(-1.0);
+  }
+}
+
+void gf_writeLiveList() {
+  std::vector<std::string> lines;
+  for (const LiveAircraft& aircraft : g_liveAircraft) {
+    if (aircraft.simState != kInSimulator) {
+      continue;
+    }
+    const std::string parked =
+        aircraft.motionState == kParkedAtStand ? fmt::format("Parked at {}", aircraft.standName()) : "";
+    lines.push_back(fmt::format("{} {:9} {} {}: {} {}", aircraft.onGroundMode ? "Gnd" : "Air", aircraft.callsign,
+                                aircraft.airline, aircraft.icaoType, aircraft.objectId, parked));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::ofstream file(g_liveListPath, std::ios::trunc);
+  if (!file) {
+    return;
+  }
+  for (const std::string& line : lines) {
+    file << line << '\n';
+  }
+}
+
+void gf_autoRange() {
+  int range = 40;
+  const double altitude = g_userPosition.altitude;
+  if (g_userOnGround.load()) {
+    range = 10;
+  } else if (altitude > AUTO_RANGE_ABOVE_HEIGHT.value) {
+    range = 100;
+  } else if (altitude > AIRPORT_HEIGHT.value) {
+    range = 40;
+  } else {
+    const double distance = g_parkAirports.empty()
+                                ? 10000.0
+                                : gf_distanceNm(lf_userLatLon(), {g_parkAirports.front().latitude,
+                                                                  g_parkAirports.front().longitude});
+    if (distance <= 7.0) {
+      range = 10;
+    } else if (distance < 37.0) {
+      range = static_cast<int>(std::round(distance)) + 3;
+    }
+  }
+  const int before = LATERAL_RANGE.value;
+  LATERAL_RANGE.setClamped(range);
+  g_lateralRangeNm = static_cast<double>(range);
+  g_rangeMetres = range * 1852 + 10000;
+  if (LATERAL_RANGE.value != before) {
+    LATERAL_RANGE.showValue();
+    gf_updateTrafficBox();
+  }
+  g_rangeAtMinimum = AUTO_RANGE.value && range == 10;
+}
+
+void gf_addNotCreatedTitle(const AircraftInfo& aircraft) {
+  g_mainWindow.setInfo(
+      fmt::format("{} \"{}\" could not be created by your Sim!", aircraft.callsign, aircraft.liveryTitle), true);
+  g_uncreatableLiveries.push_back(aircraft.liveryTitle);
+  g_notCreatedList.push_back(aircraft.icaoType + " " + aircraft.airline);
+  if (g_uncreatableLiveries.size() >= kMaxUncreatable) {
+    const std::string message = fmt::format("there are too many liveries that could not be created by {}!", "MSFS");
+    gf_log(fmt::format("\n{}Error 81, {}\n", "===> ", message));
+    throw hcy::UserErrorException(81, fmt::format("{}, see Log.txt", message));
+  }
+}
+
+std::vector<std::string> gf_notCreatedLines() {
+  std::vector<std::string> entries = g_notCreatedList;
+  std::sort(entries.begin(), entries.end());
+  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+  for (std::string& entry : entries) {
+    entry.insert(0, "  ");
+  }
+  return entries;
+}
+
+void gf_logNoMatchList() {
+  if (g_noMatchSet.empty() || !LOG.value) {
+    return;
+  }
+  gf_log("\nNo match found for: ");
+  for (const std::string& entry : g_noMatchSet) {
+    gf_log(entry);
+  }
+  gf_log("");
+}

@@ -1,0 +1,31 @@
+// What the engine does with the simulator's answers: new objects
+// identified, objects removed, ground data and static values, blocked
+// callsigns and refused creations; and the settle period of every new
+// object (its lights toggled twice, then its first configuration).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/sim_data.h"
+
+struct LiveAircraft;
+
+// New objects in their settle period; `counter` counts its ticks (0 at
+// entry, −1 when done). Guarded by g_simEventMutex.
+extern std::vector<SimEvent> g_lightsToggleList;
+
+// Ticks of the settle period, and the ticks at which the lights are toggled.
+inline constexpr std::int32_t kSettleTicks = 200;
+
+// Under g_simEventMutex: every waiting event in arrival order, then one tick
+// of every settling object. First step of every engine tick, and of every
+// main-loop pass while no flight runs.
+void gf_drainSimEvents();
+void gf_handleSimEvent(const SimEvent& event);
+// The live aircraft's object was identified; false when the id is refused.
+bool gf_onLiveCreated(LiveAircraft& aircraft, const SimEvent& event);
+// One settle tick of one entry.
+void gf_allLightsToggle(SimEvent& entry);
+void gf_onStaticCreated(SimEvent& entry);
+void gf_onObjectRemoved(std::uint32_t objectId);

@@ -1,0 +1,213 @@
+// The engine tick driven by hand against the simulated simulator: the
+// order and pacing of its steps, the creation requests it builds, and the
+// hand-over of its position updates.
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <numbers>
+#include <thread>
+
+#include "airports/interim_conflicts.h"
+#include "airports/parking_state.h"
+#include "airports/stand_learning.h"
+#include "core/parameters.h"
+#include "engine/engine_tick.h"
+#include "engine/feed_intake.h"
+#include "link_fixture.h"
+#include "records_fixture.h"
+
+using namespace linktest;
+
+namespace {
+
+class EngineTick : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    hcy::test::gf_fillTestDataBase();
+    gf_prepareSimQueues();
+    HANDLE handle = nullptr;
+    ASSERT_EQ(SimConnect_Open(&handle, "HLCR", nullptr, 0, nullptr, 0), S_OK);
+    g_simConnectHandle = handle;
+    simstandin::setCallLog(true);
+  }
+
+  void TearDown() override {
+    if (HANDLE handle = g_simConnectHandle.exchange(nullptr); handle != nullptr) {
+      SimConnect_Close(handle);
+    }
+    LinkTest::TearDown();
+  }
+
+  // The requests of the engine's own tick, as "101" and "109", in order.
+  static std::vector<std::string> requests() {
+    std::vector<std::string> ids;
+    for (const auto& call : simstandin::calls()) {
+      if (call.call == simstandin::Call::RequestDataOnSimObjectType) {
+        ids.push_back("101");
+      } else if (call.call == simstandin::Call::RequestDataOnSimObject) {
+        ids.push_back("109");
+      }
+    }
+    return ids;
+  }
+
+  static std::vector<std::string> createdCallsigns() {
+    std::vector<std::string> callsigns;
+    std::lock_guard lock(g_simConnectMutex);
+    for (const CreateRequest& request : g_simCreateQueue) {
+      callsigns.push_back(request.callsign);
+    }
+    g_simCreateQueue.clear();
+    return callsigns;
+  }
+
+  static CreateRequest request(const char* callsign) {
+    CreateRequest r;
+    r.callsign = callsign;
+    return r;
+  }
+};
+
+TEST_F(EngineTick, FirstTickOfTheProcessRunsEveryPacedStep) {
+  g_removeIdQueue = {150, 151};
+  g_liveCreateQueue = {request("LIVE1")};
+  gf_liveTick();
+  EXPECT_THAT(requests(), testing::ElementsAre("101", "109"));
+  EXPECT_THAT(createdCallsigns(), testing::ElementsAre("LIVE1"));
+  {
+    std::lock_guard lock(g_simConnectMutex);
+    EXPECT_THAT(g_simRemoveQueue, testing::ElementsAre(150U));
+  }
+  EXPECT_EQ(g_engineTicks.load(), 1);
+  // Then one removal per 10 ticks, one around-the-user request per 20 and
+  // one user request per 100.
+  for (int i = 1; i < 100; ++i) {
+    gf_liveTick();
+  }
+  const std::vector<std::string> hundred = requests();
+  EXPECT_EQ(std::count(hundred.begin(), hundred.end(), "101"), 5);
+  {
+    std::lock_guard lock(g_simConnectMutex);
+    EXPECT_THAT(g_simRemoveQueue, testing::ElementsAre(150U, 151U));
+  }
+  gf_liveTick();
+  const std::vector<std::string> all = requests();
+  EXPECT_EQ(std::count(all.begin(), all.end(), "109"), 2);
+}
+
+TEST_F(EngineTick, StaticWorkWaitsWhileALiveCreationWaits) {
+  g_engineTicks = 1;
+  g_liveCreateQueue = {request("LIVE1")};
+  g_staticCreateQueue = {request("STAT1*"), request("STAT2*")};
+  g_parkCandidates.resize(3);
+  for (int i = 1; i < 150; ++i) {
+    gf_liveTick();
+  }
+  // Ticks 50 and 100: the live creation, then a static one and a placement.
+  EXPECT_THAT(createdCallsigns(), testing::ElementsAre("LIVE1", "STAT1*"));
+  EXPECT_EQ(g_parkCandidates.size(), 2U);
+  gf_liveTick();  // tick 150
+  EXPECT_THAT(createdCallsigns(), testing::ElementsAre("STAT2*"));
+  EXPECT_EQ(g_parkCandidates.size(), 1U);
+  for (int i = 0; i < 50; ++i) {
+    gf_liveTick();  // tick 200: nothing to create, still a placement
+  }
+  EXPECT_TRUE(createdCallsigns().empty());
+  EXPECT_TRUE(g_parkCandidates.empty());
+}
+
+TEST_F(EngineTick, CreationRequestCarriesTheAircraftInDegrees) {
+  g_engineTicks = 1;
+  LiveAircraft& aircraft = hcy::test::gf_addLive(hcy::test::gf_record(0x484C12, 1000.0));
+  aircraft.simState = kCreationRequested;
+  aircraft.lat = 52.31;
+  aircraft.lon = 4.77;
+  aircraft.altitude = 3500.0;
+  aircraft.pitch = -0.05;
+  aircraft.bank = 0.1;
+  aircraft.heading = std::numbers::pi / 2;
+  aircraft.liveryTitle = "Boeing 737-800 KLM";
+  aircraft.samples.front().dueTick = 1 << 30;
+  g_toCreateIds = {0x999999, 0x484C12};  // the last first; one without an aircraft is dropped
+  gf_liveTick();
+  ASSERT_EQ(g_liveCreateQueue.size(), 1U);
+  const CreateRequest& r = g_liveCreateQueue.front();
+  EXPECT_EQ(r.callsign, "KLM1234");
+  EXPECT_EQ(r.title, "Boeing 737-800 KLM");
+  EXPECT_EQ(r.hexid, 0x484C12);
+  EXPECT_DOUBLE_EQ(r.initPosition.Latitude, 52.31);
+  EXPECT_DOUBLE_EQ(r.initPosition.Altitude, 3500.0);
+  EXPECT_NEAR(r.initPosition.Pitch, -0.05 * 57.29577951308232, 1e-12);
+  EXPECT_NEAR(r.initPosition.Heading, 90.0, 1e-12);
+  EXPECT_EQ(r.initPosition.OnGround, 0U);
+  gf_liveTick();
+  EXPECT_TRUE(g_toCreateIds.empty());
+  EXPECT_EQ(g_liveCreateQueue.size(), 1U);
+}
+
+TEST_F(EngineTick, PositionsOfABusyTickAreDroppedAtLowFrameRatesOnly) {
+  g_engineTicks = 1;
+  LiveAircraft& aircraft = hcy::test::gf_addLive(hcy::test::gf_record(0x484C12, 1000.0));
+  aircraft.simState = kInSimulator;
+  aircraft.objectId = 120;
+  aircraft.samples.front().dueTick = 1 << 30;
+  aircraft.lat = 52.0;
+  const auto sentLatitudes = [] {
+    std::vector<double> latitudes;
+    for (const PositionUpdate& update : *g_positionBuffers.send) {
+      latitudes.push_back(update.position.latitude);
+    }
+    return latitudes;
+  };
+
+  gf_liveTick();
+  EXPECT_THAT(sentLatitudes(), testing::ElementsAre(52.0));
+  EXPECT_TRUE(g_positionBuffers.write->empty());
+
+  g_simFrameRate = 30.0F;
+  aircraft.lat = 52.1;
+  {
+    std::lock_guard busy(g_simConnectMutex);  // the frame flush holds the lock
+    std::thread tick([] { gf_updateLiveAircraft(); });
+    tick.join();
+  }
+  EXPECT_THAT(sentLatitudes(), testing::ElementsAre(52.0));  // this tick's update is lost
+  EXPECT_TRUE(g_positionBuffers.write->empty());
+
+  g_simFrameRate = 60.0F;
+  aircraft.lat = 52.2;
+  std::unique_lock busy(g_simConnectMutex);
+  std::thread tick([] { gf_updateLiveAircraft(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  busy.unlock();  // the tick waited for the lock and hands its update over
+  tick.join();
+  EXPECT_THAT(sentLatitudes(), testing::ElementsAre(52.2));
+}
+
+TEST_F(EngineTick, IntakeTakesTwoRecordsPerTickFromTheEnd) {
+  g_engineTicks = 1;
+  {
+    std::lock_guard lock(g_bufferMutex);
+    for (std::uint32_t hex : {0x100001U, 0x100002U, 0x100003U}) {
+      LiveTrafficRecord record = hcy::test::gf_record(hex, 1000.0, "KLM" + std::to_string(hex & 0xF));
+      record.dueTick = 1 << 30;
+      g_liveIntake.push_back(record);
+    }
+  }
+  gf_liveTick();
+  ASSERT_EQ(g_liveAircraft.size(), 2U);
+  EXPECT_EQ(g_liveAircraft[0].hexId, 0x100003);
+  EXPECT_EQ(g_liveAircraft[1].hexId, 0x100002);
+  gf_liveTick();
+  EXPECT_EQ(g_liveAircraft.size(), 3U);
+}
+
+TEST_F(EngineTick, FailedAroundTheUserRequestIsCountedAsAFailure) {
+  simstandin::failNext(simstandin::Call::RequestDataOnSimObjectType);
+  gf_liveTick();
+  EXPECT_EQ(g_simFailureCount.load(), 1);
+  EXPECT_EQ(gf_countLines("SimConnect request ac within range fails"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// The simulator's answers as the engine handles them, and the settle period
+// of new objects, driven event by event without a simulator.
+#include <gmock/gmock.h>
+
+#include <fmt/format.h>
+
+#include <numbers>
+
+#include "airports/interim_conflicts.h"
+#include "airports/parking_state.h"
+#include "airports/stand_learning.h"
+#include "core/parameters.h"
+#include "engine/engine_tick.h"
+#include "engine/settle.h"
+#include "engine/sim_events.h"
+#include "engine/sim_requests.h"
+#include "link_fixture.h"
+#include "records_fixture.h"
+
+namespace {
+
+using hcy::test::kBaseLat;
+using hcy::test::kBaseLon;
+
+SimEvent lf_event(std::int32_t type, std::int32_t objectId, std::int32_t hexid, double value1 = 0.0,
+                  double value2 = 0.0) {
+  SimEvent event;
+  event.type = type;
+  event.objectId = objectId;
+  event.hexid = hexid;
+  event.value1 = value1;
+  event.value2 = value2;
+  return event;
+}
+
+class Settle : public hcy::test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    gf_openLog();
+  }
+  void TearDown() override { gf_closeLog(); }
+
+  // A live aircraft whose creation was requested, on the ground or airborne.
+  static LiveAircraft& requested(std::int32_t hexId, bool airborne, std::int32_t motionState) {
+    LiveAircraft& aircraft = hcy::test::gf_addLive(hcy::test::gf_record(hexId, 1000.0, "KLM" + std::to_string(hexId % 100)));
+    aircraft.simState = kCreationRequested;
+    aircraft.samples.front().airborne = airborne;
+    aircraft.motionState = motionState;
+    aircraft.altitude = airborne ? 5000.0 : 0.0;
+    return aircraft;
+  }
+
+  static void drain(int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      gf_drainSimEvents();
+    }
+  }
+
+  static std::vector<std::pair<std::uint32_t, std::uint32_t>> queuedEvents(std::uint32_t objectId) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> events;
+    std::lock_guard lock(g_simConnectMutex);
+    for (const ClientEventRequest& event : g_clientEventQueue) {
+      if (event.objectId == objectId) {
+        events.emplace_back(event.eventId, event.value);
+      }
+    }
+    return events;
+  }
+};
+
+TEST_F(Settle, IdentifiedObjectSettlesForTwoSecondsThenIsConfigured) {
+  LiveAircraft& aircraft = requested(0x484C01, false, kOnGround);
+  gf_pushSimEvent(lf_event(LiveCreated, 120, 0x484C01, 0.0, 3.0));
+  drain();
+  LiveAircraft& a = g_liveAircraft[0];
+  EXPECT_EQ(a.objectId, 120U);
+  EXPECT_DOUBLE_EQ(a.agl, 3.0);
+  EXPECT_TRUE(a.onGroundMode);
+  ASSERT_EQ(g_lightsToggleList.size(), 1U);
+  drain(198);  // the drain that identified it was the first settle tick
+  EXPECT_EQ(a.simState, kCreationRequested);
+  drain();
+  EXPECT_EQ(a.simState, kInSimulator);
+  EXPECT_TRUE(g_lightsToggleList.empty());
+  (void)aircraft;
+  // On the ground and taxiing: engines started, taxi lights, flaps for take-off.
+  using P = std::pair<std::uint32_t, std::uint32_t>;
+  EXPECT_THAT(queuedEvents(120),
+              testing::ElementsAre(P{kEvSpoilers, 0}, P{kEvEngineAutoStart, 0}, P{kEvNavLights, 1},
+                                   P{kEvBeaconLights, 1}, P{kEvLandingLights, 0}, P{kEvTaxiLights, 1},
+                                   P{kEvStrobes, 0}, P{kEvLogoLights, 1}, P{kEvCabinLights, 1}, P{kEvThrottle, 0},
+                                   P{kEvFlaps, 3072}));
+}
+
+TEST_F(Settle, FirstConfigurationFollowsTheStartMode) {
+  NAV_LIGHTS_WHILE_PARKED.value = false;
+  LiveAircraft& parked = requested(0x484C02, false, kParkedAtStand);
+  parked.objectId = 121;
+  parked.initialConfig();
+  using P = std::pair<std::uint32_t, std::uint32_t>;
+  EXPECT_THAT(queuedEvents(121),
+              testing::ElementsAre(P{kEvSpoilers, 0}, P{kEvEngineAutoShutdown, 0}, P{kEvNavLights, 0},
+                                   P{kEvBeaconLights, 0}, P{kEvLandingLights, 0}, P{kEvTaxiLights, 0},
+                                   P{kEvStrobes, 0}, P{kEvLogoLights, 1}, P{kEvCabinLights, 1}, P{kEvThrottle, 0},
+                                   P{kEvFlaps, 0}));
+  LiveAircraft& high = requested(0x484C03, true, kAirborne);
+  high.objectId = 122;
+  high.altitude = 12000.0;
+  high.agl = 11000.0;
+  high.initialConfig();
+  EXPECT_THAT(queuedEvents(122),
+              testing::ElementsAre(P{kEvEngineAutoStart, 0}, P{kEvSpoilers, 0}, P{kEvNavLights, 1},
+                                   P{kEvBeaconLights, 1}, P{kEvLandingLights, 0}, P{kEvTaxiLights, 0},
+                                   P{kEvStrobes, 1}, P{kEvLogoLights, 0}, P{kEvCabinLights, 1}));
+  EXPECT_EQ(high.simState, kInSimulator);
+}
+
+TEST_F(Settle, ObjectIdsOfTheSimulatorItselfAreRefused) {
+  requested(0x484C04, true, kAirborne);
+  gf_pushSimEvent(lf_event(LiveCreated, 2, 0x484C04));
+  drain();
+  EXPECT_EQ(g_liveAircraft[0].objectId, 0U);
+  EXPECT_TRUE(g_lightsToggleList.empty());
+}
+
+TEST_F(Settle, ARemovalAskedForWhileSettlingFollowsTheFirstConfiguration) {
+  requested(0x484C05, true, kAirborne);
+  gf_pushSimEvent(lf_event(LiveCreated, 130, 0x484C05));
+  drain();
+  g_liveAircraft[0].remove();  // still settling: only marked
+  EXPECT_TRUE(g_liveAircraft[0].settleRemoveFlag);
+  EXPECT_TRUE(g_removeIdQueue.empty());
+  drain(199);
+  EXPECT_EQ(g_liveAircraft[0].simState, kRemoved);
+  EXPECT_THAT(g_removeIdQueue, testing::ElementsAre(130U));
+  EXPECT_FALSE(queuedEvents(130).empty());  // it was configured first
+}
+
+TEST_F(Settle, StaticValuesOutsideTheirBandsAreReplacedOrRefused) {
+  LiveAircraft& aircraft = requested(0x484C06, false, kOnGround);
+  aircraft.objectId = 140;
+  aircraft.staticCgFt = 9.0;
+  LOG.value = true;
+  gf_pushSimEvent(lf_event(StaticCg, 140, 0, 40.0, 3.0 * std::numbers::pi / 180.0));
+  drain();
+  EXPECT_DOUBLE_EQ(g_liveAircraft[0].staticCgFt, 9.0);
+  EXPECT_DOUBLE_EQ(g_liveAircraft[0].staticPitch, 0.012217304763960306);
+  EXPECT_EQ(linktest::gf_countLines(fmt::format("===> {}: static CG 40.0ft wrong?", aircraft.logText())), 1);
+  gf_pushSimEvent(lf_event(StaticCg, 140, 0, 12.5, 0.02));
+  drain();
+  EXPECT_DOUBLE_EQ(g_liveAircraft[0].staticCgFt, 12.5);
+  EXPECT_DOUBLE_EQ(g_liveAircraft[0].staticPitch, 0.02);
+}
+
+TEST_F(Settle, GroundDataTouchesDownAndHoldsGroundAircraftOnTheGround) {
+  LiveAircraft& aircraft = requested(0x484C07, true, kAirborne);
+  aircraft.simState = kInSimulator;
+  aircraft.objectId = 150;
+  aircraft.staticCgFt = 10.0;
+  gf_pushSimEvent(lf_event(GroundData, 150, 1, 120.0, 2.0));  // on the ground, 120 ft terrain
+  drain();
+  EXPECT_TRUE(g_liveAircraft[0].onGroundMode);  // touchdown
+  EXPECT_DOUBLE_EQ(g_liveAircraft[0].agl, 2.0);
+  EXPECT_DOUBLE_EQ(g_liveAircraft[0].altitude, 130.0);
+}
+
+TEST_F(Settle, RemovedObjectsAreErasedOrStartAgain) {
+  LiveAircraft& again = requested(0x484C08, true, kAirborne);
+  again.simState = kToBeCreatedAgain;
+  again.objectId = 160;
+  again.throttleIndex = 2;
+  LiveAircraft& gone = requested(0x484C09, true, kAirborne);
+  gone.simState = kInSimulator;
+  gone.objectId = 161;
+  requested(0x484C10, true, kAirborne);
+  gf_pushSimEvent(lf_event(ObjectRemoved, 160, 0));
+  gf_pushSimEvent(lf_event(ObjectRemoved, 161, 0));
+  drain();
+  ASSERT_EQ(g_liveAircraft.size(), 2U);
+  EXPECT_EQ(g_liveAircraft[0].simState, kNotCreated);
+  EXPECT_TRUE(g_liveAircraft[0].recreationMark);
+  EXPECT_EQ(g_liveAircraft[0].objectId, 0U);
+  EXPECT_EQ(g_liveAircraft[0].throttleIndex, 5);
+  EXPECT_EQ(g_liveAircraft[1].hexId, 0x484C10);  // the last record took the erased one's place
+}
+
+TEST_F(Settle, BlockedCallsignsGoFromTheBufferOrFromTheSimulator) {
+  requested(0x484C11, true, kAirborne).simState = kNotCreated;
+  LiveAircraft& inSim = requested(0x484C12, true, kAirborne);
+  inSim.simState = kInSimulator;
+  inSim.objectId = 170;
+  gf_pushSimEvent(lf_event(CallsignBlocked, 0, 0x484C11));
+  gf_pushSimEvent(lf_event(CallsignBlocked, 0, 0x484C12));
+  drain();
+  EXPECT_TRUE(g_liveAircraft[0].removeFlag);
+  EXPECT_EQ(g_liveAircraft[1].simState, kRemoved);
+  EXPECT_THAT(g_removeIdQueue, testing::ElementsAre(170U));
+  EXPECT_EQ(linktest::gf_countLines(g_liveAircraft[0].callsign + " will be removed from buffer while blocked"), 1);
+  EXPECT_EQ(linktest::gf_countLines(g_liveAircraft[1].callsign + " removed from simulator immediately while blocked"),
+            1);
+}
+
+TEST_F(Settle, StaticObjectSettlesWithoutToggles) {
+  AircraftRecord parked;
+  parked.hexId = 7;
+  parked.callsign = "STAT7*";
+  parked.simState = kCreationRequested;
+  g_staticAircraft = {parked};
+  gf_pushSimEvent(lf_event(StaticCreated, 180, 7));
+  drain(200);
+  EXPECT_EQ(g_staticAircraft[0].simState, kInSimulator);
+  EXPECT_EQ(g_staticAircraft[0].objectId, 180U);
+  EXPECT_TRUE(queuedEvents(180).empty());
+  EXPECT_TRUE(g_lightsToggleList.empty());
+}
+
+TEST_F(Settle, EntryOfAnObjectRemovedWhileSettlingIsDropped) {
+  requested(0x484C13, true, kAirborne);
+  gf_pushSimEvent(lf_event(LiveCreated, 190, 0x484C13));
+  drain();
+  gf_pushSimEvent(lf_event(ObjectRemoved, 190, 0));
+  drain(200);
+  EXPECT_TRUE(g_liveAircraft.empty());
+  EXPECT_TRUE(g_lightsToggleList.empty());
+}
+
+}  // namespace
