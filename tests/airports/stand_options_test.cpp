@@ -15,6 +15,7 @@
 #include "feed/feed_handover.h"
 #include "liveries/aircraft_dbase.h"
 #include "support/log_capture.h"
+#include "support/temp_folder.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -294,7 +295,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TestRange,
                                          RangeCase{3, 5, {0}, true, -1}, RangeCase{0, 47, {}, false, 46},
                                          RangeCase{48, 1, {}, false, -1}, RangeCase{-1, 1, {}, false, -1}));
 
-TEST(TestRangeLog, AStartOutsideTheDayIsLogged) {
+class TestRangeLog : public hcy::test::InTempFolder {};
+
+TEST_F(TestRangeLog, AStartOutsideTheDayIsLogged) {
   StandOption option;
   int carry = 0;
   const auto lines = hcy::test::loggedLines([&] { testRange(option, 48, 2, carry); });
