@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "airports/apf_state.h"
+#include "airports/stands.h"
 #include "app/tick_loop.h"
 #include "app_fixture.h"
 #include "core/parameters.h"
@@ -81,7 +83,14 @@ class FinalExitTest : public hcy::test::AppTest {
       std::lock_guard lock(g_parkAirportMutex);
       g_parkAirport.code = "EHAM";
     }
+    g_stands.assign(1, Stand{1, "A1"});
+    g_apfLoaded = true;
     pending::clearCalls();
+  }
+
+  static bool hasParkAirport() {
+    std::lock_guard lock(g_parkAirportMutex);
+    return !g_parkAirport.code.empty();
   }
 
   HWND window_ = nullptr;
@@ -98,6 +107,12 @@ class ReasonTest : public FinalExitTest, public testing::WithParamInterface<Reas
 TEST_P(ReasonTest, RunsItsStepsInOrder) {
   const ReasonCase& c = GetParam();
   runInFullSwing();
+  // The park airport is left after the flight plans are gone and before the
+  // engine is reset for a restart.
+  static std::atomic<bool> parkAirportAtFolderRemoval{false};
+  static std::atomic<bool> parkAirportAtEngineReset{true};
+  pending::onCall("gf_removeFlightPlanFolder", [] { parkAirportAtFolderRemoval = hasParkAirport(); });
+  pending::onCall("gf_resetTrafficEngine", [] { parkAirportAtEngineReset = hasParkAirport(); });
   requestExit(c.reason, 0);
   waitForExits();
   EXPECT_EQ(postedMessage(), c.restart ? kStartWorker : kEndProgram);
@@ -106,12 +121,16 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
   // The aircraft go out: in the simulator removed, a creation under way
   // cancelled, one not created left alone; every removal id handed on.
   const std::vector<std::string> order = {"gf_cancelLiveCreation(ASKED)", "gf_removeAllStatic",
-                                          "gf_removeFlightPlanFolder", "gf_clearParkAirport"};
+                                          "gf_removeFlightPlanFolder"};
   int previous = -1;
   for (const std::string& name : order) {
     EXPECT_GT(callIndex(name), previous) << name;
     previous = callIndex(name);
   }
+  EXPECT_TRUE(parkAirportAtFolderRemoval);
+  EXPECT_FALSE(hasParkAirport());
+  EXPECT_TRUE(g_stands.empty());
+  EXPECT_FALSE(g_apfLoaded);
   EXPECT_TRUE(g_removeIdQueue.empty());
   EXPECT_FALSE(g_simConnectThread.joinable());
   EXPECT_FALSE(std::filesystem::exists(g_dataFolder / "orig_dest"));
@@ -120,7 +139,8 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
   EXPECT_EQ(g_isRestart, c.restart);
 
   if (c.restart) {
-    EXPECT_GT(callIndex("gf_resetTrafficEngine"), callIndex("gf_clearParkAirport"));
+    EXPECT_TRUE(called("gf_resetTrafficEngine"));
+    EXPECT_FALSE(parkAirportAtEngineReset);
     EXPECT_EQ(storedValue("DESTINATION"), "EHAM");
     EXPECT_FALSE(g_exitInProgress.load());
     EXPECT_EQ(g_exitReason.load(), NOT_YET_SET);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "airports/park_airports.h"
 #include "app/tick_loop.h"
 #include "app/version_update.h"
 #include "app_fixture.h"
@@ -55,11 +56,23 @@ TEST_F(StartUpTest, WithoutDocsFolderShowsError41AndDoesNothingElse) {
 
 TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   makeInstallation({{"MAX_LIVE", "120"}, {"LATERAL_RANGE", "25"}});
+  writeFile("airports/my_park_airports.txt", "EHAM,B12\n");
+  // The park airports are read after the flight-plan folder is made and
+  // before the range is set from them.
+  static std::atomic<bool> listedAtFolder{true};
+  static std::atomic<bool> listedAtRange{false};
+  pending::onCall("gf_createFlightPlanFolder", [] { listedAtFolder = !g_parkAirports.empty(); });
+  pending::onCall("gf_autoRange", [] { listedAtRange = !g_parkAirports.empty(); });
   startUpToTrafficRun();
+  EXPECT_FALSE(listedAtFolder);
+  EXPECT_TRUE(listedAtRange);
+  ASSERT_EQ(g_parkAirports.size(), 1U);
+  EXPECT_EQ(g_parkAirports.front().stand, "B12");
+  EXPECT_TRUE(logHas("1 park airport read from \"my_park_airports.txt\""));
   const std::vector<std::string> order = {"gf_enableControlsAfterStart", "gf_readDbase",
                                           "gf_scanLiveries",
                                           "gf_scanAddonAirports",        "gf_createFlightPlanFolder",
-                                          "lf_readMyParkAirports",       "gf_autoRange",
+                                          "gf_autoRange",
                                           "gf_initTrafficEngine",        "gf_reserveLiveryTables"};
   int previous = -1;
   for (const std::string& name : order) {
@@ -122,11 +135,13 @@ TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
 
 TEST_F(StartUpTest, ExitDuringTheAirportScanEndsBeforeTheParkAirports) {
   makeInstallation();
+  writeFile("airports/my_park_airports.txt", "EHAM\n");
   pending::onCall("gf_scanAddonAirports", [] { requestExit(USER_CLOSED_SIM, 0); });
   lf_startUpHLCR();
   waitForExits();
   EXPECT_FALSE(called("gf_createFlightPlanFolder"));
-  EXPECT_FALSE(called("lf_readMyParkAirports"));
+  EXPECT_TRUE(g_parkAirports.empty());
+  EXPECT_FALSE(logHas("1 park airport read from \"my_park_airports.txt\""));
   EXPECT_EQ(logCount("Exiting: USER CLOSED SIM"), 1);
 }
 

@@ -2,10 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "airports/apf_state.h"
+#include "airports/park_airports.h"
 #include "airports/parking_state.h"
 #include "airports/stands.h"
 #include "app/tick_loop.h"
@@ -16,6 +18,7 @@
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
 #include "engine/sim_requests.h"
+#include "engine/user_position.h"
 #include "feed/rt_client.h"
 
 namespace {
@@ -39,6 +42,11 @@ class ScheduleTest : public hcy::test::AppTest {
     LiveAircraft live = hcy::test::liveAircraft("KLM1", kNotCreated, 41);
     live.hexId = 0x484506;
     g_liveAircraft.assign(1, live);
+    // Airborne far from the one listed park airport: a park-airport check
+    // then only measures the distance to it.
+    g_userPosition.latitude = 52.0;
+    g_userPosition.longitude = 4.0;
+    g_parkAirports = {{"EDDF", "", 50.0333, 8.5706, 0.0}};
   }
 
   void TearDown() override {
@@ -55,9 +63,20 @@ class ScheduleTest : public hcy::test::AppTest {
   static std::vector<std::string> nextPass() {
     g_userDataArrived = true;
     pending::clearCalls();
+    for (ParkAirportEntry& entry : g_parkAirports) {
+      entry.distance = 0.0;
+    }
     EXPECT_TRUE(lf_tick());
-    return pending::calls();
+    std::vector<std::string> calls = pending::calls();
+    // The park-airport check records no call of its own: the distance it
+    // measured stands for it.
+    if (!g_parkAirports.empty() && g_parkAirports.front().distance > 0.0) {
+      calls.push_back(kParkAirportChecked);
+    }
+    return calls;
   }
+
+  static constexpr const char* kParkAirportChecked = "park airport checked";
 };
 
 TEST_F(ScheduleTest, PassWithoutUserDataOnlyTicksTheEngine) {
@@ -84,7 +103,7 @@ TEST_P(CountJobsTest, RunTheJobsOfTheirCounts) {
   };
   EXPECT_EQ(has("gf_clearReservedStand"), c.every15);
   EXPECT_EQ(has("gf_autoRange"), c.every30);
-  EXPECT_EQ(has("gf_checkParkAirport(false)"), c.every16);
+  EXPECT_EQ(has(kParkAirportChecked), c.every16);
   EXPECT_EQ(has("gf_removeStaticTwin(KLM1)"), c.every61);
   EXPECT_EQ(has("gf_writeLiveList"), c.every62);
 }
@@ -127,13 +146,13 @@ TEST_F(ScheduleTest, RenewalEveryTwentyMinutesInTwoPhases) {
   EXPECT_THAT(pass(1215), Contains("gf_disableParkingControls"));
   EXPECT_TRUE(g_trafficClient.collectIds.load());
   // While the second phase waits, the park airport is not checked.
-  EXPECT_THAT(pass(1216), Not(Contains("gf_checkParkAirport(false)")));
+  EXPECT_THAT(pass(1216), Not(Contains(kParkAirportChecked)));
 
   g_parkTrafficOnlyRenewal = true;
   EXPECT_THAT(pass(1230), Contains("gf_parkingAdjustments(true)"));
   EXPECT_FALSE(g_parkingRenewal.load());
   EXPECT_FALSE(g_parkTrafficOnlyRenewal.load());
-  EXPECT_THAT(pass(1232), Contains("gf_checkParkAirport(false)"));
+  EXPECT_THAT(pass(1232), Contains(kParkAirportChecked));
 }
 
 TEST_F(ScheduleTest, NoRenewalWithInitialLoadOnly) {
@@ -330,6 +349,7 @@ TEST_F(ScheduleTest, TimeShiftRemovalComesBeforeTheRenewalItAsksFor) {
 TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
   g_trimToMaxLiveRequest = true;
   g_autoRangeRequest = true;
+  std::filesystem::create_directories("airports");
   gf_requestParkAirportFromWindow("EHAM", 52.5, 4.75);
   NAV_LIGHTS_WHILE_PARKED.value = false;
   g_staticAircraft[0].simState = 2;
@@ -341,7 +361,10 @@ TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
   const std::vector<std::string> first = pass(1);
   EXPECT_THAT(first, Contains("gf_trimToMaxLive"));
   EXPECT_THAT(first, Contains("gf_autoRange"));
-  EXPECT_THAT(first, Contains("gf_addParkAirportFromWindow(EHAM, 52.5, 4.75)"));
+  ASSERT_EQ(g_parkAirports.size(), 2U);
+  EXPECT_EQ(g_parkAirports.front().icao, "EHAM");
+  EXPECT_EQ(hcy::test::readFile("airports/my_park_airports.txt"), "EHAM\n");
+  g_parkAirports.pop_front();
   const auto navLights = [] {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> sent;
     std::lock_guard lock(g_simConnectMutex);
@@ -358,7 +381,7 @@ TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
   for (const char* service : {"gf_trimToMaxLive", "gf_autoRange"}) {
     EXPECT_THAT(second, Not(Contains(testing::StartsWith(service))));
   }
-  EXPECT_THAT(second, Not(Contains(testing::StartsWith("gf_addParkAirportFromWindow"))));
+  EXPECT_FALSE(gf_isParkAirport("EHAM"));
 }
 
 TEST_F(ScheduleTest, LookupRequestIsServedOnce) {
@@ -368,12 +391,16 @@ TEST_F(ScheduleTest, LookupRequestIsServedOnce) {
 }
 
 TEST_F(ScheduleTest, ReReadWaitsWhileStaticParkingIsComputed) {
+  std::filesystem::create_directories("airports/my_thirdparty");
   g_rereadReservedStand = true;
   g_parkingBusy = true;
-  EXPECT_THAT(pass(15), Not(Contains("gf_checkReservedStand(true)")));
+  pass(15);
+  EXPECT_NE(infoText(), "park airports and stands are okay");
   EXPECT_TRUE(g_rereadReservedStand.load());
   g_parkingBusy = false;
-  EXPECT_THAT(pass(30), Contains("gf_checkReservedStand(true)"));
+  pass(30);
+  EXPECT_EQ(errorText(), "");
+  EXPECT_EQ(infoText(), "park airports and stands are okay");
   EXPECT_FALSE(g_rereadReservedStand.load());
 }
 
