@@ -224,6 +224,22 @@ TEST_F(ParkAirports, OnTheGroundTheAirportUnderTheUserIsLoaded) {
   EXPECT_THAT(lines, Contains("The park airport is EHAM (AMS)"));
 }
 
+TEST_F(ParkAirports, ALoadedAirportListedFurtherDownMovesUpOnce) {
+  lf_schipholFile();
+  writeFile("airports/my_park_airports.txt", "EDDF\nEHAM,C4\n");
+  g_parkAirports = {{"EDDF", "", 50.0333, 8.5706, 0.0}, {"EHAM", "C4", 52.3086, 4.7639, 0.0}};
+  g_userStateKnown = true;
+  userAt(52.3086, 4.7639, true);  // on stand B12
+  ASSERT_TRUE(gf_setParkAirport("EHAM"));
+  ASSERT_EQ(gf_loadParkAirport(), "");
+  EXPECT_THAT(listed(), ElementsAre("EHAM,B12", "EDDF"));
+  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EDDF\nEHAM,B12\n");
+  EXPECT_EQ(g_trafficClient.groundElevation.load(), std::optional<double>(-11.0));
+  gf_unloadParkAirport();
+  EXPECT_EQ(g_trafficClient.groundElevation.load(), std::nullopt);
+  EXPECT_EQ(parkCode(), "");
+}
+
 TEST_F(ParkAirports, OnTheGroundWithoutFileOrAirport) {
   userAt(52.3086, 4.7639, true);
   gf_checkParkAirport(false);
