@@ -465,6 +465,9 @@ void gf_unloadParkAirport() {
     gf_saveLearnedApf();
     g_learnedChanges = 0;
   }
+  // A load asked for by the last check goes with the airport: a restart
+  // must not try to load an airport nobody chose.
+  g_loadPending = false;
   g_apfHandmade = false;
   g_apfLoaded = false;
   gf_enableControl(g_flushStaticButton, false);

@@ -276,6 +276,16 @@ TEST_F(ParkAirports, InTheAirTheFirstListedAirportInRangeIsLoadedAtTheNextCheck)
   gf_checkParkAirport(false);
   EXPECT_TRUE(g_apfLoaded);
   EXPECT_EQ(g_stands.size(), 2U);
+
+  // Left (the exit) while a load waits: the next check loads nothing.
+  gf_clearParkAirport();
+  userAt(52.3086 - 19.0 * kDegreesPerNm, 4.7639, false, 17000.0);
+  gf_checkParkAirport(false);
+  gf_clearParkAirport();
+  g_mainWindow.clearInfo();
+  gf_checkParkAirport(false);
+  EXPECT_EQ(shownInfo(), "EHAM in sight at 19.0 nm");
+  EXPECT_FALSE(g_apfLoaded);
 }
 
 TEST_F(ParkAirports, NearestListedAirportComesFirstUnlessADestinationIsSet) {
