@@ -6,20 +6,288 @@
 #include <fstream>
 #include <vector>
 
+#include "airports/apf_state.h"
+#include "airports/airport_archives.h"
+#include "airports/interim_parkapt.h"
+#include "airports/learned_airport_files.h"
+#include "airports/park_airport_load.h"
+#include "airports/parking_state.h"
+#include "airports/stand_learning.h"
+#include "airports/stand_options.h"
+#include "airports/stands.h"
+#include "airports/interim_window.h"
+#include "app/pending_services.h"
+#include "engine/creation_removal.h"
+#include "engine/engine_housekeeping.h"
+#include "app/run_flags.h"
+#include "app/startup.h"
+#include "app/window_controls.h"
 #include "core/data_folders.h"
+#include "core/exceptions.h"
 #include "core/log.h"
+#include "core/parameters.h"
 #include "core/text.h"
 #include "core/text_files.h"
+#include "core/time_text.h"
 #include "core/utf.h"
+#include "engine/aircraft_records.h"
+#include "engine/sim_client.h"
+#include "engine/user_position.h"
+#include "feed/rt_client.h"
+#include "ui/main_window.h"
+
+namespace fs = std::filesystem;
 
 std::list<ParkAirportEntry> g_parkAirports;
+
+namespace {
+
+// Airports within this distance of the user aircraft on the ground are the
+// ones it may stand at.
+constexpr double kOnAirportNm = 5.0;
+constexpr double kNoAirportNm = 100.0;
+constexpr std::size_t kManyParkAirports = 3000;
+// Soft learning only where the real options know little of the stands.
+constexpr std::int32_t kWellKnownQuality = 45;
+constexpr std::size_t kSmallAirportStands = 20;
+constexpr RECT kWholeWindow{0, 0, 880, 476};
+
+bool g_loadPending = false;
+std::optional<LatLon> g_lastPosition;
+
+std::string lf_parkAirportCode() {
+  std::lock_guard lock(g_parkAirportMutex);
+  return g_parkAirport.code;
+}
+
+Airport lf_parkAirportCopy() {
+  std::lock_guard lock(g_parkAirportMutex);
+  return g_parkAirport;
+}
+
+bool lf_firstIsParkAirport() {
+  const std::string code = lf_parkAirportCode();
+  return !code.empty() && !g_parkAirports.empty() && g_parkAirports.front().icao == code;
+}
+
+std::string lf_listFileName() { return gf_pathToUtf8(g_myParkAirportsPath.filename()); }
+
+void lf_readListFile(bool& result) {
+  std::ifstream in;
+  if (!gf_openInputFile(in, g_myParkAirportsPath)) {
+    gf_logString(gf_pathToUtf8(g_myParkAirportsPath) + " not found");
+    return;
+  }
+  const std::string fileName = lf_listFileName();
+  bool firstLine = true;
+  for (std::string line : gf_readLinesToList(in)) {
+    // Notepad saves UTF-8 with a byte order mark; it is no part of the code.
+    if (firstLine && line.starts_with("\xEF\xBB\xBF")) {
+      line.erase(0, 3);
+    }
+    firstLine = false;
+    const std::vector<std::string> fields = gf_splitBy(line);
+    if (fields.empty()) {
+      continue;
+    }
+    if (fields.size() > 2) {
+      gf_logError(fmt::format("{}:{} wrong syntax, skipped", fileName, line));
+      continue;
+    }
+    const std::optional<Airport> airport = gf_findAirport(fields[0]);
+    if (!airport) {
+      g_mainWindow.setInfo(fmt::format("airport {} is unknown", fields[0]), true);
+      result = false;
+      continue;
+    }
+    if (gf_isParkAirport(fields[0])) {
+      gf_logError(fmt::format("{}:{} double, skipped", fileName, fields[0]));
+      continue;
+    }
+    g_parkAirports.push_back({fields[0], fields.size() == 2 ? fields[1] : "", airport->latitude, airport->longitude, 0.0});
+  }
+}
+
+void lf_addThirdpartyAirports() {
+  int added = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(g_myThirdpartyFolder)) {
+    if (!entry.is_regular_file()) {
+      continue;
+    }
+    const std::string stem = gf_pathToUtf8(entry.path().stem());
+    if (gf_isParkAirport(stem)) {
+      continue;
+    }
+    if (const std::optional<Airport> airport = gf_findAirport(stem)) {
+      g_parkAirports.push_back({stem, "", airport->latitude, airport->longitude, 0.0});
+      ++added;
+    }
+  }
+  if (added > 0) {
+    gf_logString(fmt::format("{} park airport{} added from my_thirdparty folder(-s) ", added, added > 1 ? "s" : ""));
+  }
+}
+
+void lf_showLoadError(const std::string& error) {
+  g_mainWindow.setInfo(error, true);
+  gf_unloadParkAirport();
+}
+
+void lf_loadAndCalculate(bool go) {
+  if (go) {
+    g_loadPending = false;
+    const std::string error = gf_loadParkAirport();
+    if (!error.empty()) {
+      lf_showLoadError(error);
+    } else {
+      gf_calculateStaticParking();
+    }
+    gf_enableControl(DESTINATION, true);
+    return;
+  }
+  g_loadPending = true;
+  gf_disableParkingControls();
+  g_trafficClient.collectIds.exchange(true);
+}
+
+void lf_chooseParkAirport(const LatLon& position, bool go) {
+  if (g_userOnGround.load()) {
+    const std::optional<Airport> airport = gf_closestAirport(position);
+    if (!airport) {
+      g_mainWindow.setInfo("User aircraft on the ground, no airport in sight", true);
+      return;
+    }
+    if (gf_apfAvailable(airport->code)) {
+      gf_logString(fmt::format("User aircraft on the ground at {}", airport->code));
+      gf_setParkAirport(airport->code);
+      lf_loadAndCalculate(go);
+    } else {
+      g_mainWindow.setInfo(fmt::format("User aircraft on the ground at {}, no airport file found", airport->code),
+                           true);
+    }
+    return;
+  }
+  gf_enableControl(DESTINATION, true);
+  if (g_parkAirports.empty()) {
+    return;
+  }
+  const ParkAirportEntry& first = g_parkAirports.front();
+  const double distance = gf_distanceNm(position, {first.latitude, first.longitude});
+  if (distance <= AIRPORT_RANGE.value && g_userPosition.altitudeAboveGround <= AIRPORT_HEIGHT.value &&
+      gf_setParkAirport(first.icao)) {
+    // Loaded at the next check: the feed first collects the live callsigns
+    // the calculation must not park twice.
+    g_mainWindow.setInfo(fmt::format("{} in sight at {:.1F} nm", first.icao, distance), true);
+    g_loadPending = true;
+    gf_disableParkingControls();
+    g_trafficClient.collectIds.exchange(true);
+  }
+}
+
+void lf_checkLeaveParkAirport(const LatLon& position) {
+  if (g_userOnGround.load()) {
+    return;
+  }
+  const Airport park = lf_parkAirportCopy();
+  const double distance = gf_distanceNm(position, {park.latitude, park.longitude});
+  const bool within =
+      distance <= AIRPORT_RANGE.value && g_userPosition.altitudeAboveGround <= AIRPORT_HEIGHT.value;
+  if (within) {
+    if (g_parkAirports.empty()) {
+      return;
+    }
+    const ParkAirportEntry& first = g_parkAirports.front();
+    const double toFirst = gf_distanceNm(position, {first.latitude, first.longitude});
+    if (first.icao == park.code || toFirst > AIRPORT_RANGE.value || toFirst > distance) {
+      return;
+    }
+    gf_logString(fmt::format("\n{} {} is in sight ({:.1F} nm), parked aircraft at {} will be removed first",
+                             gf_clockText(), first.icao, toFirst, park.label()));
+    gf_clearParkAirport();
+    return;
+  }
+  gf_logString(fmt::format("\n{} {} is out of sight ({:.1F} nm), parked aircraft will be removed", gf_clockText(),
+                           park.label(), distance));
+  gf_clearParkAirport();
+}
+
+// The park airport first in the list, with the stand the user stands on.
+void lf_noteUserStand(const Airport& park) {
+  if (!g_userStateKnown.load()) {
+    return;
+  }
+  const std::string stand = gf_nearestStandName(g_userPosition.latitude, g_userPosition.longitude);
+  if (!lf_firstIsParkAirport()) {
+    const auto listed = std::find_if(g_parkAirports.begin(), g_parkAirports.end(),
+                                     [&](const ParkAirportEntry& entry) { return entry.icao == park.code; });
+    if (listed == g_parkAirports.end()) {
+      g_parkAirports.push_front({park.code, stand, park.latitude, park.longitude, 0.0});
+      gf_addParkAirport();
+      return;
+    }
+    // Listed further down: moved up, not listed twice.
+    g_parkAirports.splice(g_parkAirports.begin(), g_parkAirports, listed);
+  }
+  ParkAirportEntry& first = g_parkAirports.front();
+  if (!stand.empty() && stand != first.stand) {
+    first.stand = stand;
+    gf_addParkAirport();
+  }
+}
+
+void lf_applyReservedStand() {
+  g_reservedStand.clear();
+  if (!lf_firstIsParkAirport() || g_parkAirports.front().stand.empty()) {
+    return;
+  }
+  const std::string& id = g_parkAirports.front().stand;
+  const auto stand = gf_findStand(id);
+  if (stand != g_stands.end()) {
+    g_reservedStand = id;
+    stand->reserved = true;
+    g_mainWindow.reservedStandFound = true;
+  } else {
+    g_mainWindow.reservedStandFound = false;
+  }
+}
+
+}  // namespace
+
+bool lf_readMyParkAirports() {
+  bool result = true;
+  try {
+    g_parkAirports.clear();
+    lf_readListFile(result);
+    const std::size_t count = g_parkAirports.size();
+    if (count > 0) {
+      gf_logString(
+          fmt::format("{} park airport{} read from \"{}\"", count, count > 1 ? "s" : "", lf_listFileName()));
+    }
+    if (count > kManyParkAirports) {
+      g_mainWindow.setInfo(fmt::format("Warning: There are a lot of airports ({}) in {}, that will cost HLCR much "
+                                       "cpu time, and may give stutters",
+                                       count, lf_listFileName()),
+                           true);
+    }
+    lf_addThirdpartyAirports();
+  } catch (const std::exception& e) {
+    gf_logError(fmt::format("lf_readMyParkAirports {}", e.what()));
+    result = false;
+  }
+  return result;
+}
+
+bool gf_isParkAirport(const std::string& code) {
+  return std::any_of(g_parkAirports.begin(), g_parkAirports.end(),
+                     [&](const ParkAirportEntry& entry) { return entry.icao == code; });
+}
 
 void gf_addParkAirport() {
   if (g_parkAirports.empty()) {
     return;
   }
   const ParkAirportEntry& entry = g_parkAirports.front();
-  const std::string fileName = gf_pathToUtf8(g_myParkAirportsPath.filename());
+  const std::string fileName = lf_listFileName();
   const std::string line = entry.stand.empty() ? entry.icao : entry.icao + "," + entry.stand;
 
   std::vector<std::string> lines;
@@ -45,4 +313,252 @@ void gf_addParkAirport() {
   std::sort(lines.begin(), lines.end());
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
   gf_writeLines(lines, g_myParkAirportsPath);
+}
+
+void gf_addParkAirportFromWindow(const std::string& code, double latitude, double longitude) {
+  const auto listed = std::find_if(g_parkAirports.begin(), g_parkAirports.end(),
+                                   [&](const ParkAirportEntry& entry) { return entry.icao == code; });
+  if (listed != g_parkAirports.end()) {
+    g_parkAirports.splice(g_parkAirports.begin(), g_parkAirports, listed);
+    return;
+  }
+  g_parkAirports.push_front({code, "", latitude, longitude, 0.0});
+  gf_addParkAirport();
+}
+
+void gf_checkParkAirport(bool go) {
+  if (g_parkingBusy.load() && g_parkCandidates.empty()) {
+    // The placement has used up its candidates.
+    gf_enableParkingControls();
+    g_mainWindow.clearInfo();
+    gf_countStaticParked(true);
+    gf_countLiveParked(true);
+  }
+  if (g_loadPending) {
+    g_mainWindow.clearInfo();
+    g_loadPending = false;
+    const std::string error = gf_loadParkAirport();
+    if (!error.empty()) {
+      lf_showLoadError(error);
+    } else {
+      gf_calculateStaticParking();
+    }
+    gf_enableControl(DESTINATION, true);
+    return;
+  }
+  const LatLon position{g_userPosition.latitude, g_userPosition.longitude};
+  if (!gf_hasPosition(position)) {
+    return;
+  }
+  if (!g_parkAirports.empty()) {
+    if (!g_lastPosition || g_lastPosition->latitude != position.latitude ||
+        g_lastPosition->longitude != position.longitude) {
+      g_lastPosition = position;
+      if (DESTINATION.value().empty()) {
+        for (ParkAirportEntry& entry : g_parkAirports) {
+          entry.distance = gf_distanceNm({entry.latitude, entry.longitude}, position);
+        }
+        // std::list::sort is stable: equal distances keep their order.
+        g_parkAirports.sort(
+            [](const ParkAirportEntry& a, const ParkAirportEntry& b) { return a.distance < b.distance; });
+      }
+    } else {
+      ParkAirportEntry& first = g_parkAirports.front();
+      first.distance = gf_distanceNm({first.latitude, first.longitude}, position);
+    }
+  }
+  if (!lf_parkAirportCode().empty()) {
+    lf_checkLeaveParkAirport(position);
+  } else {
+    lf_chooseParkAirport(position, go);
+  }
+}
+
+std::optional<Airport> gf_closestAirport(const LatLon& position) {
+  double best = kNoAirportNm;
+  const Airport* closest = nullptr;
+  const Airport* neighbour = nullptr;
+  for (const Airport& airport : g_airports) {
+    const double d = gf_distanceNm(position, {airport.latitude, airport.longitude});
+    if (d <= kOnAirportNm && d < best) {
+      neighbour = closest;
+      closest = &airport;
+      best = d;
+    }
+  }
+  if (closest == nullptr) {
+    return std::nullopt;
+  }
+  if (neighbour == nullptr) {
+    return *closest;
+  }
+  gf_logString(fmt::format("Airport {} is closest, neighbour is {}", closest->code, neighbour->code));
+  std::string closestStand;
+  std::string neighbourStand;
+  const double toClosest =
+      gf_readDestApfForClosestStand(*closest, position.latitude, position.longitude, closestStand);
+  const double toNeighbour =
+      gf_readDestApfForClosestStand(*neighbour, position.latitude, position.longitude, neighbourStand);
+  if (toClosest <= toNeighbour) {
+    return *closest;
+  }
+  gf_logString(fmt::format("Airport {} is closest, but stand {} at neighbouring airport {} is closest at {:.0F} "
+                           "meters ...",
+                           closest->code, neighbourStand, neighbour->code, toNeighbour * 1852.0));
+  return *neighbour;
+}
+
+bool gf_setParkAirport(const std::string& code) {
+  const std::optional<Airport> airport = gf_findAirport(code);
+  if (!airport) {
+    return false;
+  }
+  {
+    std::lock_guard lock(g_parkAirportMutex);
+    g_parkAirport = *airport;
+  }
+  gf_logString(fmt::format("The park airport is {}", airport->label()));
+  return true;
+}
+
+std::string gf_loadParkAirport() {
+  g_stands.clear();
+  gf_clearNearestStandCache();
+  const Airport park = lf_parkAirportCopy();
+  std::string error;
+  const std::string path = gf_findApfPath(park.code);
+  if (path.empty()) {
+    error = fmt::format("{} not found", park.code);
+  } else {
+    g_parkApfHeader = ApfHeader{};
+    try {
+      error = gf_readApf(path, g_parkApfHeader, g_parkApfQuality);
+    } catch (const hcy::UserErrorException& e) {
+      // A broken airport file is a message and the next check chooses again;
+      // it must not end the main loop's work.
+      error = e.what();
+      g_apfLoaded = false;
+    }
+  }
+  if (!path.empty() && error.empty()) {
+    g_learningAllowed = g_parkApfQuality.real() < kWellKnownQuality || g_stands.size() < kSmallAirportStands;
+    if (g_learningAllowed) {
+      gf_enableControl(LEARN_SOFT, true);
+    } else if (LEARN_SOFT.value) {
+      LEARN_SOFT.value = false;
+      gf_showMark(LEARN_SOFT);
+      gf_enableControl(LEARN_SOFT, false);
+      g_apfSettingsChanged = true;
+    }
+    lf_noteUserStand(park);
+    g_stands.shrink_to_fit();
+    lf_applyReservedStand();
+  }
+  if (path.empty()) {
+    return error;  // nothing was read: the window keeps what it shows
+  }
+  g_mainWindow.airportOk = error.empty();
+  g_mainWindow.setAirportNameText(g_parkApfHeader.airport_name);
+  g_learnedChanges = 0;
+  return error;
+}
+
+void gf_unloadParkAirport() {
+  if (g_apfLoaded.load() && (g_apfSettingsChanged.load() || g_learnedChanges > 0)) {
+    gf_saveLearnedApf();
+    g_learnedChanges = 0;
+  }
+  // A load asked for by the last check goes with the airport: a restart
+  // must not try to load an airport nobody chose.
+  g_loadPending = false;
+  g_apfHandmade = false;
+  g_apfLoaded = false;
+  gf_enableControl(g_flushStaticButton, false);
+  gf_enableControl(parking_percentage, false);
+  g_rtTrafficWeek = 0;
+  {
+    std::lock_guard lock(g_parkAirportMutex);
+    g_parkAirport = Airport{};
+  }
+  g_trafficClient.groundElevation.store(std::nullopt);
+  if (g_mainWindow.learnedChanges != 0) {
+    g_mainWindow.learnedChanges = 0;
+    g_mainWindow.invalidate(MainWindow::statsBand);
+  }
+  g_staticsToRemove.clear();
+  g_parkCandidates.clear();
+  g_stands.clear();
+  gf_clearNearestStandCache();
+  g_mainWindow.airportOk = false;
+  g_mainWindow.setAirportNameText("");
+  g_mainWindow.setAirportFolderText("");
+  g_mainWindow.handmade = false;
+  g_mainWindow.invalidate(kWholeWindow);
+}
+
+void gf_clearParkAirport() {
+  g_parkCandidates.clear();
+  gf_removeAllStatic();
+  for (LiveAircraft& aircraft : g_liveAircraft) {
+    const bool standing = aircraft.motionState == kParkedAtStand ||
+                          (aircraft.motionState >= kPushback && aircraft.motionState <= kTakeOff);
+    if (!standing) {
+      continue;
+    }
+    aircraft.standLat = 0.0;
+    aircraft.standLon = 0.0;
+    aircraft.standHeading = 0.0;
+    aircraft.standId = 0;
+    aircraft.cargoStand = false;
+    if (aircraft.simState == kInSimulator) {
+      aircraft.remove();
+    } else if (aircraft.simState == kCreationRequested && !gf_cancelLiveCreation(aircraft.callsign)) {
+      aircraft.settleRemoveFlag = true;
+    }
+  }
+  gf_unloadParkAirport();
+  if (MAX_LIVE.value != g_userMaxLive.load()) {
+    MAX_LIVE.value = g_userMaxLive.load();
+    gf_trimToMaxLive();
+  }
+}
+
+bool gf_checkReservedStand(bool apply, std::string& message) {
+  if (!lf_readMyParkAirports()) {
+    return false;
+  }
+  if (apply && g_userStateKnown.load() && !g_parkingBusy.load() && lf_firstIsParkAirport()) {
+    std::string userStand;
+    {
+      std::lock_guard lock(g_mainWindow.statusMutex);
+      userStand = g_mainWindow.userStandText;
+    }
+    const std::string wanted = g_parkAirports.front().stand;
+    if (userStand.empty() && !wanted.empty() && wanted != g_reservedStand) {
+      const std::string old = g_reservedStand;
+      if (!old.empty()) {
+        if (const auto stand = gf_findStand(old); stand != g_stands.end()) {
+          stand->reserved = false;
+        }
+      }
+      g_reservedStand = wanted;
+      gf_clearReservedStand();
+      const auto stand = gf_findStand(wanted);
+      if (stand != g_stands.end()) {
+        stand->reserved = true;
+      }
+      g_mainWindow.reservedStandFound = stand != g_stands.end();
+      g_mainWindow.invalidate(kWholeWindow);
+      message = fmt::format("reserved stand changed from \"{}\" to \"{}\"", old, wanted);
+    }
+  }
+  if (message.empty()) {
+    message = "park airports and stands are okay";
+  }
+  return true;
+}
+
+void gf_resetParkAirportCheck() {
+  g_loadPending = false;
+  g_lastPosition.reset();
 }

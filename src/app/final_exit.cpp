@@ -13,6 +13,7 @@
 #include <string>
 
 #include "airports/airport_data.h"
+#include "airports/park_airports.h"
 #include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/startup.h"

@@ -89,19 +89,8 @@ void onCall(std::string name, std::function<void()> action) {
 
 // ---- airports, stands and static parking ----------------------------------------
 
-bool lf_readMyParkAirports() {
-  lf_enter("lf_readMyParkAirports");
-  return true;
-}
-
 void gf_scanAddonAirports() { lf_enter("gf_scanAddonAirports"); }
-void gf_checkParkAirport(bool go) { lf_enter(fmt::format("gf_checkParkAirport({})", go)); }
 void gf_clearReservedStand() { lf_enter("gf_clearReservedStand"); }
-
-bool gf_checkReservedStand(bool apply, std::string& /*message*/) {
-  lf_enter(fmt::format("gf_checkReservedStand({})", apply));
-  return false;
-}
 
 void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
   lf_enter(fmt::format("gf_parkingAdjustments({})", switchedToParkTrafficOnly));
@@ -109,14 +98,4 @@ void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
 
 void gf_disableParkingControls() { lf_enter("gf_disableParkingControls"); }
 void gf_removeAllStatic() { lf_enter("gf_removeAllStatic"); }
-
-void gf_clearParkAirport() {
-  lf_enter("gf_clearParkAirport");
-  std::lock_guard lock(g_parkAirportMutex);
-  g_parkAirport = Airport{};
-}
-
-void gf_addParkAirportFromWindow(const std::string& code, double latitude, double longitude) {
-  lf_enter(fmt::format("gf_addParkAirportFromWindow({}, {}, {})", code, latitude, longitude));
-}
 

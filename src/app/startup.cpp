@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "airports/airport_data.h"
+#include "airports/park_airports.h"
 #include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/window_controls.h"

@@ -14,6 +14,7 @@
 
 #include "airports/airport_data.h"
 #include "airports/apf_state.h"
+#include "airports/park_airports.h"
 #include "airports/parking_state.h"
 #include "app/pending_services.h"
 #include "app/run_flags.h"

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "airports/apf_state.h"
+#include "airports/park_airports.h"
 #include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/startup.h"

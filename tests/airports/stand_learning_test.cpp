@@ -6,7 +6,7 @@
 #include <string>
 
 #include "airports/airport_data.h"
-#include "airports/interim_stands.h"
+#include "airports/learned_airport_files.h"
 #include "airports/stand_learning.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "airports/apf_state.h"
+#include "airports/stands.h"
 #include "app/tick_loop.h"
 #include "app_fixture.h"
 #include "core/parameters.h"
@@ -91,7 +93,14 @@ class FinalExitTest : public hcy::test::AppTest {
       std::lock_guard lock(g_parkAirportMutex);
       g_parkAirport.code = "EHAM";
     }
+    g_stands.assign(1, Stand{1, "A1"});
+    g_apfLoaded = true;
     pending::clearCalls();
+  }
+
+  static bool hasParkAirport() {
+    std::lock_guard lock(g_parkAirportMutex);
+    return !g_parkAirport.code.empty();
   }
 
   HWND window_ = nullptr;
@@ -108,32 +117,20 @@ class ReasonTest : public FinalExitTest, public testing::WithParamInterface<Reas
 TEST_P(ReasonTest, RunsItsStepsInOrder) {
   const ReasonCase& c = GetParam();
   runInFullSwing();
-  // The plan folder goes after the aircraft and before the park airport is
-  // cleared; the matching summary comes before the no-match list.
   const std::filesystem::path plans = g_dataFolder / "orig_dest";
-  bool plansWhileRemoving = false;
-  bool plansWhenClearing = true;
-  pending::onCall("gf_removeAllStatic", [&] { plansWhileRemoving = std::filesystem::exists(plans); });
-  pending::onCall("gf_clearParkAirport", [&] { plansWhenClearing = std::filesystem::exists(plans); });
   requestExit(c.reason, 0);
   waitForExits();
-  pending::onCall("gf_logNoMatchList", {});
   EXPECT_EQ(postedMessage(), c.restart ? kStartWorker : kEndProgram);
 
   EXPECT_EQ(logCount(std::string("Exiting: ") + c.text), 1);
   // The aircraft go out: in the simulator removed, a creation under way
   // cancelled, one not created left alone; every removal id handed on.
-  const std::vector<std::string> order = {"gf_removeAllStatic", "gf_clearParkAirport"};
-  int previous = -1;
-  for (const std::string& name : order) {
-    EXPECT_GT(callIndex(name), previous) << name;
-    previous = callIndex(name);
-  }
+  EXPECT_FALSE(hasParkAirport());
+  EXPECT_TRUE(g_stands.empty());
+  EXPECT_FALSE(g_apfLoaded);
   EXPECT_TRUE(g_removeIdQueue.empty());
   EXPECT_FALSE(g_simConnectThread.joinable());
   EXPECT_FALSE(std::filesystem::exists(plans));
-  EXPECT_TRUE(plansWhileRemoving);
-  EXPECT_FALSE(plansWhenClearing);
   EXPECT_EQ(logHas("User closed HLCR"), c.reason == USER_CLOSED_SIM);
   EXPECT_EQ(logHas("Prepare for a restart ..."), c.reason == RESTART);
   EXPECT_EQ(g_isRestart, c.restart);
@@ -143,6 +140,7 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
     EXPECT_TRUE(g_liveAircraft.empty());
     EXPECT_TRUE(g_noMatchSet.empty());
     EXPECT_FALSE(logHas("No match found for: "));
+    EXPECT_FALSE(hasParkAirport());
     EXPECT_EQ(storedValue("DESTINATION"), "EHAM");
     EXPECT_FALSE(g_exitInProgress.load());
     EXPECT_EQ(g_exitReason.load(), NOT_YET_SET);

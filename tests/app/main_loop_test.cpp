@@ -5,7 +5,9 @@
 #include <chrono>
 #include <thread>
 
+#include "airports/park_airports.h"
 #include "app/tick_loop.h"
+#include "engine/user_position.h"
 #include "app_fixture.h"
 #include "core/parameters.h"
 #include "engine/engine_tick.h"
@@ -51,14 +53,19 @@ TEST_F(MainLoopTest, PacesAtMostOneHundredPassesASecond) {
 }
 
 TEST_F(MainLoopTest, StartsByCheckingTheParkAirportAndOpensTheIntake) {
+  // Airborne 33.7 nm from the one listed park airport: the first check only
+  // measures the distance to it.
+  g_userPosition.latitude = 52.0;
+  g_userPosition.longitude = 4.0;
+  g_parkAirports = {{"EHAM", "", 52.3086, 4.7639, 0.0}};
   std::thread loop(mainLoop);
   ASSERT_TRUE(waitUntil([] { return g_engineTicks.load() > 0; }));
-  EXPECT_EQ(callIndex("gf_checkParkAirport(true)"), 0);
   EXPECT_TRUE(g_mainLoopActive);
   EXPECT_EQ(win32_standin::openTimerPeriods(), 1);
   endLoop();
   loop.join();
   EXPECT_EQ(win32_standin::openTimerPeriods(), 0);
+  EXPECT_NEAR(g_parkAirports.front().distance, 33.7, 0.1);
 }
 
 TEST_F(MainLoopTest, TimerResolutionIsGivenBackAfterAnException) {

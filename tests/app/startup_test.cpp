@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "airports/park_airports.h"
 #include "app/tick_loop.h"
 #include "app/version_update.h"
 #include "app_fixture.h"
@@ -63,44 +64,36 @@ TEST_F(StartUpTest, WithoutDocsFolderShowsError41AndDoesNothingElse) {
 
 TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   makeInstallation({{"MAX_LIVE", "120"}, {"LATERAL_RANGE", "25"}, {"parking_percentage", "50"}});
-  // The aircraft data base is read, and the livery index built, between the
-  // update check and the add-on airport scan.
+  writeFile("airports/my_park_airports.txt", "EHAM,B12\n");
+  // The aircraft data base is read, and the livery index built, after the
+  // update check.
   std::atomic<std::size_t> modelsBefore{1};
   std::atomic<bool> processedBefore{true};
-  std::size_t modelsAfter = 0;
-  bool processedAfter = false;
   downloadServer.setRequestObserver([&](const hcy::standin::CapturedRequest& request, int, std::string_view) {
     if (request.path.find("version.json") != std::string::npos) {
       modelsBefore = g_dbModels.size();
       processedBefore = g_liveriesProcessed.load();
     }
   });
-  bool plansBeforeScan = true;
-  bool plansBeforeParkAirports = false;
-  pending::onCall("gf_scanAddonAirports", [&] {
-    modelsAfter = g_dbModels.size();
-    processedAfter = g_liveriesProcessed.load();
-    plansBeforeScan = std::filesystem::exists(g_dataFolder / "orig_dest");
-  });
-  pending::onCall("lf_readMyParkAirports",
-                  [&] { plansBeforeParkAirports = std::filesystem::exists(g_dataFolder / "orig_dest"); });
   startUpToTrafficRun();
   EXPECT_EQ(modelsBefore.load(), 0u);
-  EXPECT_GT(modelsAfter, 0u);
+  EXPECT_GT(g_dbModels.size(), 0u);
   EXPECT_FALSE(processedBefore.load());
-  EXPECT_TRUE(processedAfter);
+  EXPECT_TRUE(g_liveriesProcessed.load());
   EXPECT_FALSE(std::filesystem::exists("input/temp2.xml"));
-  // The flight-plan folder is made after the airport scan, before the park
-  // airports are read.
-  EXPECT_FALSE(plansBeforeScan);
-  EXPECT_TRUE(plansBeforeParkAirports);
-  const std::vector<std::string> order = {"gf_scanAddonAirports", "lf_readMyParkAirports"};
-  int previous = -1;
-  for (const std::string& name : order) {
-    const int at = callIndex(name);
-    EXPECT_GT(at, previous) << name;
-    previous = at;
-  }
+  EXPECT_TRUE(std::filesystem::exists(g_dataFolder / "orig_dest"));
+  ASSERT_EQ(g_parkAirports.size(), 1U);
+  EXPECT_EQ(g_parkAirports.front().stand, "B12");
+  // The airport data base, the livery index, then the park airports.
+  const std::vector<std::string> lines = logLines();
+  const auto at = [&lines](const std::string& text) {
+    const auto found = std::find_if(lines.begin(), lines.end(),
+                                    [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    EXPECT_NE(found, lines.end()) << text;
+    return found - lines.begin();
+  };
+  EXPECT_LT(at("airports read from \"input/airports_msfs.xml\""), at("liveries read from output/LiveriesScanned.xml"));
+  EXPECT_LT(at("liveries read from output/LiveriesScanned.xml"), at("1 park airport read from \"my_park_airports.txt\""));
   EXPECT_TRUE(g_dbaseLoaded);
   // The run gave the livery tables their room before it began.
   EXPECT_GE(g_genericBizjetModels.capacity(), 128U);
@@ -190,6 +183,7 @@ TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
 
 TEST_F(StartUpTest, ExitDuringTheAirportScanEndsBeforeTheParkAirports) {
   makeInstallation();
+  writeFile("airports/my_park_airports.txt", "EHAM\n");
   pending::onCall("gf_scanAddonAirports", [] { requestExit(USER_CLOSED_SIM, 0); });
   bool plansMade = false;
   pending::onCall("gf_removeAllStatic", [&] { plansMade = std::filesystem::exists(g_dataFolder / "orig_dest"); });
@@ -197,7 +191,7 @@ TEST_F(StartUpTest, ExitDuringTheAirportScanEndsBeforeTheParkAirports) {
   waitForExits();
   ASSERT_TRUE(called("gf_removeAllStatic"));
   EXPECT_FALSE(plansMade);
-  EXPECT_FALSE(called("lf_readMyParkAirports"));
+  EXPECT_TRUE(g_parkAirports.empty());
   EXPECT_EQ(logCount("Exiting: USER CLOSED SIM"), 1);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "airports/apf_state.h"
+#include "airports/park_airports.h"
 #include "airports/parking_state.h"
 #include "airports/stands.h"
 #include "app/tick_loop.h"
@@ -19,6 +20,7 @@
 #include "engine/user_position.h"
 #include "engine/sim_events.h"
 #include "engine/sim_requests.h"
+#include "engine/user_position.h"
 #include "feed/rt_client.h"
 
 namespace {
@@ -42,6 +44,11 @@ class ScheduleTest : public hcy::test::AppTest {
     LiveAircraft live = hcy::test::liveAircraft("KLM1", kNotCreated, 41);
     live.hexId = 0x484506;
     g_liveAircraft.assign(1, live);
+    // Airborne far from the one listed park airport: a park-airport check
+    // then only measures the distance to it.
+    g_userPosition.latitude = 52.0;
+    g_userPosition.longitude = 4.0;
+    g_parkAirports = {{"EDDF", "", 50.0333, 8.5706, 0.0}};
   }
 
   void TearDown() override {
@@ -58,9 +65,20 @@ class ScheduleTest : public hcy::test::AppTest {
   static std::vector<std::string> nextPass() {
     g_userDataArrived = true;
     pending::clearCalls();
+    for (ParkAirportEntry& entry : g_parkAirports) {
+      entry.distance = 0.0;
+    }
     EXPECT_TRUE(lf_tick());
-    return pending::calls();
+    std::vector<std::string> calls = pending::calls();
+    // The park-airport check records no call of its own: the distance it
+    // measured stands for it.
+    if (!g_parkAirports.empty() && g_parkAirports.front().distance > 0.0) {
+      calls.push_back(kParkAirportChecked);
+    }
+    return calls;
   }
+
+  static constexpr const char* kParkAirportChecked = "park airport checked";
 };
 
 TEST_F(ScheduleTest, PassWithoutUserDataOnlyTicksTheEngine) {
@@ -105,7 +123,7 @@ TEST_P(CountJobsTest, RunTheJobsOfTheirCounts) {
   };
   EXPECT_EQ(has("gf_clearReservedStand"), c.every15);
   EXPECT_EQ(LATERAL_RANGE.value == 10, c.every30);
-  EXPECT_EQ(has("gf_checkParkAirport(false)"), c.every16);
+  EXPECT_EQ(has(kParkAirportChecked), c.every16);
   EXPECT_EQ(twin.simState == kRemoved, c.every61);
   EXPECT_EQ(std::filesystem::exists("Callsign2ObjectId.txt"), c.every62);
 }
@@ -152,13 +170,13 @@ TEST_F(ScheduleTest, RenewalEveryTwentyMinutesInTwoPhases) {
   EXPECT_THAT(pass(1215), Contains("gf_disableParkingControls"));
   EXPECT_TRUE(g_trafficClient.collectIds.load());
   // While the second phase waits, the park airport is not checked.
-  EXPECT_THAT(pass(1216), Not(Contains("gf_checkParkAirport(false)")));
+  EXPECT_THAT(pass(1216), Not(Contains(kParkAirportChecked)));
 
   g_parkTrafficOnlyRenewal = true;
   EXPECT_THAT(pass(1230), Contains("gf_parkingAdjustments(true)"));
   EXPECT_FALSE(g_parkingRenewal.load());
   EXPECT_FALSE(g_parkTrafficOnlyRenewal.load());
-  EXPECT_THAT(pass(1232), Contains("gf_checkParkAirport(false)"));
+  EXPECT_THAT(pass(1232), Contains(kParkAirportChecked));
 }
 
 TEST_F(ScheduleTest, NoRenewalWithInitialLoadOnly) {
@@ -442,6 +460,7 @@ TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
   LiveAircraft far = hcy::test::liveAircraft("FAR", kInSimulator, 33);
   far.lat = 10.0;  // the farthest from the user: the one the trim takes out
   g_liveAircraft.push_back(far);
+  std::filesystem::create_directories("airports");
   gf_requestParkAirportFromWindow("EHAM", 52.5, 4.75);
   NAV_LIGHTS_WHILE_PARKED.value = false;
   g_staticAircraft[0].simState = 2;
@@ -453,7 +472,10 @@ TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
   const std::vector<std::string> first = pass(1);
   EXPECT_EQ(g_liveAircraft[1].simState, kRemoved);
   EXPECT_EQ(LATERAL_RANGE.value, 10);
-  EXPECT_THAT(first, Contains("gf_addParkAirportFromWindow(EHAM, 52.5, 4.75)"));
+  ASSERT_EQ(g_parkAirports.size(), 2U);
+  EXPECT_EQ(g_parkAirports.front().icao, "EHAM");
+  EXPECT_EQ(hcy::test::readFile("airports/my_park_airports.txt"), "EHAM\n");
+  g_parkAirports.pop_front();
   const auto navLights = [] {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> sent;
     std::lock_guard lock(g_simConnectMutex);
@@ -471,7 +493,7 @@ TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
   EXPECT_EQ(navLights().size(), 2U);
   EXPECT_EQ(g_liveAircraft[1].simState, kInSimulator);
   EXPECT_EQ(LATERAL_RANGE.value, 50);
-  EXPECT_THAT(second, Not(Contains(testing::StartsWith("gf_addParkAirportFromWindow"))));
+  EXPECT_FALSE(gf_isParkAirport("EHAM"));
 }
 
 TEST_F(ScheduleTest, LookupRequestIsServedOnce) {
@@ -488,12 +510,16 @@ TEST_F(ScheduleTest, LookupRequestIsServedOnce) {
 }
 
 TEST_F(ScheduleTest, ReReadWaitsWhileStaticParkingIsComputed) {
+  std::filesystem::create_directories("airports/my_thirdparty");
   g_rereadReservedStand = true;
   g_parkingBusy = true;
-  EXPECT_THAT(pass(15), Not(Contains("gf_checkReservedStand(true)")));
+  pass(15);
+  EXPECT_NE(infoText(), "park airports and stands are okay");
   EXPECT_TRUE(g_rereadReservedStand.load());
   g_parkingBusy = false;
-  EXPECT_THAT(pass(30), Contains("gf_checkReservedStand(true)"));
+  pass(30);
+  EXPECT_EQ(errorText(), "");
+  EXPECT_EQ(infoText(), "park airports and stands are okay");
   EXPECT_FALSE(g_rereadReservedStand.load());
 }
 

@@ -89,8 +89,8 @@ class TrafficRunTest : public hcy::test::AppTest {
       lf_runFlight();
       ended_ = true;
     });
-    return waitUntil([this] { return called("gf_checkParkAirport(true)") || ended_.load(); }) &&
-           called("gf_checkParkAirport(true)");
+    // The main loop's first pass ticks the engine.
+    return waitUntil([this] { return called("gf_liveTick") || ended_.load(); }) && called("gf_liveTick");
   }
 
   void closeAndWait() {

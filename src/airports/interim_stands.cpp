@@ -1,4 +1,0 @@
-// The least form until its own code lands.
-#include "airports/interim_stands.h"
-
-bool g_learningAllowed = false;

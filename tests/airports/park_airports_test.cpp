@@ -1,0 +1,410 @@
+// The park airports: the user's list, the choice of the park airport on the
+// ground and in the air, leaving it, its load and the reserved stand.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "airports/airport_data.h"
+#include "airports/apf_state.h"
+#include "airports/learned_airport_files.h"
+#include "airports/park_airports.h"
+#include "airports/parking_state.h"
+#include "airports/stand_options.h"
+#include "airports/stands.h"
+#include "app/pending_services.h"
+#include "app/run_flags.h"
+#include "app/startup.h"
+#include "core/parameters.h"
+#include "engine/aircraft_records.h"
+#include "engine/sim_client.h"
+#include "engine/user_position.h"
+#include "feed/rt_client.h"
+#include "parkapt_fixture.h"
+#include "ui/main_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hcy::test::apfText;
+using hcy::test::parkposText;
+using hcy::test::readFile;
+using hcy::test::writeFile;
+using testing::Contains;
+using testing::ElementsAre;
+
+constexpr double kDegreesPerNm = 1.0 / 60.0;
+
+class ParkAirports : public hcy::test::ParkAptFolder {
+ protected:
+  void SetUp() override {
+    ParkAptFolder::SetUp();
+    writeFile("input/airports_msfs.xml",
+              "<airports>"
+              "<airport code=\"EDDF\" iata=\"FRA\" lat=\"50.0333\" lon=\"8.5706\" alt=\"364\" />"
+              "<airport code=\"EHAM\" iata=\"AMS\" lat=\"52.3086\" lon=\"4.7639\" alt=\"-11\" />"
+              "<airport code=\"KSEA\" iata=\"SEA\" lat=\"47.449\" lon=\"-122.309\" alt=\"433\" />"
+              "<airport code=\"LOWI\" iata=\"INN\" lat=\"47.2602\" lon=\"11.3439\" alt=\"1906\" />"
+              "</airports>");
+    gf_resetAirportData();
+    ASSERT_TRUE(gf_readAirports());
+    MSFS_2020.value = false;
+    lf_reset();
+  }
+  void TearDown() override {
+    lf_reset();
+    ParkAptFolder::TearDown();
+  }
+  static void lf_reset() {
+    g_parkAirports.clear();
+    gf_resetParkAirportCheck();
+    g_stands.clear();
+    g_parkCandidates.clear();
+    g_liveAircraft.clear();
+    g_apfLoaded = false;
+    g_apfHandmade = false;
+    g_learnedChanges = 0;
+    g_apfSettingsChanged = false;
+    g_parkingBusy = false;
+    g_reservedStand.clear();
+    g_userOnGround = false;
+    g_userStateKnown = false;
+    g_userPosition = UserSimData{};
+    g_trafficClient.collectIds = false;
+    DESTINATION.setValue("");
+    pending::clearCalls();
+    std::lock_guard lock(g_parkAirportMutex);
+    g_parkAirport = Airport{};
+  }
+  static std::string parkCode() {
+    std::lock_guard lock(g_parkAirportMutex);
+    return g_parkAirport.code;
+  }
+  static std::string shownInfo() {
+    std::lock_guard lock(g_mainWindow.statusMutex);
+    return g_mainWindow.infoText;
+  }
+  static void userAt(double latitude, double longitude, bool onGround, double feetAboveGround = 0.0) {
+    g_userPosition.latitude = latitude;
+    g_userPosition.longitude = longitude;
+    g_userPosition.altitudeAboveGround = feetAboveGround;
+    g_userOnGround = onGround;
+  }
+  static std::vector<std::string> listed() {
+    std::vector<std::string> codes;
+    for (const ParkAirportEntry& entry : g_parkAirports) {
+      codes.push_back(entry.stand.empty() ? entry.icao : entry.icao + "," + entry.stand);
+    }
+    return codes;
+  }
+  // Schiphol's file in my_simaddon, its stands around the airport's point.
+  static void lf_schipholFile(const std::string& parameters = "altitude") {
+    std::vector<std::pair<std::string, std::string>> values{{"airport_name", "Schiphol"}, {"publisher", "simaddon"}};
+    if (parameters == "altitude") {
+      values.emplace_back("altitude", "-11");
+    }
+    writeFile("airports/my_simaddon/EHAM.xml",
+              apfText(values, parkposText("B12", 52.3086, 4.7639) + parkposText("C4", 52.3100, 4.7700)));
+  }
+};
+
+TEST_F(ParkAirports, ListFromTheFileAndTheThirdpartyFolder) {
+  writeFile("airports/my_park_airports.txt",
+            "\xEF\xBB\xBF"
+            "EHAM,B12\n"
+            "\n"
+            "LOWI, B12, X\n"
+            "EHAM\n"
+            "EDDF,\n"
+            "XXXX\n");
+  writeFile("airports/my_thirdparty/LOWI.xml", "x");
+  writeFile("airports/my_thirdparty/LOWI.txt", "archive/thirdparty/P/LOWI.xml");
+  writeFile("airports/my_thirdparty/EDDF.xml", "x");
+  writeFile("airports/my_thirdparty/ZZZZ.xml", "x");
+  fs::create_directories("airports/my_thirdparty/KSEA");
+
+  EXPECT_FALSE(lf_readMyParkAirports());
+  EXPECT_THAT(listed(), ElementsAre("EHAM,B12", "EDDF", "LOWI"));
+  EXPECT_EQ(g_parkAirports.front().latitude, 52.3086);
+  EXPECT_EQ(shownInfo(), "airport XXXX is unknown");
+  const std::vector<std::string> lines = logged();
+  EXPECT_THAT(lines, Contains("===> my_park_airports.txt:LOWI, B12, X wrong syntax, skipped"));
+  EXPECT_THAT(lines, Contains("===> my_park_airports.txt:EHAM double, skipped"));
+  EXPECT_THAT(lines, Contains("2 park airports read from \"my_park_airports.txt\""));
+  EXPECT_THAT(lines, Contains("1 park airport added from my_thirdparty folder(-s) "));
+  EXPECT_THAT(lines, Contains("airport XXXX is unknown"));
+
+  // Without the list file only the folder counts, and the read is good.
+  fs::remove("airports/my_park_airports.txt");
+  EXPECT_TRUE(lf_readMyParkAirports());
+  EXPECT_THAT(listed(), ElementsAre("LOWI", "EDDF"));
+  EXPECT_THAT(logged(), Contains(fs::path("airports/my_park_airports.txt").make_preferred().string() + " not found"));
+
+  // A missing folder fails the read.
+  fs::remove_all("airports/my_thirdparty");
+  EXPECT_FALSE(lf_readMyParkAirports());
+}
+
+TEST_F(ParkAirports, WritingTheFirstEntry) {
+  writeFile("airports/my_park_airports.txt", "EHAM\nEDDF\n");
+  g_parkAirports = {{"EHAM", "C4", 52.3086, 4.7639, 0.0}};
+  gf_addParkAirport();
+  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\n");
+
+  // From the window: a listed airport only moves up; a new one is written.
+  g_parkAirports = {{"EHAM", "C4", 52.3086, 4.7639, 0.0}, {"EDDF", "", 50.0333, 8.5706, 0.0}};
+  gf_addParkAirportFromWindow("EDDF", 50.0333, 8.5706);
+  EXPECT_THAT(listed(), ElementsAre("EDDF", "EHAM,C4"));
+  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\n");
+  gf_addParkAirportFromWindow("LOWI", 47.2602, 11.3439);
+  EXPECT_THAT(listed(), ElementsAre("LOWI", "EDDF", "EHAM,C4"));
+  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\nLOWI\n");
+  EXPECT_THAT(logged(), Contains("my_park_airports.txt:LOWI new entry"));
+}
+
+TEST_F(ParkAirports, ClosestAirportAndItsNeighbour) {
+  // g_airports is in code order; positions north of (50, 10).
+  auto airportsAt = [](double nmA, double nmB) {
+    writeFile("input/airports_msfs.xml",
+              fmt::format("<airports><airport code=\"AAAA\" lat=\"{}\" lon=\"10\" alt=\"0\" />"
+                          "<airport code=\"BBBB\" lat=\"{}\" lon=\"10\" alt=\"0\" /></airports>",
+                          50.0 + nmA * kDegreesPerNm, 50.0 + nmB * kDegreesPerNm));
+    gf_resetAirportData();
+    ASSERT_TRUE(gf_readAirports());
+  };
+  const LatLon here{50.0, 10.0};
+  // A stand of AAAA right here; BBBB's nearest stand half a mile off.
+  writeFile("airports/my_simaddon/AAAA.xml", apfText({{"altitude", "0"}}, parkposText("A7", 50.0001, 10.0)));
+  writeFile("airports/my_simaddon/BBBB.xml",
+            apfText({{"altitude", "0"}}, parkposText("B1", 50.0 + 0.5 * kDegreesPerNm, 10.0)));
+
+  airportsAt(3.0, 2.0);  // AAAA first at 3 nm, then the nearer BBBB: AAAA is its neighbour
+  std::optional<Airport> found = gf_closestAirport(here);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->code, "AAAA");
+  std::vector<std::string> lines = logged();
+  EXPECT_THAT(lines, Contains("Airport BBBB is closest, neighbour is AAAA"));
+  EXPECT_THAT(lines, Contains("Airport BBBB is closest, but stand A7 at neighbouring airport AAAA is closest at 11 "
+                              "meters ..."));
+
+  airportsAt(2.0, 3.0);  // the later one is farther: no neighbour, no stand test
+  found = gf_closestAirport(here);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->code, "AAAA");
+  EXPECT_THAT(logged(), testing::Not(Contains(testing::HasSubstr("neighbour is"))));
+
+  airportsAt(4.999, 5.01);
+  found = gf_closestAirport(here);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->code, "AAAA");
+  airportsAt(5.01, 6.0);
+  EXPECT_FALSE(gf_closestAirport(here));
+}
+
+TEST_F(ParkAirports, OnTheGroundTheAirportUnderTheUserIsLoaded) {
+  lf_schipholFile();
+  fs::create_directories("airports/my_thirdparty");
+  g_userStateKnown = true;
+  userAt(52.3086, 4.7639, true);  // on stand B12
+  gf_checkParkAirport(true);
+  EXPECT_EQ(parkCode(), "EHAM");
+  EXPECT_TRUE(g_apfLoaded);
+  ASSERT_EQ(g_stands.size(), 2U);
+  EXPECT_TRUE(g_mainWindow.airportOk);
+  EXPECT_EQ(g_mainWindow.airportNameText, "Schiphol");
+  // The user's stand becomes the reserved stand of the new first entry.
+  EXPECT_THAT(listed(), ElementsAre("EHAM,B12"));
+  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EHAM,B12\n");
+  EXPECT_EQ(g_reservedStand, "B12");
+  EXPECT_TRUE(g_stands[0].reserved);
+  EXPECT_TRUE(g_learningAllowed);
+  const std::vector<std::string> lines = logged();
+  EXPECT_THAT(lines, Contains("User aircraft on the ground at EHAM"));
+  EXPECT_THAT(lines, Contains("The park airport is EHAM (AMS)"));
+}
+
+TEST_F(ParkAirports, ALoadedAirportListedFurtherDownMovesUpOnce) {
+  lf_schipholFile();
+  writeFile("airports/my_park_airports.txt", "EDDF\nEHAM,C4\n");
+  g_parkAirports = {{"EDDF", "", 50.0333, 8.5706, 0.0}, {"EHAM", "C4", 52.3086, 4.7639, 0.0}};
+  g_userStateKnown = true;
+  userAt(52.3086, 4.7639, true);  // on stand B12
+  ASSERT_TRUE(gf_setParkAirport("EHAM"));
+  ASSERT_EQ(gf_loadParkAirport(), "");
+  EXPECT_THAT(listed(), ElementsAre("EHAM,B12", "EDDF"));
+  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EDDF\nEHAM,B12\n");
+  EXPECT_EQ(g_trafficClient.groundElevation.load(), std::optional<double>(-11.0));
+  gf_unloadParkAirport();
+  EXPECT_EQ(g_trafficClient.groundElevation.load(), std::nullopt);
+  EXPECT_EQ(parkCode(), "");
+}
+
+TEST_F(ParkAirports, OnTheGroundWithoutFileOrAirport) {
+  userAt(52.3086, 4.7639, true);
+  gf_checkParkAirport(false);
+  EXPECT_EQ(shownInfo(), "User aircraft on the ground at EHAM, no airport file found");
+  EXPECT_EQ(parkCode(), "");
+  userAt(51.0, 4.0, true);
+  gf_checkParkAirport(false);
+  EXPECT_EQ(shownInfo(), "User aircraft on the ground, no airport in sight");
+  // The simulator's "no position" place is no place at all.
+  g_mainWindow.clearInfo();
+  userAt(0.0005, 0.01, true);
+  gf_checkParkAirport(false);
+  EXPECT_EQ(shownInfo(), "");
+}
+
+TEST_F(ParkAirports, InTheAirTheFirstListedAirportInRangeIsLoadedAtTheNextCheck) {
+  lf_schipholFile();
+  g_parkAirports = {{"EHAM", "", 52.3086, 4.7639, 0.0}};
+  struct Case {
+    double nm;
+    double feet;
+    bool chosen;
+  };
+  for (const Case& c : {Case{21.0, 17000.0, false}, Case{19.0, 19000.0, false}, Case{19.0, 17000.0, true}}) {
+    userAt(52.3086 - c.nm * kDegreesPerNm, 4.7639, false, c.feet);
+    gf_checkParkAirport(false);
+    EXPECT_EQ(parkCode(), c.chosen ? "EHAM" : "") << c.nm << " nm " << c.feet << " ft";
+  }
+  EXPECT_EQ(shownInfo(), "EHAM in sight at 19.0 nm");
+  EXPECT_TRUE(g_trafficClient.collectIds);
+  EXPECT_THAT(pending::calls(), Contains("gf_disableParkingControls"));
+  EXPECT_FALSE(g_apfLoaded);  // not yet
+
+  gf_checkParkAirport(false);
+  EXPECT_TRUE(g_apfLoaded);
+  EXPECT_EQ(g_stands.size(), 2U);
+
+  // Left (the exit) while a load waits: the next check loads nothing.
+  gf_clearParkAirport();
+  userAt(52.3086 - 19.0 * kDegreesPerNm, 4.7639, false, 17000.0);
+  gf_checkParkAirport(false);
+  gf_clearParkAirport();
+  g_mainWindow.clearInfo();
+  gf_checkParkAirport(false);
+  EXPECT_EQ(shownInfo(), "EHAM in sight at 19.0 nm");
+  EXPECT_FALSE(g_apfLoaded);
+}
+
+TEST_F(ParkAirports, NearestListedAirportComesFirstUnlessADestinationIsSet) {
+  g_parkAirports = {{"LOWI", "", 47.2602, 11.3439, 0.0}, {"EDDF", "", 50.0333, 8.5706, 0.0},
+                    {"EHAM", "", 52.3086, 4.7639, 0.0}};
+  userAt(51.0, 5.0, false, 30000.0);
+  gf_checkParkAirport(false);
+  EXPECT_THAT(listed(), ElementsAre("EHAM", "EDDF", "LOWI"));
+  DESTINATION.setValue("LOWI");
+  gf_addParkAirportFromWindow("LOWI", 47.2602, 11.3439);
+  userAt(51.1, 5.0, false, 30000.0);
+  gf_checkParkAirport(false);
+  EXPECT_THAT(listed(), ElementsAre("LOWI", "EHAM", "EDDF"));
+}
+
+TEST_F(ParkAirports, LeavingTheParkAirportSavesWhatWasLearnedAndTakesTheAircraftOut) {
+  lf_schipholFile();
+  g_parkAirports = {{"EHAM", "", 52.3086, 4.7639, 0.0}};
+  ASSERT_TRUE(gf_setParkAirport("EHAM"));
+  ASSERT_EQ(gf_loadParkAirport(), "");
+  g_learnedChanges = 1;
+  g_stands[1].radiusChanged = true;
+  LiveAircraft parked(PositionSample{}, AircraftInfo{}, 0.0);
+  parked.callsign = "KLM1";
+  parked.motionState = kParkedAtStand;
+  parked.simState = kInSimulator;
+  parked.objectId = 40;
+  parked.standId = 2;
+  parked.cargoStand = true;
+  LiveAircraft asked = parked;
+  asked.callsign = "KLM2";
+  asked.simState = kCreationRequested;
+  LiveAircraft flying = parked;
+  flying.callsign = "KLM3";
+  flying.motionState = kAirborne;
+  g_liveAircraft = {parked, asked, flying};
+  g_userMaxLive = 50;
+  MAX_LIVE.value = 120;
+
+  // Climbing out above AIRPORT_HEIGHT.
+  userAt(52.3086, 4.7639, false, 19000.0);
+  gf_checkParkAirport(false);
+  EXPECT_EQ(parkCode(), "");
+  EXPECT_TRUE(g_stands.empty());
+  EXPECT_FALSE(g_apfLoaded);
+  EXPECT_FALSE(g_mainWindow.airportOk);
+  EXPECT_TRUE(fs::exists("airports/learned/simaddon/EHAM.xml"));
+  EXPECT_EQ(g_learnedChanges, 0);
+  EXPECT_EQ(g_liveAircraft[0].simState, kRemoved);
+  EXPECT_EQ(g_liveAircraft[0].standId, 0);
+  EXPECT_FALSE(g_liveAircraft[0].cargoStand);
+  EXPECT_TRUE(g_liveAircraft[1].settleRemoveFlag);  // nothing queued to cancel
+  EXPECT_EQ(g_liveAircraft[2].standId, 2);
+  EXPECT_EQ(g_liveAircraft[2].simState, kInSimulator);
+  EXPECT_EQ(MAX_LIVE.value, 50);
+  EXPECT_THAT(pending::calls(), Contains("gf_removeAllStatic"));
+  EXPECT_THAT(pending::calls(), Contains("gf_trimToMaxLive"));
+  EXPECT_THAT(logged(), Contains(testing::EndsWith(" EHAM (AMS) is out of sight (0.0 nm), parked aircraft will be removed")));
+}
+
+TEST_F(ParkAirports, ANearerListedAirportInSightReplacesTheParkAirport) {
+  lf_schipholFile();
+  g_parkAirports = {{"EDDF", "", 52.3086 + 6 * kDegreesPerNm, 4.7639, 0.0}};
+  ASSERT_TRUE(gf_setParkAirport("EHAM"));
+  ASSERT_EQ(gf_loadParkAirport(), "");
+  // 10 nm from Schiphol, and the listed airport (moved here for the test)
+  // 4 nm away.
+  userAt(52.3086 + 10 * kDegreesPerNm, 4.7639, false, 3000.0);
+  gf_checkParkAirport(false);
+  EXPECT_EQ(parkCode(), "");
+  EXPECT_THAT(logged(), Contains(testing::EndsWith(
+                            " EDDF is in sight (4.0 nm), parked aircraft at EHAM (AMS) will be removed first")));
+}
+
+TEST_F(ParkAirports, ABrokenAirportFileIsAMessageNotTheEndOfTheLoop) {
+  lf_schipholFile("no altitude");
+  userAt(52.3086, 4.7639, true);
+  gf_checkParkAirport(true);
+  EXPECT_EQ(shownInfo(), "65: Parameter altitude not found");
+  EXPECT_EQ(parkCode(), "");
+  EXPECT_TRUE(g_stands.empty());
+  EXPECT_FALSE(g_apfLoaded);
+
+  ASSERT_TRUE(gf_setParkAirport("EDDF"));
+  EXPECT_EQ(gf_loadParkAirport(), "EDDF not found");
+}
+
+TEST_F(ParkAirports, ReservedStandAtLoadAndOnReRead) {
+  lf_schipholFile();
+  fs::create_directories("airports/my_thirdparty");
+  writeFile("airports/my_park_airports.txt", "EHAM,Q99\n");
+  ASSERT_TRUE(lf_readMyParkAirports());
+  ASSERT_TRUE(gf_setParkAirport("EHAM"));
+  ASSERT_EQ(gf_loadParkAirport(), "");
+  EXPECT_EQ(g_reservedStand, "");  // no such stand
+  EXPECT_FALSE(g_mainWindow.reservedStandFound);
+
+  writeFile("airports/my_park_airports.txt", "EHAM,B12\n");
+  std::string message;
+  EXPECT_TRUE(gf_checkReservedStand(true, message));
+  EXPECT_EQ(message, "park airports and stands are okay");  // the user aircraft's state is not known yet
+  g_userStateKnown = true;
+  message.clear();
+  EXPECT_TRUE(gf_checkReservedStand(true, message));
+  EXPECT_EQ(message, "reserved stand changed from \"\" to \"B12\"");
+  EXPECT_EQ(g_reservedStand, "B12");
+  EXPECT_TRUE(g_stands[0].reserved);
+  EXPECT_THAT(pending::calls(), Contains("gf_clearReservedStand"));
+
+  writeFile("airports/my_park_airports.txt", "EHAM,C4\n");
+  message.clear();
+  EXPECT_TRUE(gf_checkReservedStand(true, message));
+  EXPECT_EQ(message, "reserved stand changed from \"B12\" to \"C4\"");
+  EXPECT_FALSE(g_stands[0].reserved);
+  EXPECT_TRUE(g_stands[1].reserved);
+
+  writeFile("airports/my_park_airports.txt", "XXXX\n");
+  message.clear();
+  EXPECT_FALSE(gf_checkReservedStand(true, message));
+}
+
+}  // namespace
