@@ -13,6 +13,7 @@
 #include <string>
 
 #include "airports/airport_data.h"
+#include "airports/static_parking_place.h"
 #include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/startup.h"

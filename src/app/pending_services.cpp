@@ -176,19 +176,12 @@ bool lf_readMyParkAirports() {
 
 void gf_scanAddonAirports() { lf_enter("gf_scanAddonAirports"); }
 void gf_checkParkAirport(bool go) { lf_enter(fmt::format("gf_checkParkAirport({})", go)); }
-void gf_clearReservedStand() { lf_enter("gf_clearReservedStand"); }
 
 bool gf_checkReservedStand(bool apply, std::string& /*message*/) {
   lf_enter(fmt::format("gf_checkReservedStand({})", apply));
   return false;
 }
 
-void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
-  lf_enter(fmt::format("gf_parkingAdjustments({})", switchedToParkTrafficOnly));
-}
-
-void gf_disableParkingControls() { lf_enter("gf_disableParkingControls"); }
-void gf_removeAllStatic() { lf_enter("gf_removeAllStatic"); }
 
 void gf_clearParkAirport() {
   lf_enter("gf_clearParkAirport");

@@ -72,11 +72,7 @@ void gf_liveryMatchingSummary();
 bool lf_readMyParkAirports();
 void gf_scanAddonAirports();
 void gf_checkParkAirport(bool go);
-void gf_clearReservedStand();
 bool gf_checkReservedStand(bool apply, std::string& message);
-void gf_parkingAdjustments(bool switchedToParkTrafficOnly);
-void gf_disableParkingControls();
-void gf_removeAllStatic();
 void gf_clearParkAirport();
 void gf_addParkAirportFromWindow(const std::string& code, double latitude, double longitude);
 

@@ -74,6 +74,10 @@ class FinalExitTest : public hcy::test::AppTest {
     using hcy::test::liveAircraft;
     g_liveAircraft = {liveAircraft("INSIM", kInSimulator, 11), liveAircraft("ASKED", kCreationRequested),
                       liveAircraft("WAITING", kNotCreated)};
+    g_staticAircraft.assign(1, AircraftRecord{});
+    g_staticAircraft[0].callsign = "STAT1*";
+    g_staticAircraft[0].simState = kInSimulator;
+    g_staticAircraft[0].objectId = 12;
     g_removeIdQueue = {99};
     gf_startSimConnectThread();
     ASSERT_TRUE(gf_createFlightPlanFolder());
@@ -98,6 +102,12 @@ class ReasonTest : public FinalExitTest, public testing::WithParamInterface<Reas
 TEST_P(ReasonTest, RunsItsStepsInOrder) {
   const ReasonCase& c = GetParam();
   runInFullSwing();
+  // What the static aircraft was when the flight plans went: a restart's
+  // reset forgets it afterwards.
+  std::atomic<int> staticState{-1};
+  pending::onCall("gf_removeFlightPlanFolder", [&staticState] {
+    staticState = g_staticAircraft.empty() ? -1 : g_staticAircraft[0].simState;
+  });
   requestExit(c.reason, 0);
   waitForExits();
   EXPECT_EQ(postedMessage(), c.restart ? kStartWorker : kEndProgram);
@@ -105,13 +115,15 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
   EXPECT_EQ(logCount(std::string("Exiting: ") + c.text), 1);
   // The aircraft go out: in the simulator removed, a creation under way
   // cancelled, one not created left alone; every removal id handed on.
-  const std::vector<std::string> order = {"gf_cancelLiveCreation(ASKED)", "gf_removeAllStatic",
-                                          "gf_removeFlightPlanFolder", "gf_clearParkAirport"};
+  const std::vector<std::string> order = {"gf_cancelLiveCreation(ASKED)", "gf_removeFlightPlanFolder",
+                                          "gf_clearParkAirport"};
   int previous = -1;
   for (const std::string& name : order) {
     EXPECT_GT(callIndex(name), previous) << name;
     previous = callIndex(name);
   }
+  pending::onCall("gf_removeFlightPlanFolder", {});
+  EXPECT_EQ(staticState.load(), kRemoved);
   EXPECT_TRUE(g_removeIdQueue.empty());
   EXPECT_FALSE(g_simConnectThread.joinable());
   EXPECT_FALSE(std::filesystem::exists(g_dataFolder / "orig_dest"));
@@ -142,9 +154,10 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
     EXPECT_EQ(g_liveAircraft[2].simState, kNotCreated);
     EXPECT_FALSE(g_liveAircraft[2].removeFlag);
     // Every removal went to the simulator link (which had no simulator to
-    // send them to); a restart's reset empties its queues.
+    // send them to), the static aircraft's last; a restart's reset empties
+    // its queues.
     std::lock_guard lock(g_simConnectMutex);
-    EXPECT_THAT(g_simRemoveQueue, testing::ElementsAre(99U, 11U));
+    EXPECT_THAT(g_simRemoveQueue, testing::ElementsAre(99U, 11U, 12U));
   }
 }
 
@@ -201,17 +214,19 @@ TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
 
 TEST_F(FinalExitTest, WaitsForTheWorkerAndTheReadersBeforeTakingAircraftOut) {
   lf_loadParameters();
+  // Its cancelled creation shows when the aircraft are taken out.
+  g_liveAircraft = {hcy::test::liveAircraft("ASKED", kCreationRequested)};
   g_workerActive = true;
   g_trafficReaderRunning = true;
   requestExit(SIM_WAS_CLOSED, 0);
   std::this_thread::sleep_for(50ms);  // 5 s of program time
-  EXPECT_FALSE(called("gf_removeAllStatic"));
+  EXPECT_FALSE(called("gf_cancelLiveCreation(ASKED)"));
   g_workerActive = false;
   std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(called("gf_removeAllStatic"));
+  EXPECT_FALSE(called("gf_cancelLiveCreation(ASKED)"));
   g_trafficReaderRunning = false;
   waitForExits();
-  EXPECT_TRUE(called("gf_removeAllStatic"));
+  EXPECT_TRUE(called("gf_cancelLiveCreation(ASKED)"));
   EXPECT_EQ(readFile("Log.txt").find("still running"), std::string::npos);
 }
 
@@ -247,10 +262,11 @@ TEST_F(FinalExitTest, TwoRequestsAtOnceGiveOneExit) {
 
 TEST_F(FinalExitTest, ExceptionInsideTheExitStillEndsTheProgram) {
   lf_loadParameters();
-  pending::failNext("gf_removeAllStatic");
+  g_liveAircraft = {hcy::test::liveAircraft("ASKED", kCreationRequested)};
+  pending::failNext("gf_cancelLiveCreation");
   requestExit(USER_CLOSED_SIM, 0);
   waitForExits();
-  EXPECT_EQ(errorText(), "FinalExit: gf_removeAllStatic failed");
+  EXPECT_EQ(errorText(), "FinalExit: gf_cancelLiveCreation(ASKED) failed");
   EXPECT_TRUE(logHas("===> FinalExit ended on an error, the program closes"));
   EXPECT_EQ(postedMessage(), kEndProgram);
 }
