@@ -141,8 +141,19 @@ bool lf_optionStillCovers(const Stand& stand, const AircraftRecord& placed, Week
   return false;
 }
 
+bool lf_listedForRemoval(const AircraftRecord& placed) {
+  return std::any_of(g_staticsToRemove.begin(), g_staticsToRemove.end(), [&placed](const StaticRemoval& entry) {
+    return entry.shownCallsign == placed.callsign && entry.standIndex == placed.standId;
+  });
+}
+
 void lf_reviewOptionStatic(AircraftRecord& placed, WeekSlot now) {
   if (placed.parkKind != 1 || placed.simState != kInSimulator) {
+    return;
+  }
+  // Already going (the switch to parked traffic only): it must not be kept
+  // and counted as well.
+  if (lf_listedForRemoval(placed)) {
     return;
   }
   if ((!placed.callsignCopy.empty() && g_liveCallsigns.count(placed.callsignCopy) != 0) ||

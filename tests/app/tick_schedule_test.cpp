@@ -159,7 +159,9 @@ TEST_F(ScheduleTest, RenewalEveryTwentyMinutesInTwoPhases) {
 
   g_parkTrafficOnlyRenewal = true;
   pass(1230);
-  EXPECT_TRUE(logHas("Parking adjustments: 1 to be removed, 0 to be added"));
+  // Told that only parked traffic counts now, it goes; RT_PARKTRAFFIC_ONLY
+  // itself is off here, so its option brings it back as a new aircraft.
+  EXPECT_TRUE(logHas("Parking adjustments: 1 to be removed, 1 to be added"));
   EXPECT_EQ(g_staticAircraft[0].simState, kRemoved);
   EXPECT_FALSE(g_parkingRenewal.load());
   EXPECT_FALSE(g_parkTrafficOnlyRenewal.load());
