@@ -107,8 +107,9 @@ bool lf_staticOnParkedStand(AircraftRecord& placed, const ParkedTrafficRecord& r
   if (placed.parkKind == 1 || placed.standId != stand.index) {
     return false;
   }
-  // One already on its way out decides nothing.
-  if (placed.simState == kRemoved) {
+  // One already on its way out (the park airport was left before this
+  // calculation) decides nothing: it would give way twice or be put back.
+  if (placed.simState == kRemoved || placed.settleRemoveFlag || placed.removeFlag) {
     return false;
   }
   if (gf_equalsWithStar(report.callsign, placed.callsign)) {

@@ -241,6 +241,23 @@ TEST_F(ParkedTrafficMatch, StaticAircraftGivesWayToANewerReportOrStays) {
   EXPECT_EQ(g_staticAircraft[1].simState, kInSimulator);
 }
 
+TEST_F(ParkedTrafficMatch, StaticAircraftOnItsWayOutDecidesNothing) {
+  makeStands(10);
+  parking_percentage.value = 100;
+  addStatic("DLH1*", 1, 0, WeekSlot{3, 20}, 71).simState = kRemoved;
+  AircraftRecord& sent = addStatic("DLH2*", 2, 0, WeekSlot{3, 20}, 0);
+  sent.simState = kCreationRequested;
+  sent.settleRemoveFlag = true;
+  report("KLM1", 0x400001, 1, 1);
+  report("KLM2", 0x400002, 2, 1);
+  gf_matchParkedTraffic();
+  // The reports take both stands; neither aircraft is put back or listed.
+  ASSERT_THAT(candidateStands(), ElementsAre(1, 2));
+  EXPECT_EQ(g_parkCandidates[0].callsign, "KLM1");
+  EXPECT_EQ(g_parkCandidates[1].callsign, "KLM2");
+  EXPECT_TRUE(g_staticsToRemove.empty());
+}
+
 TEST_F(ParkedTrafficMatch, FullCalculationTakesOutTheStaticAircraftThatGaveWay) {
   makeStands(10);
   addStatic("DLH1*", 1, 0, WeekSlot{3, 18}, 71).parkedHexId = 0x3c0001;
