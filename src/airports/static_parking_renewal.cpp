@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -259,7 +261,7 @@ void gf_removeLongParkedLive() {
       live.remove();
     } else {
       g_parkedLive.push_back(ParkedLiveEntry{live.callsign, live.standId,
-                                             static_cast<std::int32_t>(std::clamp<std::int64_t>(minutes, 0, INT32_MAX))});
+                                             static_cast<std::int32_t>(std::clamp<std::int64_t>(minutes, 0, std::numeric_limits<std::int32_t>::max()))});
     }
   }
   std::sort(g_parkedLive.begin(), g_parkedLive.end(),
