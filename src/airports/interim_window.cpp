@@ -4,4 +4,3 @@
 std::atomic<int> g_tbloCount{0};
 std::atomic<bool> g_airportScanSucceeded{false};
 
-int gf_countLiveParked(bool /*show*/) { return 0; }

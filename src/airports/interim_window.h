@@ -7,4 +7,3 @@
 extern std::atomic<int> g_tbloCount;
 extern std::atomic<bool> g_airportScanSucceeded;
 
-int gf_countLiveParked(bool show);

@@ -8,7 +8,9 @@
 
 #include "airports/apf_state.h"
 #include "airports/airport_archives.h"
-#include "airports/interim_parkapt.h"
+#include "airports/static_parking_calc.h"
+#include "airports/static_parking_place.h"
+#include "airports/static_parking_renewal.h"
 #include "airports/learned_airport_files.h"
 #include "airports/park_airport_load.h"
 #include "airports/parking_state.h"

@@ -90,12 +90,4 @@ void onCall(std::string name, std::function<void()> action) {
 // ---- airports, stands and static parking ----------------------------------------
 
 void gf_scanAddonAirports() { lf_enter("gf_scanAddonAirports"); }
-void gf_clearReservedStand() { lf_enter("gf_clearReservedStand"); }
-
-void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
-  lf_enter(fmt::format("gf_parkingAdjustments({})", switchedToParkTrafficOnly));
-}
-
-void gf_disableParkingControls() { lf_enter("gf_disableParkingControls"); }
-void gf_removeAllStatic() { lf_enter("gf_removeAllStatic"); }
 

@@ -43,7 +43,3 @@ void onCall(std::string name, std::function<void()> action);
 // ---- airports, stands and static parking ----------------------------------------
 
 void gf_scanAddonAirports();
-void gf_clearReservedStand();
-void gf_parkingAdjustments(bool switchedToParkTrafficOnly);
-void gf_disableParkingControls();
-void gf_removeAllStatic();

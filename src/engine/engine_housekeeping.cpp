@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "airports/airport_data.h"
-#include "airports/interim_conflicts.h"
+#include "airports/static_parking_place.h"
 #include "airports/parking_state.h"
 #include "airports/stand_learning.h"
 #include "airports/park_airports.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "airports/interim_conflicts.h"
+#include "airports/static_parking_place.h"
 #include "airports/parking_state.h"
 #include "airports/stand_learning.h"
 #include "core/log.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "airports/airport_data.h"
-#include "airports/interim_conflicts.h"
+#include "airports/static_parking_place.h"
 #include "airports/stand_learning.h"
 #include "airports/stand_options.h"
 #include "airports/parking_state.h"

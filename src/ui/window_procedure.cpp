@@ -10,6 +10,7 @@
 #include "airports/apf_state.h"
 #include "airports/interim_window.h"
 #include "airports/stand_learning.h"
+#include "airports/static_parking_place.h"
 #include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/startup.h"

@@ -86,6 +86,10 @@ class FinalExitTest : public hcy::test::AppTest {
     queued.callsign = "QUEUED";
     queued.hexid = 0x400003;
     g_liveCreateQueue = {queued};
+    g_staticAircraft.assign(1, AircraftRecord{});
+    g_staticAircraft[0].callsign = "STAT1*";
+    g_staticAircraft[0].simState = kInSimulator;
+    g_staticAircraft[0].objectId = 12;
     g_removeIdQueue = {99};
     gf_startSimConnectThread();
     ASSERT_TRUE(gf_createFlightPlanFolder());
@@ -165,9 +169,10 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
     EXPECT_EQ(g_liveAircraft[2].simState, kNotCreated);
     EXPECT_FALSE(g_liveAircraft[2].removeFlag);
     // Every removal went to the simulator link (which had no simulator to
-    // send them to); a restart's reset empties its queues.
+    // send them to), the static aircraft's last; a restart's reset empties
+    // its queues.
     std::lock_guard lock(g_simConnectMutex);
-    EXPECT_THAT(g_simRemoveQueue, testing::ElementsAre(99U, 11U));
+    EXPECT_THAT(g_simRemoveQueue, testing::ElementsAre(99U, 11U, 12U));
   }
 }
 
@@ -224,17 +229,19 @@ TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
 
 TEST_F(FinalExitTest, WaitsForTheWorkerAndTheReadersBeforeTakingAircraftOut) {
   lf_loadParameters();
+  // Its cancelled creation shows when the aircraft are taken out.
+  g_liveAircraft = {hcy::test::liveAircraft("ASKED", kCreationRequested)};
   g_workerActive = true;
   g_trafficReaderRunning = true;
   requestExit(SIM_WAS_CLOSED, 0);
   std::this_thread::sleep_for(50ms);  // 5 s of program time
-  EXPECT_FALSE(called("gf_removeAllStatic"));
+  EXPECT_FALSE(called("gf_cancelLiveCreation(ASKED)"));
   g_workerActive = false;
   std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(called("gf_removeAllStatic"));
+  EXPECT_FALSE(called("gf_cancelLiveCreation(ASKED)"));
   g_trafficReaderRunning = false;
   waitForExits();
-  EXPECT_TRUE(called("gf_removeAllStatic"));
+  EXPECT_TRUE(called("gf_cancelLiveCreation(ASKED)"));
   EXPECT_EQ(readFile("Log.txt").find("still running"), std::string::npos);
 }
 
@@ -270,10 +277,11 @@ TEST_F(FinalExitTest, TwoRequestsAtOnceGiveOneExit) {
 
 TEST_F(FinalExitTest, ExceptionInsideTheExitStillEndsTheProgram) {
   lf_loadParameters();
-  pending::failNext("gf_removeAllStatic");
+  g_liveAircraft = {hcy::test::liveAircraft("ASKED", kCreationRequested)};
+  pending::failNext("gf_cancelLiveCreation");
   requestExit(USER_CLOSED_SIM, 0);
   waitForExits();
-  EXPECT_EQ(errorText(), "FinalExit: gf_removeAllStatic failed");
+  EXPECT_EQ(errorText(), "FinalExit: gf_cancelLiveCreation(ASKED) failed");
   EXPECT_TRUE(logHas("===> FinalExit ended on an error, the program closes"));
   EXPECT_EQ(postedMessage(), kEndProgram);
 }

@@ -116,12 +116,20 @@ TEST_P(CountJobsTest, RunTheJobsOfTheirCounts) {
   g_userOnGround = true;
   LATERAL_RANGE.value = 50;
   std::filesystem::remove("Callsign2ObjectId.txt");
+  // A static aircraft on the user's reserved stand: the 15-count job takes
+  // it out.
+  g_stands.assign(1, Stand{1, "A1"});
+  AircraftRecord onReserved;
+  onReserved.standId = 1;
+  onReserved.simState = kInSimulator;
+  onReserved.objectId = 51;
+  g_staticAircraft.push_back(onReserved);
   const std::vector<std::string> calls = pass(c.count);
   EXPECT_EQ(g_tickCounter.load(), c.count);
   const auto has = [&calls](const std::string& name) {
     return std::find(calls.begin(), calls.end(), name) != calls.end();
   };
-  EXPECT_EQ(has("gf_clearReservedStand"), c.every15);
+  EXPECT_EQ(g_staticAircraft.back().simState == kRemoved, c.every15);
   EXPECT_EQ(LATERAL_RANGE.value == 10, c.every30);
   EXPECT_EQ(has(kParkAirportChecked), c.every16);
   EXPECT_EQ(twin.simState == kRemoved, c.every61);
@@ -157,23 +165,49 @@ TEST_F(ScheduleTest, RenewalEveryTwentyMinutesInTwoPhases) {
     std::lock_guard lock(g_parkAirportMutex);
     g_parkAirport.code = "EHAM";
   }
-  g_stands.assign(1, Stand{1, "A1"});
   LOG.value = true;
   g_noMatchSet = {"B738 KLM PHBXA"};
+  // A static aircraft from the stand's options, which hold it there at
+  // every half hour of the week: a renewal keeps it unless it was told that
+  // only parked traffic counts now. (A1 is the user's reserved stand.)
+  Stand stand{1, "B1"};
+  for (std::int32_t day = 1; day <= 7; ++day) {
+    StandOption option;
+    option.airline = "MPH";
+    option.type = "B744";
+    option.callsign = "MPH5";
+    option.hours.set();
+    option.number = day;
+    option.day = day;
+    stand.options.push_back(option);
+  }
+  g_stands.assign(1, stand);
+  g_staticAircraft[0].airline = "MPH";
+  g_staticAircraft[0].icaoType = "B744";
+  g_staticAircraft[0].callsign = "MPH5*";
+  g_staticAircraft[0].standId = 1;
+  g_staticAircraft[0].simState = kInSimulator;
+  g_staticAircraft[0].objectId = 52;
+  g_parkingBusy = false;
 
   pass(1200);
   EXPECT_TRUE(logHas("No match found for: "));
   EXPECT_TRUE(logHas("B738 KLM PHBXA"));
   EXPECT_TRUE(g_parkingRenewal.load());
-  EXPECT_THAT(pending::calls(), Not(Contains("gf_disableParkingControls")));  // asked after that pass's step
+  EXPECT_FALSE(g_parkingBusy.load());  // the first phase comes after that pass's step
 
-  EXPECT_THAT(pass(1215), Contains("gf_disableParkingControls"));
+  pass(1215);
+  EXPECT_TRUE(g_parkingBusy.load());
   EXPECT_TRUE(g_trafficClient.collectIds.load());
   // While the second phase waits, the park airport is not checked.
   EXPECT_THAT(pass(1216), Not(Contains(kParkAirportChecked)));
 
   g_parkTrafficOnlyRenewal = true;
-  EXPECT_THAT(pass(1230), Contains("gf_parkingAdjustments(true)"));
+  pass(1230);
+  // Told that only parked traffic counts now, it goes; RT_PARKTRAFFIC_ONLY
+  // itself is off here, so its option brings it back as a new aircraft.
+  EXPECT_TRUE(logHas("Parking adjustments: 1 to be removed, 1 to be added"));
+  EXPECT_EQ(g_staticAircraft[0].simState, kRemoved);
   EXPECT_FALSE(g_parkingRenewal.load());
   EXPECT_FALSE(g_parkTrafficOnlyRenewal.load());
   EXPECT_THAT(pass(1232), Contains(kParkAirportChecked));
@@ -343,8 +377,12 @@ TEST_F(ScheduleTest, StaticTwinCheckServesOneQueuedIdPerPass) {
 
 TEST_F(ScheduleTest, FlushStaticSwitchesInitialLoadOnlyOnForThisRun) {
   INITIAL_LOAD_ONLY.value = false;
+  g_staticAircraft[0].simState = kInSimulator;
+  g_staticAircraft[0].objectId = 61;
   g_flushStatic = true;
-  EXPECT_THAT(pass(1), Contains("gf_removeAllStatic"));
+  pass(1);
+  EXPECT_EQ(g_staticAircraft[0].simState, kRemoved);
+  EXPECT_THAT(g_removeIdQueue, ElementsAre(61U));
   EXPECT_FALSE(g_flushStatic.load());
   EXPECT_TRUE(INITIAL_LOAD_ONLY.value);
   EXPECT_EQ(storedValue("INITIAL_LOAD_ONLY"), "false");
@@ -439,12 +477,18 @@ TEST_F(ScheduleTest, TimeShiftRemovalComesBeforeTheRenewalItAsksFor) {
   queued.callsign = "QUEUED";
   queued.hexid = 0x400002;
   g_liveCreateQueue = {queued};
+  g_staticAircraft[0].simState = kInSimulator;
+  g_staticAircraft[0].objectId = 22;
+  g_parkingBusy = false;
   g_timeShiftRemovalRequest = true;
   pass(15);
   EXPECT_EQ(g_liveAircraft[0].simState, kRemoved);
-  EXPECT_THAT(g_removeIdQueue, ElementsAre(21U));
-  EXPECT_GE(callIndex("gf_removeAllStatic"), 0);
-  EXPECT_GT(callIndex("gf_disableParkingControls"), callIndex("gf_removeAllStatic"));
+  EXPECT_EQ(g_staticAircraft[0].simState, kRemoved);
+  EXPECT_THAT(g_removeIdQueue, ElementsAre(21U, 22U));
+  // The renewal it asked for began in the same pass: its first phase closed
+  // the parking controls.
+  EXPECT_TRUE(g_parkingRenewalPhase);
+  EXPECT_TRUE(g_parkingBusy.load());
   ASSERT_EQ(g_liveAircraft.size(), 2U);  // the queued creation is cancelled with its aircraft
   EXPECT_TRUE(g_liveCreateQueue.empty());
   EXPECT_TRUE(g_liveAircraft[1].settleRemoveFlag);  // its creation has gone out already

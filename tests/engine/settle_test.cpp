@@ -6,7 +6,7 @@
 
 #include <numbers>
 
-#include "airports/interim_conflicts.h"
+#include "airports/static_parking_place.h"
 #include "airports/parking_state.h"
 #include "airports/stand_learning.h"
 #include "core/parameters.h"

@@ -1,0 +1,443 @@
+#include "airports/static_parking_renewal.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "airports/parking_state.h"
+#include "airports/stands.h"
+#include "airports/static_parking_calc.h"
+#include "airports/static_parking_place.h"
+#include "core/clock.h"
+#include "core/geometry.h"
+#include "core/log.h"
+#include "core/parameters.h"
+#include "core/text.h"
+#include "engine/aircraft_records.h"
+#include "feed/feed_handover.h"
+#include "liveries/aircraft_dbase.h"
+#include "ui/main_window.h"
+
+namespace {
+
+constexpr std::int64_t kTicksPerMinute = 600000000;  // 100-ns units
+// Parked live aircraft that the feed no longer reports are taken for gone
+// after this long: heavies turn round more slowly.
+constexpr std::int64_t kHeavyParkedMinutes = 180;
+constexpr std::int64_t kParkedMinutes = 90;
+
+void lf_giveWay(const AircraftRecord& placed) { g_staticsToRemove.push_back(StaticRemoval{placed.callsign, placed.standId}); }
+
+void lf_keep(const AircraftRecord& placed) {
+  g_keptStatics.push_back(KeptStatic{placed.callsign, placed.callsignCopy, placed.spare, placed.registration,
+                                     placed.airline, placed.icaoType, placed.parkedSlot, placed.standId, false});
+}
+
+bool lf_sameAircraft(const ParkCandidate& candidate, const AircraftRecord& placed) {
+  return candidate.airline == placed.airline && candidate.type == placed.icaoType;
+}
+
+// The newer of a candidate and a static aircraft on the same or a
+// neighbouring stand stays; a static aircraft that stays takes the
+// candidate's place.
+void lf_newerStays(AircraftRecord& placed, std::vector<ParkCandidate>::iterator candidate, WeekSlot now) {
+  const WeekSlot seen = gf_parkingGoBack(now, std::clamp(candidate->offset, 0, kSlotsPerDay - 1));
+  if (gf_parkingLater(seen, placed.parkedSlot)) {
+    lf_giveWay(placed);
+  } else {
+    lf_keep(placed);
+    g_parkCandidates.erase(candidate);
+  }
+}
+
+void lf_reviewStaticAgainstParkedTraffic(AircraftRecord& placed, bool switched, WeekSlot now) {
+  if (placed.parkKind == 1) {
+    if (switched || placed.simState != kInSimulator || g_parkCandidates.empty()) {
+      return;
+    }
+    const auto candidate = std::find_if(g_parkCandidates.begin(), g_parkCandidates.end(), [&](const ParkCandidate& c) {
+      return c.standIndex == placed.standId || gf_equalsWithStar(c.callsign, placed.callsign);
+    });
+    if (candidate == g_parkCandidates.end()) {
+      return;
+    }
+    const WeekSlot seen = gf_parkingGoBack(now, std::clamp(candidate->offset, 0, kSlotsPerDay - 1));
+    const bool another = !gf_equalsWithStar(candidate->callsign, placed.callsign) || !lf_sameAircraft(*candidate, placed);
+    if (gf_parkingLater(seen, placed.parkedSlot) && another) {
+      placed.simState = kRemoved;
+      lf_giveWay(placed);
+    } else {
+      g_parkCandidates.erase(candidate);  // the option review decides on it
+    }
+    return;
+  }
+  if (placed.simState != kInSimulator) {
+    return;
+  }
+  if (g_liveHexIds.count(placed.parkedHexId) != 0) {  // it flies live now
+    placed.simState = kRemoved;
+    lf_giveWay(placed);
+    return;
+  }
+  const auto candidate = std::find_if(g_parkCandidates.begin(), g_parkCandidates.end(), [&](const ParkCandidate& c) {
+    return gf_equalsWithStar(c.callsign, placed.callsign) || gf_equalsWithStar(c.callsign2, placed.callsign) ||
+           (!placed.registration.empty() && c.registration == placed.registration);
+  });
+  if (candidate == g_parkCandidates.end() || candidate->standIndex != placed.standId) {
+    placed.simState = kRemoved;
+    lf_giveWay(placed);
+    return;
+  }
+  lf_keep(placed);
+  g_parkCandidates.erase(candidate);
+}
+
+// The first candidate on neighbouring stand j whose wings would touch those
+// of the static aircraft; end when none.
+std::vector<ParkCandidate>::iterator lf_conflictOnAdjacentStand(std::int32_t j, const AircraftRecord& placed) {
+  const Stand* neighbour = gf_standByIndex(j);
+  if (neighbour == nullptr) {
+    return g_parkCandidates.end();
+  }
+  const auto candidate = std::find_if(g_parkCandidates.begin(), g_parkCandidates.end(),
+                                      [j](const ParkCandidate& c) { return c.standIndex == j; });
+  if (candidate == g_parkCandidates.end()) {
+    return candidate;
+  }
+  const double d = gf_distanceNm({placed.standLat, placed.standLon}, {neighbour->latitude, neighbour->longitude});
+  return gf_halfWingspanNm(candidate->type) + gf_halfWingspanNm(placed.icaoType) > d ? candidate
+                                                                                     : g_parkCandidates.end();
+}
+
+bool lf_optionOf(const StandOption& option, const AircraftRecord& placed, std::uint32_t day) {
+  return option.number != 0 && option.airline == placed.airline && option.type == placed.icaoType &&
+         option.day == static_cast<std::int32_t>(day);
+}
+
+// Whether the static aircraft's option still covers the look-back window of
+// the latest search, over midnight into the day before.
+bool lf_optionStillCovers(const Stand& stand, const AircraftRecord& placed, WeekSlot now) {
+  const int lookBack = std::min(std::max(g_lastRealOffset, g_lastSoftOffset), 47);
+  int carry = -1;
+  for (const StandOption& option : stand.options) {
+    if (lf_optionOf(option, placed, now.weekday()) &&
+        testRange(option, static_cast<int>(now.slot()), lookBack, carry)) {
+      return true;
+    }
+  }
+  if (carry < 0) {
+    return false;
+  }
+  const std::uint32_t dayBefore = now.weekday() == 1 ? 7 : now.weekday() - 1;
+  for (const StandOption& option : stand.options) {
+    int ignored = -1;
+    if (lf_optionOf(option, placed, dayBefore) && testRange(option, kSlotsPerDay - 1, carry, ignored)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool lf_listedForRemoval(const AircraftRecord& placed) {
+  return std::any_of(g_staticsToRemove.begin(), g_staticsToRemove.end(), [&placed](const StaticRemoval& entry) {
+    return entry.shownCallsign == placed.callsign && entry.standIndex == placed.standId;
+  });
+}
+
+void lf_reviewOptionStatic(AircraftRecord& placed, WeekSlot now) {
+  if (placed.parkKind != 1 || placed.simState != kInSimulator) {
+    return;
+  }
+  // Already going (the switch to parked traffic only): it must not be kept
+  // and counted as well.
+  if (lf_listedForRemoval(placed)) {
+    return;
+  }
+  if ((!placed.callsignCopy.empty() && g_liveCallsigns.count(placed.callsignCopy) != 0) ||
+      (!placed.spare.empty() && g_liveCallsigns.count(placed.spare) != 0)) {
+    lf_giveWay(placed);
+    return;
+  }
+  const auto onStand = std::find_if(g_parkCandidates.begin(), g_parkCandidates.end(),
+                                    [&](const ParkCandidate& c) { return c.standIndex == placed.standId; });
+  if (onStand != g_parkCandidates.end()) {
+    if (lf_sameAircraft(*onStand, placed) &&
+        (gf_equalsWithStar(onStand->callsign, placed.callsign) || gf_equalsWithStar(onStand->callsign2, placed.callsign))) {
+      lf_keep(placed);
+      g_parkCandidates.erase(onStand);
+    } else {
+      lf_newerStays(placed, onStand, now);
+    }
+    return;
+  }
+  const Stand* stand = gf_standByIndex(placed.standId);
+  if (stand == nullptr) {
+    lf_giveWay(placed);
+    return;
+  }
+  for (const std::int32_t j : stand->adjacent) {
+    const auto conflict = lf_conflictOnAdjacentStand(j, placed);
+    if (conflict != g_parkCandidates.end()) {
+      lf_newerStays(placed, conflict, now);
+      return;
+    }
+  }
+  if (lf_optionStillCovers(*stand, placed, now)) {
+    lf_keep(placed);
+  } else {
+    lf_giveWay(placed);
+  }
+}
+
+// Whether the option's aircraft is gone in the half hour after now: at the
+// last half hour of the day the next weekday's options decide.
+bool lf_optionLeavesNextHalfHour(const Stand& stand, const StandOption& option, WeekSlot now) {
+  if (now.slot() + 1 < static_cast<std::uint32_t>(kSlotsPerDay)) {
+    return !option.hours.test(now.slot() + 1);
+  }
+  const auto nextDay = static_cast<std::int32_t>(now.weekday() == 7 ? 1 : now.weekday() + 1);
+  return std::none_of(stand.options.begin(), stand.options.end(), [&](const StandOption& other) {
+    return other.number >= 1 && other.day == nextDay && gf_sameAirlineAndType(other, option) && other.hours.test(0);
+  });
+}
+
+void lf_markLeavingStatics(WeekSlot now) {
+  for (KeptStatic& kept : g_keptStatics) {
+    if (kept.callsign2.empty() ||
+        (!kept.callsign.empty() && kept.shownCallsign.find(kept.callsign) == std::string::npos)) {
+      continue;
+    }
+    std::string callsign = kept.shownCallsign;
+    if (!callsign.empty() && callsign.back() == '*') {
+      callsign.pop_back();
+    }
+    const Stand* stand = gf_standByIndex(kept.standIndex);
+    if (stand == nullptr) {
+      continue;
+    }
+    for (const StandOption& option : stand->options) {
+      if (option.number > 0 && option.day == static_cast<std::int32_t>(now.weekday()) && option.callsign == callsign &&
+          option.airline == kept.airline && option.type == kept.type) {
+        kept.leaving = lf_optionLeavesNextHalfHour(*stand, option, now);
+        break;
+      }
+    }
+  }
+}
+
+void lf_sortCandidates(bool ascending) {
+  std::sort(g_parkCandidates.begin(), g_parkCandidates.end(),
+            [ascending](const ParkCandidate& a, const ParkCandidate& b) {
+              return ascending ? a.offset < b.offset : a.offset > b.offset;
+            });
+}
+
+void lf_markTakenStands(std::int32_t standIndex) {
+  if (Stand* stand = gf_standByIndex(standIndex)) {
+    stand->markTaken();
+  }
+}
+
+}  // namespace
+
+void gf_removeLongParkedLive() {
+  const std::int64_t now = gf_systemClock100ns(hcy::systemNow());
+  for (LiveAircraft& live : g_liveAircraft) {
+    if (live.motionState != kParkedAtStand || live.simState != kInSimulator) {
+      continue;
+    }
+    if (live.atStand) {  // still reported by the feed
+      g_parkedLive.push_back(ParkedLiveEntry{live.callsign, live.standId, 0});
+      continue;
+    }
+    const std::int64_t minutes = (now - live.parkedSince) / kTicksPerMinute;
+    const std::int64_t limit = live.category == 3 ? kHeavyParkedMinutes : kParkedMinutes;
+    if (!INITIAL_LOAD_ONLY.value && minutes > limit) {
+      live.remove();
+    } else {
+      g_parkedLive.push_back(ParkedLiveEntry{live.callsign, live.standId,
+                                             static_cast<std::int32_t>(std::clamp<std::int64_t>(minutes, 0, std::numeric_limits<std::int32_t>::max()))});
+    }
+  }
+  std::sort(g_parkedLive.begin(), g_parkedLive.end(),
+            [](const ParkedLiveEntry& a, const ParkedLiveEntry& b) { return a.minutesParked < b.minutesParked; });
+}
+
+void gf_removeParkedLive(std::int64_t n) {
+  std::vector<const LiveAircraft*> parked;
+  for (const LiveAircraft& live : g_liveAircraft) {
+    if (live.simState == kInSimulator && live.motionState == kParkedAtStand) {
+      parked.push_back(&live);
+    }
+  }
+  std::sort(parked.begin(), parked.end(),
+            [](const LiveAircraft* a, const LiveAircraft* b) { return a->parkedSince < b->parkedSince; });
+  std::set<std::int32_t> hexIds;
+  const auto count = std::min<std::int64_t>(std::max<std::int64_t>(n, 0), static_cast<std::int64_t>(parked.size()));
+  for (std::int64_t i = 0; i < count; ++i) {
+    hexIds.insert(parked[static_cast<std::size_t>(i)]->hexId);
+  }
+  for (LiveAircraft& live : g_liveAircraft) {
+    if (hexIds.count(live.hexId) != 0) {
+      gf_log(fmt::format("live parked {} at {} removed", live.logText(), live.standName()));
+      live.remove();
+    }
+  }
+}
+
+void gf_removeListedStatics() {
+  while (!g_staticsToRemove.empty()) {
+    const StaticRemoval entry = std::move(g_staticsToRemove.back());
+    g_staticsToRemove.pop_back();
+    const auto onStand = [&entry](const AircraftRecord& a) {
+      return a.standId == entry.standIndex && (a.simState == kInSimulator || a.simState == kRemoved);
+    };
+    // The listed aircraft itself when it is still there, else the first on
+    // its stand.
+    auto placed = std::find_if(g_staticAircraft.begin(), g_staticAircraft.end(), [&](const AircraftRecord& a) {
+      return onStand(a) && a.callsign == entry.shownCallsign;
+    });
+    if (placed == g_staticAircraft.end()) {
+      placed = std::find_if(g_staticAircraft.begin(), g_staticAircraft.end(), onStand);
+    }
+    if (placed != g_staticAircraft.end()) {
+      placed->remove();
+    }
+  }
+  if (!g_parkCandidates.empty()) {
+    gf_disableParkingControls();
+  }
+}
+
+void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
+  const WeekSlot now = lf_logWeekSlotNow();
+  gf_refreshLiveIds();
+  gf_disableParkingControls();
+  g_mainWindow.staticMark = false;
+  g_mainWindow.invalidate(MainWindow::statsBand);
+
+  g_staticsToRemove.clear();
+  g_keptStatics.clear();
+  g_parkedLive.clear();
+  g_parkCandidates.clear();
+  for (Stand& stand : g_stands) {
+    stand.taken = false;
+    stand.reserved = false;
+    stand.adjacentBlocked = false;
+    std::int32_t number = 0;
+    for (StandOption& option : stand.options) {
+      option.number = ++number;  // switches on what the last search switched off
+    }
+  }
+  gf_markReservedStands();
+  if (switchedToParkTrafficOnly) {
+    for (const AircraftRecord& placed : g_staticAircraft) {
+      if (placed.parkKind == 1 && placed.simState == kInSimulator) {
+        lf_giveWay(placed);
+      }
+    }
+  }
+  const std::int64_t wanted = gf_wantedParkedCount();
+  gf_removeLongParkedLive();
+  if (!RT_PARKTRAFFIC_ONLY.value && wanted > 0 && static_cast<std::int64_t>(g_parkedLive.size()) > wanted) {
+    const std::int64_t excess = static_cast<std::int64_t>(g_parkedLive.size()) - wanted;
+    g_mainWindow.setInfo(fmt::format("Parking adjustments: {} more live ac than wanted", excess), true);
+    gf_removeParkedLive(excess);
+    g_parkedLive.clear();
+    gf_removeLongParkedLive();
+  }
+  for (const ParkedLiveEntry& parked : g_parkedLive) {
+    lf_markTakenStands(parked.standIndex);
+  }
+
+  const bool fetched = gf_fetchParkedTraffic();
+  if (fetched) {
+    gf_matchParkedTraffic();
+    for (AircraftRecord& placed : g_staticAircraft) {
+      lf_reviewStaticAgainstParkedTraffic(placed, switchedToParkTrafficOnly, now);
+    }
+    const auto fromParked = static_cast<long long>(g_parkCandidates.size());
+    gf_log(fmt::format("{} parking position{} from PT", fromParked, gf_pluralS(fromParked)));
+    if (RT_PARKTRAFFIC_ONLY.value) {
+      g_mainWindow.setInfo(fmt::format("ParkTraffic changes: {} to be removed, {} to be added",
+                                       g_staticsToRemove.size(), g_parkCandidates.size()),
+                           true);
+      gf_removeListedStatics();
+      return;
+    }
+  } else {
+    if (RT_PARKTRAFFIC_ONLY.value) {
+      return;  // nothing to go by: everything stays as it is
+    }
+    // Without fresh parked traffic the aircraft placed from it cannot be
+    // reviewed: they stay and keep their stands, so that no second aircraft
+    // is put on top of them.
+    for (const AircraftRecord& placed : g_staticAircraft) {
+      if (placed.parkKind == 0 && placed.simState == kInSimulator) {
+        lf_keep(placed);
+      }
+    }
+  }
+
+  const auto counted = static_cast<int>(g_parkCandidates.size() + g_parkedLive.size() + g_keptStatics.size());
+  for (const KeptStatic& kept : g_keptStatics) {
+    lf_markTakenStands(kept.standIndex);
+  }
+  if (wanted > counted) {
+    gf_fillFromOptions(now, wanted, counted);
+  }
+  for (AircraftRecord& placed : g_staticAircraft) {
+    lf_reviewOptionStatic(placed, now);
+  }
+  // Latest parked first.
+  std::sort(g_keptStatics.begin(), g_keptStatics.end(), [now](const KeptStatic& a, const KeptStatic& b) {
+    return gf_parkedAge(now, a.parkedAt) < gf_parkedAge(now, b.parkedAt);
+  });
+  lf_markLeavingStatics(now);
+  // An aircraft leaving within the half hour is shown again under its
+  // coupled callsign, as parked since it came.
+  for (const KeptStatic& kept : g_keptStatics) {
+    if (!kept.leaving) {
+      continue;
+    }
+    const int offset = std::min(gf_parkedAge(now, kept.parkedAt), kSlotsPerDay - 1);
+    g_parkCandidates.push_back(ParkCandidate{0, 1, kept.standIndex, offset, kept.airline, kept.type, kept.callsign,
+                                             kept.callsign2, kept.registration, false});
+    g_staticsToRemove.push_back(StaticRemoval{kept.shownCallsign, kept.standIndex});
+  }
+  std::erase_if(g_keptStatics, [](const KeptStatic& kept) { return kept.leaving; });
+
+  lf_sortCandidates(true);
+  std::int64_t excess = static_cast<std::int64_t>(g_parkCandidates.size() + g_parkedLive.size() + g_keptStatics.size()) -
+                        wanted;
+  while (excess > 0) {
+    if (!g_parkCandidates.empty()) {
+      g_parkCandidates.pop_back();
+    } else if (!g_keptStatics.empty()) {
+      g_staticsToRemove.push_back(StaticRemoval{g_keptStatics.back().shownCallsign, g_keptStatics.back().standIndex});
+      g_keptStatics.pop_back();
+    } else if (!INITIAL_LOAD_ONLY.value && !g_parkedLive.empty()) {
+      const std::int32_t standIndex = g_parkedLive.back().standIndex;
+      g_parkedLive.pop_back();
+      const auto live = std::find_if(g_liveAircraft.begin(), g_liveAircraft.end(),
+                                     [standIndex](const LiveAircraft& l) { return l.standId == standIndex; });
+      if (live != g_liveAircraft.end()) {
+        live->remove();
+      }
+    } else {
+      break;
+    }
+    --excess;
+  }
+  lf_sortCandidates(false);
+  g_mainWindow.setInfo(fmt::format("Parking adjustments: {} to be removed, {} to be added", g_staticsToRemove.size(),
+                                   g_parkCandidates.size()),
+                       true);
+  gf_log("");
+  gf_removeListedStatics();
+}

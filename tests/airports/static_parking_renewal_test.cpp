@@ -1,0 +1,313 @@
+// The renewal of the static parked aircraft: the review of the aircraft in
+// place, the parked live aircraft, the trimming to the wanted number and the
+// aircraft about to leave.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "airports/airport_data.h"
+#include "airports/static_parking_calc.h"
+#include "airports/static_parking_place.h"
+#include "airports/static_parking_renewal.h"
+#include "core/clock.h"
+#include "engine/engine_tick.h"
+#include "feed/service_fixture.h"
+#include "liveries/livery_index.h"
+#include "static_parking_fixture.h"
+#include "ui/main_window.h"
+
+namespace {
+
+using hcy::test::StaticParkingTest;
+using testing::ElementsAre;
+
+// KLM B738s on stand S1 on Wednesday from 08:00 to 08:30 (slots 16, 17).
+class Renewal : public StaticParkingTest {
+ protected:
+  static AircraftRecord& optionStatic(const std::string& callsign, int standIndex, std::uint32_t objectId) {
+    AircraftRecord& placed = addStatic(callsign + "*", standIndex, 1, WeekSlot{3, 16}, objectId);
+    placed.callsignCopy = callsign;
+    return placed;
+  }
+};
+
+// ---- the parked live aircraft ----------------------------------------------------------
+
+struct ParkedCase {
+  int category;
+  int minutes;
+  bool reported;
+  bool initialLoadOnly;
+  bool removed;
+};
+
+class LongParked : public StaticParkingTest, public testing::WithParamInterface<ParkedCase> {};
+
+TEST_P(LongParked, GoesAfterNinetyMinutesOrThreeHoursForHeavies) {
+  const ParkedCase& c = GetParam();
+  INITIAL_LOAD_ONLY.value = c.initialLoadOnly;
+  makeStands(2);
+  LiveAircraft& live = addLive("KLM1", 0x484501, 1, kParkedAtStand, 11);
+  live.category = static_cast<std::uint32_t>(c.category);
+  live.atStand = c.reported;
+  // Half a minute more, so that the whole minutes are exactly c.minutes.
+  live.parkedSince = gf_systemClock100ns(hcy::systemNow()) - (c.minutes * 60LL + 30) * 10000000LL;
+  gf_removeLongParkedLive();
+  EXPECT_EQ(live.simState == kRemoved, c.removed);
+  if (c.removed) {
+    EXPECT_TRUE(g_parkedLive.empty());
+  } else {
+    ASSERT_EQ(g_parkedLive.size(), 1U);
+    EXPECT_EQ(g_parkedLive[0].standIndex, 1);
+    EXPECT_EQ(g_parkedLive[0].minutesParked, c.reported ? 0 : c.minutes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LongParked,
+                         testing::Values(ParkedCase{2, 90, false, false, false}, ParkedCase{2, 91, false, false, true},
+                                         ParkedCase{3, 179, false, false, false},
+                                         ParkedCase{3, 181, false, false, true},
+                                         ParkedCase{2, 500, true, false, false},  // still reported: 0 minutes
+                                         ParkedCase{3, 181, false, true, false}));
+
+TEST_F(StaticParkingTest, LongestParkedLiveAircraftAreRemovedFirst) {
+  makeStands(3);
+  for (int i = 1; i <= 3; ++i) {
+    addLive("KLM" + std::to_string(i), 0x484500 + i, i, kParkedAtStand, 10 + i).parkedSince = 1000 - i;
+  }
+  gf_removeParkedLive(2);
+  EXPECT_EQ(g_liveAircraft[0].simState, kInSimulator);
+  EXPECT_EQ(g_liveAircraft[1].simState, kRemoved);
+  EXPECT_EQ(g_liveAircraft[2].simState, kRemoved);
+  const std::vector<std::string> lines = logLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.rfind("live parked KLM", 0) == 0; }),
+            2);
+}
+
+// ---- the review of the static aircraft ------------------------------------------------
+
+TEST_F(Renewal, StaticWhoseCallsignFliesLiveGoes) {
+  makeStands(1);
+  addOption(1, {16, 17}, "KLM5");
+  optionStatic("KLM5", 1, 21);
+  {
+    std::lock_guard lock(g_trafficClient.idMutex);
+    g_trafficClient.liveCallsigns = {"KLM5"};
+  }
+  g_nowSlot = WeekSlot{3, 17};
+  gf_parkingAdjustments(false);
+  EXPECT_EQ(g_staticAircraft[0].simState, kRemoved);
+  EXPECT_THAT(g_removeIdQueue, ElementsAre(21U));
+}
+
+TEST_F(Renewal, StaticStaysWhileItsOptionCoversTheLookBack) {
+  // Its option of today ended three half hours ago; the search of the
+  // options reaches back MAX_FIT half hours (the option is a soft one, which
+  // this search does not take).
+  for (const auto& [maxFit, stays] : {std::pair{3, true}, std::pair{2, false}}) {
+    SCOPED_TRACE(maxFit);
+    g_stands.clear();
+    g_staticAircraft.clear();
+    g_removeIdQueue.clear();
+    makeStands(1);
+    addOption(1, {14, 15, 16, 17}, "KLM5", kNow.weekday(), 0);
+    optionStatic("KLM5", 1, 21);
+    MAX_FIT.value = maxFit;
+    gf_parkingAdjustments(false);
+    EXPECT_EQ(g_lastRealOffset, maxFit);
+    EXPECT_EQ(g_staticAircraft[0].simState == kInSimulator, stays);
+    EXPECT_EQ(g_keptStatics.size(), stays ? 1U : 0U);
+  }
+  EXPECT_TRUE(logHas("Parking adjustments: 0 to be removed, 0 to be added"));
+  EXPECT_TRUE(logHas("Parking adjustments: 1 to be removed, 0 to be added"));
+}
+
+TEST_F(Renewal, StaticKeepsItsStandAgainstTheOptionsItShows) {
+  makeStands(1);
+  addOption(1, {16, 17, 18, 19, 20, 21}, "KLM5");
+  optionStatic("KLM5", 1, 21);
+  gf_parkingAdjustments(false);
+  EXPECT_EQ(g_staticAircraft[0].simState, kInSimulator);
+  EXPECT_TRUE(g_parkCandidates.empty());  // its own option found it, and it stays
+  ASSERT_EQ(g_keptStatics.size(), 1U);
+  EXPECT_EQ(g_keptStatics[0].shownCallsign, "KLM5*");
+}
+
+TEST_F(Renewal, WithoutParkedTrafficItsStaticsStayOnTheirStands) {
+  makeStands(1);
+  addOption(1, {20}, "KLM5");
+  addStatic("DLH1*", 1, 0, WeekSlot{3, 18}, 31);
+  gf_parkingAdjustments(false);
+  EXPECT_EQ(g_staticAircraft[0].simState, kInSimulator);
+  EXPECT_TRUE(g_parkCandidates.empty());  // no second aircraft on its stand
+  EXPECT_TRUE(logHas("Parking adjustments: 0 to be removed, 0 to be added"));
+}
+
+// ---- trimming to the wanted number ----------------------------------------------------
+
+struct SurplusCase {
+  int wanted;
+  bool initialLoadOnly;
+  bool lateGoes, earlyGoes, liveGoes;
+};
+
+class RenewalSurplus : public Renewal, public testing::WithParamInterface<SurplusCase> {};
+
+TEST_P(RenewalSurplus, TakesEarliestStaticsThenLongestParkedLive) {
+  const SurplusCase& c = GetParam();
+  makeStands(10);
+  INITIAL_LOAD_ONLY.value = c.initialLoadOnly;
+  CUSTOM_MAX_PARK.value = c.wanted;
+  addLive("KLM1", 0x484501, 1, kParkedAtStand, 40).atStand = true;
+  addStatic("LATE*", 2, 0, WeekSlot{3, 19}, 41);
+  addStatic("EARLY*", 3, 0, WeekSlot{2, 44}, 42);  // the evening before
+  gf_parkingAdjustments(false);
+  EXPECT_EQ(g_staticAircraft[0].simState == kRemoved, c.lateGoes);
+  EXPECT_EQ(g_staticAircraft[1].simState == kRemoved, c.earlyGoes);
+  EXPECT_EQ(g_liveAircraft[0].simState == kRemoved, c.liveGoes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenewalSurplus,
+                         testing::Values(SurplusCase{2, false, false, true, false},
+                                         SurplusCase{0, false, true, true, true},
+                                         SurplusCase{0, true, true, true, false}));
+
+// ---- aircraft about to leave -----------------------------------------------------------
+
+TEST_F(Renewal, AtTheDaysLastHalfHourTheNextDayDecidesWhetherItLeaves) {
+  for (const bool staysOvernight : {true, false}) {
+    SCOPED_TRACE(staysOvernight);
+    g_stands.clear();
+    g_staticAircraft.clear();
+    g_parkCandidates.clear();
+    makeStands(1);
+    g_nowSlot = WeekSlot{3, 47};
+    addOption(1, {40, 41, 42, 43, 44, 45, 46, 47}, "KLM5", 3, 1, "KLM6");
+    if (staysOvernight) {
+      addOption(1, {0, 1, 2}, "KLM5", 4, 1, "KLM6");
+    }
+    AircraftRecord& placed = optionStatic("KLM5", 1, 51);
+    placed.parkedSlot = WeekSlot{3, 40};
+    placed.spare = "KLM6";
+    gf_parkingAdjustments(false);
+    EXPECT_EQ(g_staticAircraft[0].simState == kInSimulator, staysOvernight);
+    if (staysOvernight) {
+      EXPECT_TRUE(g_parkCandidates.empty());
+      continue;
+    }
+    // Shown again under its coupled callsign, as parked since it came.
+    ASSERT_EQ(g_parkCandidates.size(), 1U);
+    const ParkCandidate& again = g_parkCandidates[0];
+    EXPECT_FALSE(again.stays);
+    EXPECT_EQ(again.callsign, "KLM5");
+    EXPECT_EQ(again.callsign2, "KLM6");
+    EXPECT_EQ(again.offset, 7);
+    EXPECT_EQ(again.standIndex, 1);
+    EXPECT_TRUE(g_parkingBusy.load());  // the placement follows
+    g_paxByType["B738"] = {"Boeing 737-800 KLM"};
+    gf_placeOneStatic();
+    ASSERT_EQ(g_staticAircraft.size(), 2U);
+    EXPECT_EQ(g_staticAircraft[1].callsign, "KLM6*");
+    EXPECT_EQ(g_staticAircraft[1].parkedSlot, (WeekSlot{3, 40}));
+  }
+}
+
+// ---- with the parked traffic of the service --------------------------------------------
+
+class RenewalWithParkedTraffic : public Renewal {
+ protected:
+  void SetUp() override {
+    Renewal::SetUp();
+    hcy::setTimeScale(100.0);
+    server.start();
+    ::setenv("HLCR_RT_HOST", server.baseUrl().c_str(), 1);
+    g_trafficClient.guid.store("g-3");
+    g_dbModels = {"B738"};
+    g_dbLarge = {"B738"};
+    makeStands(3);
+    {
+      std::lock_guard lock(g_parkAirportMutex);
+      g_parkAirport = Airport{"EHAM", "AMS", g_stands[1].latitude, g_stands[1].longitude, -11.0F};
+    }
+    g_nowSlot = gf_weekSlotNow();
+  }
+
+  void TearDown() override {
+    server.stop();
+    hcy::setTimeScale(1.0);
+    Renewal::TearDown();
+  }
+
+  // The service reports one B738 parked on the stand now.
+  void reportParked(int standIndex, const std::string& hexId, const std::string& callsign) {
+    hcy::standin::ParkedAircraft aircraft;
+    aircraft.hexId = hexId;
+    aircraft.latitude = g_stands.at(static_cast<std::size_t>(standIndex - 1)).latitude;
+    aircraft.longitude = g_stands.at(static_cast<std::size_t>(standIndex - 1)).longitude;
+    aircraft.stand = "P" + std::to_string(standIndex);
+    aircraft.type = "B738";
+    aircraft.registration = "";
+    aircraft.callsign = callsign;
+    aircraft.seen = hcy::systemEpochSeconds();
+    parked_.push_back(aircraft);
+  }
+
+  void answerParked() {
+    server.queueReply(hcy::standin::Route::ParkedTraffic,
+                      hcy::test::jsonReply(hcy::standin::gf_parkedTrafficReply(hcy::standin::gf_parkedData(parked_))));
+  }
+
+  hcy::standin::ServiceStandin server;
+
+ private:
+  std::vector<hcy::standin::ParkedAircraft> parked_;
+};
+
+TEST_F(RenewalWithParkedTraffic, SwitchingToParkedTrafficOnlyReplacesTheOptionStatics) {
+  RT_PARKTRAFFIC_ONLY.value = true;
+  addOption(1, {static_cast<int>(g_nowSlot.load().slot())}, "KLM5", static_cast<int>(g_nowSlot.load().weekday()));
+  optionStatic("KLM5", 1, 61).parkedSlot = g_nowSlot.load();
+  reportParked(3, "4840a1", "TRA1");
+  answerParked();
+  gf_parkingAdjustments(true);
+  EXPECT_EQ(g_staticAircraft[0].simState, kRemoved);
+  EXPECT_THAT(g_removeIdQueue, ElementsAre(61U));
+  EXPECT_THAT(candidateStands(), ElementsAre(3));
+  EXPECT_TRUE(logHas("ParkTraffic changes: 1 to be removed, 1 to be added"));
+}
+
+TEST_F(RenewalWithParkedTraffic, WithoutAnAnswerTheOptionStaticsStay) {
+  RT_PARKTRAFFIC_ONLY.value = true;
+  optionStatic("KLM5", 1, 61);
+  server.queueReply(hcy::standin::Route::ParkedTraffic,
+                    hcy::test::jsonReply(hcy::standin::gf_parkedTrafficReply(hcy::standin::gf_parkedData({}), 500)));
+  gf_parkingAdjustments(true);
+  EXPECT_EQ(g_staticAircraft[0].simState, kInSimulator);
+  EXPECT_TRUE(g_removeIdQueue.empty());
+}
+
+TEST_F(RenewalWithParkedTraffic, ParkedTrafficStaticStaysWhileReportedAndGoesWhenItFlies) {
+  AircraftRecord& reported = addStatic("TRA1*", 1, 0, g_nowSlot.load(), 71);
+  reported.parkedHexId = 0x4840a1;
+  reported.callsignCopy = "TRA1";
+  AircraftRecord& flying = addStatic("TRA2*", 2, 0, g_nowSlot.load(), 72);
+  flying.parkedHexId = 0x4840a2;
+  {
+    std::lock_guard lock(g_trafficClient.idMutex);
+    g_trafficClient.liveHexIds = {0x4840a2};
+  }
+  reportParked(1, "4840a1", "TRA1");
+  answerParked();
+  gf_parkingAdjustments(false);
+  EXPECT_EQ(g_staticAircraft[0].simState, kInSimulator);
+  EXPECT_EQ(g_staticAircraft[1].simState, kRemoved);
+  EXPECT_THAT(g_removeIdQueue, ElementsAre(72U));
+  EXPECT_TRUE(g_parkCandidates.empty());  // the reported one is the aircraft in place
+}
+
+}  // namespace
