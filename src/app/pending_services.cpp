@@ -174,7 +174,6 @@ bool lf_readMyParkAirports() {
   return true;
 }
 
-void gf_scanAddonAirports() { lf_enter("gf_scanAddonAirports"); }
 void gf_checkParkAirport(bool go) { lf_enter(fmt::format("gf_checkParkAirport({})", go)); }
 void gf_clearReservedStand() { lf_enter("gf_clearReservedStand"); }
 

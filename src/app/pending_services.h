@@ -70,7 +70,6 @@ void gf_liveryMatchingSummary();
 // ---- airports, stands and static parking ----------------------------------------
 
 bool lf_readMyParkAirports();
-void gf_scanAddonAirports();
 void gf_checkParkAirport(bool go);
 void gf_clearReservedStand();
 bool gf_checkReservedStand(bool apply, std::string& message);

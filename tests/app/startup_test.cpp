@@ -5,8 +5,12 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "app/tick_loop.h"
 #include "app/version_update.h"
@@ -24,6 +28,11 @@ using hcy::test::readFile;
 using hcy::test::waitUntil;
 using hcy::test::writeFile;
 using testing::HasSubstr;
+
+constexpr const char* kAirportScanStarts =
+    "++++++++++++++++++++++++ airports scan starts +++++++++++++++++++++++++++++";
+constexpr const char* kAirportScanEnds =
+    "-------------------------- airports scan ends    ----------------------------";
 
 class StartUpTest : public AppTest {
  protected:
@@ -55,10 +64,18 @@ TEST_F(StartUpTest, WithoutDocsFolderShowsError41AndDoesNothingElse) {
 
 TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   makeInstallation({{"MAX_LIVE", "120"}, {"LATERAL_RANGE", "25"}});
+  // The add-on airport scan runs between the livery scan and the flight-plan
+  // folder, and clears its setting.
+  bool airportScanBeforeLiveries = true;
+  bool airportScanEndedBeforeFlightPlans = false;
+  pending::onCall("gf_scanLiveries", [&] { airportScanBeforeLiveries = logHas(kAirportScanStarts); });
+  pending::onCall("gf_createFlightPlanFolder", [&] { airportScanEndedBeforeFlightPlans = logHas(kAirportScanEnds); });
   startUpToTrafficRun();
+  EXPECT_FALSE(airportScanBeforeLiveries);
+  EXPECT_TRUE(airportScanEndedBeforeFlightPlans);
+  EXPECT_EQ(storedValue("SCAN_AIRPORTS"), "false");
   const std::vector<std::string> order = {"gf_enableControlsAfterStart", "gf_readDbase",
-                                          "gf_scanLiveries",
-                                          "gf_scanAddonAirports",        "gf_createFlightPlanFolder",
+                                          "gf_scanLiveries",             "gf_createFlightPlanFolder",
                                           "lf_readMyParkAirports",       "gf_autoRange",
                                           "gf_initTrafficEngine",        "gf_reserveLiveryTables"};
   int previous = -1;
@@ -114,7 +131,7 @@ TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
   pending::onCall("gf_scanLiveries", [] { requestExit(USER_CLOSED_SIM, 0); });
   lf_startUpHLCR();
   waitForExits();
-  EXPECT_FALSE(called("gf_scanAddonAirports"));
+  EXPECT_FALSE(logHas(kAirportScanStarts));
   EXPECT_FALSE(called("gf_createFlightPlanFolder"));
   EXPECT_FALSE(called("gf_initTrafficEngine"));
   EXPECT_TRUE(logHas("Exiting: USER CLOSED SIM"));
@@ -122,9 +139,18 @@ TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
 
 TEST_F(StartUpTest, ExitDuringTheAirportScanEndsBeforeTheParkAirports) {
   makeInstallation();
-  pending::onCall("gf_scanAddonAirports", [] { requestExit(USER_CLOSED_SIM, 0); });
-  lf_startUpHLCR();
+  // The scan waits in its reading of the airport names until the test has
+  // asked for the exit.
+  ASSERT_EQ(mkfifo("input/airports_msfs_names.xml", 0600), 0);
+  std::thread worker([] { lf_startUpHLCR(); });
+  const bool scanning = waitUntil([] { return logHas(kAirportScanStarts); });
+  requestExit(USER_CLOSED_SIM, 0);
+  // Opening the other end lets the reading go on; it finds no names.
+  { std::ofstream release("input/airports_msfs_names.xml"); }
+  worker.join();
   waitForExits();
+  ASSERT_TRUE(scanning);
+  EXPECT_TRUE(logHas(kAirportScanEnds));
   EXPECT_FALSE(called("gf_createFlightPlanFolder"));
   EXPECT_FALSE(called("lf_readMyParkAirports"));
   EXPECT_EQ(logCount("Exiting: USER CLOSED SIM"), 1);
