@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint32_t kHeaderSize = 0x38;  // bytes
-constexpr std::size_t kMinimumWords = 15;
+constexpr std::size_t kMinimumBytes = 60;
 constexpr std::size_t kSectionTableWord = 14;  // byte 56
 constexpr std::uint32_t kAirportSection = 3;
 constexpr std::uint32_t kSectionSkipped = 0x10000;
@@ -151,8 +151,11 @@ void lf_decodeFile(const fs::path& path) {
   if (!bytes) {
     return;
   }
+  if (bytes->size() < kMinimumBytes) {
+    return;
+  }
   const BglWords words = lf_toWords(*bytes);
-  if (words.size() < kMinimumWords || words[1] != kHeaderSize) {
+  if (words[1] != kHeaderSize) {
     return;
   }
   const std::uint32_t sections = words[5];
