@@ -182,4 +182,17 @@ TEST_F(AddonAirportScan, NoMoreTasksAtOnceThanTheLimit) {
   }
 }
 
+TEST_F(AddonAirportScan, TbloExportDropsTropicalSimsKmciAndSaysWhenNothingIsToLearn) {
+  g_dbPublisherGroups = {{"TropicalSim"}};
+  writeFile("sim/Community/tropicalsim-kmci/scenery/kmci.bgl", lf_airportFile("KMCI"));
+  writeFile("sim/Community/tropicalsim-mmun/scenery/mmun.bgl", lf_airportFile("MMUN"));
+
+  const std::vector<std::string> log = lf_scan();
+
+  EXPECT_FALSE(fs::exists("airports/my_thirdparty/KMCI.xml"));
+  EXPECT_TRUE(fs::exists("airports/my_thirdparty/MMUN.xml"));
+  EXPECT_THAT(log, Contains("All your third party airports are done, no off line learning needed."));
+  EXPECT_FALSE(fs::exists(g_tbloFolder));
+}
+
 }  // namespace
