@@ -94,9 +94,8 @@ void lf_startTask(const fs::path& file, std::deque<std::future<void>>& pending) 
 
 void lf_removeAirportScanLog() {
   std::error_code error;
-  if (fs::exists(g_airportScanLogPath, error) && !fs::remove(g_airportScanLogPath, error)) {
-    gf_log("problems with removing previous files (maybe still open?)");
-  } else if (error) {
+  const bool present = fs::exists(g_airportScanLogPath, error);
+  if (error || (present && !fs::remove(g_airportScanLogPath, error))) {
     gf_log("problems with removing previous files (maybe still open?)");
   }
 }
