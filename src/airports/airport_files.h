@@ -25,6 +25,11 @@ struct Apf {
   // one. True when the file was written. The old file is replaced only by a
   // complete new one.
   bool save(const std::filesystem::path& path, int mode) const;
+  // An add-on airport decoded from its BGL file (name = its ICAO code):
+  // fills BGLpath and the publisher fields and writes a link file when the
+  // maker's archive holds the airport. True when linked; `archivedCount` is
+  // the archived file's stand count, 0 when unknown.
+  bool linkArchived(const std::string& bglPath, int& archivedCount);
 
   std::string name;  // ICAO code; also the file's base name
   std::string airport_name;

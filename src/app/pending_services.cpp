@@ -31,7 +31,7 @@ std::vector<std::string> g_calls;  // guarded by g_callsMutex
 std::string g_failNext;            // guarded by g_callsMutex
 std::vector<std::pair<std::string, std::function<void()>>> g_actions;  // guarded by g_callsMutex
 
-void lf_enter(std::string name) {
+[[maybe_unused]] void lf_enter(std::string name) {
   std::function<void()> action;
   {
     std::lock_guard lock(g_callsMutex);
@@ -89,5 +89,4 @@ void onCall(std::string name, std::function<void()> action) {
 
 // ---- airports, stands and static parking ----------------------------------------
 
-void gf_scanAddonAirports() { lf_enter("gf_scanAddonAirports"); }
 

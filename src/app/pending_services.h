@@ -42,4 +42,3 @@ void onCall(std::string name, std::function<void()> action);
 
 // ---- airports, stands and static parking ----------------------------------------
 
-void gf_scanAddonAirports();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "airports/addon_airport_scan.h"
 #include "airports/airport_data.h"
 #include "airports/park_airports.h"
 #include "app/pending_services.h"

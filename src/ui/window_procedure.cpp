@@ -8,7 +8,8 @@
 
 #include "airports/apf_state.h"
 #include "airports/apf_state.h"
-#include "airports/interim_window.h"
+#include "airports/addon_airport_files.h"
+#include "airports/static_parking_place.h"
 #include "airports/stand_learning.h"
 #include "airports/static_parking_place.h"
 #include "app/pending_services.h"

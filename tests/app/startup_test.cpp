@@ -5,8 +5,12 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "airports/park_airports.h"
 #include "app/tick_loop.h"
@@ -28,6 +32,11 @@ using hcy::test::readFile;
 using hcy::test::waitUntil;
 using hcy::test::writeFile;
 using testing::HasSubstr;
+
+constexpr const char* kAirportScanStarts =
+    "++++++++++++++++++++++++ airports scan starts +++++++++++++++++++++++++++++";
+constexpr const char* kAirportScanEnds =
+    "-------------------------- airports scan ends    ----------------------------";
 
 class StartUpTest : public AppTest {
  protected:
@@ -84,7 +93,9 @@ TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   EXPECT_TRUE(std::filesystem::exists(g_dataFolder / "orig_dest"));
   ASSERT_EQ(g_parkAirports.size(), 1U);
   EXPECT_EQ(g_parkAirports.front().stand, "B12");
-  // The airport data base, the livery index, then the park airports.
+  EXPECT_EQ(storedValue("SCAN_AIRPORTS"), "false");
+  // The airport data base, the livery index, the add-on airport scan, then
+  // the park airports.
   const std::vector<std::string> lines = logLines();
   const auto at = [&lines](const std::string& text) {
     const auto found = std::find_if(lines.begin(), lines.end(),
@@ -94,6 +105,8 @@ TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   };
   EXPECT_LT(at("airports read from \"input/airports_msfs.xml\""), at("liveries read from output/LiveriesScanned.xml"));
   EXPECT_LT(at("liveries read from output/LiveriesScanned.xml"), at("1 park airport read from \"my_park_airports.txt\""));
+  EXPECT_LT(at("liveries read from output/LiveriesScanned.xml"), at(kAirportScanStarts));
+  EXPECT_LT(at(kAirportScanEnds), at("1 park airport read from \"my_park_airports.txt\""));
   EXPECT_TRUE(g_dbaseLoaded);
   // The run gave the livery tables their room before it began.
   EXPECT_GE(g_genericBizjetModels.capacity(), 128U);
@@ -166,31 +179,32 @@ TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
       requestExit(USER_CLOSED_SIM, 0);
     }
   });
-  // The exit takes the aircraft out before it removes the plan folder: by
-  // then no folder must have been made.
-  bool plansMade = false;
-  pending::onCall("gf_removeAllStatic", [&] { plansMade = std::filesystem::exists(g_dataFolder / "orig_dest"); });
   lf_startUpHLCR();
   waitForExits();
   EXPECT_TRUE(logHas("++++++++++++++++++++++++ liveries scan automatic starts ++++++++++++++++++++++++++++++++"));
   EXPECT_FALSE(logHas("1 liverie found in " + (folder() / "sim/Community/user-aitraffic-test").string()));
   EXPECT_FALSE(g_liveriesProcessed.load());
-  EXPECT_FALSE(called("gf_scanAddonAirports"));
-  ASSERT_TRUE(called("gf_removeAllStatic"));
-  EXPECT_FALSE(plansMade);
+  EXPECT_FALSE(logHas(kAirportScanStarts));
+  EXPECT_FALSE(std::filesystem::exists(g_dataFolder / "orig_dest"));
   EXPECT_TRUE(logHas("Exiting: USER CLOSED SIM"));
 }
 
 TEST_F(StartUpTest, ExitDuringTheAirportScanEndsBeforeTheParkAirports) {
   makeInstallation();
   writeFile("airports/my_park_airports.txt", "EHAM\n");
-  pending::onCall("gf_scanAddonAirports", [] { requestExit(USER_CLOSED_SIM, 0); });
-  bool plansMade = false;
-  pending::onCall("gf_removeAllStatic", [&] { plansMade = std::filesystem::exists(g_dataFolder / "orig_dest"); });
-  lf_startUpHLCR();
+  // The scan waits in its reading of the airport names until the test has
+  // asked for the exit.
+  ASSERT_EQ(mkfifo("input/airports_msfs_names.xml", 0600), 0);
+  std::thread worker([] { lf_startUpHLCR(); });
+  const bool scanning = waitUntil([] { return logHas(kAirportScanStarts); });
+  requestExit(USER_CLOSED_SIM, 0);
+  // Opening the other end lets the reading go on; it finds no names.
+  { std::ofstream release("input/airports_msfs_names.xml"); }
+  worker.join();
   waitForExits();
-  ASSERT_TRUE(called("gf_removeAllStatic"));
-  EXPECT_FALSE(plansMade);
+  ASSERT_TRUE(scanning);
+  EXPECT_TRUE(logHas(kAirportScanEnds));
+  EXPECT_FALSE(std::filesystem::exists(g_dataFolder / "orig_dest"));
   EXPECT_TRUE(g_parkAirports.empty());
   EXPECT_EQ(logCount("Exiting: USER CLOSED SIM"), 1);
 }

@@ -1,0 +1,199 @@
+#include "airports/addon_airport_files.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include "airports/airport_data.h"
+#include "airports/airport_archives.h"
+#include "airports/package_publishers.h"
+#include "airports/scan_log.h"
+#include "core/data_folders.h"
+#include "core/parameters.h"
+#include "core/text.h"
+#include "core/text_files.h"
+#include "core/utf.h"
+#include "liveries/aircraft_dbase.h"
+#include "liveries/aircraft_lookups.h"
+
+namespace fs = std::filesystem;
+
+std::mutex g_bglLinkMutex;
+std::atomic<bool> g_airportScanSucceeded{false};
+std::atomic<int> g_tbloCount{0};
+
+namespace {
+
+constexpr const char* kSimaddon = "simaddon";
+constexpr const char* kUnknown = "unknown";
+
+// Generated files and TBLO entries: one writer at a time, so that two tasks
+// decoding the same airport never write one file at once (the later one
+// wins). Never taken together with g_bglLinkMutex.
+std::mutex g_addonWriteMutex;
+
+// A code that names a file of its own in our folders: the data base's codes
+// are outside input, and a separator or a dot name would leave the folder.
+bool lf_isPlainFileName(const std::string& code) {
+  return !code.empty() && code != "." && code != ".." && code.find_first_of("/\\:") == std::string::npos;
+}
+
+void lf_createFolder(const fs::path& folder) {
+  std::error_code error;
+  if (fs::is_directory(folder, error)) {
+    return;
+  }
+  fs::create_directories(folder, error);
+  if (error) {
+    throw fs::filesystem_error("create_directory", folder, error);
+  }
+}
+
+bool lf_linkSimaddon(const std::string& icao) {
+  const std::optional<std::string> archivePath = lf_simaddonArchivePath(icao);
+  if (!archivePath) {
+    gf_addScanLogLine(fmt::format("{} does not exist as simaddon", icao));
+    return false;
+  }
+  gf_writeTextFile(*archivePath, g_mySimaddonFolder / gf_icaoTxtPath(icao), true);
+  gf_addScanLogLine(fmt::format("{} airport {} linked to {}", kSimaddon, icao, *archivePath));
+  return true;
+}
+
+bool lf_linkThirdparty(const std::string& publisher, const std::string& icao, int& archivedCount) {
+  const std::optional<std::string> archivePath = lf_thirdpartyArchivePath(publisher, icao, archivedCount);
+  if (!archivePath) {
+    gf_addScanLogLine(fmt::format("thirdparty {} {} does not exist", publisher, icao));
+    return false;
+  }
+  gf_writeTextFile(*archivePath, g_myThirdpartyFolder / gf_icaoTxtPath(icao), true);
+  gf_addScanLogLine(fmt::format("thirdparty airport {} linked to {}", icao, *archivePath));
+  return true;
+}
+
+// The ICAO code of a not recognised airport: its file name, the title of
+// its package's manifest, or a -code- in its path; empty when none fits.
+std::string lf_notRecognisedIcao(const fs::path& bglPath, const std::string& pathText) {
+  std::string stem = gf_pathToUtf8(bglPath.stem());
+  std::transform(stem.begin(), stem.end(), stem.begin(),
+                 [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+  if (stem.size() == 4 && gf_findAirport(stem)) {
+    gf_addScanLogLine(fmt::format("Not recognised airport has ICAO code \"{}\" as BGL stem", stem));
+    return stem;
+  }
+  const std::optional<ManifestInfo> manifest = lf_searchManifest(pathText);
+  if (!manifest) {
+    return {};
+  }
+  for (const Airport& airport : g_airports) {
+    if (!airport.code.empty() && manifest->title.compare(0, airport.code.size(), airport.code) == 0) {
+      gf_addScanLogLine(fmt::format("Not recognised airport has ICAO \"{}\" in title \"{}\" of manifest",
+                                    airport.code, manifest->title));
+      return airport.code;
+    }
+  }
+  for (const Airport& airport : g_airports) {
+    if (gf_inAirportList(pathText, airport)) {
+      gf_addScanLogLine(
+          fmt::format("Not recognised airport has ICAO \"{}\" in BGL path \"{}\"", airport.code, pathText));
+      return airport.code;
+    }
+  }
+  gf_addScanLogLine(fmt::format("==================> Not recognised airport lost ... \"{}\"", pathText));
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> lf_simaddonArchivePath(const std::string& icao) {
+  if (!g_dbSimAddons20.contains(icao)) {
+    return std::nullopt;
+  }
+  return fmt::format("archive/{}/{}.xml", kSimaddon, icao);
+}
+
+std::optional<std::string> lf_thirdpartyArchivePath(const std::string& publisher, const std::string& icao,
+                                                    int& archivedCount) {
+  std::string escaped;
+  for (const char c : publisher) {
+    escaped += c == ' ' ? std::string("%20") : std::string(1, c);
+  }
+  const std::vector<ThirdPartyEntry>& entries = MSFS_2020.value ? g_dbThirdParties20 : g_dbThirdParties24;
+  const lf_readPrefixedNumber readCount{publisher, icao, archivedCount};
+  for (const ThirdPartyEntry& entry : entries) {
+    if (entry.publisher == publisher && std::any_of(entry.airports.begin(), entry.airports.end(), readCount)) {
+      return fmt::format("archive/thirdparty/{}/{}.xml", escaped, icao);
+    }
+  }
+  return std::nullopt;
+}
+
+bool Apf::linkArchived(const std::string& bglPath, int& archivedCount) {
+  const std::lock_guard<std::mutex> lock(g_bglLinkMutex);
+  BGLpath = bglPath;
+  PublisherInfo found = gf_findPublisher(BGLpath);
+  publisher = std::move(found.publisher);
+  manufacturer = std::move(found.manufacturer);
+  creator = std::move(found.creator);
+  title = std::move(found.title);
+  archivedCount = 0;
+  if (publisher == kUnknown || !lf_isPlainFileName(name)) {
+    return false;
+  }
+  const bool linked = publisher == kSimaddon ? lf_linkSimaddon(name) : lf_linkThirdparty(publisher, name, archivedCount);
+  if (linked) {
+    g_airportScanSucceeded = true;
+  }
+  return linked;
+}
+
+void lf_generateAirportFile(Apf& apf, int helipads) {
+  if (apf.stands.empty() || !lf_isPlainFileName(apf.name)) {
+    return;
+  }
+  const fs::path& folder = apf.publisher == kSimaddon ? g_mySimaddonFolder : g_myThirdpartyFolder;
+  const std::string fileName = gf_pathToUtf8(gf_icaoXmlPath(apf.name));
+  const std::size_t count = apf.stands.size();
+  std::string line = fmt::format("Generated {}: {} position{}", fileName, count, count >= 2 ? "s" : "");
+  if (helipads > 0) {
+    line += fmt::format(", of which {} helipad{}", helipads, helipads == 1 ? "" : "s");
+  }
+  gf_addScanLogLine(std::move(line));
+  std::stable_sort(apf.stands.begin(), apf.stands.end(), [](const Stand& a, const Stand& b) { return a.id < b.id; });
+  const fs::path file = folder / gf_icaoXmlPath(apf.name);
+  const std::lock_guard<std::mutex> lock(g_addonWriteMutex);
+  lf_createFolder(folder);
+  if (apf.save(file, 1)) {
+    g_airportScanSucceeded = true;
+  } else {
+    gf_addScanLogLine(fmt::format("{}Generating {} did not succeed", "===> ", gf_pathToUtf8(file)));
+  }
+}
+
+void lf_notRecognisedAirport(const fs::path& bglPath) {
+  const std::string pathText = gf_pathToUtf8(bglPath);
+  gf_addScanLogLine(fmt::format("\n==> Not recognised airport {}", pathText));
+  const std::string icao = lf_notRecognisedIcao(bglPath, pathText);
+  if (icao.empty()) {
+    return;
+  }
+  Apf apf;
+  apf.name = icao;
+  int archivedCount = 0;
+  if (apf.linkArchived(pathText, archivedCount) || apf.publisher == kSimaddon || !lf_isPlainFileName(icao)) {
+    return;
+  }
+  const std::string fileName = gf_pathToUtf8(gf_icaoXmlPath(icao));
+  {
+    const std::lock_guard<std::mutex> lock(g_addonWriteMutex);
+    lf_createFolder(g_tbloFolder);
+    // Plain text despite its name: the offline learners take it as is.
+    gf_writeTextFile(fmt::format("{}\n{} by {}, title: {} crea: {} manu: {}", pathText, icao, apf.publisher,
+                                 apf.title, apf.creator, apf.manufacturer),
+                     g_tbloFolder / fileName, true);
+  }
+  gf_addScanLogLine(fmt::format("==> TBLO entry {} created ", fileName));
+  ++g_tbloCount;
+}

@@ -1,0 +1,30 @@
+// The scan of the installed add-on airports: walks the simulator's package
+// folders, hands every BGL file with an airport section to a decoding task
+// of its own (at most g_taskLimit at once), writes the scan's own log to
+// output/info/AirportsScanLog.txt and offers the generated third party
+// airport files for offline learning in the TBLO folder.
+//
+// Runs on the start-up worker when SCAN_AIRPORTS is set, and clears it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern const std::filesystem::path g_airportScanLogPath;
+extern const char* const g_fsBaseName;  // "fs-base": the simulator's own base package
+
+// The whole scan.
+void gf_scanAddonAirports();
+
+// Scans the roots, writes the scan log and runs the TBLO export; true when
+// this or an earlier scan of the process linked or generated an airport.
+bool lf_scanAirportRoots(const std::vector<std::filesystem::path>& roots);
+void lf_scanAirportRoot(const std::filesystem::path& root);
+void lf_scanAirportFolder(const std::filesystem::path& root);
+
+// Paths the scan never looks into: too long for the simulator, its base
+// package, aircraft and other packages that hold no airport of their own.
+bool lf_skipScanPath(const std::string& path);
+// ".BGL" or ".bgl".
+bool lf_isBglFile(const std::string& extension);

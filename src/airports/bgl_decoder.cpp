@@ -1,0 +1,411 @@
+#include "airports/bgl_decoder.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+
+#include "airports/addon_airport_files.h"
+#include "airports/airport_data.h"
+#include "airports/scan_log.h"
+#include "core/log.h"
+#include "core/parameters.h"
+#include "core/scan_tasks.h"
+#include "core/text.h"
+#include "core/utf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kHeaderSize = 0x38;  // bytes
+constexpr std::size_t kMinimumBytes = 60;
+constexpr std::size_t kSectionTableWord = 14;  // byte 56
+constexpr std::uint32_t kAirportSection = 3;
+constexpr std::uint32_t kSectionSkipped = 0x10000;
+constexpr std::uint32_t kAirportRecord = 0x56;
+constexpr std::uint32_t kHelipadRecord = 0x26;
+constexpr std::uint32_t kParkingListRecord = 0xE7;
+// MSFS 2024 keeps some airports in a newer record the decoder cannot read.
+constexpr std::uint32_t kNotRecognisedRecord = 0x113;
+constexpr std::size_t kAirportFixedWords = 17;  // 68 bytes before the sub-records
+constexpr std::size_t kParkingFixedWords = 14;  // 56 bytes of each parking entry
+
+constexpr double kLatitudePerUnit = 180.0 / 536870912.0;        // 2^29 units for 180 degrees
+constexpr double kLongitudePerUnit = 360.0 / (3.0 * 268435456.0);  // 3 * 2^28 units for 360 degrees
+constexpr double kFeetPerMetre = 3.2808399;
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kFullCircle = 6.283185307179586;
+constexpr int kLowestAltitude = -20;     // feet
+constexpr int kHighestAltitude = 10000;  // feet
+
+constexpr const char* kSuffixes[] = {"a", "b", "c", "d", "e", "f"};
+
+std::uint32_t lf_word(const BglWords& words, std::size_t index) {
+  if (index >= words.size()) {
+    throw std::out_of_range(fmt::format("BGL word {} beyond the end of the file ({} words)", index, words.size()));
+  }
+  return words[index];
+}
+
+float lf_float(const BglWords& words, std::size_t index) { return std::bit_cast<float>(lf_word(words, index)); }
+
+std::uint32_t lf_recordId(const BglWords& words, std::size_t position) { return lf_word(words, position) & 0xFFFF; }
+
+// Bytes 2..5 of a record: its size in bytes, signed.
+std::int32_t lf_recordSize(const BglWords& words, std::size_t position) {
+  const std::uint32_t low = lf_word(words, position) >> 16;
+  const std::uint32_t high = lf_word(words, position + 1) & 0xFFFF;
+  return static_cast<std::int32_t>(low | (high << 16));
+}
+
+std::optional<std::string> lf_readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+BglWords lf_toWords(const std::string& bytes) {
+  BglWords words((bytes.size() + 3) / 4, 0);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    words[i / 4] |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * (i % 4));
+  }
+  return words;
+}
+
+struct Position {
+  double latitude = 0.0;
+  double longitude = 0.0;
+};
+
+Position lf_position(const BglWords& words, std::size_t longitudeWord, std::size_t latitudeWord) {
+  return {90.0 - lf_word(words, latitudeWord) * kLatitudePerUnit,
+          lf_word(words, longitudeWord) * kLongitudePerUnit - 180.0};
+}
+
+// Inside the globe, and not the null area that stands for "no position".
+bool lf_usable(const Position& p) {
+  if (!(p.latitude >= -90.0 && p.latitude <= 90.0 && p.longitude >= -180.0 && p.longitude <= 180.0)) {
+    return false;
+  }
+  return !(p.latitude >= 0.0 && p.latitude <= 0.0009 && p.longitude >= 0.0 && p.longitude <= 0.05);
+}
+
+int lf_altitudeFeet(std::uint32_t millimetres) {
+  const double feet = std::round(millimetres * kFeetPerMetre / 1000.0);
+  return (feet < kLowestAltitude || feet > kHighestAltitude) ? 0 : static_cast<int>(feet);
+}
+
+// The stand ids of the same id family: the base id, or it with a suffix.
+bool lf_inFamily(const std::string& id, const std::string& base) {
+  if (id == base) {
+    return true;
+  }
+  return id.size() == base.size() + 1 && id.compare(0, base.size(), base) == 0 && id.back() >= 'a' &&
+         id.back() <= 'f';
+}
+
+// gf_taskDone exactly once, however the task ends.
+struct TaskDoneGuard {
+  TaskDoneGuard() = default;
+  TaskDoneGuard(const TaskDoneGuard&) = delete;
+  TaskDoneGuard& operator=(const TaskDoneGuard&) = delete;
+  ~TaskDoneGuard() { gf_taskDone(); }
+};
+
+// Walks the records of one airport section from `first` to the end of the
+// file; false when the whole file was handed over as not recognised.
+bool lf_walkRecords(std::size_t first, const BglWords& words, const fs::path& path) {
+  std::size_t position = first;
+  for (;;) {
+    const std::uint32_t id = lf_recordId(words, position);
+    const std::int32_t size = lf_recordSize(words, position);
+    if (!MSFS_2020.value && id == kNotRecognisedRecord) {
+      lf_notRecognisedAirport(path);
+      return false;
+    }
+    if (id == kAirportRecord) {
+      bool valid = false;
+      const std::string icao = lf_decodeIdentifierOrRegionCode(lf_word(words, position + 10), valid);
+      if (valid) {
+        lf_decodeAirport(position, words, size / 4, icao, path);
+      }
+    }
+    const std::int64_t next = static_cast<std::int64_t>(position) + size / 4;
+    if (next <= static_cast<std::int64_t>(position) || next >= static_cast<std::int64_t>(words.size())) {
+      return true;
+    }
+    position = static_cast<std::size_t>(next);
+  }
+}
+
+void lf_decodeFile(const fs::path& path) {
+  const std::optional<std::string> bytes = lf_readBytes(path);
+  if (!bytes) {
+    return;
+  }
+  if (bytes->size() < kMinimumBytes) {
+    return;
+  }
+  const BglWords words = lf_toWords(*bytes);
+  if (words[1] != kHeaderSize) {
+    return;
+  }
+  const std::uint32_t sections = words[5];
+  for (std::uint32_t i = 0; i < sections; ++i) {
+    const std::size_t entry = kSectionTableWord + 5 * static_cast<std::size_t>(i);
+    if (lf_word(words, entry) != kAirportSection || (lf_word(words, entry + 1) & kSectionSkipped) != 0) {
+      continue;
+    }
+    const std::size_t subsection = lf_word(words, entry + 3) / 4;
+    const std::size_t first = lf_word(words, subsection + 2) / 4;
+    if (first >= words.size()) {
+      continue;
+    }
+    if (!lf_walkRecords(first, words, path)) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string lf_decodeIdentifierOrRegionCode(std::uint32_t value, bool& valid) {
+  std::string text;
+  bool blank = false;
+  try {
+    std::uint32_t number = value >> 5;
+    if (number > 37) {
+      std::vector<std::uint32_t> digits;
+      while (number > 37) {
+        digits.push_back(number % 38);
+        number /= 38;
+      }
+      digits.push_back(number);
+      for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit) {
+        if (*digit == 0) {
+          text += ' ';
+          blank = true;
+        } else if (*digit >= 2 && *digit <= 11) {
+          text += static_cast<char>(*digit + 46);
+        } else {
+          text += static_cast<char>(*digit + 53);
+        }
+      }
+    }
+  } catch (const std::exception&) {
+    gf_logString(fmt::format("! Exception in {}", "lf_decodeIdentifierOrRegionCode"));
+    blank = text.find(' ') != std::string::npos;
+  }
+  valid = text.size() == 4 && !blank;
+  return text;
+}
+
+std::string lf_parkingNamePrefix(unsigned nameCode) {
+  static constexpr const char* kPrefixes[] = {"", "r", "p", "np", "ep", "sep", "sp", "swp", "wp", "nwp", "g", ""};
+  if (nameCode < std::size(kPrefixes)) {
+    return kPrefixes[nameCode];
+  }
+  return std::string(1, static_cast<char>(nameCode + 53));
+}
+
+void lf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, AirportWork& work) {
+  const float size = lf_float(words, position + 7);
+  const Position place = lf_position(words, position + 3, position + 4);
+  const std::string placeText = gf_latLonText(place.latitude, place.longitude);
+  if (!lf_usable(place)) {
+    gf_addScanLogLine("lat/lon helipad incorrect (skipped): " + placeText);
+    return;
+  }
+  // A broken size would give a stand no aircraft fits on, and "nan" in the file.
+  if (!std::isfinite(size)) {
+    gf_addScanLogLine(fmt::format("skipped helipad with size {:.1F} meters, in {}", size, apf.BGLpath));
+    return;
+  }
+  const bool twice = std::any_of(work.helipads.begin(), work.helipads.end(), [&](const auto& known) {
+    return known.first == place.latitude && known.second == place.longitude;
+  });
+  if (twice) {
+    gf_addScanLogLine("double helipad " + apf.airport_name + " (skipped) " + placeText);
+    return;
+  }
+  work.helipads.emplace_back(place.latitude, place.longitude);
+  apf.stands.emplace_back(fmt::format("helipad{}", work.helipadCounter), std::vector<StandOption>{},
+                          StandPlace{place.latitude, place.longitude, 0.0}, size * 0.5, false, false, true);
+  ++work.helipadCounter;
+}
+
+void lf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf, std::set<std::string>& ids,
+                            bool& duplicate, const fs::path& path) {
+  const std::string pathText = gf_pathToUtf8(path);
+  const std::uint32_t count = lf_word(words, position + 1) >> 16;
+  std::size_t entry = position + 2;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t head = lf_word(words, entry);
+    const std::size_t current = entry;
+    entry += kParkingFixedWords + (head >> 24);
+    const float radius = lf_float(words, current + 1);
+    // Written so that a NaN radius is skipped too.
+    if (!(radius > 1.0F && radius < 200.0F)) {
+      gf_addScanLogLine(fmt::format("skipped position with radius {:.1F} meters, in {}", radius, pathText));
+      continue;
+    }
+    const unsigned type = (head >> 8) & 0xF;
+    const std::string plainId = lf_parkingNamePrefix(head & 0x3F) + std::to_string((head >> 12) & 0xFFF);
+    if (type == 0 || type == 12 || type == 13) {
+      continue;  // not a stand
+    }
+    const Position place = lf_position(words, current + 7, current + 8);
+    if (!lf_usable(place)) {
+      gf_addScanLogLine(fmt::format("lat/lon: {}, incorrect (skipped) ", gf_latLonText(place.latitude, place.longitude)));
+      continue;
+    }
+    const float degrees = lf_float(words, current + 2);
+    if (!std::isfinite(degrees)) {
+      gf_addScanLogLine(fmt::format("skipped position with heading {:.1F}, in {}", degrees, pathText));
+      continue;
+    }
+    std::string id = plainId;
+    bool suffixed = false;
+    if (!ids.insert(id).second) {
+      duplicate = true;
+      id.clear();
+      for (const char* suffix : kSuffixes) {
+        if (ids.insert(plainId + suffix).second) {
+          id = plainId + suffix;
+          suffixed = true;
+          break;
+        }
+      }
+      if (id.empty()) {
+        gf_addScanLogLine(fmt::format("{}Warning more then 6 the same ids {}, in {}", "===> ", plainId, pathText));
+        continue;
+      }
+    }
+    const double heading = degrees == 0.0F ? kFullCircle : degrees * kDegToRad;
+    Stand& stand = apf.stands.emplace_back(id, std::vector<StandOption>{},
+                                           StandPlace{place.latitude, place.longitude, heading}, radius, type == 5,
+                                           (type >= 1 && type <= 7) || type == 14, false);
+    stand.matched = suffixed;
+  }
+}
+
+void lf_renumberDuplicateIds(Apf& apf) {
+  for (;;) {
+    const auto marked = std::find_if(apf.stands.begin(), apf.stands.end(), [](const Stand& s) { return s.matched; });
+    if (marked == apf.stands.end()) {
+      return;
+    }
+    const std::string base = marked->id.substr(0, marked->id.size() - 1);
+    std::vector<Stand*> family;
+    for (Stand& stand : apf.stands) {
+      if (lf_inFamily(stand.id, base)) {
+        stand.matched = false;
+        family.push_back(&stand);
+      }
+    }
+    std::stable_sort(family.begin(), family.end(), [](const Stand* a, const Stand* b) { return a->radius > b->radius; });
+    for (std::size_t i = 0; i < family.size(); ++i) {
+      family[i]->id = i == 0 ? base : base + kSuffixes[i - 1];
+    }
+  }
+}
+
+void lf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t sizeWords, const std::string& icao,
+                      const fs::path& path) {
+  Apf apf;
+  apf.name = icao;
+  int archivedCount = 0;
+  const bool linked = apf.linkArchived(gf_pathToUtf8(path), archivedCount);
+  if (!MSFS_2020.value && linked) {
+    return;
+  }
+  apf.altitude = lf_altitudeFeet(lf_word(words, record + 5));
+  apf.RT_traffic_week = 0;
+  apf.Qf_real = 0;
+  apf.Qf_soft = 0;
+  if (const auto name = g_airportNames.find(icao); name != g_airportNames.end()) {
+    apf.airport_name = name->second;
+  }
+  AirportWork work;
+  const std::int64_t end = static_cast<std::int64_t>(record) + sizeWords;
+  std::int64_t position = static_cast<std::int64_t>(record + kAirportFixedWords);
+  while (position < end) {
+    const auto at = static_cast<std::size_t>(position);
+    const std::uint32_t id = lf_recordId(words, at);
+    const std::int32_t size = lf_recordSize(words, at);
+    if (id == kHelipadRecord) {
+      lf_addHelipad(at, words, apf, work);
+    } else if (id == kParkingListRecord) {
+      bool duplicate = false;
+      lf_addParkingPositions(at, words, apf, work.ids, duplicate, path);
+      if (duplicate) {
+        lf_renumberDuplicateIds(apf);
+      }
+      break;
+    }
+    if (size / 4 <= 0) {
+      break;
+    }
+    position += size / 4;
+  }
+  for (Stand& stand : apf.stands) {
+    stand.matched = false;
+  }
+  const int count = static_cast<int>(apf.stands.size());
+  const bool moreThanArchived = count > archivedCount && apf.publisher != "simaddon";
+  if (moreThanArchived) {
+    gf_addScanLogLine(fmt::format("{}{} has {} parkpos while archived one has {}", "===> ", icao, count, archivedCount));
+  }
+  if (!linked || moreThanArchived) {
+    lf_generateAirportFile(apf, work.helipadCounter - 1);
+  }
+}
+
+bool lf_hasAirportSection(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) {
+    return false;
+  }
+  const std::streamoff fileSize = in.tellg();
+  if (fileSize <= 14) {
+    return false;
+  }
+  // The header is read as 14 words even from a file shorter than that.
+  std::string head(56, '\0');
+  in.seekg(0);
+  in.read(head.data(), static_cast<std::streamsize>(std::min<std::streamoff>(fileSize, 56)));
+  const std::uint64_t sections = lf_toWords(head)[5];
+  if (sections == 0 || static_cast<std::uint64_t>(fileSize) <= 56 + 20 * sections) {
+    return false;
+  }
+  std::string table(static_cast<std::size_t>(20 * sections), '\0');
+  in.seekg(56);
+  if (!in.read(table.data(), static_cast<std::streamsize>(table.size()))) {
+    return false;
+  }
+  const BglWords words = lf_toWords(table);
+  for (std::uint64_t i = 0; i < sections; ++i) {
+    if (words[5 * i] == kAirportSection) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void lf_toParkingPositions(const fs::path& path) {
+  const TaskDoneGuard done;
+  try {
+    lf_decodeFile(path);
+  } catch (const std::exception&) {
+    gf_logError(fmt::format("Exception in lf_toParkingPositions: {}", gf_pathToUtf8(path)));
+    throw;
+  }
+}

@@ -1,0 +1,49 @@
+// The decoder of the BGL files of installed add-on airports: one scan task
+// per file reads its airport records and turns each valid airport into an
+// airport file (a link to the maker's archived file, or a file generated
+// from the decoded parking positions and helipads).
+//
+// Only the few fields we need are read; the file is seen as little-endian
+// 32-bit words, and any read past its end is a std::out_of_range error.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "airports/airport_files.h"
+
+// The task body for one BGL file. Ends with gf_taskDone on every way out;
+// an error is logged and thrown on to the scan.
+void lf_toParkingPositions(const std::filesystem::path& path);
+
+// Quick test for the scan: the file's section table lists an airport
+// section.
+bool lf_hasAirportSection(const std::filesystem::path& path);
+
+// A packed identifier: base 38 digits above the low 5 bits. `valid` when it
+// gives exactly 4 characters without a blank.
+std::string lf_decodeIdentifierOrRegionCode(std::uint32_t value, bool& valid);
+
+// The stand-id prefix of a parking name code (0..63).
+std::string lf_parkingNamePrefix(unsigned nameCode);
+
+// What one airport's decoding keeps while it reads the sub-records.
+struct AirportWork {
+  std::set<std::string> ids;  // parking stand ids given so far
+  int helipadCounter = 1;     // number of the next helipad
+  std::vector<std::pair<double, double>> helipads;  // latitude, longitude of those added
+};
+
+using BglWords = std::vector<std::uint32_t>;
+
+void lf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t sizeWords, const std::string& icao,
+                      const std::filesystem::path& path);
+void lf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, AirportWork& work);
+void lf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf, std::set<std::string>& ids,
+                            bool& duplicate, const std::filesystem::path& path);
+// Letters the stands of one id by decreasing radius: the largest keeps the
+// plain id.
+void lf_renumberDuplicateIds(Apf& apf);

@@ -1,0 +1,11 @@
+#include "airports/scan_log.h"
+
+#include <utility>
+
+std::vector<std::string> g_airportScanLog;
+std::mutex g_airportScanLogMutex;
+
+void gf_addScanLogLine(std::string line) {
+  const std::lock_guard<std::mutex> lock(g_airportScanLogMutex);
+  g_airportScanLog.push_back(std::move(line));
+}

@@ -1,0 +1,208 @@
+// What a decoded add-on airport becomes: a link to the archived file, a
+// generated airport file, or a TBLO entry for offline learning.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "airports/addon_airport_files.h"
+#include "airports/airport_data.h"
+#include "airports/scan_log.h"
+#include "core/data_folders.h"
+#include "core/parameters.h"
+#include "core/utf.h"
+#include "liveries/aircraft_dbase.h"
+#include "liveries/aircraft_lookups.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hcy::test::readFile;
+using hcy::test::writeFile;
+using testing::Contains;
+using testing::HasSubstr;
+
+class AddonAirportFiles : public hcy::test::InTempFolder {
+ protected:
+  void SetUp() override {
+    g_airportScanLog.clear();
+    g_airportScanSucceeded = false;
+    g_tbloCount = 0;
+    MSFS_2020.value = true;
+    g_dbPublisherGroups = {{"Some Publisher", "SomePub"}};
+    g_dbSimAddons20 = {"KSEA"};
+    g_dbThirdParties20 = {{"Other", {"LOWI7"}}, {"Some Publisher", {"EHAM5", "LOWI100"}}};
+    g_dbThirdParties24 = {{"Some Publisher", {"LOWI40"}}};
+    g_airports = {Airport{"EGLL", "LHR", 51.47, -0.45, 83.0F}, Airport{"EHAM", "AMS", 52.3, 4.76, -11.0F}};
+    fs::create_directories(g_mySimaddonFolder);
+    fs::create_directories(g_myThirdpartyFolder);
+  }
+
+  std::string lf_pathText(const std::string& relative) const { return gf_pathToUtf8(folder() / relative); }
+
+  static std::vector<std::string> lf_log() {
+    const std::lock_guard<std::mutex> lock(g_airportScanLogMutex);
+    return g_airportScanLog;
+  }
+
+  static Stand lf_stand(const std::string& id, bool helipad = false) {
+    return Stand(id, {}, StandPlace{52.3, 4.76, 1.0}, 30.0, false, !helipad, helipad);
+  }
+};
+
+TEST_F(AddonAirportFiles, SimulatorAddOnsAreLinkedOnlyWhenTheDataBaseListsThem) {
+  Apf listed;
+  listed.name = "KSEA";
+  int count = -1;
+  EXPECT_TRUE(listed.linkArchived(lf_pathText("Official/microsoft-airport-ksea/scenery/a.bgl"), count));
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(listed.publisher, "simaddon");
+  EXPECT_EQ(readFile("airports/my_simaddon/KSEA.txt"), "archive/simaddon/KSEA.xml\n");
+  EXPECT_THAT(lf_log(), Contains("simaddon airport KSEA linked to archive/simaddon/KSEA.xml"));
+  EXPECT_TRUE(g_airportScanSucceeded);
+
+  g_airportScanSucceeded = false;
+  Apf unlisted;
+  unlisted.name = "KBFI";
+  EXPECT_FALSE(unlisted.linkArchived(lf_pathText("Official/microsoft-airport-kbfi/scenery/a.bgl"), count));
+  EXPECT_FALSE(fs::exists("airports/my_simaddon/KBFI.txt"));
+  EXPECT_THAT(lf_log(), Contains("KBFI does not exist as simaddon"));
+  EXPECT_FALSE(g_airportScanSucceeded);
+}
+
+TEST_F(AddonAirportFiles, ThirdPartyLinkOfThePublisherOfTheServedSimulator) {
+  Apf airport;
+  airport.name = "LOWI";
+  const std::string bgl = lf_pathText("Community/somepub-lowi/scenery/a.bgl");
+  int count = 0;
+  EXPECT_TRUE(airport.linkArchived(bgl, count));
+  EXPECT_EQ(airport.BGLpath, bgl);
+  EXPECT_EQ(airport.publisher, "Some Publisher");
+  EXPECT_EQ(count, 100);
+  EXPECT_EQ(readFile("airports/my_thirdparty/LOWI.txt"), "archive/thirdparty/Some%20Publisher/LOWI.xml\n");
+  EXPECT_THAT(lf_log(), Contains("thirdparty airport LOWI linked to archive/thirdparty/Some%20Publisher/LOWI.xml"));
+
+  MSFS_2020.value = false;
+  EXPECT_TRUE(airport.linkArchived(bgl, count));
+  EXPECT_EQ(count, 40);
+
+  Apf notListed;
+  notListed.name = "EGLL";
+  EXPECT_FALSE(notListed.linkArchived(bgl, count));
+  EXPECT_EQ(count, 0);
+  EXPECT_THAT(lf_log(), Contains("thirdparty Some Publisher EGLL does not exist"));
+
+  Apf unknown;
+  unknown.name = "EHAM";
+  EXPECT_FALSE(unknown.linkArchived(lf_pathText("Community/nobody/scenery/a.bgl"), count));
+  EXPECT_EQ(unknown.publisher, "unknown");
+  EXPECT_FALSE(fs::exists("airports/my_thirdparty/EHAM.txt"));
+}
+
+TEST_F(AddonAirportFiles, GeneratedFileNamesItsStandsAndHelipads) {
+  struct Case {
+    std::vector<std::string> ids;
+    int helipads;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"g1"}, 0, "Generated ABCD.xml: 1 position"},
+      {{"g1", "helipad1"}, 1, "Generated ABCD.xml: 2 positions, of which 1 helipad"},
+      {{"helipad1", "helipad2", "helipad3"}, 3, "Generated ABCD.xml: 3 positions, of which 3 helipads"},
+  };
+  for (const Case& c : cases) {
+    g_airportScanLog.clear();
+    Apf apf;
+    apf.name = "ABCD";
+    apf.publisher = "unknown";
+    for (const std::string& id : c.ids) {
+      apf.stands.push_back(lf_stand(id, id.starts_with("helipad")));
+    }
+    lf_generateAirportFile(apf, c.helipads);
+    EXPECT_EQ(lf_log(), std::vector<std::string>{c.line});
+  }
+  EXPECT_TRUE(g_airportScanSucceeded);
+}
+
+TEST_F(AddonAirportFiles, GeneratedFileGoesToThePublishersFolderWithItsStandsSortedById) {
+  Apf simaddon;
+  simaddon.name = "KBFI";
+  simaddon.publisher = "simaddon";
+  simaddon.altitude = 21;
+  simaddon.stands = {lf_stand("g2"), lf_stand("B10"), lf_stand("B9"), lf_stand("helipad1", true)};
+  fs::remove_all(g_mySimaddonFolder);  // made when missing
+  lf_generateAirportFile(simaddon, 1);
+  const std::string text = readFile("airports/my_simaddon/KBFI.xml");
+  const std::size_t b10 = text.find("id=\"B10\"");
+  const std::size_t b9 = text.find("id=\"B9\"");
+  const std::size_t g2 = text.find("id=\"g2\"");
+  const std::size_t heli = text.find("id=\"helipad1\"");
+  ASSERT_NE(heli, std::string::npos);
+  EXPECT_LT(b10, b9);
+  EXPECT_LT(b9, g2);
+  EXPECT_LT(g2, heli);
+  EXPECT_THAT(text, HasSubstr(R"(<parameter name="altitude" value="21" />)"));
+
+  Apf none;
+  none.name = "EHAM";
+  none.publisher = "Some Publisher";
+  lf_generateAirportFile(none, 0);
+  EXPECT_FALSE(fs::exists("airports/my_thirdparty/EHAM.xml"));
+  none.stands = {lf_stand("g1")};
+  lf_generateAirportFile(none, 0);
+  EXPECT_TRUE(fs::exists("airports/my_thirdparty/EHAM.xml"));
+}
+
+TEST_F(AddonAirportFiles, NotRecognisedAirportFindsItsCode) {
+  writeFile("Community/pkg-title/manifest.json", R"({"title": "EGLL London Heathrow"})");
+  writeFile("Community/pkg-none/manifest.json", R"({"title": "London"})");
+  struct Case {
+    std::string path;
+    std::string line;
+    bool entry;
+  };
+  const std::vector<Case> cases = {
+      {"Community/a/scenery/egll.bgl", "Not recognised airport has ICAO code \"EGLL\" as BGL stem", true},
+      {"Community/pkg-title/scenery/egll_apron.bgl",
+       "Not recognised airport has ICAO \"EGLL\" in title \"EGLL London Heathrow\" of manifest", true},
+      {"Community/pkg-none/my-egll-scenery/apron.bgl", "Not recognised airport has ICAO \"EGLL\" in BGL path \"", true},
+      {"Community/pkg-none/my_egll_scenery/apron.bgl", "==================> Not recognised airport lost ... \"", false},
+      {"Community/no-manifest/x.bgl", "\n==> Not recognised airport ", false},
+  };
+  for (const Case& c : cases) {
+    g_airportScanLog.clear();
+    fs::remove_all(g_tbloFolder);
+    lf_notRecognisedAirport(folder() / c.path);
+    const std::vector<std::string> log = lf_log();
+    EXPECT_EQ(log.front(), "\n==> Not recognised airport " + lf_pathText(c.path));
+    bool found = false;
+    for (const std::string& line : log) {
+      found = found || line.starts_with(c.line);
+    }
+    EXPECT_TRUE(found) << c.path;
+    EXPECT_EQ(fs::exists("TBLO/EGLL.xml"), c.entry) << c.path;
+  }
+  EXPECT_EQ(g_tbloCount.load(), 3);
+}
+
+TEST_F(AddonAirportFiles, TbloEntryOnlyForAnAirportNoArchiveHolds) {
+  const std::string unknown = lf_pathText("Community/unknown-pkg/scenery/eham.bgl");
+  writeFile("Community/unknown-pkg/manifest.json", R"({"manufacturer": "ab", "creator": "cd", "title": "Amsterdam"})");
+  lf_notRecognisedAirport(folder() / "Community/unknown-pkg/scenery/eham.bgl");
+  EXPECT_EQ(readFile("TBLO/EHAM.xml"),
+            unknown + "\nEHAM by unknown, title: Amsterdam crea: cd manu: ab\n");
+  EXPECT_THAT(lf_log(), Contains("==> TBLO entry EHAM.xml created "));
+  EXPECT_EQ(g_tbloCount.load(), 1);
+
+  // Linked to the archive, or a simulator add-on: no entry.
+  lf_notRecognisedAirport(folder() / "Community/somepub-eham/scenery/eham.bgl");
+  lf_notRecognisedAirport(folder() / "Official/microsoft-airport-egll/scenery/egll.bgl");
+  EXPECT_TRUE(fs::exists("airports/my_thirdparty/EHAM.txt"));
+  EXPECT_FALSE(fs::exists("TBLO/EGLL.xml"));
+  EXPECT_EQ(g_tbloCount.load(), 1);
+}
+
+}  // namespace

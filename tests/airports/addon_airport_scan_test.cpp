@@ -1,0 +1,199 @@
+// The add-on airport scan over a simulator package folder written by the
+// test: which files it decodes, its tasks, its log, the TBLO folder and the
+// setting it clears.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "airports/addon_airport_files.h"
+#include "airports/addon_airport_scan.h"
+#include "airports/airport_data.h"
+#include "airports/scan_log.h"
+#include "core/data_folders.h"
+#include "core/parameters.h"
+#include "core/scan_tasks.h"
+#include "core/utf.h"
+#include "liveries/aircraft_dbase.h"
+#include "liveries/aircraft_lookups.h"
+#include "support/bgl_builder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
+#include "ui/main_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace hcy::test;
+using testing::Contains;
+using testing::HasSubstr;
+using testing::Not;
+
+std::string lf_airportFile(const std::string& icao) {
+  BglParking parking;
+  return bglFile({bglAirport(icao, 0, {bglParkingList({parking})})});
+}
+
+class AddonAirportScan : public InTempFolder {
+ protected:
+  void SetUp() override {
+    g_airportScanLog.clear();
+    g_airportScanSucceeded = false;
+    g_tbloCount = 0;
+    g_runningTasks = 0;
+    g_taskLimit = 4;
+    MSFS_2020.value = true;
+    SCAN_AIRPORTS.value = true;
+    MSFS_INSTALL_PATH.setValue(gf_pathToUtf8(folder() / "sim"));
+    MSFS_2024_INSTALL_PATH.setValue(gf_pathToUtf8(folder() / "sim"));
+    g_dbPublisherGroups = {};
+    g_dbSimAddons20 = {"KSEA"};
+    g_airports = {Airport{"EHAM", "AMS", 52.3, 4.76, -11.0F}};
+    fs::create_directories("input");
+    fs::create_directories(g_parametersPath.parent_path());
+    lf_createFolders();
+    fs::create_directories("sim/Community");
+  }
+
+  // Runs the scan; the lines it wrote to Log.txt.
+  static std::vector<std::string> lf_scan() { return loggedLines([] { gf_scanAddonAirports(); }); }
+
+  static std::vector<std::string> lf_scanLog() { return splitLines(readFile(g_airportScanLogPath)); }
+};
+
+TEST_F(AddonAirportScan, PathsAndExtensions) {
+  EXPECT_TRUE(lf_skipScanPath("C:\\Community\\my-aircraft-pack\\scenery\\x.bgl"));
+  EXPECT_TRUE(lf_skipScanPath("C:\\Community\\fsltl-traffic-base"));
+  EXPECT_TRUE(lf_skipScanPath("C:\\Official\\OneStore\\fs-base-genericairports"));
+  EXPECT_TRUE(lf_skipScanPath(std::string(250, 'x')));
+  EXPECT_FALSE(lf_skipScanPath(std::string(249, 'x')));
+  EXPECT_FALSE(lf_skipScanPath("C:\\Community\\Aircraft-free-scenery"));  // the words are case-sensitive
+  EXPECT_TRUE(lf_isBglFile(".BGL"));
+  EXPECT_TRUE(lf_isBglFile(".bgl"));
+  EXPECT_FALSE(lf_isBglFile(".Bgl"));
+}
+
+TEST_F(AddonAirportScan, ScansTheCandidateFilesOfBothRootsAndClearsItsSetting) {
+  writeFile("sim/Official/OneStore/microsoft-airport-ksea/scenery/AIRPORT.BGL", lf_airportFile("KSEA"));
+  writeFile("sim/Community/pkg-eham/scenery/airport.bgl", lf_airportFile("EHAM"));
+  writeFile("sim/Community/my-aircraft-pack/scenery/x.bgl", lf_airportFile("LOWI"));
+  writeFile("sim/Community/fsltl-pack/scenery/x.bgl", lf_airportFile("LOWW"));
+  writeFile("sim/Community/pkg/scenery/AIRPORT.Bgl", lf_airportFile("EDDF"));
+  writeFile("sim/Community/pkg/scenery_heliports/x.bgl", lf_airportFile("EDDM"));
+  writeFile("sim/Community/pkg/statics/x.bgl", lf_airportFile("EDDB"));
+  writeFile("sim/Community/pkg/scenery/objects.bgl", bglFile({bglAirport("EDDK", 0, {})}, {BglSection{4, 0, 0}}));
+  writeFile("airports/my_thirdparty/OLD1.xml", "an earlier scan's file");
+  writeFile("input/airports_msfs_names.xml", R"(<AirportNames><airport ICAO="EHAM" name="Schiphol" /></AirportNames>)");
+
+  const std::vector<std::string> log = lf_scan();
+
+  EXPECT_EQ(readFile("airports/my_simaddon/KSEA.txt"), "archive/simaddon/KSEA.xml\n");
+  EXPECT_TRUE(fs::exists("airports/my_thirdparty/EHAM.xml"));
+  EXPECT_THAT(readFile("airports/my_thirdparty/EHAM.xml"), HasSubstr("Schiphol"));
+  EXPECT_FALSE(fs::exists("airports/my_thirdparty/OLD1.xml"));
+  for (const char* skipped : {"LOWI", "LOWW", "EDDF", "EDDM", "EDDB", "EDDK"}) {
+    EXPECT_FALSE(fs::exists(std::string("airports/my_thirdparty/") + skipped + ".xml")) << skipped;
+  }
+  const std::vector<std::string> scanLog = lf_scanLog();
+  const auto official = std::find(scanLog.begin(), scanLog.end(),
+                                  "Scanning for addon airports in " + gf_pathToUtf8(folder() / "sim" / "Official"));
+  const auto community = std::find(scanLog.begin(), scanLog.end(),
+                                   "Scanning for addon airports in " + gf_pathToUtf8(folder() / "sim" / "Community"));
+  EXPECT_LT(official, community);
+  EXPECT_NE(community, scanLog.end());
+  EXPECT_THAT(log, Contains("++++++++++++++++++++++++ airports scan starts +++++++++++++++++++++++++++++"));
+  EXPECT_THAT(log, Contains(gf_pathToUtf8(g_airportScanLogPath) + " written"));
+  EXPECT_THAT(log, Contains("Airports scan successful"));
+  EXPECT_THAT(log, Contains("-------------------------- airports scan ends    ----------------------------"));
+  EXPECT_FALSE(SCAN_AIRPORTS.value);
+  EXPECT_THAT(readFile(g_parametersPath), HasSubstr(R"(name="SCAN_AIRPORTS" value="false")"));
+  EXPECT_TRUE(g_airportNames.empty());
+  EXPECT_FALSE(fs::exists(g_tbloFolder));
+}
+
+TEST_F(AddonAirportScan, Msfs2024ScansOnlyCommunityAndKeepsTheTbloEntriesOfTheScan) {
+  MSFS_2020.value = false;
+  writeFile("sim/Official/OneStore/microsoft-airport-ksea/scenery/AIRPORT.BGL", lf_airportFile("KSEA"));
+  writeFile("sim/Community/unknown-pkg/scenery/eham.bgl",
+            bglFile({bglRecord(0x113, std::string(10, '\0')), bglAirport("EHAM", 0, {})}));
+  writeFile("TBLO/LOWI.xml", "an entry of an earlier scan");
+  writeFile("airports/my_simaddon/KBFI.xml", "downloaded for MSFS 2024");
+
+  lf_scan();
+
+  EXPECT_FALSE(fs::exists("airports/my_simaddon/KSEA.txt"));
+  EXPECT_TRUE(fs::exists("airports/my_simaddon/KBFI.xml"));
+  EXPECT_TRUE(fs::exists("TBLO/EHAM.xml"));
+  EXPECT_FALSE(fs::exists("TBLO/LOWI.xml"));
+  EXPECT_EQ(g_tbloCount.load(), 1);
+}
+
+TEST_F(AddonAirportScan, FailingFilesAndMissingRootsDoNotStopTheScan) {
+  std::string broken = lf_airportFile("LOWI");
+  bglPatch(broken, 56 + 12, 100000);  // its subsection lies past the end
+  writeFile("sim/Community/a-pkg/scenery/broken.bgl", broken);
+  writeFile("sim/Community/b-pkg/scenery/eham.bgl", lf_airportFile("EHAM"));
+
+  const std::vector<std::string> log = lf_scan();
+
+  EXPECT_TRUE(fs::exists("airports/my_thirdparty/EHAM.xml"));
+  EXPECT_THAT(log, Contains(gf_pathToUtf8(folder() / "sim" / "Official") + " does not exist, skipped!"));
+  int futs = 0;
+  for (const std::string& line : lf_scanLog()) {
+    futs += line.find("futs") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(futs, 1);
+  EXPECT_EQ(g_runningTasks.load(), 0);
+}
+
+TEST_F(AddonAirportScan, NothingFoundGivesTheWarningAndNoSuccess) {
+  MSFS_INSTALL_PATH.setValue(gf_pathToUtf8(folder() / "aircraft-stuff"));
+  writeFile("aircraft-stuff/Community/pkg/scenery/eham.bgl", lf_airportFile("EHAM"));
+
+  const std::vector<std::string> log = lf_scan();
+
+  EXPECT_FALSE(fs::exists("airports/my_thirdparty/EHAM.xml"));
+  EXPECT_THAT(log, Contains("Warning: Scan has not found any add-on airports"));
+  EXPECT_THAT(log, Not(Contains("Airports scan successful")));
+  EXPECT_FALSE(SCAN_AIRPORTS.value);
+}
+
+TEST_F(AddonAirportScan, NoMoreTasksAtOnceThanTheLimit) {
+  const char* codes[] = {"EHAM", "EHRD", "EHEH", "EHGG", "EHBK", "EDDF", "EDDM", "EDDB", "EDDK", "EDDL"};
+  for (const char* code : codes) {
+    writeFile(std::string("sim/Community/pkg-") + code + "/scenery/airport.bgl", lf_airportFile(code));
+  }
+  std::atomic<bool> scanning{true};
+  std::atomic<int> most{0};
+  std::thread watcher([&] {
+    while (scanning) {
+      most = std::max(most.load(), g_runningTasks.load());
+    }
+  });
+  lf_scan();
+  scanning = false;
+  watcher.join();
+  EXPECT_LE(most.load(), 4);
+  for (const char* code : codes) {
+    EXPECT_TRUE(fs::exists(std::string("airports/my_thirdparty/") + code + ".xml")) << code;
+  }
+}
+
+TEST_F(AddonAirportScan, TbloExportDropsTropicalSimsKmciAndSaysWhenNothingIsToLearn) {
+  g_dbPublisherGroups = {{"TropicalSim"}};
+  writeFile("sim/Community/tropicalsim-kmci/scenery/kmci.bgl", lf_airportFile("KMCI"));
+  writeFile("sim/Community/tropicalsim-mmun/scenery/mmun.bgl", lf_airportFile("MMUN"));
+
+  const std::vector<std::string> log = lf_scan();
+
+  EXPECT_FALSE(fs::exists("airports/my_thirdparty/KMCI.xml"));
+  EXPECT_TRUE(fs::exists("airports/my_thirdparty/MMUN.xml"));
+  EXPECT_THAT(log, Contains("All your third party airports are done, no off line learning needed."));
+  EXPECT_FALSE(fs::exists(g_tbloFolder));
+}
+
+}  // namespace
