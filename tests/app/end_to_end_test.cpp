@@ -1,17 +1,21 @@
 // The whole program, started the way a user starts it, against the stand-in
 // program (RealTraffic and downloads, bundled Heathrow scenario) and the
 // simulated simulator: it logs in, receives the buffered history and live
-// batches, follows the user aircraft and ends with "USER CLOSED SIM" when its
-// window is closed, leaving nothing behind.
+// batches, turns them into AI aircraft that move in the simulator, follows
+// the user aircraft and ends with "USER CLOSED SIM" when its window is
+// closed, leaving nothing behind.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
 
 #include <csignal>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "support/log_capture.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -25,6 +29,28 @@ using namespace std::chrono_literals;
 using hcy::test::writeFile;
 
 class EndToEndTest : public hcy::test::InTempFolder {};
+
+// The simulated simulator's trace (frame, seconds, object id, ATC id,
+// latitude, longitude, ...) shows one AI object at two different places.
+bool lf_someObjectMoved(const std::string& trace) {
+  std::map<std::string, std::string> firstPlace;
+  for (const std::string& line : hcy::test::splitLines(trace)) {
+    std::vector<std::string> fields;
+    std::stringstream row(line);
+    for (std::string field; std::getline(row, field, ',');) {
+      fields.push_back(field);
+    }
+    if (fields.size() < 6 || fields[0] == "frame") {
+      continue;
+    }
+    const std::string place = fields[4] + "," + fields[5];
+    const auto [entry, inserted] = firstPlace.emplace(fields[2], place);
+    if (!inserted && entry->second != place) {
+      return true;
+    }
+  }
+  return false;
+}
 
 TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
   const fs::path run = fs::current_path();
@@ -91,6 +117,11 @@ TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
   EXPECT_NE(standinLog.find("location traffic box", buffered), std::string::npos) << standinLog;
   EXPECT_NE(standinLog.find("weather at 51.4713 -0.4880"), std::string::npos) << standinLog;
   EXPECT_EQ(log.find("end-to-end-key"), std::string::npos);
+
+  // The live traffic became AI aircraft: created with the livery that
+  // matches their airline and type, and moved by the engine from then on.
+  EXPECT_NE(log.find(" =1= Demo "), std::string::npos) << log;
+  EXPECT_TRUE(lf_someObjectMoved(readFile(run / "ai_positions.csv"))) << "no AI aircraft moved in the simulator";
 
   // Nothing left behind: the settings file is well-formed and a second
   // start finds the single-instance lock free.
