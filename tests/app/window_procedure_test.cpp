@@ -163,10 +163,13 @@ TEST_F(WindowTest, RestartBeginsANewStartUpAfterItsCountdown) {
   g_liveriesProcessed = true;
   ASSERT_TRUE(initInstance(nullptr, L"HLCR"));
   hcy::test::writeFile("Callsign2ObjectId.txt", "from an earlier run\n");
+  ASSERT_EQ(simstandin::openAttempts(), 0);
   requestExit(RESTART, 3);
-  // The new worker reaches the traffic run again: the traffic engine's first
-  // start deletes the live list of an earlier run.
-  ASSERT_TRUE(win32_standin::pumpUntil([] { return !std::filesystem::exists("Callsign2ObjectId.txt"); }));
+  // The new worker reaches the traffic run again: its link to the simulator
+  // tries to connect. The reset before the countdown has deleted the live
+  // list of the earlier run.
+  ASSERT_TRUE(win32_standin::pumpUntil([] { return simstandin::openAttempts() > 0; }));
+  EXPECT_FALSE(std::filesystem::exists("Callsign2ObjectId.txt"));
   EXPECT_TRUE(g_isRestart);
   const std::vector<std::string> lines = splitLines(readFile("Log.txt"));
   const auto countdown = std::find(lines.begin(), lines.end(), "Restarting after 3 seconds");

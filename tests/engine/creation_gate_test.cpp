@@ -28,7 +28,8 @@ class CreationGate : public hcy::test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    g_paxByType["B738"] = {"Boeing 737-800 KLM"};
+    // The airline's own livery of the type: the callsign gives the airline.
+    g_paxByAirlineType["KLM"]["B738"] = {"Boeing 737-800 KLM"};
     g_userOnGround = false;
     g_userPosition.latitude = kBaseLat + 1.0;  // 60 nm away, high up
     g_userPosition.longitude = kBaseLon;
@@ -116,14 +117,14 @@ TEST_F(CreationGate, RefusalsFlagTheAircraftForRemoval) {
          a.airline = "KLM";
          g_noMatchSet.insert(a.typeAndRegText());
        }},
-      {"no livery at all", [](LiveAircraft&) { g_paxByType.clear(); }},
+      {"no livery at all", [](LiveAircraft&) { g_paxByAirlineType.clear(); }},
   };
   for (const Case& c : cases) {
     g_liveAircraft.clear();
     g_ghostCallsigns.clear();
     g_noMatchSet.clear();
     BLOCK_CALLSIGN.setValue("");
-    g_paxByType["B738"] = {"Boeing 737-800 KLM"};
+    g_paxByAirlineType["KLM"]["B738"] = {"Boeing 737-800 KLM"};
     LiveAircraft& aircraft = waiting({sample(1000, true, 200.0), sample(2000, true, 200.0, 0.01)});
     c.arrange(aircraft);
     gf_creationGate(aircraft);
@@ -232,6 +233,7 @@ class StandPlacement : public CreationGate {
     stand.latitude = kBaseLat + 0.0002;  // 22 m north of the reports
     stand.longitude = kBaseLon;
     stand.heading = 1.5;
+    stand.radius = 0.0108;  // 20 m: room for a B738's 17.9 m half span
     g_stands = {stand};
   }
 };

@@ -36,7 +36,7 @@ class CreationRoad : public LinkTest {
   void SetUp() override {
     LinkTest::SetUp();
     hcy::test::gf_fillTestDataBase();
-    g_paxByType["B738"] = {kTitle};
+    g_paxByAirlineType["KLM"]["B738"] = {kTitle};  // the airline of the callsign
     simstandin::UserAircraft user;
     user.position.latitude = kUserLat;
     user.position.longitude = kUserLon;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <numbers>
 
 #include "airports/static_parking_place.h"
@@ -84,10 +85,11 @@ TEST_F(Settle, IdentifiedObjectSettlesForTwoSecondsThenIsConfigured) {
   EXPECT_EQ(a.simState, kInSimulator);
   EXPECT_TRUE(g_lightsToggleList.empty());
   (void)aircraft;
-  // On the ground and taxiing: engines started, taxi lights, flaps for take-off.
+  // Identified on the ground: gear down at once. Settled and taxiing: engines
+  // started, taxi lights, flaps for take-off.
   using P = std::pair<std::uint32_t, std::uint32_t>;
   EXPECT_THAT(queuedEvents(120),
-              testing::ElementsAre(P{kEvSpoilers, 0}, P{kEvEngineAutoStart, 0}, P{kEvNavLights, 1},
+              testing::ElementsAre(P{kEvGear, 1}, P{kEvSpoilers, 0}, P{kEvEngineAutoStart, 0}, P{kEvNavLights, 1},
                                    P{kEvBeaconLights, 1}, P{kEvLandingLights, 0}, P{kEvTaxiLights, 1},
                                    P{kEvStrobes, 0}, P{kEvLogoLights, 1}, P{kEvCabinLights, 1}, P{kEvThrottle, 0},
                                    P{kEvFlaps, 3072}));
@@ -207,12 +209,28 @@ TEST_F(Settle, StaticObjectSettlesWithoutToggles) {
   parked.callsign = "STAT7*";
   parked.simState = kCreationRequested;
   g_staticAircraft = {parked};
+  NAV_LIGHTS_WHILE_PARKED.value = true;
+  simstandin::setCallLog(true);
   gf_pushSimEvent(lf_event(StaticCreated, 180, 7));
-  drain(200);
+  drain(199);
+  EXPECT_EQ(g_staticAircraft[0].simState, kCreationRequested);
+  EXPECT_TRUE(queuedEvents(180).empty());
+  drain();
   EXPECT_EQ(g_staticAircraft[0].simState, kInSimulator);
   EXPECT_EQ(g_staticAircraft[0].objectId, 180U);
-  EXPECT_TRUE(queuedEvents(180).empty());
   EXPECT_TRUE(g_lightsToggleList.empty());
+  // No light toggles during the settle period, then the parked configuration
+  // (the cabin light is a draw).
+  const auto calls = simstandin::calls();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const auto& c) { return c.call == simstandin::Call::TransmitClientEvent; }),
+            0);
+  using P = std::pair<std::uint32_t, std::uint32_t>;
+  EXPECT_THAT(queuedEvents(180),
+              testing::ElementsAre(P{kEvThrottle, 0}, P{kEvFlaps, 0}, P{kEvEngineAutoShutdown, 0},
+                                   P{kEvNavLights, 1}, P{kEvBeaconLights, 0}, P{kEvLandingLights, 0},
+                                   P{kEvTaxiLights, 0}, P{kEvStrobes, 0}, P{kEvLogoLights, 1},
+                                   testing::Pair(static_cast<std::uint32_t>(kEvCabinLights), testing::_)));
 }
 
 TEST_F(Settle, EntryOfAnObjectRemovedWhileSettlingIsDropped) {
