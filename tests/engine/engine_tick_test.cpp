@@ -100,6 +100,7 @@ TEST_F(EngineTick, StaticWorkWaitsWhileALiveCreationWaits) {
   g_engineTicks = 1;
   g_liveCreateQueue = {request("LIVE1")};
   g_staticCreateQueue = {request("STAT1*"), request("STAT2*")};
+  g_stands.assign(1, Stand{1, "A1"});  // a park airport is loaded
   g_parkCandidates.resize(3);
   for (int i = 1; i < 150; ++i) {
     gf_liveTick();
