@@ -47,32 +47,6 @@ pugi::xml_node lf_parameterNode(const pugi::xml_document& document, const std::s
   return document.select_node(gf_parameterXPath(key).c_str()).node();
 }
 
-StandOption lf_readOption(const pugi::xml_node& opt, std::int32_t number) {
-  StandOption option;
-  const std::string cs = gf_stringAttribute(opt, "cs");
-  const std::size_t colon = cs.find(':');
-  option.callsign = cs.substr(0, colon);
-  if (colon != std::string::npos) {
-    const std::string rest = cs.substr(colon + 1);
-    if (rest.find(':') == std::string::npos) {
-      option.callsign2 = rest;
-    }
-  }
-  option.registration = gf_stringAttribute(opt, "reg");
-  if (const std::optional<RegistrationInfo> known = gf_registrationInfo(option.registration)) {
-    option.airline = known->operatorCode.empty() ? known->airline : known->operatorCode;
-    option.type = known->icaoType;
-  } else {
-    option.airline = gf_stringAttribute(opt, "airl");
-    option.type = gf_stringAttribute(opt, "type");
-  }
-  option.real = gf_boolAttribute(opt, "soft") ? 0 : 1;
-  option.day = gf_intAttribute(opt, "day");
-  option.hours = lf_hours2bitset(gf_stringAttribute(opt, "hh"));
-  option.number = number;
-  option.fromFile = 1;
-  return option;
-}
 
 }  // namespace
 
@@ -199,7 +173,7 @@ void lf_readParkPositions(const pugi::xml_document& document) {
       if (gf_stringAttribute(opt, "cs").rfind(kTowPrefix, 0) == 0) {
         continue;
       }
-      options.push_back(lf_readOption(opt, number));
+      options.push_back(gf_readStandOption(opt, number, true));
       ++number;
     }
     options.shrink_to_fit();
@@ -275,4 +249,31 @@ std::string gf_apfCreatorProblem(const std::filesystem::path& path) {
     return {};
   }
   return fmt::format("{}={}, {}={}", "manufacturer", manufacturer.value_or(""), "creator", creator.value_or(""));
+}
+
+StandOption gf_readStandOption(const pugi::xml_node& opt, std::int32_t number, bool fromFile) {
+  StandOption option;
+  const std::string cs = gf_stringAttribute(opt, "cs");
+  const std::size_t colon = cs.find(':');
+  option.callsign = cs.substr(0, colon);
+  if (colon != std::string::npos) {
+    const std::string rest = cs.substr(colon + 1);
+    if (rest.find(':') == std::string::npos) {
+      option.callsign2 = rest;
+    }
+  }
+  option.registration = gf_stringAttribute(opt, "reg");
+  if (const std::optional<RegistrationInfo> known = gf_registrationInfo(option.registration)) {
+    option.airline = known->operatorCode.empty() ? known->airline : known->operatorCode;
+    option.type = known->icaoType;
+  } else {
+    option.airline = gf_stringAttribute(opt, "airl");
+    option.type = gf_stringAttribute(opt, "type");
+  }
+  option.real = gf_boolAttribute(opt, "soft") ? 0 : 1;
+  option.day = gf_intAttribute(opt, "day");
+  option.hours = lf_hours2bitset(gf_stringAttribute(opt, "hh"));
+  option.number = number;
+  option.fromFile = fromFile ? 1 : 0;
+  return option;
 }

@@ -50,6 +50,11 @@ bool lf_writeApfParameters(pugi::xml_document& document, const Apf& apf, int mod
 // Append one "parkpos" and one "opt".
 void lf_writeParkPos(pugi::xml_node parkpositions, const Stand& stand, int mode);
 void lf_writeOption(pugi::xml_node parkpos, const StandOption& option);
+// One <opt> element read back: callsign (and its coupled pair), registration
+// (airline and type from the data base when it knows the registration),
+// soft flag, day and half-hours. `fromFile` marks an option of the archived
+// file, as opposed to one learned.
+StandOption gf_readStandOption(const pugi::xml_node& opt, std::int32_t number, bool fromFile);
 
 // Appends the stands of the document's "parkpositions" to g_stands; a
 // repeated stand id throws hcy::UserErrorException 94 (the stands before it

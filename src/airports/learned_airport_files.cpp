@@ -91,32 +91,6 @@ fs::path lf_belowLearned(const std::vector<std::string>& parts) {
   return result;
 }
 
-StandOption lf_learnedOption(const pugi::xml_node& opt, std::int32_t number) {
-  StandOption option;
-  const std::string cs = gf_stringAttribute(opt, "cs");
-  const std::size_t colon = cs.find(':');
-  option.callsign = cs.substr(0, colon);
-  if (colon != std::string::npos) {
-    const std::string rest = cs.substr(colon + 1);
-    if (rest.find(':') == std::string::npos) {
-      option.callsign2 = rest;
-    }
-  }
-  option.registration = gf_stringAttribute(opt, "reg");
-  if (const std::optional<RegistrationInfo> known = gf_registrationInfo(option.registration)) {
-    option.airline = known->operatorCode.empty() ? known->airline : known->operatorCode;
-    option.type = known->icaoType;
-  } else {
-    option.airline = gf_stringAttribute(opt, "airl");
-    option.type = gf_stringAttribute(opt, "type");
-  }
-  option.real = gf_boolAttribute(opt, "soft") ? 0 : 1;
-  option.day = gf_intAttribute(opt, "day");
-  option.hours = lf_hours2bitset(gf_stringAttribute(opt, "hh"));
-  option.number = number;
-  option.fromFile = 0;
-  return option;
-}
 
 void lf_logSetting(const std::string& key, const std::string& value) {
   gf_logIndented(fmt::format("{:24}: {}", key, value));
@@ -212,7 +186,7 @@ void lf_addManualStand(const pugi::xml_node& parkpos, const std::string& id, con
   std::vector<StandOption> options;
   std::int32_t number = 1;
   for (const pugi::xml_node& opt : parkpos.children("opt")) {
-    options.push_back(lf_learnedOption(opt, number));
+    options.push_back(gf_readStandOption(opt, number, false));
     ++number;
   }
   const double heading = gf_doubleAttribute(parkpos, "heading") * kDegToRad;
@@ -299,7 +273,7 @@ bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand) {
   }
   std::int32_t next = stand.options.empty() ? 1 : stand.options.back().number + 1;
   for (const pugi::xml_node& opt : parkpos.children("opt")) {
-    StandOption option = lf_learnedOption(opt, next);
+    StandOption option = gf_readStandOption(opt, next, false);
     const bool known = std::any_of(stand.options.begin(), stand.options.end(),
                                    [&](const StandOption& existing) { return lf_sameOption(existing, option); });
     if (!known) {

@@ -38,7 +38,11 @@ std::optional<double> lf_parkAirportElevation() {
   return static_cast<double>(g_parkAirport.elevation);
 }
 
-bool lf_categoryAllowed(std::uint32_t category) {
+}  // namespace
+
+std::vector<LiveAircraft> g_liveAircraft = lf_reserved<LiveAircraft>(512);
+
+bool gf_categoryAllowed(std::uint32_t category) {
   switch (category) {
     case 0:
       return LIGHT_AIRCRAFT.value;
@@ -50,10 +54,6 @@ bool lf_categoryAllowed(std::uint32_t category) {
       return true;
   }
 }
-
-}  // namespace
-
-std::vector<LiveAircraft> g_liveAircraft = lf_reserved<LiveAircraft>(512);
 std::vector<AircraftRecord> g_staticAircraft = lf_reserved<AircraftRecord>(256);
 std::set<std::string> g_noMatchSet;
 std::vector<std::string> g_notCreatedList;
@@ -167,7 +167,7 @@ void gf_newLiveAircraft(LiveTrafficRecord& record) {
     }
     record.icaoType = std::move(fromRegistration);
   }
-  if (!lf_categoryAllowed(static_cast<std::uint32_t>(gf_aircraftCategory(record.icaoType)))) {
+  if (!gf_categoryAllowed(static_cast<std::uint32_t>(gf_aircraftCategory(record.icaoType)))) {
     return;
   }
   if (!gf_altitudeTestOk(record)) {

@@ -361,6 +361,9 @@ struct LiveAircraft : AircraftRecord {
 // The live aircraft, in creation order (room for 512). Growth copies the
 // records, so no pointer to one survives a tick that creates aircraft.
 extern std::vector<LiveAircraft> g_liveAircraft;
+// Whether aircraft of category 0..5 may be shown: light aircraft, high
+// performance aircraft and helicopters only when their setting is on.
+bool gf_categoryAllowed(std::uint32_t category);
 // The static parked aircraft (room for 256).
 extern std::vector<AircraftRecord> g_staticAircraft;
 // Texts of aircraft without a livery match, and of aircraft whose livery the

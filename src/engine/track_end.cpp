@@ -20,19 +20,6 @@ constexpr double kNearUserNm = 6.0;
 constexpr double kNearUserHeightFt = 3000.0;
 constexpr double kNearTrackFt = 4000.0;
 
-bool lf_categoryAllowed(std::uint32_t category) {
-  switch (category) {
-    case 0:
-      return LIGHT_AIRCRAFT.value;
-    case 4:
-      return HIGH_PERF_AIRCRAFT.value;
-    case 5:
-      return HELICOPTERS.value;
-    default:
-      return true;
-  }
-}
-
 }  // namespace
 
 bool LiveAircraft::atTrackEnd() {
@@ -81,7 +68,7 @@ bool LiveAircraft::atTrackEnd() {
     extendTrack(h - 1);
     return true;
   }
-  if (!lf_categoryAllowed(category)) {
+  if (!gf_categoryAllowed(category)) {
     return false;
   }
   if (onGroundMode) {

@@ -137,13 +137,5 @@ void gf_writeLiveryReports() {
 }
 
 bool gf_writeLineList(const std::list<std::string>& lines, const fs::path& path) {
-  std::ofstream stream(path, std::ios::out | std::ios::trunc);
-  if (!stream.is_open()) {
-    return false;
-  }
-  for (const std::string& line : lines) {
-    stream << line << '\n';
-  }
-  stream.flush();
-  return true;
+  return gf_writeLines(std::vector<std::string>(lines.begin(), lines.end()), path);
 }
