@@ -20,10 +20,14 @@ void writeZip(const std::filesystem::path& path, const ZipEntries& entries) {
       continue;
     }
     // libzip reads the buffer when the archive is closed: keep a copy alive
-    // until then by letting libzip free it.
-    void* copy = std::malloc(content.size() + 1);
-    std::memcpy(copy, content.data(), content.size());
-    zip_source_t* source = zip_source_buffer(archive, copy, content.size(), 1);
+    // until then by letting libzip free it. An empty entry needs no buffer
+    // (libzip would not free one of length 0).
+    void* copy = nullptr;
+    if (!content.empty()) {
+      copy = std::malloc(content.size());
+      std::memcpy(copy, content.data(), content.size());
+    }
+    zip_source_t* source = zip_source_buffer(archive, copy, content.size(), copy != nullptr ? 1 : 0);
     if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
       zip_source_free(source);
       zip_discard(archive);
