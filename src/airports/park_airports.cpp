@@ -19,7 +19,6 @@
 #include "airports/stands.h"
 #include "airports/addon_airport_files.h"
 #include "airports/static_parking_place.h"
-#include "app/pending_services.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_housekeeping.h"
 #include "app/run_flags.h"
@@ -179,11 +178,12 @@ void lf_chooseParkAirport(const LatLon& position, bool go) {
   if (distance <= AIRPORT_RANGE.value && g_userPosition.altitudeAboveGround <= AIRPORT_HEIGHT.value &&
       gf_setParkAirport(first.icao)) {
     // Loaded at the next check: the feed first collects the live callsigns
-    // the calculation must not park twice.
-    g_mainWindow.setInfo(fmt::format("{} in sight at {:.1F} nm", first.icao, distance), true);
+    // the calculation must not park twice. Closing the parking controls
+    // empties the status line, so the news is shown after it.
     g_loadPending = true;
     gf_disableParkingControls();
     g_trafficClient.collectIds.exchange(true);
+    g_mainWindow.setInfo(fmt::format("{} in sight at {:.1F} nm", first.icao, distance), true);
   }
 }
 

@@ -15,7 +15,6 @@
 #include "airports/airport_data.h"
 #include "airports/park_airports.h"
 #include "airports/static_parking_place.h"
-#include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/startup.h"
 #include "app/tick_loop.h"

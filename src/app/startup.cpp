@@ -9,7 +9,6 @@
 #include "airports/addon_airport_scan.h"
 #include "airports/airport_data.h"
 #include "airports/park_airports.h"
-#include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/window_controls.h"
 #include "core/clock.h"

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <exception>
 
-#include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/startup.h"
 #include "app/tick_loop.h"

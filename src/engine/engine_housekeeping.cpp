@@ -14,7 +14,6 @@
 #include "airports/park_airports.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"
-#include "app/pending_services.h"
 #include "core/exceptions.h"
 #include "core/log.h"
 #include "core/parameters.h"

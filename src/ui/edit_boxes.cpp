@@ -13,7 +13,6 @@
 
 #include "airports/apf_state.h"
 #include "airports/park_airports.h"
-#include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/startup.h"
 #include "app/tick_loop.h"

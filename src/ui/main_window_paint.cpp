@@ -14,7 +14,6 @@
 #include "airports/static_parking_place.h"
 #include "airports/stand_learning.h"
 #include "airports/parking_state.h"
-#include "app/pending_services.h"
 #include "core/exceptions.h"
 #include "core/log.h"
 #include "core/parameters.h"

@@ -12,7 +12,6 @@
 #include "airports/static_parking_place.h"
 #include "airports/stand_learning.h"
 #include "airports/static_parking_place.h"
-#include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/startup.h"
 #include "app/tick_loop.h"

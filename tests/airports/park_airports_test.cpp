@@ -13,7 +13,6 @@
 #include "airports/parking_state.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"
-#include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/startup.h"
 #include "core/parameters.h"
@@ -73,7 +72,9 @@ class ParkAirports : public hcy::test::ParkAptFolder {
     g_userPosition = UserSimData{};
     g_trafficClient.collectIds = false;
     DESTINATION.setValue("");
-    pending::clearCalls();
+    g_staticAircraft.clear();
+    g_userMaxLive = -1;
+    MAX_LIVE.value = -1;
     std::lock_guard lock(g_parkAirportMutex);
     g_parkAirport = Airport{};
   }
@@ -270,7 +271,7 @@ TEST_F(ParkAirports, InTheAirTheFirstListedAirportInRangeIsLoadedAtTheNextCheck)
   }
   EXPECT_EQ(shownInfo(), "EHAM in sight at 19.0 nm");
   EXPECT_TRUE(g_trafficClient.collectIds);
-  EXPECT_THAT(pending::calls(), Contains("gf_disableParkingControls"));
+  EXPECT_TRUE(g_parkingBusy.load());  // the parking controls are closed until the placement ends
   EXPECT_FALSE(g_apfLoaded);  // not yet
 
   gf_checkParkAirport(false);
@@ -315,14 +316,30 @@ TEST_F(ParkAirports, LeavingTheParkAirportSavesWhatWasLearnedAndTakesTheAircraft
   parked.objectId = 40;
   parked.standId = 2;
   parked.cargoStand = true;
+  parked.hexId = 1;
   LiveAircraft asked = parked;
   asked.callsign = "KLM2";
   asked.simState = kCreationRequested;
+  asked.hexId = 2;
   LiveAircraft flying = parked;
   flying.callsign = "KLM3";
   flying.motionState = kAirborne;
-  g_liveAircraft = {parked, asked, flying};
-  g_userMaxLive = 50;
+  flying.hexId = 3;
+  flying.lat = 52.3086;
+  flying.lon = 4.7639;
+  // Farther from the user: the one the trim to the user's maximum takes out.
+  LiveAircraft farther = flying;
+  farther.callsign = "KLM4";
+  farther.hexId = 4;
+  farther.lat = 50.0;
+  g_liveAircraft = {parked, asked, flying, farther};
+  // A static aircraft of the park airport, in the simulator.
+  g_staticAircraft.assign(1, AircraftRecord{});
+  g_staticAircraft[0].standId = 1;
+  g_staticAircraft[0].simState = kInSimulator;
+  g_staticAircraft[0].objectId = 50;
+  // Raised for the park airport; the user's own maximum is back on leaving.
+  g_userMaxLive = 1;
   MAX_LIVE.value = 120;
 
   // Climbing out above AIRPORT_HEIGHT.
@@ -340,9 +357,10 @@ TEST_F(ParkAirports, LeavingTheParkAirportSavesWhatWasLearnedAndTakesTheAircraft
   EXPECT_TRUE(g_liveAircraft[1].settleRemoveFlag);  // nothing queued to cancel
   EXPECT_EQ(g_liveAircraft[2].standId, 2);
   EXPECT_EQ(g_liveAircraft[2].simState, kInSimulator);
-  EXPECT_EQ(MAX_LIVE.value, 50);
-  EXPECT_THAT(pending::calls(), Contains("gf_removeAllStatic"));
-  EXPECT_THAT(pending::calls(), Contains("gf_trimToMaxLive"));
+  EXPECT_EQ(g_staticAircraft[0].simState, kRemoved);
+  // Back to the user's maximum, and trimmed to it.
+  EXPECT_EQ(MAX_LIVE.value, 1);
+  EXPECT_EQ(g_liveAircraft[3].simState, kRemoved);
   EXPECT_THAT(logged(), Contains(testing::EndsWith(" EHAM (AMS) is out of sight (0.0 nm), parked aircraft will be removed")));
 }
 
@@ -384,16 +402,22 @@ TEST_F(ParkAirports, ReservedStandAtLoadAndOnReRead) {
   EXPECT_FALSE(g_mainWindow.reservedStandFound);
 
   writeFile("airports/my_park_airports.txt", "EHAM,B12\n");
+  g_staticAircraft.assign(1, AircraftRecord{});
+  g_staticAircraft[0].standId = gf_findStand("B12")->index;
+  g_staticAircraft[0].simState = kInSimulator;
+  g_staticAircraft[0].objectId = 50;
   std::string message;
   EXPECT_TRUE(gf_checkReservedStand(true, message));
   EXPECT_EQ(message, "park airports and stands are okay");  // the user aircraft's state is not known yet
+  EXPECT_EQ(g_staticAircraft[0].simState, kInSimulator);
   g_userStateKnown = true;
   message.clear();
   EXPECT_TRUE(gf_checkReservedStand(true, message));
   EXPECT_EQ(message, "reserved stand changed from \"\" to \"B12\"");
   EXPECT_EQ(g_reservedStand, "B12");
   EXPECT_TRUE(g_stands[0].reserved);
-  EXPECT_THAT(pending::calls(), Contains("gf_clearReservedStand"));
+  // The static aircraft parked on the newly reserved stand goes.
+  EXPECT_EQ(g_staticAircraft[0].simState, kRemoved);
 
   writeFile("airports/my_park_airports.txt", "EHAM,C4\n");
   message.clear();

@@ -21,7 +21,6 @@
 #include "airports/airport_data.h"
 #include "app/final_exit.h"
 #include "engine/flight_plans.h"
-#include "app/pending_services.h"
 #include "app/run_flags.h"
 #include "app/startup.h"
 #include "core/clock.h"
@@ -92,7 +91,6 @@ class AppTest : public InTempFolder {
     ::setenv("HLCR_RT_HOST", "http://127.0.0.1:9", 0);
     std::filesystem::create_directories(g_dataFolder);
     hcy::setTimeScale(100.0);
-    pending::clearCalls();
     gf_openLog();
   }
 
@@ -147,23 +145,6 @@ class AppTest : public InTempFolder {
   static int logCount(const std::string& line) {
     const std::vector<std::string> lines = logLines();
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-  }
-
-  static bool called(const std::string& name) {
-    const std::vector<std::string> calls = pending::calls();
-    return std::find(calls.begin(), calls.end(), name) != calls.end();
-  }
-
-  static int callCount(const std::string& name) {
-    const std::vector<std::string> calls = pending::calls();
-    return static_cast<int>(std::count(calls.begin(), calls.end(), name));
-  }
-
-  // Position of a call in the record; -1 when it was not made.
-  static int callIndex(const std::string& name) {
-    const std::vector<std::string> calls = pending::calls();
-    const auto found = std::find(calls.begin(), calls.end(), name);
-    return found == calls.end() ? -1 : static_cast<int>(found - calls.begin());
   }
 
   // A parameters.xml holding these values; the load adds the other settings.

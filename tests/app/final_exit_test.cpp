@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "airports/apf_state.h"
+#include "airports/stand_options.h"
 #include "airports/stands.h"
 #include "app/tick_loop.h"
 #include "app_fixture.h"
@@ -27,7 +28,6 @@ const std::string kSummaryLine = "Matches at step: ";
 
 using hcy::test::readFile;
 using hcy::test::waitUntil;
-using testing::Contains;
 using namespace std::chrono_literals;
 
 constexpr UINT kStartWorker = WM_APP + 1;
@@ -99,7 +99,6 @@ class FinalExitTest : public hcy::test::AppTest {
     }
     g_stands.assign(1, Stand{1, "A1"});
     g_apfLoaded = true;
-    pending::clearCalls();
   }
 
   static bool hasParkAirport() {
@@ -229,19 +228,27 @@ TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
 
 TEST_F(FinalExitTest, WaitsForTheWorkerAndTheReadersBeforeTakingAircraftOut) {
   lf_loadParameters();
-  // Its cancelled creation shows when the aircraft are taken out.
-  g_liveAircraft = {hcy::test::liveAircraft("ASKED", kCreationRequested)};
+  // Its removal reaches the simulator link's queue when the aircraft are
+  // taken out (no SimConnect thread runs to send it on).
+  g_liveAircraft = {hcy::test::liveAircraft("INSIM", kInSimulator, 11)};
+  const auto removalQueued = [] {
+    std::lock_guard lock(g_simConnectMutex);
+    return !g_simRemoveQueue.empty();
+  };
   g_workerActive = true;
   g_trafficReaderRunning = true;
   requestExit(SIM_WAS_CLOSED, 0);
   std::this_thread::sleep_for(50ms);  // 5 s of program time
-  EXPECT_FALSE(called("gf_cancelLiveCreation(ASKED)"));
+  EXPECT_FALSE(removalQueued());
   g_workerActive = false;
   std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(called("gf_cancelLiveCreation(ASKED)"));
+  EXPECT_FALSE(removalQueued());
   g_trafficReaderRunning = false;
   waitForExits();
-  EXPECT_TRUE(called("gf_cancelLiveCreation(ASKED)"));
+  {
+    std::lock_guard lock(g_simConnectMutex);
+    EXPECT_THAT(g_simRemoveQueue, testing::ElementsAre(11U));
+  }
   EXPECT_EQ(readFile("Log.txt").find("still running"), std::string::npos);
 }
 
@@ -277,11 +284,21 @@ TEST_F(FinalExitTest, TwoRequestsAtOnceGiveOneExit) {
 
 TEST_F(FinalExitTest, ExceptionInsideTheExitStillEndsTheProgram) {
   lf_loadParameters();
-  g_liveAircraft = {hcy::test::liveAircraft("ASKED", kCreationRequested)};
-  pending::failNext("gf_cancelLiveCreation");
+  // Leaving the park airport saves what was learned at a third-party
+  // airport into a folder of its publisher; a file where the folders
+  // belong makes the save throw.
+  {
+    std::lock_guard lock(g_parkAirportMutex);
+    g_parkAirport.code = "EHAM";
+  }
+  g_parkApfHeader.publisher = "Example Scenery";
+  g_apfLoaded = true;
+  g_learnedChanges = 1;
+  hcy::test::writeFile(g_learnedThirdpartyFolder, "not a folder");
   requestExit(USER_CLOSED_SIM, 0);
   waitForExits();
-  EXPECT_EQ(errorText(), "FinalExit: gf_cancelLiveCreation(ASKED) failed");
+  EXPECT_THAT(errorText(), testing::StartsWith("FinalExit: "));
+  EXPECT_THAT(errorText(), testing::HasSubstr("Example Scenery"));
   EXPECT_TRUE(logHas("===> FinalExit ended on an error, the program closes"));
   EXPECT_EQ(postedMessage(), kEndProgram);
 }

@@ -1,5 +1,5 @@
 // The start-up worker and its initialisation, on a temporary installation
-// folder, with the services of other subsystems recording their calls.
+// folder, with the stand-in download server.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -41,7 +41,8 @@ constexpr const char* kAirportScanEnds =
 class StartUpTest : public AppTest {
  protected:
   // Runs the start-up worker until the traffic run waits for a flight, then
-  // closes as the window would.
+  // closes as the window would. Whether the flight plan folder was there
+  // while the run waited goes to planFolderInRun (the exit removes it).
   void startUpToTrafficRun() {
     // The traffic engine's first start in the process deletes the live list
     // of an earlier run: that marks the traffic run.
@@ -54,18 +55,24 @@ class StartUpTest : public AppTest {
     const bool waiting =
         waitUntil([&ended] { return !std::filesystem::exists("Callsign2ObjectId.txt") || ended.load(); }) &&
         !ended.load();
+    planFolderInRun = std::filesystem::is_directory(g_dataFolder / "orig_dest");
     requestExit(USER_CLOSED_SIM, 0);
     worker.join();
     waitForExits();
     ASSERT_TRUE(waiting) << "the start-up did not reach the traffic run: " << errorText();
   }
+
+  bool planFolderInRun = false;
 };
 
 TEST_F(StartUpTest, WithoutDocsFolderShowsError41AndDoesNothingElse) {
   lf_startUpHLCR();
   EXPECT_EQ(errorText(), "41: HLCR must be run from the HLCR folder!");
   EXPECT_TRUE(logHas("Error 41: HLCR must be run from the HLCR folder!"));
-  EXPECT_TRUE(pending::calls().empty());
+  // Nothing else was done: no settings, no key file, no download.
+  EXPECT_FALSE(std::filesystem::exists(g_parametersPath));
+  EXPECT_FALSE(std::filesystem::exists("RealTraffic.lic"));
+  EXPECT_TRUE(downloadServer.requests().empty());
   EXPECT_FALSE(std::filesystem::exists("output"));
   EXPECT_FALSE(g_workerActive.load());
   EXPECT_FALSE(g_exitInProgress.load());  // the window stays open
@@ -90,7 +97,7 @@ TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
   EXPECT_FALSE(processedBefore.load());
   EXPECT_TRUE(g_liveriesProcessed.load());
   EXPECT_FALSE(std::filesystem::exists("input/temp2.xml"));
-  EXPECT_TRUE(std::filesystem::exists(g_dataFolder / "orig_dest"));
+  EXPECT_TRUE(planFolderInRun);
   ASSERT_EQ(g_parkAirports.size(), 1U);
   EXPECT_EQ(g_parkAirports.front().stand, "B12");
   EXPECT_EQ(storedValue("SCAN_AIRPORTS"), "false");
@@ -216,16 +223,23 @@ TEST_F(StartUpTest, UserErrorOfAServiceEndsTheStartUpAndKeepsTheWindow) {
   EXPECT_EQ(errorText(),
             "48: Set lfolder parameter(-s) to your liveries first, see Manual 5.1 (or check Liveries automatic)");
   EXPECT_FALSE(g_exitInProgress.load());
-  EXPECT_FALSE(called("gf_reserveLiveryTables"));
+  // The traffic run, which gives the livery tables their room, never began.
+  EXPECT_EQ(g_genericBizjetModels.capacity(), 0U);
 }
 
 TEST_F(StartUpTest, SystemErrorOfAServiceEndsTheRun) {
   makeInstallation();
-  pending::failNext("gf_scanAddonAirports");
+  writeFile("airports/my_park_airports.txt", "EHAM\n");
+  // A dangling link where the flight plan folder belongs: the folder can
+  // neither be found nor made.
+  std::filesystem::create_symlink(folder() / "gone", g_dataFolder / "orig_dest");
   lf_startUpHLCR();
   waitForExits();
-  EXPECT_EQ(errorText(), "lf_startUpHLCR: gf_scanAddonAirports failed");
+  EXPECT_THAT(errorText(), testing::StartsWith("lf_startUpHLCR: "));
+  EXPECT_THAT(errorText(), HasSubstr("orig_dest"));
   EXPECT_TRUE(logHas("Exiting: SYSTEM ERROR"));
+  // The start-up went no further.
+  EXPECT_TRUE(g_parkAirports.empty());
 }
 
 TEST_F(StartUpTest, WithoutTheDataBaseTheStartUpEndsTheRun) {
@@ -242,9 +256,7 @@ TEST_F(StartUpTest, WithoutTheDataBaseTheStartUpEndsTheRun) {
 
 TEST_F(StartUpTest, ReadsTheAirportDataBase) {
   makeInstallation();
-  pending::onCall("gf_scanAddonAirports", [] { requestExit(USER_CLOSED_SIM, 0); });
-  lf_startUpHLCR();
-  waitForExits();
+  startUpToTrafficRun();
   EXPECT_TRUE(logHas("1 airports read from \"input/airports_msfs.xml\""));
   ASSERT_TRUE(gf_findAirport("EHAM").has_value());
 }
@@ -275,17 +287,21 @@ TEST_F(StartUpTest, StoredDestinationKnownToTheDataBaseIsApplied) {
   makeInstallation({{"DESTINATION", "EHAM"}});
   startUpToTrafficRun();
   EXPECT_TRUE(logHas("New destination: EHAM"));
-  // Before the main loop runs, the park airport is set directly.
-  EXPECT_TRUE(called("gf_addParkAirportFromWindow(EHAM, 52.5, 4.75)"));
+  // Before the main loop runs, the park airport is listed first directly,
+  // and written to the user's list.
+  ASSERT_FALSE(g_parkAirports.empty());
+  EXPECT_EQ(g_parkAirports.front().icao, "EHAM");
+  EXPECT_EQ(g_parkAirports.front().latitude, 52.5);
+  EXPECT_EQ(g_parkAirports.front().longitude, 4.75);
+  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EHAM\n");
 }
 
 TEST_F(StartUpTest, StoredDestinationUnknownToTheDataBaseChangesNothing) {
   makeInstallation({{"DESTINATION", "ZZZZ"}});
   startUpToTrafficRun();
   EXPECT_FALSE(logHas("New destination: ZZZZ"));
-  const std::vector<std::string> calls = pending::calls();
-  EXPECT_TRUE(std::none_of(calls.begin(), calls.end(),
-                           [](const std::string& c) { return c.rfind("gf_addParkAirportFromWindow", 0) == 0; }));
+  EXPECT_TRUE(g_parkAirports.empty());
+  EXPECT_FALSE(std::filesystem::exists("airports/my_park_airports.txt"));
 }
 
 // The 2-second hold before the service is asked again.
@@ -300,12 +316,15 @@ class HoldTest : public StartUpTest, public testing::WithParamInterface<HoldCase
 
 TEST_P(HoldTest, HoldsAtMostTwoSeconds) {
   const HoldCase& c = GetParam();
-  makeInstallation();
-  // Set by the first service after the start-up took its start time, so
-  // that fast program time cannot move the two apart.
-  pending::onCall("gf_scanAddonAirports", [&c] {
-    LAST_EPOCH_TIME.value = c.zero ? 0 : static_cast<int>(hcy::systemEpochSeconds() + c.lastFromNow);
-  });
+  // In real time from the start of a second: the start-up, which takes a
+  // few milliseconds to its start time, takes it within this second.
+  hcy::setTimeScale(1.0);
+  const std::int64_t before = hcy::systemEpochSeconds();
+  while (hcy::systemEpochSeconds() == before) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const std::int64_t now = hcy::systemEpochSeconds();
+  makeInstallation({{"LAST_EPOCH_TIME", c.zero ? "0" : std::to_string(now + c.lastFromNow)}});
   startUpToTrafficRun();
   const std::vector<std::string> lines = logLines();
   const auto hold = std::find_if(lines.begin(), lines.end(),

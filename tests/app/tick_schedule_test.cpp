@@ -25,9 +25,7 @@
 
 namespace {
 
-using testing::Contains;
 using testing::ElementsAre;
-using testing::Not;
 
 class ScheduleTest : public hcy::test::AppTest {
  protected:
@@ -48,6 +46,12 @@ class ScheduleTest : public hcy::test::AppTest {
     // then only measures the distance to it.
     g_userPosition.latitude = 52.0;
     g_userPosition.longitude = 4.0;
+    // The engine tick takes the user's position afresh from the simulator's
+    // last reply every 100 ticks: the reply says the same.
+    {
+      std::lock_guard lock(g_userSimDataMutex);
+      g_userSimData = g_userPosition;
+    }
     g_parkAirports = {{"EDDF", "", 50.0333, 8.5706, 0.0}};
   }
 
@@ -56,37 +60,31 @@ class ScheduleTest : public hcy::test::AppTest {
     AppTest::TearDown();
   }
 
-  // One 1 Hz pass that brings the count to `count`; the services it called.
-  static std::vector<std::string> pass(int count) {
+  // One 1 Hz pass that brings the count to `count`; whether it checked the
+  // park airport.
+  static bool pass(int count) {
     g_tickCounter = count - 1;
     return nextPass();
   }
 
-  static std::vector<std::string> nextPass() {
+  // The park-airport check measures the distance to the first listed
+  // airport: a distance stands for the check.
+  static bool nextPass() {
     g_userDataArrived = true;
-    pending::clearCalls();
     for (ParkAirportEntry& entry : g_parkAirports) {
       entry.distance = 0.0;
     }
     EXPECT_TRUE(lf_tick());
-    std::vector<std::string> calls = pending::calls();
-    // The park-airport check records no call of its own: the distance it
-    // measured stands for it.
-    if (!g_parkAirports.empty() && g_parkAirports.front().distance > 0.0) {
-      calls.push_back(kParkAirportChecked);
-    }
-    return calls;
+    return !g_parkAirports.empty() && g_parkAirports.front().distance > 0.0;
   }
-
-  static constexpr const char* kParkAirportChecked = "park airport checked";
 };
 
 TEST_F(ScheduleTest, PassWithoutUserDataOnlyTicksTheEngine) {
   g_tickCounter = 7;
+  g_trimToMaxLiveRequest = true;  // served by the 1 Hz work only
   const int ticks = g_engineTicks.load();
-  pending::clearCalls();
   EXPECT_TRUE(lf_tick());
-  EXPECT_TRUE(pending::calls().empty());
+  EXPECT_TRUE(g_trimToMaxLiveRequest.load());
   EXPECT_EQ(g_engineTicks.load(), ticks + 1);
   EXPECT_EQ(g_tickCounter.load(), 7);
 }
@@ -124,14 +122,11 @@ TEST_P(CountJobsTest, RunTheJobsOfTheirCounts) {
   onReserved.simState = kInSimulator;
   onReserved.objectId = 51;
   g_staticAircraft.push_back(onReserved);
-  const std::vector<std::string> calls = pass(c.count);
+  const bool parkAirportChecked = pass(c.count);
   EXPECT_EQ(g_tickCounter.load(), c.count);
-  const auto has = [&calls](const std::string& name) {
-    return std::find(calls.begin(), calls.end(), name) != calls.end();
-  };
   EXPECT_EQ(g_staticAircraft.back().simState == kRemoved, c.every15);
   EXPECT_EQ(LATERAL_RANGE.value == 10, c.every30);
-  EXPECT_EQ(has(kParkAirportChecked), c.every16);
+  EXPECT_EQ(parkAirportChecked, c.every16);
   EXPECT_EQ(twin.simState == kRemoved, c.every61);
   EXPECT_EQ(std::filesystem::exists("Callsign2ObjectId.txt"), c.every62);
 }
@@ -200,7 +195,7 @@ TEST_F(ScheduleTest, RenewalEveryTwentyMinutesInTwoPhases) {
   EXPECT_TRUE(g_parkingBusy.load());
   EXPECT_TRUE(g_trafficClient.collectIds.load());
   // While the second phase waits, the park airport is not checked.
-  EXPECT_THAT(pass(1216), Not(Contains(kParkAirportChecked)));
+  EXPECT_FALSE(pass(1216));
 
   g_parkTrafficOnlyRenewal = true;
   pass(1230);
@@ -210,7 +205,7 @@ TEST_F(ScheduleTest, RenewalEveryTwentyMinutesInTwoPhases) {
   EXPECT_EQ(g_staticAircraft[0].simState, kRemoved);
   EXPECT_FALSE(g_parkingRenewal.load());
   EXPECT_FALSE(g_parkTrafficOnlyRenewal.load());
-  EXPECT_THAT(pass(1232), Contains(kParkAirportChecked));
+  EXPECT_TRUE(pass(1232));
 }
 
 TEST_F(ScheduleTest, NoRenewalWithInitialLoadOnly) {
@@ -265,7 +260,6 @@ TEST_F(ScheduleTest, PauseOfTenSecondsLogsItsStartAndEndOnce) {
   g_liveAircraft[0].simState = kInSimulator;
   g_liveAircraft[0].objectId = 41;
   const int ticks = g_engineTicks.load();
-  pending::clearCalls();
   for (int passes = 0; passes < 1000; ++passes) {
     if (passes == 999) {
       SimEvent removed;  // the simulator took the aircraft out meanwhile
@@ -502,7 +496,7 @@ TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
   LATERAL_RANGE.value = 50;
   MAX_LIVE.value = 1;
   LiveAircraft far = hcy::test::liveAircraft("FAR", kInSimulator, 33);
-  far.lat = 10.0;  // the farthest from the user: the one the trim takes out
+  far.lat = -60.0;  // the farthest from the user: the one the trim takes out
   g_liveAircraft.push_back(far);
   std::filesystem::create_directories("airports");
   gf_requestParkAirportFromWindow("EHAM", 52.5, 4.75);
@@ -513,7 +507,7 @@ TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
   g_liveAircraft[0].motionState = 6;
   g_liveAircraft[0].objectId = 32;
   g_navLightsRequest = true;
-  const std::vector<std::string> first = pass(1);
+  pass(1);
   EXPECT_EQ(g_liveAircraft[1].simState, kRemoved);
   EXPECT_EQ(LATERAL_RANGE.value, 10);
   ASSERT_EQ(g_parkAirports.size(), 2U);
@@ -533,7 +527,7 @@ TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
   EXPECT_THAT(navLights(), ElementsAre(std::pair{31U, 0U}, std::pair{32U, 0U}));
   g_liveAircraft[1].simState = kInSimulator;
   LATERAL_RANGE.value = 50;
-  const std::vector<std::string> second = nextPass();
+  nextPass();
   EXPECT_EQ(navLights().size(), 2U);
   EXPECT_EQ(g_liveAircraft[1].simState, kInSimulator);
   EXPECT_EQ(LATERAL_RANGE.value, 50);

@@ -89,8 +89,8 @@ class TrafficRunTest : public hcy::test::AppTest {
       lf_runFlight();
       ended_ = true;
     });
-    // The main loop's first pass ticks the engine.
-    return waitUntil([this] { return called("gf_liveTick") || ended_.load(); }) && called("gf_liveTick");
+    // Only the main loop ticks the engine.
+    return waitUntil([this] { return g_engineTicks.load() > 0 || ended_.load(); }) && g_engineTicks.load() > 0;
   }
 
   void closeAndWait() {
@@ -118,14 +118,6 @@ TEST_F(TrafficRunTest, StandardAccountResetsTheShiftQuietlyAndReachesTheMainLoop
   const json none = json::object();
   server.queueReply(Route::BufferedTraffic,
                     Reply{.body = gf_bufferedTrafficReply({none, none, none, none, lf_nearbyTraffic()}).dump()});
-  // What the live aircraft are when the main loop begins, before its first
-  // engine tick takes the one-sample aircraft out again.
-  static std::atomic<std::size_t> liveAtStart{0};
-  static std::atomic<std::uint32_t> hexIdAtStart{0};
-  pending::onCall("gf_checkParkAirport(true)", [] {
-    liveAtStart = g_liveAircraft.size();
-    hexIdAtStart = g_liveAircraft.empty() ? 0U : static_cast<std::uint32_t>(g_liveAircraft[0].hexId);
-  });
   flyHere();
   ASSERT_TRUE(runToMainLoop()) << infoText();
   // Quietly: the offset and the stored shift go to 0, no aircraft is taken out.
@@ -146,9 +138,6 @@ TEST_F(TrafficRunTest, StandardAccountResetsTheShiftQuietlyAndReachesTheMainLoop
            requests.begin();
   };
   EXPECT_LT(first(Route::Weather), first(Route::BufferedTraffic));
-  // Merged into the live aircraft before the main loop began.
-  EXPECT_EQ(liveAtStart.load(), 1U);
-  EXPECT_EQ(hexIdAtStart.load(), kNearbyHexId);
   // The later buffers and the location replies are empty.
   EXPECT_TRUE(logHas("No traffic in this region?"));
 
@@ -163,6 +152,12 @@ TEST_F(TrafficRunTest, StandardAccountResetsTheShiftQuietlyAndReachesTheMainLoop
   EXPECT_FALSE(g_trafficReaderRunning.load());
   EXPECT_GE(std::stoll(storedValue("LAST_EPOCH_TIME")), beforeExit);
   EXPECT_TRUE(logHas("Exiting: USER CLOSED SIM"));
+  // The history's aircraft passed the range filter, centred on the user
+  // before the reply came in: its id was collected for the static parking.
+  {
+    std::lock_guard lock(g_trafficClient.idMutex);
+    EXPECT_TRUE(g_trafficClient.liveHexIds.contains(kNearbyHexId));
+  }
 }
 
 TEST_F(TrafficRunTest, ProfessionalAccountKeepsTheTimeShift) {

@@ -6,7 +6,7 @@
 
 #include "airports/airport_data.h"
 #include "airports/apf_state.h"
-#include "app/pending_services.h"
+#include "airports/park_airports.h"
 #include "app/startup.h"
 #include "app/tick_loop.h"
 #include "feed/rt_client.h"
@@ -244,16 +244,13 @@ TEST_F(EditBoxTest, DestinationIsLookedUpAndHandedToTheMainLoop) {
   enter(DESTINATION, "zzzz");
   EXPECT_EQ(infoText(), "destination \"ZZZZ\" is unknown ...");
   EXPECT_EQ(boxText(DESTINATION), "");
-  pending::clearCalls();
   enter(DESTINATION, "eham");
   EXPECT_EQ(DESTINATION.value(), "EHAM");
   EXPECT_EQ(storedValue("DESTINATION"), "EHAM");
   EXPECT_EQ(infoText(), "New destination: EHAM");
   EXPECT_FALSE(win32_standin::isEnabled(control(g_rereadButton)));
   // Not on the GUI thread: the park-airport list belongs to the main loop.
-  const std::vector<std::string> calls = pending::calls();
-  EXPECT_TRUE(std::none_of(calls.begin(), calls.end(),
-                           [](const std::string& c) { return c.rfind("gf_addParkAirportFromWindow", 0) == 0; }));
+  EXPECT_TRUE(g_parkAirports.empty());
   enter(DESTINATION, "EHAM");
   EXPECT_EQ(infoText(), "destination \"EHAM\" was already set ...");
   enter(DESTINATION, "");

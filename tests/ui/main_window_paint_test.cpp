@@ -6,7 +6,6 @@
 
 #include "airports/airport_data.h"
 #include "airports/parking_state.h"
-#include "app/pending_services.h"
 #include "core/version.h"
 #include "main_window_fixture.h"
 
