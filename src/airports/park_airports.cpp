@@ -339,14 +339,7 @@ void gf_checkParkAirport(bool go) {
   }
   if (g_loadPending) {
     g_mainWindow.clearInfo();
-    g_loadPending = false;
-    const std::string error = gf_loadParkAirport();
-    if (!error.empty()) {
-      lf_showLoadError(error);
-    } else {
-      gf_calculateStaticParking();
-    }
-    gf_enableControl(DESTINATION, true);
+    lf_loadAndCalculate(true);
     return;
   }
   const LatLon position{g_userPosition.latitude, g_userPosition.longitude};
