@@ -239,14 +239,14 @@ void lf_noteUserStand(const Airport& park) {
 }
 
 void lf_applyReservedStand() {
-  g_reservedStand.clear();
+  gf_setReservedStand("");
   if (!lf_firstIsParkAirport() || g_parkAirports.front().stand.empty()) {
     return;
   }
   const std::string& id = g_parkAirports.front().stand;
   const auto stand = gf_findStand(id);
   if (stand != g_stands.end()) {
-    g_reservedStand = id;
+    gf_setReservedStand(id);
     stand->reserved = true;
     g_mainWindow.reservedStandFound = true;
   } else {
@@ -495,10 +495,14 @@ void gf_unloadParkAirport() {
 void gf_clearParkAirport() {
   g_parkCandidates.clear();
   gf_removeAllStatic();
-  for (LiveAircraft& aircraft : g_liveAircraft) {
+  // By index, without stepping on after a cancel: the cancel erases the
+  // record and moves the last one into its place.
+  for (std::size_t i = 0; i < g_liveAircraft.size();) {
+    LiveAircraft& aircraft = g_liveAircraft[i];
     const bool standing = aircraft.motionState == kParkedAtStand ||
                           (aircraft.motionState >= kPushback && aircraft.motionState <= kTakeOff);
     if (!standing) {
+      ++i;
       continue;
     }
     aircraft.standLat = 0.0;
@@ -508,9 +512,16 @@ void gf_clearParkAirport() {
     aircraft.cargoStand = false;
     if (aircraft.simState == kInSimulator) {
       aircraft.remove();
-    } else if (aircraft.simState == kCreationRequested && !gf_cancelLiveCreation(aircraft.callsign)) {
-      aircraft.settleRemoveFlag = true;
+    } else if (aircraft.simState == kCreationRequested) {
+      const std::string callsign = aircraft.callsign;
+      const std::size_t before = g_liveAircraft.size();
+      if (!gf_cancelLiveCreation(callsign)) {
+        aircraft.settleRemoveFlag = true;
+      } else if (g_liveAircraft.size() < before) {
+        continue;
+      }
     }
+    ++i;
   }
   gf_unloadParkAirport();
   if (MAX_LIVE.value != g_userMaxLive.load()) {
@@ -537,7 +548,7 @@ bool gf_checkReservedStand(bool apply, std::string& message) {
           stand->reserved = false;
         }
       }
-      g_reservedStand = wanted;
+      gf_setReservedStand(wanted);
       gf_clearReservedStand();
       const auto stand = gf_findStand(wanted);
       if (stand != g_stands.end()) {

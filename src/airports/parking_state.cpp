@@ -1,11 +1,27 @@
 #include "airports/parking_state.h"
 
+#include <mutex>
+
 std::vector<ParkCandidate> g_parkCandidates;
 std::vector<ParkedLiveEntry> g_parkedLive;
 std::vector<KeptStatic> g_keptStatics;
 std::vector<StaticRemoval> g_staticsToRemove;
 std::atomic<bool> g_parkingBusy{false};
 std::string g_reservedStand;
+
+namespace {
+std::mutex g_reservedStandMutex;  // held only around a write or a copy
+}  // namespace
+
+void gf_setReservedStand(std::string id) {
+  std::lock_guard lock(g_reservedStandMutex);
+  g_reservedStand = std::move(id);
+}
+
+std::string gf_reservedStandText() {
+  std::lock_guard lock(g_reservedStandMutex);
+  return g_reservedStand;
+}
 
 void gf_reserveParkingLists() {
   g_parkCandidates.reserve(512);

@@ -63,7 +63,12 @@ extern std::vector<StaticRemoval> g_staticsToRemove;  // room for 256
 // Static parking is being computed or placed.
 extern std::atomic<bool> g_parkingBusy;
 
-extern std::string g_reservedStand;  // id of the user's reserved stand; empty = none
+// Id of the user's reserved stand; empty = none. Written and read on the
+// main-loop thread; set it through gf_setReservedStand so that the window's
+// paint can take a copy (gf_reservedStandText) on the GUI thread.
+extern std::string g_reservedStand;
+void gf_setReservedStand(std::string id);
+std::string gf_reservedStandText();
 
 // Gives the lists their room, as the start of a run does.
 void gf_reserveParkingLists();

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <cmath>
 #include <numbers>
 
@@ -43,6 +44,9 @@ void lf_eraseByHexId(std::vector<Record>& records, std::int32_t hexId) {
   const auto found =
       std::find_if(records.begin(), records.end(), [hexId](const Record& r) { return r.hexId == hexId; });
   if (found != records.end()) {
+    if constexpr (std::is_same_v<Record, LiveAircraft>) {
+      gf_releaseHeldStand(*found);
+    }
     *found = std::move(records.back());
     records.pop_back();
   }
@@ -146,6 +150,15 @@ double lf_normalHeading(double heading) {
 }
 
 }  // namespace
+
+void gf_releaseHeldStand(const LiveAircraft& aircraft) {
+  if (aircraft.standId == 0) {
+    return;
+  }
+  if (Stand* stand = gf_standByIndex(aircraft.standId)) {
+    stand->heldByLive = false;
+  }
+}
 
 void AircraftRecord::remove() {
   if (simState == kNotCreated) {

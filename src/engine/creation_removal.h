@@ -28,6 +28,10 @@ void gf_creationGate(LiveAircraft& aircraft);
 // Drop the queued creations of a callsign with their records; true when one
 // was found. A creation already handed to the SimConnect side is not found.
 bool gf_cancelLiveCreation(const std::string& callsign);
+
+// A live aircraft whose record goes away before it reached the simulator
+// gives back the stand it was placed on, so the stand does not stay taken.
+void gf_releaseHeldStand(const LiveAircraft& aircraft);
 bool gf_cancelStaticCreation(const std::string& callsign);
 
 // Takes every live aircraft out of the simulator: one in it is removed, a

@@ -58,6 +58,7 @@ void gf_initTrafficEngine() {
   g_staticAircraft.reserve(256);
   g_stands.reserve(512);
   g_parkCandidates.reserve(512);
+  gf_reserveParkingLists();
   {
     std::lock_guard lock(g_simEventMutex);
     g_simEvents.reserve(256);

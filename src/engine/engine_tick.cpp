@@ -1,4 +1,5 @@
 #include "engine/engine_tick.h"
+#include "engine/user_stand.h"
 
 #include <windows.h>
 
@@ -174,6 +175,7 @@ void gf_liveTick() {
   }
   if (now % 100 == 0) {
     g_userPosition = gf_requestUserPosition();
+    gf_serveUserStandRequests();  // asked by the SimConnect thread, served here
   }
   g_engineTicks.fetch_add(1);
 }

@@ -18,6 +18,7 @@
 #include "engine/aircraft_records.h"
 #include "engine/engine_housekeeping.h"
 #include "engine/conflicts.h"
+#include "engine/creation_removal.h"
 #include "engine/flight_plans.h"
 #include "engine/sim_client.h"
 #include "engine/sim_events.h"
@@ -113,6 +114,7 @@ void lf_createFailed(const SimEvent& event) {
   if (event.hexid > kLastStaticHexId) {
     if (LiveAircraft* aircraft = lf_byHexId(g_liveAircraft, event.hexid)) {
       gf_addNotCreatedTitle(*aircraft);
+      gf_releaseHeldStand(*aircraft);
       lf_eraseAt(g_liveAircraft, aircraft);
     }
   } else if (AircraftRecord* aircraft = lf_byHexId(g_staticAircraft, event.hexid)) {

@@ -281,8 +281,8 @@ void MainWindow::paintParkStats() {
   if (!parkTrafficOnly) {
     textOut(430, y0, fmt::format("qf: {}", qualityText), colour::green);
   }
-  if (!g_reservedStand.empty()) {
-    textOut(571, y0, fmt::format("reserved stand: {}", g_reservedStand),
+  if (const std::string reservedStand = gf_reservedStandText(); !reservedStand.empty()) {
+    textOut(571, y0, fmt::format("reserved stand: {}", reservedStand),
             reservedStandFound ? colour::green : colour::red);
   }
   textOut(748, y0, fmt::format("# updates: {:4}", learnedChanges.load()), colour::green);
