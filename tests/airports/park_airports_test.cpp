@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "core/parameters.h"
 #include "engine/aircraft_records.h"
+#include "engine/engine_tick.h"
 #include "engine/sim_client.h"
 #include "engine/user_position.h"
 #include "feed/rt_client.h"
@@ -362,6 +363,41 @@ TEST_F(ParkAirports, LeavingTheParkAirportSavesWhatWasLearnedAndTakesTheAircraft
   EXPECT_EQ(MAX_LIVE.value, 1);
   EXPECT_EQ(g_liveAircraft[3].simState, kRemoved);
   EXPECT_THAT(logged(), Contains(testing::EndsWith(" EHAM (AMS) is out of sight (0.0 nm), parked aircraft will be removed")));
+}
+
+TEST_F(ParkAirports, LeavingCancelsEveryQueuedCreationOfItsStandingAircraft) {
+  lf_schipholFile();
+  ASSERT_TRUE(gf_setParkAirport("EHAM"));
+  ASSERT_EQ(gf_loadParkAirport(), "");
+  // Two standing aircraft whose creations still wait in the queue, and one
+  // parked in the simulator: each cancel erases a record and moves the last
+  // one into its place.
+  LiveAircraft queued(PositionSample{}, AircraftInfo{}, 0.0);
+  queued.motionState = kParkedAtStand;
+  queued.simState = kCreationRequested;
+  LiveAircraft first = queued;
+  first.callsign = "KLM1";
+  first.hexId = 1;
+  LiveAircraft second = queued;
+  second.callsign = "KLM2";
+  second.hexId = 2;
+  LiveAircraft parked = queued;
+  parked.callsign = "KLM3";
+  parked.hexId = 3;
+  parked.simState = kInSimulator;
+  parked.objectId = 40;
+  g_liveAircraft = {first, second, parked};
+  for (const LiveAircraft& aircraft : {first, second}) {
+    CreateRequest request;
+    request.callsign = aircraft.callsign;
+    request.hexid = aircraft.hexId;
+    g_liveCreateQueue.push_back(request);
+  }
+  gf_clearParkAirport();
+  EXPECT_TRUE(g_liveCreateQueue.empty());
+  ASSERT_EQ(g_liveAircraft.size(), 1U);
+  EXPECT_EQ(g_liveAircraft[0].callsign, "KLM3");
+  EXPECT_EQ(g_liveAircraft[0].simState, kRemoved);
 }
 
 TEST_F(ParkAirports, ANearerListedAirportInSightReplacesTheParkAirport) {
