@@ -256,6 +256,15 @@ TEST_F(StandPlacement, StandingNewcomerNearTheParkAirportIsPlacedOnAStand) {
   EXPECT_DOUBLE_EQ(aircraft.pitch, 0.010471975511965976);
   EXPECT_NE(aircraft.parkedSince, 0);
   EXPECT_THAT(g_twinCheckIds, testing::Contains(0x484C12U));
+  // Its creation cancelled before it reached the simulator, the aircraft
+  // gives the stand back.
+  CreateRequest request;
+  request.callsign = aircraft.callsign;
+  request.hexid = aircraft.hexId;
+  g_liveCreateQueue = {request};
+  EXPECT_TRUE(gf_cancelLiveCreation(request.callsign));
+  EXPECT_TRUE(g_liveAircraft.empty());
+  EXPECT_FALSE(g_stands[0].heldByLive);
 }
 
 TEST_F(StandPlacement, TheUsersReservedStandIsNeverTaken) {
