@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app_fixture.h"
+#include "window_app_fixture.h"
 #include "core/data_folders.h"
 #include "core/parameters.h"
 #include "engine/sim_client.h"
@@ -17,28 +17,11 @@
 
 namespace {
 
-class WindowCommandTest : public hcy::test::AppTest {
+class WindowCommandTest : public hcy::test::WindowAppTest {
  protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    static const ATOM registered = [] {
-      WNDCLASSEXW windowClass{};
-      windowClass.cbSize = sizeof(windowClass);
-      windowClass.lpfnWndProc = gf_wndProc;
-      windowClass.lpszClassName = L"HLCR";
-      return RegisterClassExW(&windowClass);
-    }();
-    ASSERT_NE(registered, 0);
-  }
-
   void TearDown() override {
     waitForExits();
-    AppTest::TearDown();
-    if (g_mainWindow.hwnd != nullptr) {
-      DestroyWindow(g_mainWindow.hwnd);
-      g_mainWindow.hwnd = nullptr;
-    }
-    win32_standin::pumpMessages();
+    WindowAppTest::TearDown();
   }
 
   void open(const std::map<std::string, std::string>& values = {}) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.h"
+#include "window_app_fixture.h"
 #include "core/parameters.h"
 #include "liveries/livery_scan.h"
 #include "ui/init_instance.h"
@@ -27,29 +27,8 @@ bool lf_quitPosted(const std::vector<MSG>& messages) {
   return std::any_of(messages.begin(), messages.end(), [](const MSG& m) { return m.message == WM_QUIT; });
 }
 
-class WindowTest : public hcy::test::AppTest {
+class WindowTest : public hcy::test::WindowAppTest {
  protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    static const ATOM registered = [] {
-      WNDCLASSEXW windowClass{};
-      windowClass.cbSize = sizeof(windowClass);
-      windowClass.lpfnWndProc = gf_wndProc;
-      windowClass.lpszClassName = L"HLCR";
-      return RegisterClassExW(&windowClass);
-    }();
-    ASSERT_NE(registered, 0);
-  }
-
-  void TearDown() override {
-    AppTest::TearDown();
-    if (g_mainWindow.hwnd != nullptr) {
-      DestroyWindow(g_mainWindow.hwnd);
-      g_mainWindow.hwnd = nullptr;
-    }
-    win32_standin::pumpMessages();
-  }
-
   static RECT windowRect() {
     RECT rect{};
     GetWindowRect(g_mainWindow.hwnd, &rect);

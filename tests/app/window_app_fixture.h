@@ -1,0 +1,39 @@
+// The life cycle with the program's window class registered: each test may
+// open the main window; it is destroyed, and its messages pumped, after the
+// test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app_fixture.h"
+#include "ui/main_window.h"
+#include "ui/window_procedure.h"
+#include "win32_standin.h"
+
+namespace hcy::test {
+
+class WindowAppTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    static const ATOM registered = [] {
+      WNDCLASSEXW windowClass{};
+      windowClass.cbSize = sizeof(windowClass);
+      windowClass.lpfnWndProc = gf_wndProc;
+      windowClass.lpszClassName = L"HLCR";
+      return RegisterClassExW(&windowClass);
+    }();
+    ASSERT_NE(registered, 0);
+  }
+
+  void TearDown() override {
+    AppTest::TearDown();
+    if (g_mainWindow.hwnd != nullptr) {
+      DestroyWindow(g_mainWindow.hwnd);
+      g_mainWindow.hwnd = nullptr;
+    }
+    win32_standin::pumpMessages();
+  }
+};
+
+}  // namespace hcy::test
