@@ -24,14 +24,7 @@ constexpr double kUserLat = 52.30;
 constexpr double kUserLon = 4.76;
 constexpr const char* kTitle = "Boeing 737-800 KLM";
 
-DWORD g_messages = 0;
-
-void CALLBACK lf_countingDispatch(SIMCONNECT_RECV* recv, DWORD size, void* context) {
-  ++g_messages;
-  gf_simDispatch(recv, size, context);
-}
-
-class CreationRoad : public LinkTest {
+class CreationRoad : public OpenLinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
@@ -43,28 +36,10 @@ class CreationRoad : public LinkTest {
     user.position.altitude = 9000.0;
     user.onGround = false;
     simstandin::setUser(user);
-    gf_prepareSimQueues();
-    HANDLE handle = nullptr;
-    ASSERT_EQ(SimConnect_Open(&handle, "HLCR", nullptr, 0, nullptr, 0), S_OK);
-    g_simConnectHandle = handle;
+    ASSERT_NO_FATAL_FAILURE(openSim());
     gf_simSetup();
     pump();
     g_engineTicks = 1;
-  }
-
-  void TearDown() override {
-    if (HANDLE handle = g_simConnectHandle.exchange(nullptr); handle != nullptr) {
-      SimConnect_Close(handle);
-    }
-    LinkTest::TearDown();
-  }
-
-  static void pump() {
-    do {
-      g_messages = 0;
-      SimConnect_CallDispatch(g_simConnectHandle, lf_countingDispatch, nullptr);
-      gf_rethrowDispatchException();
-    } while (g_messages > 0);
   }
 
   // Engine ticks, each followed by one simulator frame.

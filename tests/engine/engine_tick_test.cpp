@@ -20,23 +20,13 @@ using namespace linktest;
 
 namespace {
 
-class EngineTick : public LinkTest {
+class EngineTick : public OpenLinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
     hcy::test::gf_fillTestDataBase();
-    gf_prepareSimQueues();
-    HANDLE handle = nullptr;
-    ASSERT_EQ(SimConnect_Open(&handle, "HLCR", nullptr, 0, nullptr, 0), S_OK);
-    g_simConnectHandle = handle;
+    ASSERT_NO_FATAL_FAILURE(openSim());
     simstandin::setCallLog(true);
-  }
-
-  void TearDown() override {
-    if (HANDLE handle = g_simConnectHandle.exchange(nullptr); handle != nullptr) {
-      SimConnect_Close(handle);
-    }
-    LinkTest::TearDown();
   }
 
   // The requests of the engine's own tick, as "101" and "109", in order.

@@ -250,6 +250,42 @@ class LinkTest : public hcy::test::InTempFolder {
   }
 };
 
+// A link with the simulator opened: openSim() prepares the request queues
+// and connects; the connection is closed again after the test.
+class OpenLinkTest : public LinkTest {
+ protected:
+  void TearDown() override {
+    if (HANDLE handle = g_simConnectHandle.exchange(nullptr); handle != nullptr) {
+      SimConnect_Close(handle);
+    }
+    LinkTest::TearDown();
+  }
+
+  static void openSim() {
+    gf_prepareSimQueues();
+    HANDLE handle = nullptr;
+    ASSERT_EQ(SimConnect_Open(&handle, "HLCR", nullptr, 0, nullptr, 0), S_OK);
+    g_simConnectHandle = handle;
+  }
+
+  // Dispatches until the simulator has nothing more to say.
+  static void pump() {
+    do {
+      delivered_ = 0;
+      SimConnect_CallDispatch(g_simConnectHandle, &OpenLinkTest::countingDispatch, nullptr);
+      gf_rethrowDispatchException();
+    } while (delivered_ > 0);
+  }
+
+ private:
+  static void CALLBACK countingDispatch(SIMCONNECT_RECV* recv, DWORD size, void* context) {
+    ++delivered_;
+    gf_simDispatch(recv, size, context);
+  }
+
+  static inline DWORD delivered_ = 0;
+};
+
 // Waits, in short steps, until `ready` holds; false after about `guard` of
 // real time (a guard against a hang, never a speed goal).
 inline bool gf_waitUntil(const std::function<bool()>& ready,

@@ -13,13 +13,6 @@ namespace {
 constexpr double kUserLatitude = 51.4713;  // the simulated user stands at Heathrow
 constexpr double kUserLongitude = -0.4880;
 
-DWORD g_delivered = 0;
-
-void CALLBACK lf_countingDispatch(SIMCONNECT_RECV* recv, DWORD size, void* context) {
-  ++g_delivered;
-  gf_simDispatch(recv, size, context);
-}
-
 CreateRequest lf_creation(const char* callsign, std::int32_t hexid, std::string_view title = "Airbus A320 KLM") {
   CreateRequest request;
   request.initPosition = {kUserLatitude + 0.001, kUserLongitude, 0.0, 0.0, 0.0, 90.0, 1, 0};
@@ -29,35 +22,16 @@ CreateRequest lf_creation(const char* callsign, std::int32_t hexid, std::string_
   return request;
 }
 
-class Queues : public LinkTest {
+class Queues : public OpenLinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    gf_prepareSimQueues();
-    HANDLE handle = nullptr;
-    ASSERT_EQ(SimConnect_Open(&handle, "HLCR", nullptr, 0, nullptr, 0), S_OK);
-    g_simConnectHandle = handle;
+    ASSERT_NO_FATAL_FAILURE(openSim());
     gf_simSetup();
     pump();
     // A log of the test alone, without the connection's own lines.
     gf_closeLog();
     gf_openLog();
-  }
-
-  void TearDown() override {
-    if (HANDLE handle = g_simConnectHandle.exchange(nullptr); handle != nullptr) {
-      SimConnect_Close(handle);
-    }
-    LinkTest::TearDown();
-  }
-
-  // Dispatches until the simulator has nothing more to say.
-  static void pump() {
-    do {
-      g_delivered = 0;
-      SimConnect_CallDispatch(g_simConnectHandle, lf_countingDispatch, nullptr);
-      gf_rethrowDispatchException();
-    } while (g_delivered > 0);
   }
 
   static void frame(unsigned count = 1) {
