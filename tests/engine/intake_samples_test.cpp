@@ -12,6 +12,7 @@
 #include "engine/sample_pipeline.h"
 #include "engine/sim_data.h"
 #include "engine/sim_requests.h"
+#include "motion_fixture.h"
 #include "records_fixture.h"
 #include "support/log_capture.h"
 
@@ -19,7 +20,9 @@ namespace {
 
 using hcy::test::EngineTest;
 using hcy::test::gf_addGroundAircraft;
+using hcy::test::gf_motionSample;
 using hcy::test::gf_sampleAt;
+using hcy::test::gf_takeClientEvents;
 using hcy::test::kBaseLat;
 using hcy::test::kBaseLon;
 using testing::ElementsAre;
@@ -31,21 +34,9 @@ constexpr double kSouth = 180.0;
 
 PositionSample lf_at(double bearingDeg, double metres, std::int32_t dueTick, double groundSpeed = 10.0,
                      bool stop = false) {
-  PositionSample sample = gf_sampleAt(kBaseLat, kBaseLon, bearingDeg, metres);
-  sample.dueTick = dueTick;
-  sample.groundSpeed = groundSpeed;
+  PositionSample sample = gf_motionSample(bearingDeg, metres, dueTick, groundSpeed);
   sample.stop = stop;
   return sample;
-}
-
-std::vector<std::pair<std::uint32_t, std::uint32_t>> lf_takeEvents() {
-  std::lock_guard lock(g_simConnectMutex);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> events;
-  for (const ClientEventRequest& event : g_clientEventQueue) {
-    events.emplace_back(event.eventId, event.value);
-  }
-  g_clientEventQueue.clear();
-  return events;
 }
 
 class IntakeSamples : public EngineTest {
@@ -316,14 +307,14 @@ TEST_F(IntakeSamples, ATakeOffRunStartsTheDeparture) {
   EXPECT_EQ(aircraft.throttleIndex, 0);
   EXPECT_EQ(aircraft.flapsIndex, 1);
   EXPECT_EQ(aircraft.dueWindowLate, 5000);
-  EXPECT_THAT(lf_takeEvents(), ElementsAre(Pair(kEvThrottle, 0u), Pair(kEvSpoilers, 0u), Pair(kEvFlaps, 3072u),
+  EXPECT_THAT(gf_takeClientEvents(), ElementsAre(Pair(kEvThrottle, 0u), Pair(kEvSpoilers, 0u), Pair(kEvFlaps, 3072u),
                                            Pair(kEvNavLights, 1u), Pair(kEvBeaconLights, 1u),
                                            Pair(kEvLandingLights, 1u), Pair(kEvTaxiLights, 1u),
                                            Pair(kEvStrobes, 1u), Pair(kEvLogoLights, 1u),
                                            Pair(kEvCabinLights, 0u)));
   // Once departing, the next fast sample changes nothing more.
   aircraft.addSample(lf_at(kNorth, 600.0, 32000, 60.0));
-  EXPECT_TRUE(lf_takeEvents().empty());
+  EXPECT_TRUE(gf_takeClientEvents().empty());
 }
 
 TEST_F(IntakeSamples, ALandedAircraftThatTheFeedShowsAirborneClimbsOutAgain) {
@@ -343,7 +334,7 @@ TEST_F(IntakeSamples, ALandedAircraftThatTheFeedShowsAirborneClimbsOutAgain) {
   EXPECT_EQ(aircraft.flapsIndex, 4);
   EXPECT_EQ(aircraft.dueWindowEarly, 3000);
   EXPECT_EQ(aircraft.dueWindowLate, 5000);
-  const auto events = lf_takeEvents();
+  const auto events = gf_takeClientEvents();
   ASSERT_EQ(events.size(), 8u);
   EXPECT_EQ(events[0], std::make_pair(static_cast<std::uint32_t>(kEvThrottle), 11468u));
   EXPECT_EQ(events[1], std::make_pair(static_cast<std::uint32_t>(kEvNavLights), 1u));
