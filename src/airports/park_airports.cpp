@@ -126,7 +126,7 @@ void lf_addThirdpartyAirports() {
     }
   }
   if (added > 0) {
-    gf_logString(fmt::format("{} park airport{} added from my_thirdparty folder(-s) ", added, added > 1 ? "s" : ""));
+    gf_logString(fmt::format("{} park airport{} added from my_thirdparty folder(-s) ", added, gf_pluralS(added)));
   }
 }
 
@@ -264,7 +264,7 @@ bool lf_readMyParkAirports() {
     const std::size_t count = g_parkAirports.size();
     if (count > 0) {
       gf_logString(
-          fmt::format("{} park airport{} read from \"{}\"", count, count > 1 ? "s" : "", lf_listFileName()));
+          fmt::format("{} park airport{} read from \"{}\"", count, gf_pluralS(static_cast<long long>(count)), lf_listFileName()));
     }
     if (count > kManyParkAirports) {
       g_mainWindow.setInfo(fmt::format("Warning: There are a lot of airports ({}) in {}, that will cost HLCR much "

@@ -90,7 +90,7 @@ bool lf_searchByOffsets(WeekSlot now, int real, std::int64_t wanted, std::vector
   if (found > 0) {
     const int slot = static_cast<int>(now.slot());
     gf_log(fmt::format("{} {} position{} found, Max fit={} hours{}{}", found, real == 1 ? "real" : "soft",
-                       found > 1 ? "s" : "", lf_hoursText(maxFit),
+                       gf_pluralS(static_cast<long long>(found)), lf_hoursText(maxFit),
                        WEEK.value ? std::string(", week") : fmt::format(", day {}", now.weekday()),
                        fmt::format(", hh:{} or {} hrs", slot, lf_hoursText(slot)) +
                            fmt::format(" fit: {} hour", lf_hoursText(offset))));
