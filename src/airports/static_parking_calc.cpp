@@ -337,14 +337,9 @@ void gf_calculateStaticParking() {
   g_parkCandidates.clear();
   g_keptStatics.clear();
   g_parkedLive.clear();
-  if (g_mainWindow.liveMeanFit != -1.0F) {
-    g_mainWindow.liveMeanFit = -1.0F;
-    g_mainWindow.invalidate(MainWindow::statsBand);
-  }
-  if (g_mainWindow.staticMeanFit != -1.0F) {
-    g_mainWindow.staticMeanFit = -1.0F;
-    g_mainWindow.invalidate(MainWindow::statsBand);
-  }
+  // No mean fit is known until the new placement is made.
+  g_mainWindow.liveMeanFit = -1.0F;
+  g_mainWindow.staticMeanFit = -1.0F;
   g_mainWindow.staticMark = false;
   g_mainWindow.invalidate(MainWindow::statsBand);
   gf_refreshLiveIds();
