@@ -158,7 +158,7 @@ void lf_generateAirportFile(Apf& apf, int helipads) {
   const std::size_t count = apf.stands.size();
   std::string line = fmt::format("Generated {}: {} position{}", fileName, count, count >= 2 ? "s" : "");
   if (helipads > 0) {
-    line += fmt::format(", of which {} helipad{}", helipads, helipads == 1 ? "" : "s");
+    line += fmt::format(", of which {} helipad{}", helipads, gf_pluralS(helipads));
   }
   gf_addScanLogLine(std::move(line));
   std::stable_sort(apf.stands.begin(), apf.stands.end(), [](const Stand& a, const Stand& b) { return a.id < b.id; });

@@ -104,6 +104,13 @@ bool lf_isReservedCharacter(unsigned char c) {
   return c < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// Stock files always come from the "MSFS/" folder of the server.
+bool lf_fetchStockFile(const std::string& code, const fs::path& scratch) {
+  const std::string url = gf_serverSimFolderUrl(true) + std::string(kStockFolder) + code + ".xml";
+  CurlHandle handle(curl_easy_init());
+  return gf_download(handle.get(), url, scratch, false);
+}
+
 // Airport codes name files; the data base holds letters and digits only.
 bool lf_isPlainCode(const std::string& code) {
   return !code.empty() && std::all_of(code.begin(), code.end(), [](unsigned char c) {
@@ -160,6 +167,19 @@ std::string gf_safePathComponent(std::string_view name) {
   return safe;
 }
 
+std::string gf_percentDecode(std::string_view text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && lf_hexValue(text[i + 1]) >= 0 && lf_hexValue(text[i + 2]) >= 0) {
+      decoded += static_cast<char>(lf_hexValue(text[i + 1]) * 16 + lf_hexValue(text[i + 2]));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
 std::optional<std::string> gf_archivedApfPath(std::string_view line, const std::string& code) {
   if (!line.starts_with(kArchivePrefix) || !lf_isPlainCode(code)) {
     return std::nullopt;
@@ -174,16 +194,7 @@ std::optional<std::string> gf_archivedApfPath(std::string_view line, const std::
   }
   // The publisher's folder as the server names it: blanks written "%20",
   // and any other escape read back so that it is checked as what it means.
-  std::string publisher;
-  const std::string& raw = parts[1];
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '%' && i + 2 < raw.size() && lf_hexValue(raw[i + 1]) >= 0 && lf_hexValue(raw[i + 2]) >= 0) {
-      publisher += static_cast<char>(lf_hexValue(raw[i + 1]) * 16 + lf_hexValue(raw[i + 2]));
-      i += 2;
-    } else {
-      publisher += raw[i];
-    }
-  }
+  const std::string publisher = gf_percentDecode(parts[1]);
   if (!gf_isSafePathComponent(publisher)) {
     return std::nullopt;
   }
@@ -247,14 +258,8 @@ bool lf_stockApfOnServer(const std::string& code) {
   if (!lf_isPlainCode(code)) {
     return false;
   }
-  const std::string url = gf_serverSimFolderUrl(true) + std::string(kStockFolder) + code + ".xml";
   const fs::path scratch = gf_icaoXmlPath(code);
-  bool found = false;
-  {
-    CurlHandle handle(curl_easy_init());
-    found = gf_download(handle.get(), url, scratch, false);
-  }
-  if (found) {
+  if (lf_fetchStockFile(code, scratch)) {
     if (lf_exists(scratch)) {
       fs::remove(scratch);
     }
@@ -285,13 +290,8 @@ bool gf_offlineLearningSuitable(const std::string& code) {
   if (!lf_isPlainCode(code)) {
     return false;
   }
-  const std::string url = gf_serverSimFolderUrl(true) + std::string(kStockFolder) + code + ".xml";
   const fs::path scratch = gf_icaoXmlPath(code);
-  bool fetched = false;
-  {
-    CurlHandle handle(curl_easy_init());
-    fetched = gf_download(handle.get(), url, scratch, false);
-  }
+  const bool fetched = lf_fetchStockFile(code, scratch);
   pugi::xml_document document;
   if (!fetched || !document.load_file(scratch.c_str())) {
     lf_removeScratch(scratch);

@@ -47,6 +47,9 @@ bool lf_readLinkFile(const std::filesystem::path& path, std::string& target);
 // URL is fetched and where its learned file is written.
 std::optional<std::string> gf_archivedApfPath(std::string_view line, const std::string& code);
 
+// Each "%XY" with two hex digits read back as its byte; any other '%' stays.
+std::string gf_percentDecode(std::string_view text);
+
 // A name that can stand as one folder or file name inside the program's
 // folders: no separators, drive colons, control or reserved characters, no
 // "." or "..", no blank or dot at its end, no Windows device name.

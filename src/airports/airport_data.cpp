@@ -11,6 +11,7 @@
 #include "core/exceptions.h"
 #include "core/log.h"
 #include "core/utf.h"
+#include "core/xml_util.h"
 
 std::vector<Airport> g_airports;
 std::unordered_map<std::string, std::string> g_airportNames;
@@ -24,10 +25,6 @@ namespace {
 constexpr std::size_t kAirportRoom = 44000;
 
 bool g_airportsRead = false;
-
-std::string lf_attributeText(const pugi::xml_node& node, const char* name) {
-  return node.attribute(name).as_string();
-}
 
 void lf_loadAirports(const std::filesystem::path& path) {
   const std::string pathText = gf_pathToUtf8(path);
@@ -44,11 +41,11 @@ void lf_loadAirports(const std::filesystem::path& path) {
     Airport airport;
     // std::stof / std::stod throw "invalid stof argument" and the like for a
     // missing or unreadable number; the caller turns that into a user error.
-    airport.elevation = std::stof(lf_attributeText(node, "alt"));
-    airport.latitude = std::stod(lf_attributeText(node, "lat"));
-    airport.longitude = std::stod(lf_attributeText(node, "lon"));
-    airport.iata = lf_attributeText(node, "iata");
-    airport.code = lf_attributeText(node, "code");
+    airport.elevation = std::stof(gf_stringAttribute(node, "alt"));
+    airport.latitude = std::stod(gf_stringAttribute(node, "lat"));
+    airport.longitude = std::stod(gf_stringAttribute(node, "lon"));
+    airport.iata = gf_stringAttribute(node, "iata");
+    airport.code = gf_stringAttribute(node, "code");
     g_airports.push_back(std::move(airport));
   }
   std::sort(g_airports.begin(), g_airports.end(),
@@ -93,7 +90,7 @@ bool gf_readAirportNames() {
   if (document.load_file(path.c_str())) {
     if (const pugi::xml_node names = document.child("AirportNames")) {
       for (const pugi::xml_node& node : names.children("airport")) {
-        g_airportNames.emplace(lf_attributeText(node, "ICAO"), lf_attributeText(node, "name"));
+        g_airportNames.emplace(gf_stringAttribute(node, "ICAO"), gf_stringAttribute(node, "name"));
       }
     }
   }

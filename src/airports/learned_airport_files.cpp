@@ -39,26 +39,6 @@ constexpr double kNmPerMetre = 1.0 / 1852.0;
 constexpr std::string_view kArchive = "archive";
 constexpr std::string_view kAirports = "airports";
 
-std::string lf_percentDecode(std::string_view text) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() &&
-        hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-      i += 2;
-    } else {
-      decoded += text[i];
-    }
-  }
-  return decoded;
-}
-
 // The folders and the file name of a relative path text, whatever separator
 // it was written with.
 std::vector<std::string> lf_pathParts(std::string_view text) {
@@ -232,7 +212,7 @@ fs::path lf_learnedApfPath(const std::string& path, const std::string& publisher
   if (archive != std::string::npos) {
     std::vector<std::string> parts = lf_pathParts(path.substr(archive + kArchive.size()));
     for (std::string& part : parts) {
-      part = lf_percentDecode(part);
+      part = gf_percentDecode(part);
     }
     return lf_belowLearned(parts);
   }

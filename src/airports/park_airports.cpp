@@ -62,6 +62,11 @@ std::string lf_parkAirportCode() {
   return g_parkAirport.code;
 }
 
+auto lf_listed(const std::string& code) {
+  return std::find_if(g_parkAirports.begin(), g_parkAirports.end(),
+                      [&](const ParkAirportEntry& entry) { return entry.icao == code; });
+}
+
 Airport lf_parkAirportCopy() {
   std::lock_guard lock(g_parkAirportMutex);
   return g_parkAirport;
@@ -126,7 +131,7 @@ void lf_addThirdpartyAirports() {
     }
   }
   if (added > 0) {
-    gf_logString(fmt::format("{} park airport{} added from my_thirdparty folder(-s) ", added, added > 1 ? "s" : ""));
+    gf_logString(fmt::format("{} park airport{} added from my_thirdparty folder(-s) ", added, gf_pluralS(added)));
   }
 }
 
@@ -152,6 +157,11 @@ void lf_loadAndCalculate(bool go) {
   g_trafficClient.collectIds.exchange(true);
 }
 
+// Near enough and low enough for the airport's parked aircraft to matter.
+bool lf_inSight(double distanceNm) {
+  return distanceNm <= AIRPORT_RANGE.value && g_userPosition.altitudeAboveGround <= AIRPORT_HEIGHT.value;
+}
+
 void lf_chooseParkAirport(const LatLon& position, bool go) {
   if (g_userOnGround.load()) {
     const std::optional<Airport> airport = gf_closestAirport(position);
@@ -175,14 +185,11 @@ void lf_chooseParkAirport(const LatLon& position, bool go) {
   }
   const ParkAirportEntry& first = g_parkAirports.front();
   const double distance = gf_distanceNm(position, {first.latitude, first.longitude});
-  if (distance <= AIRPORT_RANGE.value && g_userPosition.altitudeAboveGround <= AIRPORT_HEIGHT.value &&
-      gf_setParkAirport(first.icao)) {
+  if (lf_inSight(distance) && gf_setParkAirport(first.icao)) {
     // Loaded at the next check: the feed first collects the live callsigns
     // the calculation must not park twice. Closing the parking controls
     // empties the status line, so the news is shown after it.
-    g_loadPending = true;
-    gf_disableParkingControls();
-    g_trafficClient.collectIds.exchange(true);
+    lf_loadAndCalculate(false);
     g_mainWindow.setInfo(fmt::format("{} in sight at {:.1F} nm", first.icao, distance), true);
   }
 }
@@ -193,9 +200,7 @@ void lf_checkLeaveParkAirport(const LatLon& position) {
   }
   const Airport park = lf_parkAirportCopy();
   const double distance = gf_distanceNm(position, {park.latitude, park.longitude});
-  const bool within =
-      distance <= AIRPORT_RANGE.value && g_userPosition.altitudeAboveGround <= AIRPORT_HEIGHT.value;
-  if (within) {
+  if (lf_inSight(distance)) {
     if (g_parkAirports.empty()) {
       return;
     }
@@ -221,8 +226,7 @@ void lf_noteUserStand(const Airport& park) {
   }
   const std::string stand = gf_nearestStandName(g_userPosition.latitude, g_userPosition.longitude);
   if (!lf_firstIsParkAirport()) {
-    const auto listed = std::find_if(g_parkAirports.begin(), g_parkAirports.end(),
-                                     [&](const ParkAirportEntry& entry) { return entry.icao == park.code; });
+    const auto listed = lf_listed(park.code);
     if (listed == g_parkAirports.end()) {
       g_parkAirports.push_front({park.code, stand, park.latitude, park.longitude, 0.0});
       gf_addParkAirport();
@@ -264,7 +268,7 @@ bool lf_readMyParkAirports() {
     const std::size_t count = g_parkAirports.size();
     if (count > 0) {
       gf_logString(
-          fmt::format("{} park airport{} read from \"{}\"", count, count > 1 ? "s" : "", lf_listFileName()));
+          fmt::format("{} park airport{} read from \"{}\"", count, gf_pluralS(static_cast<long long>(count)), lf_listFileName()));
     }
     if (count > kManyParkAirports) {
       g_mainWindow.setInfo(fmt::format("Warning: There are a lot of airports ({}) in {}, that will cost HLCR much "
@@ -281,8 +285,7 @@ bool lf_readMyParkAirports() {
 }
 
 bool gf_isParkAirport(const std::string& code) {
-  return std::any_of(g_parkAirports.begin(), g_parkAirports.end(),
-                     [&](const ParkAirportEntry& entry) { return entry.icao == code; });
+  return lf_listed(code) != g_parkAirports.end();
 }
 
 void gf_addParkAirport() {
@@ -319,8 +322,7 @@ void gf_addParkAirport() {
 }
 
 void gf_addParkAirportFromWindow(const std::string& code, double latitude, double longitude) {
-  const auto listed = std::find_if(g_parkAirports.begin(), g_parkAirports.end(),
-                                   [&](const ParkAirportEntry& entry) { return entry.icao == code; });
+  const auto listed = lf_listed(code);
   if (listed != g_parkAirports.end()) {
     g_parkAirports.splice(g_parkAirports.begin(), g_parkAirports, listed);
     return;

@@ -90,7 +90,7 @@ bool lf_searchByOffsets(WeekSlot now, int real, std::int64_t wanted, std::vector
   if (found > 0) {
     const int slot = static_cast<int>(now.slot());
     gf_log(fmt::format("{} {} position{} found, Max fit={} hours{}{}", found, real == 1 ? "real" : "soft",
-                       found > 1 ? "s" : "", lf_hoursText(maxFit),
+                       gf_pluralS(static_cast<long long>(found)), lf_hoursText(maxFit),
                        WEEK.value ? std::string(", week") : fmt::format(", day {}", now.weekday()),
                        fmt::format(", hh:{} or {} hrs", slot, lf_hoursText(slot)) +
                            fmt::format(" fit: {} hour", lf_hoursText(offset))));
@@ -337,14 +337,9 @@ void gf_calculateStaticParking() {
   g_parkCandidates.clear();
   g_keptStatics.clear();
   g_parkedLive.clear();
-  if (g_mainWindow.liveMeanFit != -1.0F) {
-    g_mainWindow.liveMeanFit = -1.0F;
-    g_mainWindow.invalidate(MainWindow::statsBand);
-  }
-  if (g_mainWindow.staticMeanFit != -1.0F) {
-    g_mainWindow.staticMeanFit = -1.0F;
-    g_mainWindow.invalidate(MainWindow::statsBand);
-  }
+  // No mean fit is known until the new placement is made.
+  g_mainWindow.liveMeanFit = -1.0F;
+  g_mainWindow.staticMeanFit = -1.0F;
   g_mainWindow.staticMark = false;
   g_mainWindow.invalidate(MainWindow::statsBand);
   gf_refreshLiveIds();
