@@ -214,6 +214,21 @@ bool lf_hasAtcIdKey(const std::string& line) { return line.find("atc_id=") != st
 
 bool lf_hasParkingTypesKey(const std::string& line) { return line.find("atc_parking_types") != std::string::npos; }
 
+void lf_dropTrailingLines(std::vector<std::string>& lines) {
+  while (!lines.empty() && (lines.back().empty() || (lines.back().size() >= 2 && lines.back().starts_with("//")))) {
+    lines.pop_back();
+  }
+}
+
+std::string lf_upperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return text;
+}
+
 std::string lf_fltsimNumberText(const std::string& line) {
   if (line.size() >= 2 && line.starts_with("//")) {
     return {};

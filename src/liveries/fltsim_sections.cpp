@@ -17,24 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lf_upperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return text;
-}
-
 bool lf_isLargeOrHeavy(const std::string& model) {
   const int category = gf_aircraftCategory(model);
   return category == 2 || category == 3;
-}
-
-void lf_dropTrailingLines(std::vector<std::string>& lines) {
-  while (!lines.empty() && (lines.back().empty() || (lines.back().size() >= 2 && lines.back().starts_with("//")))) {
-    lines.pop_back();
-  }
 }
 
 bool lf_isDontUseTitle(const std::string& title) {

@@ -36,15 +36,6 @@ bool lf_equalsIcase(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lf_lower(x) == lf_lower(y); });
 }
 
-std::string lf_upperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return text;
-}
-
 // The name after IVAO_ when the text is, as a whole,
 // ".+\<package>\SimObjects\Airplanes\IVAO_(\w+)\aircraft.cfg" (any case).
 bool lf_matchIvaoPath(std::string_view text, std::string_view package, std::string& name) {
@@ -155,9 +146,7 @@ LiveryData lf_procesIvaoFltSimSection(int folderIndex, std::vector<std::string>&
                                       const fs::path& path, const std::string& folder) {
   const bool special = std::any_of(kSpecialFolders.begin(), kSpecialFolders.end(),
                                    [&folder](std::string_view name) { return folder.find(name) != std::string::npos; });
-  while (!lines.empty() && (lines.back().empty() || (lines.back().size() >= 2 && lines.back().starts_with("//")))) {
-    lines.pop_back();
-  }
+  lf_dropTrailingLines(lines);
   if (lines.empty()) {
     return {};
   }

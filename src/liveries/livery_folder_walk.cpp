@@ -27,15 +27,6 @@ constexpr std::array<std::string_view, 9> kPruneWords = {"airport",    "lvfr",  
                                                           "navigraph", "flytampa",   "inibuilds", "_CVT_"};
 constexpr std::size_t kPathLengthLimit = 250;  // bytes
 
-std::string lf_upperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return text;
-}
-
 bool lf_isAircraftCfg(const fs::directory_entry& entry) {
   if (!fs::is_regular_file(entry.status())) {
     return false;
