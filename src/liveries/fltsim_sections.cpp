@@ -22,9 +22,6 @@ bool lf_isLargeOrHeavy(const std::string& model) {
   return category == 2 || category == 3;
 }
 
-bool lf_isDontUseTitle(const std::string& title) {
-  return std::find(g_dontUseTitles.begin(), g_dontUseTitles.end(), title) != g_dontUseTitles.end();
-}
 
 std::vector<LiveryData> lf_convertSection(int folderIndex, std::vector<std::string>& lines, const std::string& model,
                                           const fs::path& path, const std::string& folder) {
@@ -104,7 +101,7 @@ std::vector<LiveryData> lf_convertSection(int folderIndex, std::vector<std::stri
     lf_addIncompleteSectionLine(fmt::format("{} {} misses title", folder, header));
     return {};
   }
-  if (lf_isDontUseTitle(title)) {
+  if (gf_isDontUseTitle(title)) {
     return {};
   }
   if (airline == "ZZZ") {

@@ -206,7 +206,7 @@ LiveryData lf_procesIvaoFltSimSection(int folderIndex, std::vector<std::string>&
     lf_addIncompleteSectionLine(folder + " " + header + " misses title");
     return {};
   }
-  if (std::find(g_dontUseTitles.begin(), g_dontUseTitles.end(), title) != g_dontUseTitles.end()) {
+  if (gf_isDontUseTitle(title)) {
     return {};
   }
   std::string airline;

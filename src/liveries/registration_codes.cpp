@@ -26,6 +26,10 @@ namespace fs = std::filesystem;
 std::unordered_map<std::string, std::string_view> g_regcodeLiveries;
 std::vector<std::string_view> g_specialLiveries;
 std::vector<std::string> g_dontUseTitles;
+
+bool gf_isDontUseTitle(const std::string& title) {
+  return std::find(g_dontUseTitles.begin(), g_dontUseTitles.end(), title) != g_dontUseTitles.end();
+}
 std::vector<std::string> g_regcodeMessages;
 
 namespace {

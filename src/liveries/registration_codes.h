@@ -31,6 +31,8 @@ extern std::unordered_map<std::string, std::string_view> g_regcodeLiveries;
 extern std::vector<std::string_view> g_specialLiveries;
 // Titles the livery scan skips; filled when a scan begins, emptied at its end.
 extern std::vector<std::string> g_dontUseTitles;
+// The title is one of g_dontUseTitles (exact comparison).
+bool gf_isDontUseTitle(const std::string& title);
 // The lines of output/info/OfflineRegcodes.txt.
 extern std::vector<std::string> g_regcodeMessages;
 
