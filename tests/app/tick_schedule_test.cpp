@@ -25,6 +25,18 @@
 
 namespace {
 
+// A stand whose options hold `option` there at every hour of every day.
+Stand lf_standHeldAllWeek(std::int32_t id, const char* name, StandOption option) {
+  Stand stand{id, name};
+  option.hours.set();
+  for (std::int32_t day = 1; day <= 7; ++day) {
+    option.number = day;
+    option.day = day;
+    stand.options.push_back(option);
+  }
+  return stand;
+}
+
 using testing::ElementsAre;
 
 class ScheduleTest : public hcy::test::AppTest {
@@ -165,18 +177,11 @@ TEST_F(ScheduleTest, RenewalEveryTwentyMinutesInTwoPhases) {
   // A static aircraft from the stand's options, which hold it there at
   // every half hour of the week: a renewal keeps it unless it was told that
   // only parked traffic counts now. (A1 is the user's reserved stand.)
-  Stand stand{1, "B1"};
-  for (std::int32_t day = 1; day <= 7; ++day) {
-    StandOption option;
-    option.airline = "MPH";
-    option.type = "B744";
-    option.callsign = "MPH5";
-    option.hours.set();
-    option.number = day;
-    option.day = day;
-    stand.options.push_back(option);
-  }
-  g_stands.assign(1, stand);
+  StandOption option;
+  option.airline = "MPH";
+  option.type = "B744";
+  option.callsign = "MPH5";
+  g_stands.assign(1, lf_standHeldAllWeek(1, "B1", option));
   g_staticAircraft[0].airline = "MPH";
   g_staticAircraft[0].icaoType = "B744";
   g_staticAircraft[0].callsign = "MPH5*";
@@ -337,18 +342,11 @@ TEST_F(ScheduleTest, TimeShiftFollowsOnlyAJumpOfTheSimulatorClock) {
 
 TEST_F(ScheduleTest, StaticTwinCheckServesOneQueuedIdPerPass) {
   // A stand whose option couples KLM1 with KLM2 on every day at every hour.
-  Stand stand{1, "A1"};
-  for (std::int32_t day = 1; day <= 7; ++day) {
-    StandOption option;
-    option.airline = "KLM";
-    option.callsign = "KLM1";
-    option.callsign2 = "KLM2";
-    option.hours.set();
-    option.number = day;
-    option.day = day;
-    stand.options.push_back(option);
-  }
-  g_stands.assign(1, stand);
+  StandOption option;
+  option.airline = "KLM";
+  option.callsign = "KLM1";
+  option.callsign2 = "KLM2";
+  g_stands.assign(1, lf_standHeldAllWeek(1, "A1", option));
   g_liveAircraft[0].airline = "KLM";
   // The static aircraft is the live one's earlier self: same registration.
   g_liveAircraft[0].registration = "PHBXA";
