@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <future>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -78,13 +79,13 @@ std::exception_ptr lf_takeResult(std::future<void>& result) {
 }
 
 void lf_startTask(const fs::path& file, std::deque<std::future<void>>& pending) {
-  std::packaged_task<void()> task([file] { lf_toParkingPositions(file); });
-  pending.push_back(task.get_future());
+  auto task = std::make_shared<std::packaged_task<void()>>([file] { lf_toParkingPositions(file); });
+  pending.push_back(task->get_future());
   // Counted before the thread starts, so that the next slot test already
   // sees it running.
   ++g_runningTasks;
   try {
-    std::thread(std::move(task)).detach();
+    gf_startScanTask([task] { (*task)(); });
   } catch (...) {
     --g_runningTasks;
     pending.pop_back();

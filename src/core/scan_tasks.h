@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 // The number of scan tasks allowed at once: the hardware threads, set by the
 // start-up.
@@ -18,3 +19,13 @@ void gf_waitForTaskSlot();
 
 // The last thing every scan task does.
 void gf_taskDone();
+
+// Runs `task` on a thread of its own, as a detached thread would: it starts
+// at once, whatever else runs. The threads are kept after their task and
+// take the next one, so that a scan of 20000 files does not start 20000
+// threads (on a loaded machine a thread start costs far more than parsing
+// one aircraft.cfg); a new one starts only when every kept thread is busy.
+// Throws std::system_error when no thread can be started; the task is then
+// dropped without running (a packaged task in it gives a broken promise).
+// The task must not let an exception escape (a packaged task does not).
+void gf_startScanTask(std::function<void()> task);

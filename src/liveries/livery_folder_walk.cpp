@@ -7,6 +7,7 @@
 #include <deque>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -27,12 +28,17 @@ constexpr std::array<std::string_view, 9> kPruneWords = {"airport",    "lvfr",  
                                                           "navigraph", "flytampa",   "inibuilds", "_CVT_"};
 constexpr std::size_t kPathLengthLimit = 250;  // bytes
 
+// A regular file (links followed) whose stem is "AIRCRAFT" and extension
+// ".CFG" in upper case, that is whose name is "AIRCRAFT.CFG". The name is
+// tested first, and the type comes from the directory listing unless the
+// entry is a link: a status query of the file system for each of the tens
+// of thousands of entries of a large Community folder made the serial walk
+// the slowest part of the scan.
 bool lf_isAircraftCfg(const fs::directory_entry& entry) {
-  if (!fs::is_regular_file(entry.status())) {
+  if (lf_upperAscii(entry.path().filename().string()) != "AIRCRAFT.CFG") {
     return false;
   }
-  const fs::path& path = entry.path();
-  return lf_upperAscii(path.extension().string()) == ".CFG" && lf_upperAscii(path.stem().string()) == "AIRCRAFT";
+  return entry.is_regular_file();
 }
 
 void lf_moveToLiveries(Results&& results) {
@@ -74,13 +80,13 @@ void gf_scanLiveryFolderWith(int folderIndex, const fs::path& folder, const Live
         }
         gf_waitForTaskSlot();
         const LiveryFileReader& reader = lf_isIvaoPath(gf_backslashPathText(entry.path())) ? ivao : standard;
-        std::packaged_task<Results(int, fs::path)> task(reader);
-        pending.push_back(task.get_future());
+        auto task = std::make_shared<std::packaged_task<Results(int, fs::path)>>(reader);
+        pending.push_back(task->get_future());
         // Counted before the thread starts, so that the bound is exact; a
         // thread that cannot start never runs, and never releases its slot.
         g_runningTasks.fetch_add(1);
         try {
-          std::thread(std::move(task), folderIndex, entry.path()).detach();
+          gf_startScanTask([task, folderIndex, path = entry.path()] { (*task)(folderIndex, path); });
         } catch (...) {
           g_runningTasks.fetch_sub(1);
           throw;

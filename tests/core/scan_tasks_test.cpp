@@ -69,3 +69,34 @@ TEST(ScanTasks, NeverMoreThanTheLimitRunAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scan's tasks start at once, whatever else runs: tasks that wait for
+// each other all get a thread, and threads kept from earlier tasks are taken
+// again.
+TEST(ScanTasks, EveryTaskStartsAtOnceOnAThreadOfItsOwn) {
+  for (int round = 0; round < 3; ++round) {
+    constexpr int kTasks = 6;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    int finished = 0;
+    for (int i = 0; i < kTasks; ++i) {
+      gf_startScanTask([&] {
+        std::unique_lock lock(mutex);
+        ++started;
+        changed.notify_all();
+        // None ends before all have started: with fewer threads than
+        // tasks this would never end.
+        changed.wait(lock, [&] { return started == kTasks; });
+        ++finished;
+        changed.notify_all();
+      });
+    }
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return finished == kTasks; })) << "round " << round;
+  }
+}
+
+}  // namespace
