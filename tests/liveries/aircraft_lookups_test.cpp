@@ -6,6 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+#include <vector>
+
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
@@ -97,6 +101,37 @@ TEST_F(LookupTest, PublishersMatchAsSubstringOrInAnyLetterCase) {
   EXPECT_EQ(gf_publisherOf("justsim-lemd"), "unknown");
   EXPECT_TRUE(gf_containsRegexIcase("abcDEF", "cd"));
   EXPECT_FALSE(gf_containsRegexIcase("abc", "("));
+}
+
+// A pattern without regex syntax is matched without building an expression
+// (performance); the answer must stay the expression's, for line
+// terminators, non-ASCII bytes and empty texts too.
+TEST_F(LookupTest, PlainPatternsMatchAsTheExpressionWould) {
+  const auto expression = [](const std::string& text, const std::string& pattern) {
+    return std::regex_match(text, std::regex(".*" + pattern + ".*", std::regex::ECMAScript | std::regex::icase));
+  };
+  const std::vector<std::string> texts = {"",
+                                          "flytampa-amsterdam",
+                                          "C:\\Community\\FLYTAMPA-eham\\scenery\\eham.bgl",
+                                          "FlyTampa\nsecond line",
+                                          "carriage\rFlyTampa",
+                                          "caf\xC3\xA9 Tr\xC3\x89S",
+                                          "Fly Tampa",
+                                          "asobo-airport-egll"};
+  const std::vector<std::string> patterns = {"",          "FlyTampa",      "flytampa",         "TAMPA-E",
+                                             "Fly Tampa", "\xC3\xA9",      "\xC3\x89s",        "caf\xC3\x89",
+                                             "x",         "asobo-airport", "microsoft-airport"};
+  for (const std::string& text : texts) {
+    for (const std::string& pattern : patterns) {
+      EXPECT_EQ(gf_containsRegexIcase(text, pattern), expression(text, pattern))
+          << "text \"" << text << "\", pattern \"" << pattern << "\"";
+    }
+  }
+  // Patterns with regex syntax still go through the expression.
+  EXPECT_TRUE(gf_containsRegexIcase("flytampa", "fly.ampa"));
+  EXPECT_TRUE(gf_containsRegexIcase("FlyTampa-EHAM", "^fly"));
+  EXPECT_FALSE(gf_containsRegexIcase("xflytampa", "^fly"));
+  EXPECT_FALSE(gf_containsRegexIcase("abc", "["));
 }
 
 TEST_F(LookupTest, PrefixedNumbersAreReadAfterTheAirportCode) {
