@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <numeric>
 #include <system_error>
 
 #include "airports/airport_data.h"
@@ -15,6 +16,7 @@
 #include "core/text.h"
 #include "core/text_files.h"
 #include "core/utf.h"
+#include "core/xml_util.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_lookups.h"
 
@@ -149,6 +151,27 @@ bool Apf::linkArchived(const std::string& bglPath, int& archivedCount) {
   return linked;
 }
 
+namespace {
+
+// By id, stands of the same id in their order. The order is found on
+// indices and the stands are then moved once each: sorting the stands
+// themselves moved each of them (with its options, tracks and texts) many
+// times over.
+void lf_sortStandsById(std::vector<Stand>& stands) {
+  std::vector<std::size_t> order(stands.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&stands](std::size_t a, std::size_t b) { return stands[a].id < stands[b].id; });
+  std::vector<Stand> sorted;
+  sorted.reserve(stands.size());
+  for (const std::size_t index : order) {
+    sorted.push_back(std::move(stands[index]));
+  }
+  stands = std::move(sorted);
+}
+
+}  // namespace
+
 void lf_generateAirportFile(Apf& apf, int helipads) {
   if (apf.stands.empty() || !lf_isPlainFileName(apf.name)) {
     return;
@@ -161,11 +184,17 @@ void lf_generateAirportFile(Apf& apf, int helipads) {
     line += fmt::format(", of which {} helipad{}", helipads, gf_pluralS(helipads));
   }
   gf_addScanLogLine(std::move(line));
-  std::stable_sort(apf.stands.begin(), apf.stands.end(), [](const Stand& a, const Stand& b) { return a.id < b.id; });
+  lf_sortStandsById(apf.stands);
   const fs::path file = folder / gf_icaoXmlPath(apf.name);
+  // The document and its text are made before the lock, which only the
+  // writing needs: made under it, they kept every other task of the scan
+  // waiting.
+  pugi::xml_document document;
+  const bool built = apf.buildDocument(document, 1);
+  const std::string text = built ? gf_xmlFileText(document) : std::string();
   const std::lock_guard<std::mutex> lock(g_addonWriteMutex);
   lf_createFolder(folder);
-  if (apf.save(file, 1)) {
+  if (built && gf_writeXmlFileText(text, file)) {
     g_airportScanSucceeded = true;
   } else {
     gf_addScanLogLine(fmt::format("{}Generating {} did not succeed", "===> ", gf_pathToUtf8(file)));

@@ -50,14 +50,21 @@ pugi::xml_node lf_parameterNode(const pugi::xml_document& document, const std::s
 
 }  // namespace
 
-bool Apf::save(const std::filesystem::path& path, int mode) const {
-  pugi::xml_document document;
+bool Apf::buildDocument(pugi::xml_document& document, int mode) const {
   if (!gf_writeMetaBlock(document) || !lf_writeApfParameters(document, *this, mode)) {
     return false;
   }
   pugi::xml_node parkpositions = document.append_child("parkpositions");
   for (const Stand& stand : stands) {
     lf_writeParkPos(parkpositions, stand, mode);
+  }
+  return true;
+}
+
+bool Apf::save(const std::filesystem::path& path, int mode) const {
+  pugi::xml_document document;
+  if (!buildDocument(document, mode)) {
+    return false;
   }
   // Through a temporary file: a learned file that took weeks to grow must
   // not be lost to a crash halfway through writing it.

@@ -25,6 +25,8 @@ struct Apf {
   // one. True when the file was written. The old file is replaced only by a
   // complete new one.
   bool save(const std::filesystem::path& path, int mode) const;
+  // The document that save writes; false when it cannot be made.
+  bool buildDocument(pugi::xml_document& document, int mode) const;
   // An add-on airport decoded from its BGL file (name = its ICAO code):
   // fills BGLpath and the publisher fields and writes a link file when the
   // maker's archive holds the airport. True when linked; `archivedCount` is

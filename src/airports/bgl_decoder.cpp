@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -72,12 +73,49 @@ std::optional<std::string> lf_readBytes(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Little-endian words; a last partial word is padded with zero bytes.
 BglWords lf_toWords(const std::string& bytes) {
   BglWords words((bytes.size() + 3) / 4, 0);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    words[i / 4] |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * (i % 4));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(words.data(), bytes.data(), bytes.size());
+  } else {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      words[i / 4] |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * (i % 4));
+    }
   }
   return words;
+}
+
+// The whole file as words, with its length in bytes. The file is read in
+// one piece straight into the words where they are the file's bytes in
+// memory (little-endian machines); a character-by-character copy into a
+// text and a conversion of that byte by byte were the larger part of
+// decoding a big airport. A file whose size cannot be told, or that changes
+// while it is read, is read the plain way.
+std::optional<BglWords> lf_readWords(const fs::path& path, std::size_t& byteCount) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      return std::nullopt;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (in && size >= 0) {
+      BglWords words((static_cast<std::size_t>(size) + 3) / 4, 0);
+      in.read(reinterpret_cast<char*>(words.data()), static_cast<std::streamsize>(size));
+      if (in.gcount() == size && in.peek() == std::ifstream::traits_type::eof()) {
+        byteCount = static_cast<std::size_t>(size);
+        return words;
+      }
+    }
+  }
+  const std::optional<std::string> bytes = lf_readBytes(path);
+  if (!bytes) {
+    return std::nullopt;
+  }
+  byteCount = bytes->size();
+  return lf_toWords(*bytes);
 }
 
 struct Position {
@@ -147,14 +185,12 @@ bool lf_walkRecords(std::size_t first, const BglWords& words, const fs::path& pa
 }
 
 void lf_decodeFile(const fs::path& path) {
-  const std::optional<std::string> bytes = lf_readBytes(path);
-  if (!bytes) {
+  std::size_t byteCount = 0;
+  const std::optional<BglWords> read = lf_readWords(path, byteCount);
+  if (!read || byteCount < kMinimumBytes) {
     return;
   }
-  if (bytes->size() < kMinimumBytes) {
-    return;
-  }
-  const BglWords words = lf_toWords(*bytes);
+  const BglWords& words = *read;
   if (words[1] != kHeaderSize) {
     return;
   }

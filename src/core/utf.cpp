@@ -69,7 +69,8 @@ std::string gf_utf16ToUtf8(std::wstring_view text) {
 
 std::string gf_pathToUtf8(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
+  // One copy of the bytes (the scans convert tens of thousands of paths).
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
 std::filesystem::path gf_utf8ToPath(std::string_view text) {

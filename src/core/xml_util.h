@@ -26,6 +26,11 @@ bool gf_appendNameValueNode(pugi::xml_node parent, const char* element, std::str
 // Writes the document beside the target and renames it over the old file, so
 // a crash mid-save never leaves a broken file behind; true when written.
 bool gf_writeXmlFile(const pugi::xml_document& document, const std::filesystem::path& path);
+// The bytes gf_writeXmlFile writes for the document, and their writing
+// through the same temporary file: so that a caller can make the text
+// before it takes a lock that only the writing needs.
+std::string gf_xmlFileText(const pugi::xml_document& document);
+bool gf_writeXmlFileText(std::string_view text, const std::filesystem::path& path);
 
 // Saves (as gf_writeXmlFile) with the library's default format and logs "\"<path>\" saved" or
 // "could not save to \"<path>\""; true when saved.
