@@ -236,6 +236,11 @@ void setTerrainElevation(double feet);
 // fails with TOO_MANY_OBJECTS.
 void setMaxObjects(int count);
 
+// Recorded positions and events kept per object (default 20000; the oldest
+// go first). Benchmarks that run hundreds of objects for minutes keep a few,
+// so that the simulator's records do not count as the program's memory.
+void setHistoryLimit(std::size_t entries);
+
 // "Static CG to Ground" (feet) and "Static Pitch" (radians) of a title; other
 // titles have 10 ft and 0.01 rad.
 void setStaticValues(const std::string& title, double cgToGround, double pitch);

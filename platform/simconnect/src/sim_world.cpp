@@ -17,8 +17,8 @@ namespace {
 // small process uses, so that a handle of a closed connection never matches
 // a later one.
 constexpr std::uintptr_t kHandleBase = 0x5C000000u;
-// Recorded positions and events kept per object; a long program run drops
-// the oldest.
+// Recorded positions and events kept per object by default; a long program
+// run drops the oldest.
 constexpr std::size_t kHistoryLimit = 20000;
 constexpr double kPi = 3.14159265358979323846;
 // A client that stops dispatching (its thread ended with the connection
@@ -39,9 +39,10 @@ static_assert(sizeof(SIMCONNECT_RECV_ASSIGNED_OBJECT_ID) == 20);
 static_assert(sizeof(SIMCONNECT_DATA_INITPOSITION) == 56);
 
 template <typename Entry>
-void lf_keepBounded(std::vector<Entry>& entries) {
-  if (entries.size() > kHistoryLimit) {
-    entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(kHistoryLimit / 10));
+void lf_keepBounded(std::vector<Entry>& entries, std::size_t limit) {
+  if (entries.size() > limit) {
+    const std::size_t drop = std::max(limit / 10, entries.size() - limit);
+    entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(drop));
   }
 }
 
@@ -424,12 +425,12 @@ void World::applyEvent(SimObject& object, ClientEventKind kind, DWORD data) {
 
 void World::recordEvent(SimObject& object, std::string name, DWORD data) {
   object.state.events.push_back(RecordedEvent{frame_, std::move(name), data});
-  lf_keepBounded(object.state.events);
+  lf_keepBounded(object.state.events, historyLimit_);
 }
 
 void World::recordPosition(SimObject& object) {
   object.state.positions.push_back(RecordedPosition{frame_, object.state.position});
-  lf_keepBounded(object.state.positions);
+  lf_keepBounded(object.state.positions, historyLimit_);
 }
 
 void World::markRemoved(SimObject& object) {
@@ -686,6 +687,7 @@ void World::resetState() {
   installedTitles_.clear();
   terrain_ = kDefaultTerrain;
   maxObjects_ = 1000;
+  historyLimit_ = kHistoryLimit;
   staticValues_.clear();
   createDelay_ = 2;
   removeDelay_ = 2;

@@ -174,6 +174,7 @@ class World {
   void installAllTitles() { allTitlesInstalled_ = true; }
   void setTerrainElevation(double feet) { terrain_ = feet; }
   void setMaxObjects(int count) { maxObjects_ = count; }
+  void setHistoryLimit(std::size_t entries) { historyLimit_ = entries; }
   void setStaticValues(const std::string& title, double cg, double pitch);
   void setCreateDelay(unsigned frames) { createDelay_ = frames; }
   void setRemoveDelay(unsigned frames) { removeDelay_ = frames; }
@@ -258,6 +259,7 @@ class World {
   std::set<std::string> installedTitles_;
   double terrain_ = 0.0;
   int maxObjects_ = 1000;
+  std::size_t historyLimit_ = 20000;  // recorded positions (events) per object
   std::map<std::string, std::pair<double, double>> staticValues_;
   unsigned createDelay_ = 2;
   unsigned removeDelay_ = 2;

@@ -191,6 +191,10 @@ void setMaxObjects(int count) {
   lf_locked([&](World& world) { world.setMaxObjects(count); });
 }
 
+void setHistoryLimit(std::size_t entries) {
+  lf_locked([&](World& world) { world.setHistoryLimit(entries); });
+}
+
 void setStaticValues(const std::string& title, double cgToGround, double pitch) {
   lf_locked([&](World& world) { world.setStaticValues(title, cgToGround, pitch); });
 }
