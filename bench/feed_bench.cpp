@@ -1,7 +1,10 @@
 // Parsing one location-traffic reply of 300 aircraft: through the feed's
 // record rules (processLine per entry) and, for scale, a bare JSON parse of
-// the same text. Both report records per second; the processLine run also
-// reports its rate as a share of the bare parse's ("of_bare_parse").
+// the same text. Both report records per second; the bare parse also its
+// rate in MB/s, and the processLine run its rate as a share of the bare
+// parse's ("of_bare_parse"): bare parses and parses with processLine
+// alternate in that run, so that both are timed under the same load. The
+// share must stay at 50 % or more (bench_figures.h).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "airports/airport_data.h"
+#include "bench_figures.h"
 #include "core/clock.h"
 #include "core/parameters.h"
 #include "feed/rt_client.h"
@@ -112,9 +116,16 @@ void BM_BareJsonParse(benchmark::State& state) {
     benchmark::DoNotOptimize(reply);
     ++parses;
   }
-  s_bareParseRecordsPerSecond = static_cast<double>(parses * kAircraft) / lf_secondsSince(start);
+  const double seconds = lf_secondsSince(start);
+  s_bareParseRecordsPerSecond = static_cast<double>(parses * kAircraft) / seconds;
+  state.SetBytesProcessed(parses * static_cast<std::int64_t>(text.size()));
   state.counters["records_per_s"] = benchmark::Counter(static_cast<double>(parses * kAircraft),
                                                        benchmark::Counter::kIsRate);
+  const double megabytesPerSecond = static_cast<double>(parses) * static_cast<double>(text.size()) / seconds / 1e6;
+  state.counters["MB_per_s"] = megabytesPerSecond;
+  state.counters["reply_kB"] = static_cast<double>(text.size()) / 1e3;
+  hcy::bench::gf_reportFigure(
+      hcy::bench::Figure{"bare JSON parse of a 300-aircraft reply", megabytesPerSecond, "MB/s"});
 }
 BENCHMARK(BM_BareJsonParse)->Unit(benchmark::kMicrosecond);
 
@@ -123,24 +134,44 @@ void BM_ProcessLine(benchmark::State& state) {
   TrafficClient& client = lf_client();
   std::int64_t parses = 0;
   std::size_t accepted = 0;
-  const hcy::SteadyTime start = hcy::steadyNow();
+  double processSeconds = 0.0;
+  double bareSeconds = 0.0;
   for (auto _ : state) {
+    // A bare parse of the same text, timed apart and left out of the
+    // benchmark's own time.
+    state.PauseTiming();
+    const hcy::SteadyTime bareStart = hcy::steadyNow();
+    {
+      json bare = json::parse(text);
+      benchmark::DoNotOptimize(bare);
+    }
+    bareSeconds += lf_secondsSince(bareStart);
+    state.ResumeTiming();
+    // Both timings take the parse and the destruction of the document.
+    const hcy::SteadyTime start = hcy::steadyNow();
     client.batch.clear();
-    json reply = json::parse(text);
-    for (auto& [key, value] : reply["data"].items()) {
-      client.element.swap(value);
-      client.processLine();
+    {
+      json reply = json::parse(text);
+      for (auto& [key, value] : reply["data"].items()) {
+        client.element.swap(value);
+        client.processLine();
+      }
     }
     accepted = client.batch.size();
+    processSeconds += lf_secondsSince(start);
     ++parses;
   }
-  const double rate = static_cast<double>(parses * kAircraft) / lf_secondsSince(start);
+  const double rate = static_cast<double>(parses * kAircraft) / processSeconds;
   state.counters["records_per_s"] = benchmark::Counter(static_cast<double>(parses * kAircraft),
                                                        benchmark::Counter::kIsRate);
   state.counters["accepted"] = static_cast<double>(accepted);
+  const double share = bareSeconds / processSeconds;
+  state.counters["of_bare_parse"] = share;
   if (s_bareParseRecordsPerSecond > 0.0) {
-    state.counters["of_bare_parse"] = rate / s_bareParseRecordsPerSecond;
+    state.counters["of_bare_parse_run"] = rate / s_bareParseRecordsPerSecond;
   }
+  hcy::bench::gf_reportFigure(hcy::bench::Figure{"processLine rate as a share of the bare parse", 100.0 * share, "%",
+                                                 50.0, hcy::bench::Bound::AtLeast});
 }
 BENCHMARK(BM_ProcessLine)->Unit(benchmark::kMicrosecond);
 
