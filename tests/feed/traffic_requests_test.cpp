@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <ostream>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +140,16 @@ TEST_F(TrafficRequestTest, IntegerReportTimesGiveOneSamplePerSnapshot) {
   for (const ::LiveAircraft& built : g_liveAircraft) {
     SCOPED_TRACE(built.callsign);
     EXPECT_EQ(built.samples.size(), 5u);
+    // The ADS-B report of provider X ("X_adsb_icao") brings its true
+    // heading to the engine; FLARM reports carry none.
+    const bool adsb = built.callsign == "KLM1";
+    for (const PositionSample& sample : built.samples) {
+      EXPECT_EQ(sample.headingValid, adsb);
+      EXPECT_EQ(sample.adsbHeading, adsb);
+      if (adsb) {
+        EXPECT_NEAR(sample.heading, 241.0 * std::numbers::pi / 180.0, 1e-9);
+      }
+    }
   }
   EXPECT_EQ(g_replayTime.load(), 1700000030.0);  // the integer-time entry came last
 }
