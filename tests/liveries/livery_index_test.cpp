@@ -16,6 +16,7 @@
 #include "liveries/liveries_scanned.h"
 #include "liveries/livery_index.h"
 #include "support/log_capture.h"
+#include "support/temp_folder.h"
 #ifndef _WIN32
 #include "ui/window_fixture.h"
 #include "win32_standin.h"
