@@ -27,16 +27,6 @@ std::list<std::string> g_noFltsimFiles;
 std::mutex g_noFltsimMutex;
 std::vector<std::string> g_liveryCorrections;
 
-const fs::path g_invalidAirlinePath = g_outputErrorsFolder / "InvalidAirlineCodes.txt";
-const fs::path g_invalidModelPath = g_outputErrorsFolder / "InvalidAircraftCodes.txt";
-const fs::path g_modelFixPath = g_outputErrorsFolder / "Fixes.txt";
-const fs::path g_invalidCfgPath = g_outputErrorsFolder / "InvalidAircraftCfgFiles.txt";
-const fs::path g_incompleteSectionsPath = g_outputErrorsFolder / "IncompleFltsimSections.txt";
-const fs::path g_inlineRegcodesPath = g_outputErrorsFolder / "InlineRegcodes.txt";
-const fs::path g_noFltsimPath = g_outputInfoFolder / "AircraftCfgWithNoFltsimSection.txt";
-const fs::path g_liveryCorrectionsPath = g_outputInfoFolder / "AirlineModelConversions.txt";
-const fs::path g_skippedOnPriorityPath = g_outputInfoFolder / "LiveriesSkippedOnPriority.txt";
-
 namespace {
 
 template <typename Container>

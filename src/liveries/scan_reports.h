@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/data_folders.h"
+
 // The collections; each list or vector has its own mutex, held for one
 // append only. g_liveryCorrections has none: only the scan driver's thread
 // fills it, after the tasks have ended.
@@ -27,16 +29,8 @@ extern std::list<std::string> g_noFltsimFiles;
 extern std::mutex g_noFltsimMutex;
 extern std::vector<std::string> g_liveryCorrections;
 
-// The report files.
-extern const std::filesystem::path g_invalidAirlinePath;       // errors\InvalidAirlineCodes.txt
-extern const std::filesystem::path g_invalidModelPath;         // errors\InvalidAircraftCodes.txt
-extern const std::filesystem::path g_modelFixPath;             // errors\Fixes.txt
-extern const std::filesystem::path g_invalidCfgPath;           // errors\InvalidAircraftCfgFiles.txt
-extern const std::filesystem::path g_incompleteSectionsPath;   // errors\IncompleFltsimSections.txt
-extern const std::filesystem::path g_inlineRegcodesPath;       // errors\InlineRegcodes.txt
-extern const std::filesystem::path g_noFltsimPath;             // info\AircraftCfgWithNoFltsimSection.txt
-extern const std::filesystem::path g_liveryCorrectionsPath;    // info\AirlineModelConversions.txt
-extern const std::filesystem::path g_skippedOnPriorityPath;    // info\LiveriesSkippedOnPriority.txt
+// The report files (g_invalidAirlinePath ... g_skippedOnPriorityPath) are in
+// core/data_folders.h.
 
 // Scan tasks, any number at once.
 void lf_addModelFixLine(std::string line);

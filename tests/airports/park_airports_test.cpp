@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 using hcy::test::apfText;
 using hcy::test::parkposText;
 using hcy::test::readFile;
+using hcy::test::readTextFile;
 using hcy::test::writeFile;
 using testing::Contains;
 using testing::ElementsAre;
@@ -140,7 +141,8 @@ TEST_F(ParkAirports, ListFromTheFileAndTheThirdpartyFolder) {
   // Without the list file only the folder counts, and the read is good.
   fs::remove("airports/my_park_airports.txt");
   EXPECT_TRUE(lf_readMyParkAirports());
-  EXPECT_THAT(listed(), ElementsAre("LOWI", "EDDF"));
+  // In the folder's order, which is the file system's (NTFS sorts by name).
+  EXPECT_THAT(listed(), testing::UnorderedElementsAre("LOWI", "EDDF"));
   EXPECT_THAT(logged(), Contains(fs::path("airports/my_park_airports.txt").make_preferred().string() + " not found"));
 
   // A missing folder fails the read.
@@ -152,16 +154,16 @@ TEST_F(ParkAirports, WritingTheFirstEntry) {
   writeFile("airports/my_park_airports.txt", "EHAM\nEDDF\n");
   g_parkAirports = {{"EHAM", "C4", 52.3086, 4.7639, 0.0}};
   gf_addParkAirport();
-  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\n");
+  EXPECT_EQ(readTextFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\n");
 
   // From the window: a listed airport only moves up; a new one is written.
   g_parkAirports = {{"EHAM", "C4", 52.3086, 4.7639, 0.0}, {"EDDF", "", 50.0333, 8.5706, 0.0}};
   gf_addParkAirportFromWindow("EDDF", 50.0333, 8.5706);
   EXPECT_THAT(listed(), ElementsAre("EDDF", "EHAM,C4"));
-  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\n");
+  EXPECT_EQ(readTextFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\n");
   gf_addParkAirportFromWindow("LOWI", 47.2602, 11.3439);
   EXPECT_THAT(listed(), ElementsAre("LOWI", "EDDF", "EHAM,C4"));
-  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\nLOWI\n");
+  EXPECT_EQ(readTextFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\nLOWI\n");
   EXPECT_THAT(logged(), Contains("my_park_airports.txt:LOWI new entry"));
 }
 
@@ -217,7 +219,7 @@ TEST_F(ParkAirports, OnTheGroundTheAirportUnderTheUserIsLoaded) {
   EXPECT_EQ(g_mainWindow.airportNameText, "Schiphol");
   // The user's stand becomes the reserved stand of the new first entry.
   EXPECT_THAT(listed(), ElementsAre("EHAM,B12"));
-  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EHAM,B12\n");
+  EXPECT_EQ(readTextFile("airports/my_park_airports.txt"), "EHAM,B12\n");
   EXPECT_EQ(g_reservedStand, "B12");
   EXPECT_TRUE(g_stands[0].reserved);
   EXPECT_TRUE(g_learningAllowed);
@@ -235,7 +237,7 @@ TEST_F(ParkAirports, ALoadedAirportListedFurtherDownMovesUpOnce) {
   ASSERT_TRUE(gf_setParkAirport("EHAM"));
   ASSERT_EQ(gf_loadParkAirport(), "");
   EXPECT_THAT(listed(), ElementsAre("EHAM,B12", "EDDF"));
-  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EDDF\nEHAM,B12\n");
+  EXPECT_EQ(readTextFile("airports/my_park_airports.txt"), "EDDF\nEHAM,B12\n");
   EXPECT_EQ(g_trafficClient.groundElevation.load(), std::optional<double>(-11.0));
   gf_unloadParkAirport();
   EXPECT_EQ(g_trafficClient.groundElevation.load(), std::nullopt);

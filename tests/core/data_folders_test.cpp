@@ -32,7 +32,7 @@ class DataFoldersTest : public hcy::test::InTempFolder {
 
   std::string logText() {
     gf_closeLog();
-    return readFile("Log.txt");
+    return hcy::test::readTextFile("Log.txt");
   }
 
   // A package folder holding Community and the given official folders.

@@ -61,7 +61,7 @@ class LiveParseTest : public hcy::test::InTempFolder {
     g_parkAirport = Airport{"EHAM", "AMS", latitude, longitude, elevation};
   }
 
-  static std::string logText() { return hcy::test::readFile("Log.txt"); }
+  static std::string logText() { return hcy::test::readTextFile("Log.txt"); }
 
   TrafficClient client;
 };

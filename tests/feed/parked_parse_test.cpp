@@ -61,7 +61,7 @@ class ParkedParseTest : public hcy::test::InTempFolder {
     return gf_parkedEntry(aircraft);
   }
 
-  static std::string logText() { return hcy::test::readFile("Log.txt"); }
+  static std::string logText() { return hcy::test::readTextFile("Log.txt"); }
 
   TrafficClient client;
 };

@@ -45,7 +45,7 @@ class ServiceTest : public InTempFolder {
     hcy::setTimeScale(1.0);
   }
 
-  static std::string logText() { return readFile("Log.txt"); }
+  static std::string logText() { return readTextFile("Log.txt"); }
 
   standin::ServiceStandin server;
 };

@@ -37,7 +37,7 @@ class ServiceKeyTest : public hcy::test::InTempFolder {
 
   fs::path appFile() const { return roaming_ / "InsideSystems" / "RealTraffic.lic"; }
 
-  static std::string logText() { return hcy::test::readFile("Log.txt"); }
+  static std::string logText() { return hcy::test::readTextFile("Log.txt"); }
 
  private:
   fs::path roaming_;

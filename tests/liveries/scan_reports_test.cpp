@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using hcy::test::loggedLines;
 using hcy::test::readFile;
+using hcy::test::readTextFile;
 using hcy::test::writeFile;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -50,15 +51,15 @@ TEST_F(ScanReportsTest, CollectionsGoToTheirFilesSortedOrInOrder) {
                                  "2 empty aircraft.cfg files, see output\\info\\AircraftCfgWithNoFltsimSection.txt",
                                  "2 liveries updated with real live data from dbase, see "
                                  "output\\info\\AirlineModelConversions.txt"));
-  EXPECT_EQ(readFile(g_invalidAirlinePath),
+  EXPECT_EQ(readTextFile(g_invalidAirlinePath),
             "XYZ          in C:\\a\\aircraft.cfg [fltsim.0]\n"
             "XYZ          in C:\\a\\aircraft.cfg [fltsim.0]\n"
             "XYZ          in C:\\b\\aircraft.cfg [fltsim.1]\n");
-  EXPECT_EQ(readFile(g_invalidModelPath), "QQ               in C:\\a\\aircraft.cfg\n");
-  EXPECT_EQ(readFile(g_modelFixPath), "second\nfirst\n");
-  EXPECT_EQ(readFile(g_incompleteSectionsPath), "a\nb\n");
-  EXPECT_EQ(readFile(g_noFltsimPath), "C:\\y\nC:\\z\n");
-  EXPECT_EQ(readFile(g_liveryCorrectionsPath), "2\n1\n");
+  EXPECT_EQ(readTextFile(g_invalidModelPath), "QQ               in C:\\a\\aircraft.cfg\n");
+  EXPECT_EQ(readTextFile(g_modelFixPath), "second\nfirst\n");
+  EXPECT_EQ(readTextFile(g_incompleteSectionsPath), "a\nb\n");
+  EXPECT_EQ(readTextFile(g_noFltsimPath), "C:\\y\nC:\\z\n");
+  EXPECT_EQ(readTextFile(g_liveryCorrectionsPath), "2\n1\n");
   EXPECT_FALSE(fs::exists(g_invalidCfgPath));
 }
 
