@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "airports/addon_airport_files.h"
 #include "airports/airport_data.h"
+#include "airports/scan_log.h"
 #include "core/clock.h"
 #include "core/data_folders.h"
 #include "core/parameters.h"
@@ -43,6 +45,15 @@ void loadTestAirports() {
   if (!gf_readAirports()) {
     std::abort();
   }
+}
+
+void resetAirportScan() {
+  {
+    const std::lock_guard lock(g_airportScanLogMutex);
+    std::vector<std::string>().swap(g_airportScanLog);
+  }
+  g_tbloCount = 0;
+  g_airportScanSucceeded = false;
 }
 
 void setParkAirport() {

@@ -21,6 +21,10 @@ void loadTestAirports();
 // EHAM as the park airport, no stands loaded.
 void setParkAirport();
 
+// The add-on airport scan's log and counts emptied, as the scan leaves them
+// when it ends.
+void resetAirportScan();
+
 // Both RealTraffic clients and the traffic engine as a fresh start-up (and
 // a restart) leaves them, logged in, the live range 40 nm around Schiphol.
 void resetFeed();

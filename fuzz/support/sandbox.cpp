@@ -29,8 +29,17 @@ void lf_removeSandbox() {
 // Before the program's statics (priority 101 runs ahead of every default
 // initialiser): the data folder reads HLCR_APPDATA while it is initialised.
 __attribute__((constructor(101))) void lf_makeSandbox() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/halcyra-fuzz-XXXXXX";
+  // Every input writes and removes a few files and folders: on a memory
+  // file system (/dev/shm) that costs a fraction of what a disk does.
+  std::string base = "/tmp";
+  if (const char* own = std::getenv("HLCR_FUZZ_TMPDIR"); own != nullptr && *own != '\0') {
+    base = own;
+  } else if (access("/dev/shm", W_OK) == 0) {
+    base = "/dev/shm";
+  } else if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp != '\0') {
+    base = tmp;
+  }
+  std::string pattern = base + "/halcyra-fuzz-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (mkdtemp(name.data()) == nullptr) {

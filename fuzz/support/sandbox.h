@@ -1,5 +1,5 @@
 // Where a fuzz target's program code may write: a temporary folder of the
-// process, made before any static of the program is initialised (the data
+// process ($HLCR_FUZZ_TMPDIR, else /dev/shm, else $TMPDIR or /tmp), made before any static of the program is initialised (the data
 // folder is fixed then), with the environment the tests use pointed into it.
 // Inputs run with it as the working folder; the program's relative folders
 // (input, output, airports ...) and its application-data folder all lie

@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   hcy::fuzz::Input input;
+  hcy::fuzz::resetAirportScan();
   hcy::fuzz::clearServed();
   gf_resetTrafficEngine();
   hcy::fuzz::setParkAirport();

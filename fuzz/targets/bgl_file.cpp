@@ -17,6 +17,7 @@ void hcy::fuzz::setUp() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   hcy::fuzz::Input input;
+  hcy::fuzz::resetAirportScan();
   lf_createFolders();
   const std::filesystem::path path = std::filesystem::absolute("Community/fuzz-airport/scenery/fuzz/EHAM.bgl");
   hcy::fuzz::writeFile(path, hcy::fuzz::asText(data, size));

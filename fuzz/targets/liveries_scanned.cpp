@@ -2,6 +2,7 @@
 #include "core/data_folders.h"
 #include "core/exceptions.h"
 #include "liveries/liveries_scanned.h"
+#include "liveries/livery_scan.h"
 #include "program_state.h"
 #include "sandbox.h"
 
@@ -10,6 +11,7 @@ HCY_FUZZ_NO_SET_UP
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   hcy::fuzz::Input input;
   g_liveries.clear();
+  gf_resetLiveryScanState();  // the titles seen
   hcy::fuzz::writeFile(g_liveriesScannedPath, hcy::fuzz::asText(data, size));
   try {
     gf_readLiveriesScanned();

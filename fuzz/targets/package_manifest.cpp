@@ -9,6 +9,7 @@ void hcy::fuzz::setUp() { loadTestDbase(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   hcy::fuzz::Input input;
+  hcy::fuzz::resetAirportScan();
   const std::filesystem::path package = std::filesystem::absolute("Community/fuzz-airport-eham");
   hcy::fuzz::writeFile(package / "manifest.json", hcy::fuzz::asText(data, size));
   const std::filesystem::path bgl = package / "scenery" / "fuzz" / "EHAM.bgl";

@@ -159,7 +159,12 @@ void lf_onEvent(const SIMCONNECT_RECV_EVENT& event) {
 }
 
 void lf_onObjectAddRemove(const SIMCONNECT_RECV_EVENT_OBJECT_ADDREMOVE& event) {
-  if (event.eObjType != SIMCONNECT_SIMOBJECT_TYPE_AIRCRAFT) {
+  // The kind as the simulator sent it: newer simulators send kinds that the
+  // enumeration does not list, and such a value must not be read as one.
+  DWORD kind = 0;
+  static_assert(sizeof kind == sizeof event.eObjType);
+  std::memcpy(&kind, &event.eObjType, sizeof kind);
+  if (kind != SIMCONNECT_SIMOBJECT_TYPE_AIRCRAFT) {
     return;
   }
   const std::uint32_t objectId = event.dwData;

@@ -8,6 +8,7 @@
 #include "core/exceptions.h"
 #include "core/geometry.h"
 #include "core/replay_clock.h"
+#include "support/temp_folder.h"
 
 using namespace linktest;
 
@@ -330,6 +331,19 @@ TEST_F(SimDispatch, AddedAndRemovedObjectsOfOtherKindsAreIgnored) {
   gf_addRemove(202, 2).dispatch();  // the user's id is never new
   EXPECT_TRUE(g_addedObjectIds.empty());
   EXPECT_TRUE(gf_takeSimEvents().empty());
+}
+
+// A kind the enumeration does not list (a fuzz input: object 77 "added" with
+// kind 12962), read as it came: no aircraft, ignored.
+TEST_F(SimDispatch, ObjectOfAnUnlistedKindIsIgnored) {
+  const std::string bytes = hcy::test::readFile(HLCR_TEST_FOLDER "/fuzz_inputs/sim_dispatch/unlisted-object-kind");
+  ASSERT_EQ(bytes.size(), sizeof(SIMCONNECT_RECV_EVENT_OBJECT_ADDREMOVE));
+  Message message(bytes.size());
+  std::memcpy(message.bytes(), bytes.data(), bytes.size());
+  message.dispatch();
+  EXPECT_TRUE(g_addedObjectIds.empty());
+  gf_addRemove(202, 77).dispatch();  // the same object as an aircraft is new
+  EXPECT_EQ(g_addedObjectIds, (std::vector<std::uint32_t>{77}));
 }
 
 TEST_F(SimDispatch, RemovedObjectIsReportedAndNoLongerWaitsToBeIdentified) {
