@@ -40,7 +40,7 @@ void feedSeeds() {
   seed("rt_location", "empty", st::gf_trafficReply(json::object()).dump());
   seed("rt_location", "refused", st::gf_statusReply(406, "Too many requests").dump());
   LiveAircraft towed = lf_aircraft("484507", "TOW KLM1", 52.31);
-  towed.mark = "F";
+  towed.provider = "F";
   seed("rt_location", "tow", st::gf_trafficReply(st::gf_liveData({towed})).dump());
 
   seed("rt_buffered", "five",
@@ -71,8 +71,8 @@ void feedSeeds() {
   seed("rt_weather", "text", st::gf_weatherReply("998").dump());
   seed("rt_weather", "refused", st::gf_statusReply(500, "no weather").dump());
 
-  seed("rt_nearest_metar", "two", st::gf_nearestMetarReply({"EHAM", "EHKD"}).dump());
-  seed("rt_nearest_metar", "none", st::gf_nearestMetarReply({}).dump());
+  seed("rt_nearest_metar", "one", st::gf_nearestMetarReply("EHAM").dump());
+  seed("rt_nearest_metar", "none", st::gf_nearestMetarReply("").dump());
   seed("rt_nearest_metar", "refused", st::gf_statusReply(406, "no").dump());
 }
 
