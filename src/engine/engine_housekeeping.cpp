@@ -88,6 +88,9 @@ void gf_resetTrafficEngine() {
   }
   g_ghostCallsigns.clear();
   g_parkCandidates.clear();
+  g_parkedLive.clear();
+  g_keptStatics.clear();
+  g_staticsToRemove.clear();
   g_liveryByHexId.clear();
   g_toCreateIds.clear();
   g_parkAirports.clear();
@@ -109,6 +112,12 @@ void gf_resetTrafficEngine() {
   gf_clearNearestStandCache();
   g_engineQnh = 1013;
   g_noMatchSet.clear();
+  // A new run counts its ticks, its uncreatable liveries and its learned
+  // stands from the start, with the intake closed until its main loop runs.
+  g_engineTicks = 0;
+  gf_setBufferAccept(false);
+  g_uncreatableLiveries.clear();
+  g_learnedChanges = 0;
 }
 
 void gf_lookupCallsign() {

@@ -1,0 +1,54 @@
+#include "support/program_state.h"
+
+#include "airports/airport_data.h"
+#include "airports/park_airports.h"
+#include "app/final_exit.h"
+#include "app/run_flags.h"
+#include "airports/parking_state.h"
+#include "core/clock.h"
+#include "feed/feed_handover.h"
+#include "feed/readers.h"
+#include "feed/rt_client.h"
+#include "core/log.h"
+#include "core/parameters.h"
+#include "core/service_hosts.h"
+#include "engine/sim_requests.h"
+#include "liveries/aircraft_dbase.h"
+#include "liveries/livery_scan.h"
+
+namespace hcy::test {
+
+void gf_resetProgramState() {
+  // A log a test left open would take the next test's lines into its file.
+  gf_closeLog();
+  gf_resetServiceHosts();
+  gf_resetParameters();
+  gf_clearDbase();
+  gf_resetLiveries();
+  gf_resetAirportData();
+  gf_resetParkAirportCheck();
+  gf_resetSimQueues();
+  gf_resetRun();
+  g_exitReason = NOT_YET_SET;
+  // What the restart leaves as it is on purpose, or sets otherwise than the
+  // process starts: the indicators' latches are set at a restart, the pacing
+  // and the parked records come with the next login and request, the
+  // reserved stand with the next park airport.
+  g_trafficClient.indicatorLatch = false;
+  g_weatherClient.indicatorLatch = false;
+  for (RtClient* client : {static_cast<RtClient*>(&g_trafficClient), static_cast<RtClient*>(&g_weatherClient)}) {
+    client->rrl = kDefaultPauseMs;
+    client->wrrl = kDefaultPauseMs;
+  }
+  g_trafficClient.parkedRecords.clear();
+  g_trafficClient.parkedBox = kInitialQueryBox;
+  {
+    std::lock_guard lock(g_trafficClient.idMutex);
+    g_trafficClient.liveHexIds.clear();
+  }
+  gf_setReservedStand({});
+  g_liveCallsigns.clear();
+  g_liveHexIds.clear();
+}
+
+}  // namespace hcy::test
