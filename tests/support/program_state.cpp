@@ -21,6 +21,8 @@ namespace hcy::test {
 void gf_resetProgramState() {
   // A log a test left open would take the next test's lines into its file.
   gf_closeLog();
+  hcy::setSteppedClock(false);
+  hcy::setTimeScale(1.0);
   gf_resetServiceHosts();
   gf_resetParameters();
   gf_clearDbase();
