@@ -1,5 +1,9 @@
 #include "support/program_state.h"
 
+#include <windows.h>
+
+#include "win32_standin.h"
+
 #include "airports/airport_data.h"
 #include "airports/park_airports.h"
 #include "app/final_exit.h"
@@ -15,10 +19,18 @@
 #include "engine/sim_requests.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/livery_scan.h"
+#include "ui/main_window.h"
 
 namespace hcy::test {
 
 void gf_resetProgramState() {
+  // A window a test left (the program ends its process with its window
+  // still there) would keep painting into the next test's message loops.
+  for (HWND window : win32_standin::topLevelWindows()) {
+    DestroyWindow(window);
+  }
+  win32_standin::pumpMessages();  // the quit message a destroyed main window posts
+  g_mainWindow.hwnd = nullptr;
   // A log a test left open would take the next test's lines into its file.
   gf_closeLog();
   hcy::setSteppedClock(false);
