@@ -44,6 +44,11 @@ void gf_resetProgramState() {
   gf_resetSimQueues();
   gf_resetRun();
   g_exitReason = NOT_YET_SET;
+  // A restart keeps its data base and knows it is one; a process starts
+  // without either.
+  g_isRestart = false;
+  g_dbaseLoaded = false;
+  g_historyMerged = false;
   // What the restart leaves as it is on purpose, or sets otherwise than the
   // process starts: the indicators' latches are set at a restart, the pacing
   // and the parked records come with the next login and request, the
