@@ -46,14 +46,17 @@ void lf_deleteLiveList() {
 
 LatLon lf_userLatLon() { return {g_userPosition.latitude, g_userPosition.longitude}; }
 
+bool g_engineInitialised = false;  // the first traffic run of the process has begun
+
 }  // namespace
 
+void gf_forgetTrafficEngineInit() { g_engineInitialised = false; }
+
 void gf_initTrafficEngine() {
-  static bool reserved = false;
-  if (reserved) {
+  if (g_engineInitialised) {
     return;
   }
-  reserved = true;
+  g_engineInitialised = true;
   g_liveAircraft.reserve(512);
   g_staticAircraft.reserve(256);
   g_stands.reserve(512);

@@ -18,6 +18,8 @@
 #include "core/service_hosts.h"
 #include "engine/sim_requests.h"
 #include "liveries/aircraft_dbase.h"
+#include "engine/engine_housekeeping.h"
+#include "liveries/livery_matching.h"
 #include "liveries/livery_scan.h"
 #include "ui/main_window.h"
 
@@ -39,10 +41,12 @@ void gf_resetProgramState() {
   gf_resetParameters();
   gf_clearDbase();
   gf_resetLiveries();
+  gf_releaseLiveryTables();
   gf_resetAirportData();
   gf_resetParkAirportCheck();
   gf_resetSimQueues();
   gf_resetRun();
+  gf_forgetTrafficEngineInit();
   g_exitReason = NOT_YET_SET;
   // A restart keeps its data base and knows it is one; a process starts
   // without either.
