@@ -176,37 +176,14 @@ void lf_turnOffAndSave(CheckboxParameter& box) {
   gf_showMark(box);
 }
 
-// The state of every part of the run back to where a fresh start-up expects
-// it; the aircraft data base and the log stay.
+// A restart scans again only when asked to; after an IPP restart the scans
+// run as set.
 void lf_restartReset(int reason) {
-  g_mainWindow.clearInfo();
-  lf_resetTrafficClient();
-  lf_resetWeatherClient();
   if (reason != RESTART_IPP) {
     lf_turnOffAndSave(SCAN_LIVERIES);
     lf_turnOffAndSave(SCAN_AIRPORTS);
   }
-  g_wndProcHwnd = nullptr;
-  g_userDataArrived.exchange(false);
-  g_readerError.exchange(false);
-  g_userClosed.exchange(false);
-  g_exitInProgress.exchange(false);
-  g_notRunningLogged = false;
-  g_userPosition = UserSimData{};
-  g_rtProfessional = false;
-  g_parkingRenewal = false;
-  g_parkingRenewalPhase = false;
-  g_blockCallsignChanged = false;
-  g_lookupCallsignRequest = false;
-  g_tickCounter = 0;
-  g_twinCheckIds.clear();
-  gf_clearWindowRequests();
-  gf_setLateralRange(LATERAL_RANGE.value);
-  g_userStateKnown = false;
-  g_simRunning = false;
-  gf_resetSimLink();
-  gf_resetTrafficEngine();
-  g_mainWindow.resetForRestart();
+  gf_resetRun();
 }
 
 void lf_finalExit(int delaySeconds) {
@@ -263,6 +240,33 @@ void lf_finalExit(int delaySeconds) {
 }
 
 }  // namespace
+
+void gf_resetRun() {
+  g_mainWindow.clearInfo();
+  lf_resetTrafficClient();
+  lf_resetWeatherClient();
+  g_wndProcHwnd = nullptr;
+  g_userDataArrived.exchange(false);
+  g_readerError.exchange(false);
+  g_userClosed.exchange(false);
+  g_exitInProgress.exchange(false);
+  g_notRunningLogged = false;
+  g_userPosition = UserSimData{};
+  g_rtProfessional = false;
+  g_parkingRenewal = false;
+  g_parkingRenewalPhase = false;
+  g_blockCallsignChanged = false;
+  g_lookupCallsignRequest = false;
+  g_tickCounter = 0;
+  g_twinCheckIds.clear();
+  gf_clearWindowRequests();
+  gf_setLateralRange(LATERAL_RANGE.value);
+  g_userStateKnown = false;
+  g_simRunning = false;
+  gf_resetSimLink();
+  gf_resetTrafficEngine();
+  g_mainWindow.resetForRestart();
+}
 
 bool lf_restartCountdown(int seconds) {
   if (seconds > 0) {

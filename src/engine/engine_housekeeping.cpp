@@ -46,14 +46,17 @@ void lf_deleteLiveList() {
 
 LatLon lf_userLatLon() { return {g_userPosition.latitude, g_userPosition.longitude}; }
 
+bool g_engineInitialised = false;  // the first traffic run of the process has begun
+
 }  // namespace
 
+void gf_forgetTrafficEngineInit() { g_engineInitialised = false; }
+
 void gf_initTrafficEngine() {
-  static bool reserved = false;
-  if (reserved) {
+  if (g_engineInitialised) {
     return;
   }
-  reserved = true;
+  g_engineInitialised = true;
   g_liveAircraft.reserve(512);
   g_staticAircraft.reserve(256);
   g_stands.reserve(512);
@@ -88,6 +91,9 @@ void gf_resetTrafficEngine() {
   }
   g_ghostCallsigns.clear();
   g_parkCandidates.clear();
+  g_parkedLive.clear();
+  g_keptStatics.clear();
+  g_staticsToRemove.clear();
   g_liveryByHexId.clear();
   g_toCreateIds.clear();
   g_parkAirports.clear();
@@ -109,6 +115,12 @@ void gf_resetTrafficEngine() {
   gf_clearNearestStandCache();
   g_engineQnh = 1013;
   g_noMatchSet.clear();
+  // A new run counts its ticks, its uncreatable liveries and its learned
+  // stands from the start, with the intake closed until its main loop runs.
+  g_engineTicks = 0;
+  gf_setBufferAccept(false);
+  g_uncreatableLiveries.clear();
+  g_learnedChanges = 0;
 }
 
 void gf_lookupCallsign() {

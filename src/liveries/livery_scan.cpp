@@ -19,6 +19,7 @@
 #include "liveries/aircraft_lookups.h"
 #include "liveries/liveries_scanned.h"
 #include "liveries/livery_index.h"
+#include "liveries/livery_matching.h"
 #include "liveries/livery_record.h"
 #include "liveries/registration_codes.h"
 #include "liveries/registration_lookup.h"
@@ -324,3 +325,19 @@ void gf_resetLiveryScanState() {
 }
 
 void gf_clearLiveryIndex() { g_liveryIndexClearRequested = true; }
+
+void gf_resetLiveries() {
+  gf_resetLiveryScanState();
+  lf_emptyLiveryIndex();
+  g_liveriesProcessed = false;
+  g_liveryIndexClearRequested = false;
+  g_liveries.clear();
+  g_similarByType.clear();
+  g_similarByAirlineType.clear();
+  g_pickedTypeList.clear();
+  g_regcodeMessages.clear();
+  g_uncreatableLiveries.clear();
+  for (std::atomic<int>& count : g_matchStepCounts) {
+    count = 0;
+  }
+}

@@ -35,21 +35,23 @@ class MainLoopTest : public hcy::test::AppTest {
   }
 };
 
-TEST_F(MainLoopTest, PacesAtMostOneHundredPassesASecond) {
-  hcy::setTimeScale(10.0);
+TEST_F(MainLoopTest, PacesOneHundredPassesASecond) {
+  // Program time moves only by the loop's own sleeps: however busy the
+  // machine, a loop that keeps its 10 ms deadlines makes exactly 100 passes
+  // a second, one that sleeps too long fewer, one that skips sleeps more.
+  hcy::setSteppedClock(true);
   std::thread loop(mainLoop);
   ASSERT_TRUE(waitUntil([] { return g_engineTicks.load() > 0; }));
   const hcy::SteadyTime start = hcy::steadyNow();
   const int startPasses = g_engineTicks.load();
-  std::this_thread::sleep_for(200ms);  // 2 s of program time
+  ASSERT_TRUE(waitUntil([start] { return hcy::steadyNow() - start >= 2s; }));
   const int passes = g_engineTicks.load() - startPasses;
   const double seconds = std::chrono::duration<double>(hcy::steadyNow() - start).count();
   endLoop();
   loop.join();
-  // Never faster than the 10 ms deadline allows; how late a busy machine
-  // is belongs to no test.
+  hcy::setSteppedClock(false);
+  EXPECT_GE(passes, seconds * 100 - 2);
   EXPECT_LE(passes, seconds * 100 + 2);
-  EXPECT_GT(passes, 0);
 }
 
 TEST_F(MainLoopTest, StartsByCheckingTheParkAirportAndOpensTheIntake) {
