@@ -189,7 +189,6 @@ void lf_restartReset(int reason) {
   g_userDataArrived.exchange(false);
   g_readerError.exchange(false);
   g_userClosed.exchange(false);
-  g_exitInProgress.exchange(false);
   g_notRunningLogged = false;
   g_userPosition = UserSimData{};
   g_rtProfessional = false;
@@ -206,6 +205,9 @@ void lf_restartReset(int reason) {
   gf_resetSimLink();
   gf_resetTrafficEngine();
   g_mainWindow.resetForRestart();
+  // Last: from here on a request is a new exit with its own FinalExit, which
+  // walks the live list and the link; they must be reset by then.
+  g_exitInProgress.exchange(false);
 }
 
 void lf_finalExit(int delaySeconds) {

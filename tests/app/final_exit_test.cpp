@@ -226,6 +226,24 @@ TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
   EXPECT_EQ(g_userSimData.latitude, 0.0);
 }
 
+TEST_F(FinalExitTest, RestartClearsTheExitFlagOnlyOnceTheLinkAndTheEngineAreReset) {
+  lf_loadParameters();
+  // The link's reset waits for the SimConnect lock: while it waits, a close
+  // must still find the exit under way, not start a second FinalExit that
+  // walks the live list this one is about to clear.
+  std::unique_lock link(g_simConnectMutex);
+  requestExit(RESTART, 0);
+  const bool cleared = waitUntil([] { return !g_exitInProgress.load(); }, 1000ms);
+  EXPECT_FALSE(cleared) << "the exit flag was cleared before the link was reset";
+  requestExit(USER_CLOSED_SIM, 0);  // comes to nothing while the exit runs
+  link.unlock();
+  waitForExits();
+  EXPECT_FALSE(g_exitInProgress.load());
+  EXPECT_EQ(logCount("Exiting: RESTART"), 1);
+  EXPECT_FALSE(logHas("Exiting: USER CLOSED SIM"));
+  EXPECT_EQ(postedMessage(), kStartWorker);
+}
+
 TEST_F(FinalExitTest, WaitsForTheWorkerAndTheReadersBeforeTakingAircraftOut) {
   lf_loadParameters();
   // Its removal reaches the simulator link's queue when the aircraft are
