@@ -364,6 +364,9 @@ void lf_tickNotRunning() {
   gf_drainSimEvents();
   --g_notRunningCountdown;
   if (g_notRunningCountdown % kPassesPerSecond == 0) {
+    // In the simulator's menus too: a destination or a time shift typed
+    // there acts now, not only once a flight runs again.
+    lf_serveWindowRequests();
     lf_checkReservedStand();
     gf_updateTrafficBox();
   }

@@ -167,6 +167,8 @@ void lf_loadParameters() {
   lf_deriveRange(LATERAL_RANGE.clamp(LATERAL_RANGE.value));
 }
 
+std::mutex g_rangeMutex;
+
 void gf_setLateralRange(int nm) {
   // Values from airport files may lie outside the range (and would overflow
   // the metres): clamp first, derive everything from the clamped value.
