@@ -40,6 +40,7 @@
 #include "engine/settle.h"
 #include "engine/feed_intake.h"
 #include "engine/user_position.h"
+#include "feed/feed_handover.h"
 #include "feed/rt_client.h"
 #include "liveries/livery_matching.h"
 #include "ui/edit_boxes.h"
@@ -251,6 +252,9 @@ void lf_parkingRenewalStep() {
     g_parkingRenewalPhase = true;
     gf_disableParkingControls();
     g_trafficClient.collectIds.exchange(true);
+    if (lf_hasParkAirport()) {
+      gf_startParkedTrafficFetch();  // ready by the second phase
+    }
     return;
   }
   g_parkingRenewalPhase = false;
