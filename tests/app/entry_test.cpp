@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "support/rt_replies.h"
 #include "support/process.h"
 #include "simconnect_standin.h"
 #include "standin/service_replies.h"
@@ -104,11 +105,11 @@ TEST_F(EntryTest, ProgramRunsAndEndsCleanlyWhenClosed) {
   }
   hcy::standin::ServiceStandin server;
   server.start();
-  hcy::standin::LiveAircraft nearby;
+  hcy::test::rt::LiveAircraft nearby;
   nearby.latitude = simstandin::user().position.latitude + 0.01;
   nearby.longitude = simstandin::user().position.longitude;
   server.setDefaultReply(hcy::standin::Route::LocationTraffic,
-                         hcy::standin::Reply{.body = hcy::standin::gf_trafficReply(hcy::standin::gf_liveData({nearby})).dump()});
+                         hcy::standin::Reply{.body = hcy::test::rt::gf_trafficReply(hcy::test::rt::gf_liveData({nearby})).dump()});
   makeInstallation();
   const std::string appData = std::filesystem::absolute(g_dataFolder.parent_path()).string();
   const std::string serviceHost = server.baseUrl();

@@ -155,7 +155,7 @@ std::map<Route, Reply> lf_defaultReplies() {
   return {
       {Route::Auth, lf_jsonReply(gf_authReply())},
       {Route::Deauth, lf_jsonReply(gf_deauthReply())},
-      {Route::NearestMetar, lf_jsonReply(gf_nearestMetarReply({"EHAM"}))},
+      {Route::NearestMetar, lf_jsonReply(gf_nearestMetarReply("EHAM"))},
       {Route::Weather, lf_jsonReply(gf_weatherReply(1013))},
       {Route::BufferedTraffic,
        lf_jsonReply(gf_bufferedTrafficReply({emptyData, emptyData, emptyData, emptyData, emptyData}))},
