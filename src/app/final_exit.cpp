@@ -103,6 +103,7 @@ void lf_waitForRunThreads() {
 // No client is reset, and the process does not end, under a request that
 // still writes into its client: each ends within its own time bounds.
 void lf_waitForTransfers() {
+  gf_resetParkedTrafficFetch();
   bool logged = false;
   for (auto waited = 0ms; g_weatherClient.transferRunning() || g_trafficClient.transferRunning();
        waited += kWaitStep) {

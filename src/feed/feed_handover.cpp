@@ -63,6 +63,10 @@ struct ParkedFetch {
 std::mutex g_parkedFetchMutex;
 std::condition_variable g_parkedFetchDone;
 ParkedFetch g_parkedFetch;  // guarded by g_parkedFetchMutex
+// The last fetch's thread; joined before the next one starts and by the
+// exit, so that none outlives the client it writes into (and, at the latest,
+// when the process ends).
+std::jthread g_parkedFetchThread;  // guarded by g_parkedFetchMutex
 
 // A fetch found done this long after it was asked for belongs to an earlier
 // calculation: asked for anew.
@@ -88,8 +92,8 @@ void lf_runParkedFetch(QueryBox box) {
     g_parkedFetch.accepted = accepted;
     g_parkedFetch.status = status;
     g_parkedFetch.records = std::move(records);
+    g_parkedFetchDone.notify_all();
   }
-  g_parkedFetchDone.notify_all();
   client.transfers.fetch_sub(1);  // last: the exit may reset the client from here on
 }
 
@@ -106,6 +110,9 @@ void lf_startParkedFetchLocked() {
   const LatLon centre{airport.latitude, airport.longitude};
   box.left = gf_destinationPoint(centre, -std::numbers::pi / 2.0, kParkedHalfWidthFt).longitude;
   box.right = gf_destinationPoint(centre, std::numbers::pi / 2.0, kParkedHalfWidthFt).longitude;
+  if (g_parkedFetchThread.joinable()) {
+    g_parkedFetchThread.join();  // ended, or about to: it takes the lock no more
+  }
   g_parkedFetch = ParkedFetch{};
   g_parkedFetch.airport = airport.code;
   g_parkedFetch.startedAt = hcy::steadyNow();
@@ -117,7 +124,7 @@ void lf_startParkedFetchLocked() {
   // The fetch uses the client's parked members until it has ended.
   g_trafficClient.transfers.fetch_add(1);
   try {
-    std::thread(lf_runParkedFetch, box).detach();
+    g_parkedFetchThread = std::jthread(lf_runParkedFetch, box);
   } catch (...) {
     g_parkedFetch.running = false;
     g_trafficClient.transfers.fetch_sub(1);
@@ -140,10 +147,17 @@ void gf_startParkedTrafficFetch() {
 }
 
 void gf_resetParkedTrafficFetch() {
-  std::unique_lock lock(g_parkedFetchMutex);
-  while (!hcy::waitFor(g_parkedFetchDone, lock, std::chrono::seconds(1), [] { return !g_parkedFetch.running; })) {
+  std::jthread ended;
+  {
+    std::unique_lock lock(g_parkedFetchMutex);
+    while (!hcy::waitFor(g_parkedFetchDone, lock, std::chrono::seconds(1), [] { return !g_parkedFetch.running; })) {
+    }
+    g_parkedFetch = ParkedFetch{};
+    ended = std::move(g_parkedFetchThread);
   }
-  g_parkedFetch = ParkedFetch{};
+  if (ended.joinable()) {
+    ended.join();
+  }
 }
 
 bool gf_fetchParkedTraffic() {

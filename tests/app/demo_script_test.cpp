@@ -45,7 +45,7 @@ TEST_F(DemoScriptTest, SaysSoWhenAnotherCopyAlreadyRuns) {
   // The other copy: it holds the program's single-instance lock, which lives
   // in the temporary folder (this test's own).
   setenv("TMPDIR", folder().c_str(), 1);
-  const HANDLE other = CreateMutexW(nullptr, FALSE, L"Local\\$Halcyra$");
+  const HANDLE other = CreateMutexA(nullptr, FALSE, "Local\\$Halcyra$");
   ASSERT_NE(other, nullptr);
   const pid_t demo = hcy::test::spawnProgram({"/bin/bash", (tree / "scripts/demo").string(), "5"},
                                              {"TMPDIR=" + folder().string()}, folder() / "demo.out");
