@@ -13,7 +13,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path lf_sourceFolder() { return fs::path(__FILE__).parent_path().parent_path().parent_path() / "src"; }
+// This file's own path as the compiler saw it: relative to the build folder
+// (the test program's parent) when a compiler cache shortens it.
+fs::path lf_sourceFolder() {
+  fs::path file(__FILE__);
+  if (file.is_relative()) {
+    file = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / file;
+  }
+  return file.parent_path().parent_path().parent_path() / "src";
+}
 
 TEST(PathTextTest, NoSourceTurnsAPathIntoItsNarrowText) {
   const fs::path source = lf_sourceFolder();
