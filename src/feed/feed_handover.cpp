@@ -171,7 +171,9 @@ bool gf_fetchParkedTraffic() {
       // Asked for without a fetch ahead (before the main loop ticks): it
       // may hold the calling thread for a few seconds at most.
       lf_startParkedFetchLocked();
-      hcy::waitFor(g_parkedFetchDone, lock, kParkedTrafficWait, [] { return !g_parkedFetch.running; });
+      // Real time, as the request's own bounds: it waits for the network,
+      // not for the program's schedule.
+      g_parkedFetchDone.wait_for(lock, kParkedTrafficWait, [] { return !g_parkedFetch.running; });
     }
     if (g_parkedFetch.running) {
       // Still under way: the engine does not wait for it. This calculation

@@ -24,7 +24,7 @@ void gf_takeLiveIds();
 void gf_startParkedTrafficFetch();
 
 // The longest the main loop waits for parked traffic it did not ask for
-// ahead (only before the loop ticks: the check at its start).
+// ahead (only before the loop ticks: the check at its start); real time.
 inline constexpr auto kParkedTrafficWait = std::chrono::seconds(3);
 
 // Fills g_trafficClient.parkedRecords with the parked traffic within 3 nm of
