@@ -35,6 +35,7 @@
 #include "engine/aircraft_records.h"
 #include "engine/sim_client.h"
 #include "engine/user_position.h"
+#include "feed/feed_handover.h"
 #include "feed/rt_client.h"
 #include "ui/main_window.h"
 
@@ -155,6 +156,7 @@ void lf_loadAndCalculate(bool go) {
   g_loadPending = true;
   gf_disableParkingControls();
   g_trafficClient.collectIds.exchange(true);
+  gf_startParkedTrafficFetch();  // off the main loop, ready by the next check
 }
 
 // Near enough and low enough for the airport's parked aircraft to matter.

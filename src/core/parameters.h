@@ -256,6 +256,11 @@ void gf_resetParameters();
 // Sets LATERAL_RANGE (not saved) and the derived range values from `nm`,
 // clamped into LATERAL_RANGE's range first.
 void gf_setLateralRange(int nm);
+// Held while the automatic range step (main loop) or the user turning
+// AUTO_RANGE off (window) sets the range, so that a step that began before
+// the switch cannot put its range over the user's. Never held around a call
+// that sends a message to the window.
+extern std::mutex g_rangeMutex;
 
 std::string gf_parameterXPath(std::string_view key);
 bool gf_isLfolderKey(std::string_view key);

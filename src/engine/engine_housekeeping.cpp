@@ -215,15 +215,23 @@ void gf_autoRange() {
       range = static_cast<int>(std::round(distance)) + 3;
     }
   }
-  const int before = LATERAL_RANGE.value;
-  LATERAL_RANGE.setClamped(range);
-  g_lateralRangeNm = static_cast<double>(range);
-  g_rangeMetres = range * 1852 + 10000;
+  int before = 0;
+  {
+    std::lock_guard lock(g_rangeMutex);
+    // Turned off since this step was asked for: the user's range stands.
+    if (!AUTO_RANGE.value) {
+      return;
+    }
+    before = LATERAL_RANGE.value;
+    LATERAL_RANGE.setClamped(range);
+    g_lateralRangeNm = static_cast<double>(range);
+    g_rangeMetres = range * 1852 + 10000;
+    g_rangeAtMinimum = range == 10;
+  }
   if (LATERAL_RANGE.value != before) {
     LATERAL_RANGE.showValue();
     gf_updateTrafficBox();
   }
-  g_rangeAtMinimum = AUTO_RANGE.value && range == 10;
 }
 
 void gf_addNotCreatedTitle(const AircraftInfo& aircraft) {

@@ -170,6 +170,10 @@ void gf_scanLiveries() {
 }
 
 bool lf_scanLiveryFolders(const std::vector<std::string>& folders) {
+  // A scan that an exit cut short (a restart during the start-up scan) left
+  // its titles and report lines behind: with them this scan would drop its
+  // own liveries as titles it already has.
+  gf_resetLiveryScanState();
   g_liveries.clear();
   gf_removeLiveryReports();
   gf_readDontUseTitles();
@@ -263,12 +267,14 @@ void lf_prepareScannedLiveries() {
 
 void gf_processScannedLiveries() {
   if (g_liveryIndexClearRequested.exchange(false)) {
-    lf_emptyLiveryIndex();
     g_liveriesProcessed = false;  // an emptied index is always built again
   }
   if (g_liveriesProcessed.load()) {
     gf_log("Processing scanned liveries skipped; already done in previous start-up");
   } else {
+    // From an empty index every time: a processing that failed half-way
+    // left the tables it had built, and this one would add to them.
+    lf_emptyLiveryIndex();
     gf_readLiveriesScanned();
     g_mainWindow.liveryCount = static_cast<std::int64_t>(g_liveries.size());
     g_mainWindow.invalidate(MainWindow::panelBand);

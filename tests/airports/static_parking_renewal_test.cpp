@@ -238,7 +238,10 @@ class RenewalWithParkedTraffic : public Renewal {
   }
 
   void TearDown() override {
+    // A fetch the server held ends with the server; it is joined before the
+    // process ends, so that it never writes into a client being destroyed.
     server.stop();
+    gf_resetParkedTrafficFetch();
     hcy::setTimeScale(1.0);
     Renewal::TearDown();
   }
