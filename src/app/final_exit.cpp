@@ -165,6 +165,7 @@ void lf_resetWeatherClient() {
   client.reset();
   client.qnh = kStandardQnh;
   client.weatherReceived = false;
+  client.placeholderWeather = false;
   client.indicatorLatch = true;
   client.metarAirport.clear();
 }

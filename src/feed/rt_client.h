@@ -145,6 +145,9 @@ class WeatherClient : public RtClient {
   std::string metarAirport;     // nearest METAR station, sent as "airports"
   std::int32_t qnh = kStandardQnh;  // the last QNH accepted, hPa
   std::atomic<bool> weatherReceived{false};  // the last weather cycle delivered data
+  // The last weather reply was the service's placeholder for missing data;
+  // its change is logged once. Weather Reader only.
+  bool placeholderWeather = false;
 
   // Asks for the METAR station nearest the user; true when it stored a new
   // `metarAirport`.
