@@ -267,6 +267,22 @@ TEST_F(StandPlacement, StandingNewcomerNearTheParkAirportIsPlacedOnAStand) {
   EXPECT_FALSE(g_stands[0].heldByLive);
 }
 
+// A parked aircraft waiting to be created again on its stand, whose record
+// the gate refuses (here: one sample left), gives the stand back when its
+// record is erased at the end of the tick.
+TEST_F(StandPlacement, ARecordTheGateRefusesGivesItsStandBack) {
+  PositionSample parked = sample(1000, false, 0.0);
+  parked.stop = true;
+  LiveAircraft& aircraft = waiting({parked});
+  aircraft.motionState = kParkedAtStand;
+  aircraft.recreationMark = true;
+  aircraft.standId = 1;
+  gf_holdStand(g_stands[0], aircraft);
+  gf_updateLiveAircraft();
+  EXPECT_TRUE(g_liveAircraft.empty());
+  EXPECT_FALSE(g_stands[0].heldByLive);
+}
+
 TEST_F(StandPlacement, TheUsersReservedStandIsNeverTaken) {
   g_reservedStand = "D4";
   PositionSample standing = sample(1000, false, 0.0);

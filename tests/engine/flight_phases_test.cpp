@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -343,6 +344,29 @@ TEST_F(MotionTest, AHeavyDerotatesToItsStaticPitchAfterTouchdown) {
   EXPECT_LE(ticks, 451);
   EXPECT_EQ(aircraft.pitch, 0.0);
   EXPECT_EQ(aircraft.flarePhase, 0);
+}
+
+// A landed aircraft that the feed shows airborne again lifts off: the
+// spoilers that came out at its touchdown go in again.
+TEST_F(MotionTest, ALiftOffAfterTheTouchdownRetractsTheSpoilers) {
+  LiveAircraft& aircraft = lf_flying(20.0, -150.0);
+  aircraft.landing = true;
+  aircraft.flarePhase = 4;
+  aircraft.onGround();
+  ASSERT_TRUE(aircraft.landed);
+  ASSERT_EQ(gf_countEvent(gf_takeClientEvents(), kEvSpoilers, 16383), 1);
+  aircraft.samples.back().airborne = true;
+  aircraft.samples.back().dueTick = kMotionNow + 1000;
+  PositionSample again = gf_aloft(gf_motionSample(0.0, 4000.0, kMotionNow + 3000, 160.0), 300.0, 1500.0);
+  aircraft.addSample(again);
+  ASSERT_TRUE(aircraft.departure);
+  std::optional<std::uint32_t> spoilers;
+  for (const auto& [eventId, value] : gf_takeClientEvents()) {
+    if (eventId == kEvSpoilers) {
+      spoilers = value;
+    }
+  }
+  EXPECT_EQ(spoilers, 0U);
 }
 
 TEST_F(MotionTest, TheRolloutEndsWhenTheAircraftTurnsOffTheRunway) {

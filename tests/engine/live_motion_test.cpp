@@ -344,16 +344,28 @@ TEST_F(MotionTest, AWaitingAircraftHoldsUntilItsHoldingTimeIsOver) {
   EXPECT_LT(held, 12300);
 }
 
-TEST_F(MotionTest, AHoldThatAFlyingAircraftWouldEraseAgainDoesNotSpin) {
-  // Motion state 2 outside on-ground mode: the hold's stop is erased at once
-  // as a stop ahead of a flying aircraft, and the hold appends it again.
+// Motion state 2 outside on-ground mode: a hold's stop would be erased at
+// once as a stop ahead of a flying aircraft, and the hold would append it
+// again on every restart of the advance, every tick. Such an aircraft does
+// not hold: in one advance it flies on with its extensions, or it ends.
+TEST_F(MotionTest, AHoldThatAFlyingAircraftWouldEraseAgainIsResolvedOnce) {
   LiveAircraft& aircraft =
       gf_addFlyingAircraft(0x100001, {gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 0.0), 500.0)});
   aircraft.motionState = kOnGround;
   aircraft.nextPosMain();
   EXPECT_EQ(aircraft.simState, kInSimulator);
-  EXPECT_TRUE(aircraft.holding);
-  EXPECT_EQ(aircraft.holdStartTick, kMotionNow);
+  EXPECT_FALSE(aircraft.holding);
+  ASSERT_EQ(aircraft.samples.size(), 1U);
+  EXPECT_FALSE(aircraft.samples.front().stop);
+  EXPECT_GT(aircraft.samples.front().dueTick, kMotionNow);  // moved on: the next advance is not due now
+
+  PositionSample standing = gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 0.0), 500.0);
+  standing.stop = true;
+  LiveAircraft& stopped = gf_addFlyingAircraft(0x100002, {standing});
+  stopped.motionState = kOnGround;
+  stopped.nextPosMain();
+  EXPECT_EQ(stopped.simState, kRemoved);
+  EXPECT_FALSE(stopped.holding);
 }
 
 TEST_F(MotionTest, AWaitingAircraftInsideAnotherGroundAircraftEndsAtOnce) {
