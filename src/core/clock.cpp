@@ -1,5 +1,6 @@
 #include "core/clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -15,6 +16,10 @@ struct ClockAnchor {
   std::chrono::system_clock::time_point realSystem{};
   SystemTime programSystem{};
 };
+
+// How often a stoppable sleep looks at its stop token (real time): a stop
+// request ends the sleep within this time.
+constexpr std::chrono::milliseconds kStopPollInterval{5};
 
 std::mutex g_clockMutex;
 ClockAnchor g_anchor;
@@ -68,11 +73,19 @@ void sleepFor(std::chrono::nanoseconds duration) {
 }
 
 bool sleepFor(std::chrono::nanoseconds duration, std::stop_token stop) {
-  std::mutex mutex;
-  std::condition_variable_any cv;
-  std::unique_lock lock(mutex);
-  cv.wait_for(lock, stop, realDuration(duration), [] { return false; });
-  return !stop.stop_requested();
+  // The token is read at short intervals instead of being waited on:
+  // condition_variable_any's stop-token wait registers a stop_callback, and
+  // with mingw-w64's libstdc++ a request that meets the callback's removal
+  // can be lost, leaving the stopping thread waiting in join() for ever.
+  const auto end = std::chrono::steady_clock::now() + realDuration(duration);
+  while (!stop.stop_requested()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, kStopPollInterval));
+  }
+  return false;
 }
 
 void setTimeScale(double scale) {

@@ -43,6 +43,23 @@ bool lf_isXmlExtension(const std::filesystem::path& extension) {
 
 }  // namespace
 
+bool gf_copyOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::filesystem::path temporary = to;
+  temporary += ".copying";
+  std::filesystem::remove(temporary);
+  if (!std::filesystem::copy_file(from, temporary)) {
+    return false;
+  }
+  try {
+    std::filesystem::rename(temporary, to);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    throw;
+  }
+  return true;
+}
+
 bool gf_removeIfExists(const std::filesystem::path& path) {
   // symlink_status: a link to nowhere still exists and is removed itself.
   if (!std::filesystem::exists(std::filesystem::symlink_status(path))) {

@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/exceptions.h"
+#include "core/file_ops.h"
 #include "core/time_text.h"
 #include "core/version.h"
 
@@ -43,10 +44,10 @@ void lf_backupLogs(const std::filesystem::path& path) {
   const std::filesystem::path previous = older("0");
   const std::filesystem::path beforePrevious = older("00");
   if (std::filesystem::exists(previous)) {
-    std::filesystem::copy_file(previous, beforePrevious, std::filesystem::copy_options::overwrite_existing);
+    gf_copyOver(previous, beforePrevious);
   }
   if (std::filesystem::exists(path)) {
-    std::filesystem::copy_file(path, previous, std::filesystem::copy_options::overwrite_existing);
+    gf_copyOver(path, previous);
   }
 }
 

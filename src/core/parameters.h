@@ -94,6 +94,12 @@ class StringParameter : public Parameter {
   std::string value_;
 };
 
+// The font of every text in the main window and its controls: the standard
+// dialog font. (A window that selects none paints in the bold System font,
+// in which the labels do not fit beside their controls.) A stock object:
+// never deleted.
+HFONT gf_dialogFont();
+
 // The window control of a shown setting; created on the GUI thread.
 class ParameterControl {
  public:

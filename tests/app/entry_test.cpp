@@ -53,8 +53,7 @@ class EntryTest : public hcy::test::AppTest {
         PostMessageW(g_mainWindow.hwnd, WM_CLOSE, 0, 0);
       }
     });
-    wchar_t commandLine[] = L"";
-    const int result = wWinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
+    const int result = gf_runEntry(GetModuleHandleW(nullptr));
     user.join();
     return result;
   }
@@ -63,8 +62,7 @@ class EntryTest : public hcy::test::AppTest {
 TEST_F(EntryTest, SecondInstanceReturnsAtOnceAndLeavesTheFirstOnesLogAlone) {
   writeFile("Log.txt", "the first copy's log\n");
   const HANDLE first = CreateMutexA(nullptr, FALSE, "Local\\$Halcyra$");
-  wchar_t commandLine[] = L"";
-  EXPECT_EQ(wWinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT), -1);
+  EXPECT_EQ(gf_runEntry(GetModuleHandleW(nullptr)), -1);
   CloseHandle(first);
   EXPECT_EQ(readFile("Log.txt"), "the first copy's log\n");
   EXPECT_FALSE(std::filesystem::exists("Log0.txt"));
@@ -87,8 +85,7 @@ TEST_F(EntryTest, OutsideTheInstallationFolderShowsError41UntilClosed) {
 
 TEST_F(EntryTest, WindowThatCannotBeCreatedEndsTheProgram) {
   win32_standin::failNextCreateWindow();
-  wchar_t commandLine[] = L"";
-  EXPECT_EQ(wWinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT), 0);
+  EXPECT_EQ(gf_runEntry(GetModuleHandleW(nullptr)), 0);
   EXPECT_THAT(lines(), Contains("initInstance failed"));
   EXPECT_TRUE(instanceLockFree());
 }

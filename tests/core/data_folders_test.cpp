@@ -25,8 +25,8 @@ class DataFoldersTest : public hcy::test::InTempFolder {
     local = fs::absolute("local");
     fs::create_directories(roaming);
     fs::create_directories(local);
-    setenv("HLCR_APPDATA", roaming.c_str(), 1);
-    setenv("HLCR_LOCALAPPDATA", local.c_str(), 1);
+    setenv("HLCR_APPDATA", roaming.string().c_str(), 1);
+    setenv("HLCR_LOCALAPPDATA", local.string().c_str(), 1);
     gf_openLog();
   }
 

@@ -29,7 +29,7 @@ class ServiceKeyTest : public hcy::test::InTempFolder {
  protected:
   void SetUp() override {
     roaming_ = folder() / "roaming";
-    setenv("HLCR_APPDATA", roaming_.c_str(), 1);
+    setenv("HLCR_APPDATA", roaming_.string().c_str(), 1);
     gf_openLog();
     g_rtLicenseKey.clear();
   }

@@ -377,7 +377,8 @@ ServiceStandin::ServiceStandin() : impl_(std::make_unique<Impl>()) {
   // SO_REUSEADDR alone still allows a quick restart on the same port.
   impl.server.set_socket_options([](socket_t sock) {
     int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    // Winsock takes the option's value as a char pointer.
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof(yes));
   });
   const std::pair<const char*, Route> servicePaths[] = {
       {"/v4/auth", Route::Auth},

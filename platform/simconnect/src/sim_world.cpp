@@ -912,6 +912,10 @@ void World::ensureFrameThread() {
       return;
     }
   }
+  {
+    std::lock_guard lock(mutex);
+    frameStop_ = false;
+  }
   frameThread_ = std::jthread([this](std::stop_token stop) { frameLoop(stop); });
 }
 
@@ -923,6 +927,11 @@ void World::stopFrameThread() {
   }
   if (thread.joinable()) {
     thread.request_stop();
+    {
+      std::lock_guard lock(mutex);
+      frameStop_ = true;
+    }
+    frameWake_.notify_all();
     thread.join();
   }
 }
@@ -939,8 +948,7 @@ void World::frameLoop(std::stop_token stop) {
     if (const auto now = Clock::now(); now - next > std::chrono::milliseconds(250)) {
       next = now;
     }
-    frameWake_.wait_until(lock, stop, next, [] { return false; });
-    if (stop.stop_requested()) {
+    if (frameWake_.wait_until(lock, next, [this] { return frameStop_; })) {
       break;
     }
     if (clockMode_ == ClockMode::RealTime) {

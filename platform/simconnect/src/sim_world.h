@@ -287,7 +287,11 @@ class World {
   // clock
   ClockMode clockMode_ = ClockMode::RealTime;
   double speed_ = 1.0;
-  std::condition_variable_any frameWake_;
+  // Wakes the frame thread for its stop; frameStop_ (under `mutex`) says so.
+  // A plain condition variable: a stop-token wait's stop_callback can lose
+  // the wake-up with mingw-w64's libstdc++.
+  std::condition_variable frameWake_;
+  bool frameStop_ = false;
   std::mutex threadMutex_;  // guards frameThread_ itself, never held with `mutex`
   std::jthread frameThread_;  // last: stopped and joined before the rest goes
 };

@@ -42,6 +42,7 @@ struct DrawOp {
   std::wstring units;    // Text: the UTF-16 units as passed to TextOutW
   int bkMode = 0;        // Text: TRANSPARENT or OPAQUE
   COLORREF bkColour = 0; // Text
+  int stockFont = SYSTEM_FONT;  // Text: the DC's font, SYSTEM_FONT or DEFAULT_GUI_FONT
 };
 
 // The drawing of the last completed paint (BeginPaint..EndPaint) of a window.

@@ -60,6 +60,7 @@ struct Window {
 
   // State of the built-in controls.
   int checkState = BST_UNCHECKED;
+  HGDIOBJ font = nullptr;  // WM_SETFONT; null: the system font
   bool pressed = false;
   int beeps = 0;
 
@@ -146,8 +147,12 @@ std::wstring lowerAscii(std::wstring_view text);
 // ---- font and pictures (picture.cpp) ---------------------------------------
 
 // Width in pixels of a text in the layer's font, and the height of its cell.
-int textWidth(std::wstring_view units);
-int textCellHeight();
+// `stockFont` is SYSTEM_FONT (bold, as Windows draws where no font is
+// selected) or DEFAULT_GUI_FONT (the dialog font).
+int textWidth(std::wstring_view units, int stockFont);
+int textCellHeight(int stockFont);
+// The stock font index (SYSTEM_FONT or DEFAULT_GUI_FONT) of a font handle.
+int stockFontOf(HGDIOBJ font);
 // HLCR_WINDOW_PNG: writes the picture of a top-level window, when asked for.
 void writeRequestedPicture(HWND hwnd);
 
