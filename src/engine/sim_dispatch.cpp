@@ -67,6 +67,14 @@ std::int64_t lf_daysToNewYear(std::int64_t year) {
   return era * 146097 + dayOfEra - 719468;
 }
 
+// The simulator's clock reads a date of its calendar (years 1 to 9999). A
+// block that says otherwise is no date: taken as one, its numbers would
+// overflow the seconds count.
+bool lf_isSimDate(const UserSimData& block) {
+  return block.zuluYear >= 1 && block.zuluYear <= 9999 && block.zuluDayOfYear >= 1 && block.zuluDayOfYear <= 366 &&
+         block.zuluTime >= 0 && block.zuluTime <= 86400;
+}
+
 void lf_onUserBlock(const SIMCONNECT_RECV_SIMOBJECT_DATA& data, DWORD size) {
   UserSimData block;
   if (!lf_readBlock(data, size, block)) {
@@ -83,7 +91,7 @@ void lf_onUserBlock(const SIMCONNECT_RECV_SIMOBJECT_DATA& data, DWORD size) {
     g_simExitRequest(RESTART, 45);
   }
   g_previousUserPosition = position;
-  if (g_rtProfessional) {
+  if (g_rtProfessional && lf_isSimDate(block)) {
     g_simEpoch.exchange((lf_daysToNewYear(block.zuluYear) + block.zuluDayOfYear - 1) * 86400 + block.zuluTime);
   }
   g_userObjectId = data.dwObjectID;
@@ -186,7 +194,12 @@ void lf_onEvent(const SIMCONNECT_RECV_EVENT& event) {
 }
 
 void lf_onObjectAddRemove(const SIMCONNECT_RECV_EVENT_OBJECT_ADDREMOVE& event) {
-  if (event.eObjType != SIMCONNECT_SIMOBJECT_TYPE_AIRCRAFT) {
+  // The kind as the simulator sent it: newer simulators send kinds that the
+  // enumeration does not list, and such a value must not be read as one.
+  DWORD kind = 0;
+  static_assert(sizeof kind == sizeof event.eObjType);
+  std::memcpy(&kind, &event.eObjType, sizeof kind);
+  if (kind != SIMCONNECT_SIMOBJECT_TYPE_AIRCRAFT) {
     return;
   }
   const std::uint32_t objectId = event.dwData;

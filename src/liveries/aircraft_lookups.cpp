@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <regex>
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/log.h"
@@ -13,12 +13,9 @@ bool gf_isKnownModel(std::string_view type) { return !type.empty() && g_dbModels
 bool gf_isKnownAirline(std::string_view code) { return !code.empty() && g_dbAirlines.contains(code); }
 
 bool gf_containsRegexIcase(const std::string& text, const std::string& pattern) {
-  try {
-    const std::regex expression(".*" + pattern + ".*", std::regex::ECMAScript | std::regex::icase);
-    return std::regex_match(text, expression);
-  } catch (...) {
-    return false;
-  }
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::search(text.begin(), text.end(), pattern.begin(), pattern.end(),
+                     [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
 }
 
 std::string gf_publisherOf(std::string_view text) {

@@ -18,8 +18,11 @@ bool gf_isKnownAirline(std::string_view code);
 // substring, else in any letter case.
 std::string gf_publisherOf(std::string_view text);
 
-// True when the whole text matches ".*" + pattern + ".*" (ECMAScript, case
-// ignored); an invalid pattern, like any other failure, gives false.
+// True when the text contains the pattern, ASCII letters in any case. The
+// names are plain publisher names of the data base, and the texts come from
+// outside (file paths, a package's manifest.json): a ".*name.*" regular
+// expression would recurse once per character of the text and overflow the
+// stack on a long one, so the pattern is searched as text.
 bool gf_containsRegexIcase(const std::string& text, const std::string& pattern);
 
 // Reads the number after the four-character airport code of an airport item

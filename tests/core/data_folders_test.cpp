@@ -148,6 +148,16 @@ TEST_F(DataFoldersTest, OnlyTheFirstLineWithTheKeyCounts) {
   EXPECT_NE(logText().find("UserCfg.opt: InstalledPackagesPath=???"), std::string::npos);
 }
 
+// A fuzz input (its first byte chose the simulator and the file's place):
+// a packages path longer than the system can look at reads as no path.
+TEST_F(DataFoldersTest, PathTooLongToLookAtIsNoPath) {
+  const std::string input = readFile(HLCR_TEST_FOLDER "/fuzz_inputs/usercfg_opt/path-too-long");
+  ASSERT_GT(input.size(), 1u);
+  writeFile(local / "MSFSPackages" / "UserCfg.opt", input.substr(1));
+  EXPECT_EQ(gf_detectInstallPath(), fs::path());
+  EXPECT_NE(logText().find("UserCfg.opt: InstalledPackagesPath=???"), std::string::npos);
+}
+
 TEST_F(DataFoldersTest, NoUserCfgOptAnywhereIsLoggedPlaceByPlace) {
   EXPECT_EQ(gf_detectInstallPath(), fs::path());
   const std::string log = logText();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "support/temp_folder.h"
+
 namespace {
 
 TEST(VersionTest, ParsesBothFormsOfTheFirstLine) {
@@ -20,10 +24,21 @@ TEST(VersionTest, ParsesBothFormsOfTheFirstLine) {
       {R"({"major":10,)", {0, 0, 0}},
       {R"({"major":"10","minor":9,"patch":5})", {0, 0, 0}},
       {"99999999999.1.1", {0, 0, 0}},
+      {R"({"major":10.0,"minor":9.7,"patch":5})", {10, 9, 5}},
+      {R"({"major":10,"minor":4294967296,"patch":5})", {10, 0, 0}},
+      {R"({"major":-1e300,"minor":9,"patch":5})", {0, 0, 0}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Version::parse(c.text), c.expected) << c.text;
   }
+}
+
+// A fuzz input: release/version.json whose major is a 40-digit number (a
+// float beyond int for the JSON library).
+TEST(VersionTest, NumberBeyondIntFailsTheJsonForm) {
+  const std::string text = hcy::test::readFile(HLCR_TEST_FOLDER "/fuzz_inputs/version_file/major-beyond-int");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(Version::parse(text.substr(0, text.find('\n'))), (Version{0, 0, 0}));
 }
 
 TEST(VersionTest, ComparesNumbersNotTexts) {

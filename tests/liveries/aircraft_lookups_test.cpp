@@ -89,14 +89,27 @@ TEST_F(LookupTest, TypesAndAirlinesAreKnownOnlyWhenNotEmpty) {
 
 TEST_F(LookupTest, PublishersMatchAsSubstringOrInAnyLetterCase) {
   g_dbPublisherGroups = {{"FlyTampa", "FTX"}, {"Orbx", "orbxsystems"}, {"Bad(", "Aerosoft"}};
-  EXPECT_EQ(gf_publisherOf("flytampa-amsterdam"), "FlyTampa");  // letter case through the expression
+  EXPECT_EQ(gf_publisherOf("flytampa-amsterdam"), "FlyTampa");  // letter case ignored
   EXPECT_EQ(gf_publisherOf("FTX-EHAM"), "FlyTampa");             // the group's second name
   EXPECT_EQ(gf_publisherOf("ORBXSYSTEMS-EGLC"), "Orbx");
-  // An invalid expression is no match; the group's next name still is.
+  // A name is text, not an expression; the group's next name still matches.
   EXPECT_EQ(gf_publisherOf("aerosoft-lowi"), "Bad(");
   EXPECT_EQ(gf_publisherOf("justsim-lemd"), "unknown");
   EXPECT_TRUE(gf_containsRegexIcase("abcDEF", "cd"));
+  EXPECT_TRUE(gf_containsRegexIcase("anything", ""));
   EXPECT_FALSE(gf_containsRegexIcase("abc", "("));
+  EXPECT_FALSE(gf_containsRegexIcase("FlyXTampa", "Fly.Tampa"));
+  EXPECT_TRUE(gf_containsRegexIcase("flytampa [bad(]", "BAD("));
+}
+
+// A fuzz input: a package's manifest.json whose manufacturer is 100 000
+// characters long overflowed the stack of the ".*name.*" expression.
+TEST_F(LookupTest, LongTextsAreSearchedWithoutRecursion) {
+  g_dbPublisherGroups = {{"FlyTampa"}, {"Orbx"}};
+  const std::string manufacturer(200000, 'x');
+  EXPECT_EQ(gf_publisherOf(manufacturer), "unknown");
+  EXPECT_EQ(gf_publisherOf(manufacturer + "ORBX"), "Orbx");
+  EXPECT_TRUE(gf_containsRegexIcase(manufacturer + "Microsoft-Airport-EGLL", "microsoft-airport"));
 }
 
 TEST_F(LookupTest, PrefixedNumbersAreReadAfterTheAirportCode) {
