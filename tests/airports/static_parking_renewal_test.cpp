@@ -284,6 +284,25 @@ TEST_F(RenewalWithParkedTraffic, SwitchingToParkedTrafficOnlyReplacesTheOptionSt
   EXPECT_TRUE(logHas("ParkTraffic changes: 1 to be removed, 1 to be added"));
 }
 
+TEST_F(RenewalWithParkedTraffic, AnOptionStaticGivesWayToParkedTrafficSeenAfterItCame) {
+  const WeekSlot now = g_nowSlot.load();
+  const int slot = static_cast<int>(now.slot());
+  const int day = static_cast<int>(now.weekday());
+  addOption(1, {slot}, "KLM5", day);
+  addOption(2, {slot}, "KLM6", day);
+  optionStatic("KLM5", 1, 61).parkedSlot = gf_parkingGoBack(now, 4);  // came two hours ago
+  optionStatic("KLM6", 2, 62).parkedSlot = now;                       // came this half hour
+  reportParked(1, "4840a1", "TRA1");  // both seen on their stands now
+  reportParked(2, "4840a2", "TRA2");
+  answerParked();
+  gf_parkingAdjustments(false);
+  // The older static gives way and the parked traffic is placed on its
+  // stand; the candidate on the newer static's stand is left to the option
+  // review, which weighs it against the static's own option.
+  EXPECT_EQ(g_staticAircraft[0].simState, kRemoved);
+  EXPECT_THAT(candidateStands(), ElementsAre(1));
+}
+
 TEST_F(RenewalWithParkedTraffic, WithoutAnAnswerTheOptionStaticsStay) {
   RT_PARKTRAFFIC_ONLY.value = true;
   optionStatic("KLM5", 1, 61);

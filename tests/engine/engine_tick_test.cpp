@@ -235,4 +235,25 @@ TEST_F(EngineTick, ACreationThatIsNeverIdentifiedEndsAfterItsWait) {
   g_stands.clear();
 }
 
+TEST_F(EngineTick, TheErrorFlagHoldsBackBothRequestsOfTheTick) {
+  // After three failed requests the run restarts: the tick asks the
+  // simulator for nothing more.
+  g_simErrorFlag = true;
+  gf_liveTick();
+  EXPECT_TRUE(requests().empty());
+  g_simErrorFlag = false;
+}
+
+TEST_F(EngineTick, FlaggedRecordsAreErasedAtTheEndOfTheTick) {
+  hcy::test::gf_addLive(hcy::test::gf_record(0x484C31, 1000.0, "KLM31"));
+  hcy::test::gf_addLive(hcy::test::gf_record(0x484C32, 1000.0, "KLM32"));
+  for (LiveAircraft& aircraft : g_liveAircraft) {
+    aircraft.simState = kRemoved;  // neither moved nor gated: only the flag counts
+  }
+  g_liveAircraft[1].removeFlag = true;
+  gf_liveTick();
+  ASSERT_EQ(g_liveAircraft.size(), 1U);
+  EXPECT_EQ(g_liveAircraft[0].callsign, "KLM31");
+}
+
 }  // namespace

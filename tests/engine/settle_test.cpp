@@ -96,6 +96,30 @@ TEST_F(Settle, IdentifiedObjectSettlesForTwoSecondsThenIsConfigured) {
                                    P{kEvFlaps, 3072}));
 }
 
+// The model's own light state is unknown at creation: all its lights are
+// toggled twice while it settles, on the 50th and the 100th settle tick.
+TEST_F(Settle, LiveObjectTogglesItsLightsOnTheFiftiethAndHundredthSettleTick) {
+  requested(0x484C0A, false, kOnGround);
+  simstandin::setCallLog(true);
+  const auto toggles = [] {
+    const auto calls = simstandin::calls();
+    return std::count_if(calls.begin(), calls.end(),
+                         [](const auto& c) { return c.call == simstandin::Call::TransmitClientEvent; });
+  };
+  gf_pushSimEvent(lf_event(LiveCreated, 121, 0x484C0A, 0.0, 3.0));
+  drain(49);  // settle ticks 0..48
+  EXPECT_EQ(toggles(), 0);
+  drain();  // tick 49
+  EXPECT_EQ(toggles(), 1);
+  drain(49);  // ticks 50..98
+  EXPECT_EQ(toggles(), 1);
+  drain();  // tick 99
+  EXPECT_EQ(toggles(), 2);
+  drain(100);  // to the end of the settle period
+  EXPECT_EQ(toggles(), 2);
+  EXPECT_EQ(g_liveAircraft[0].simState, kInSimulator);
+}
+
 TEST_F(Settle, FirstConfigurationFollowsTheStartMode) {
   NAV_LIGHTS_WHILE_PARKED.value = false;
   LiveAircraft& parked = requested(0x484C02, false, kParkedAtStand);
@@ -166,6 +190,29 @@ TEST_F(Settle, GroundDataTouchesDownAndHoldsGroundAircraftOnTheGround) {
   EXPECT_TRUE(g_liveAircraft[0].onGroundMode);  // touchdown
   EXPECT_DOUBLE_EQ(g_liveAircraft[0].agl, 2.0);
   EXPECT_DOUBLE_EQ(g_liveAircraft[0].altitude, 130.0);
+}
+
+// While the take-off countdown runs the aircraft is still rolling: the
+// terrain height keeps its altitude on the runway, and the simulator's
+// on-ground report is no touchdown.
+TEST_F(Settle, GroundDataHoldsTheAltitudeWhileTheTakeOffCountdownRuns) {
+  LiveAircraft& aircraft = requested(0x484C08, true, kTakeOff);
+  aircraft.simState = kInSimulator;
+  aircraft.objectId = 151;
+  aircraft.staticCgFt = 10.0;
+  aircraft.onGroundMode = false;
+  aircraft.countdown = 40;
+  aircraft.altitude = 500.0;
+  gf_pushSimEvent(lf_event(GroundData, 151, 1, 120.0, 2.0));
+  drain();
+  EXPECT_FALSE(g_liveAircraft[0].onGroundMode);
+  EXPECT_DOUBLE_EQ(g_liveAircraft[0].altitude, 130.0);
+  // Counted down and airborne: the altitude is its own again.
+  g_liveAircraft[0].countdown = 1;
+  g_liveAircraft[0].altitude = 500.0;
+  gf_pushSimEvent(lf_event(GroundData, 151, 0, 120.0, 380.0));
+  drain();
+  EXPECT_DOUBLE_EQ(g_liveAircraft[0].altitude, 500.0);
 }
 
 TEST_F(Settle, RemovedObjectsAreErasedOrStartAgain) {

@@ -369,11 +369,14 @@ TEST_F(StandArrivalTest, CargoAircraftMarksAPassengerStandOnce) {
     LiveAircraft& freighter = taxiing(callsign, 5.0);
     freighter.cargo = true;
     ASSERT_TRUE(freighter.chooseArrivalStand(false));
+    const bool first = std::string(callsign) == "FDX1";
+    // The chosen stand's kind comes with it: passenger for the first, cargo
+    // once the first has marked it.
+    EXPECT_EQ(freighter.cargoStand, !first) << callsign;
     freighter.lat = kStand.latitude;
     freighter.lon = kStand.longitude;
     g_clientEventQueue.clear();
     const auto lines = hcy::test::loggedLines([&] { freighter.arriveAtStand(); });
-    const bool first = std::string(callsign) == "FDX1";
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.find("cargo attribute") != std::string::npos; }),
               first ? 1 : 0)
