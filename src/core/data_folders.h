@@ -24,20 +24,6 @@ extern const std::filesystem::path g_tbloFolder;
 extern const std::filesystem::path g_versionFilePath;
 extern const std::filesystem::path g_installerExePath;
 
-// The livery scan's report files. They are built from the folders above in
-// this header's translation unit: a path built in another one at start-up
-// could be made before its folder exists (the order of start-up across
-// translation units is open, and the Windows link gives another than Linux's).
-extern const std::filesystem::path g_invalidAirlinePath;       // errors\InvalidAirlineCodes.txt
-extern const std::filesystem::path g_invalidModelPath;         // errors\InvalidAircraftCodes.txt
-extern const std::filesystem::path g_modelFixPath;             // errors\Fixes.txt
-extern const std::filesystem::path g_invalidCfgPath;           // errors\InvalidAircraftCfgFiles.txt
-extern const std::filesystem::path g_incompleteSectionsPath;   // errors\IncompleFltsimSections.txt
-extern const std::filesystem::path g_inlineRegcodesPath;       // errors\InlineRegcodes.txt
-extern const std::filesystem::path g_noFltsimPath;             // info\AircraftCfgWithNoFltsimSection.txt
-extern const std::filesystem::path g_liveryCorrectionsPath;    // info\AirlineModelConversions.txt
-extern const std::filesystem::path g_skippedOnPriorityPath;    // info\LiveriesSkippedOnPriority.txt
-
 // The user's folder of the program (roaming application data + HLCR) and the
 // settings file in it.
 extern const std::filesystem::path g_dataFolder;

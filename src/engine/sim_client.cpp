@@ -278,4 +278,8 @@ void gf_resetSimLink() {
   }
   g_previousUserPosition = {};
   g_userAtStandRequested = false;
+  // The frame rate of the next simulator is measured anew.
+  g_simFrameRate = 0.0F;
+  g_frameCount = 0;
+  g_userOnGround = false;
 }

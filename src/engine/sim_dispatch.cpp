@@ -99,13 +99,13 @@ void lf_onUserBlock(const SIMCONNECT_RECV_SIMOBJECT_DATA& data, DWORD size) {
 
 void lf_onUserOnGround(const SIMCONNECT_RECV_SIMOBJECT_DATA& data, DWORD size) {
   std::int64_t onGround = 0;
-  if (!lf_readBlock(data, size, onGround)) {
-    return;
-  }
-  const UserSimData user = gf_userSimDataCopy();
-  if (gf_hasPosition({user.latitude, user.longitude})) {
-    g_userOnGround = onGround != 0;
-    g_userStateKnown = true;
+  // A short reply tells no state, but it is the second's reply all the same.
+  if (lf_readBlock(data, size, onGround)) {
+    const UserSimData user = gf_userSimDataCopy();
+    if (gf_hasPosition({user.latitude, user.longitude})) {
+      g_userOnGround = onGround != 0;
+      g_userStateKnown = true;
+    }
   }
   g_userDataArrived.exchange(true);
 }

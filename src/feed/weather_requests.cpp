@@ -170,7 +170,7 @@ bool WeatherClient::nearestMetar(int& status) {
   }
   bool result = false;
   {
-    RequestHandle handle(curl);
+    RequestHandle handle(*this, curl);
     if (handle) {
       try {
         const UserPlace user = lf_userPlace();
@@ -178,7 +178,7 @@ bool WeatherClient::nearestMetar(int& status) {
                                              toffset.load(), user.latitude, user.longitude);
         const CURLcode code = handle.post("/v4/nearestmetar", body, buffer);
         if (code != CURLE_OK) {
-          gf_logError(gf_transportFailureText("nearestmetar code_w", code));
+          handle.logFailure("nearestmetar code_w", code);
         } else if (buffer.empty()) {
           gf_logError("nearest metar: empty content");
         } else {
@@ -216,7 +216,7 @@ bool WeatherClient::nearestMetar(int& status) {
 }
 
 bool WeatherClient::weatherRequest(int& status) {
-  RequestHandle handle(curl);
+  RequestHandle handle(*this, curl);
   if (!handle) {
     gf_logError("curl init error ?");
     weatherReceived.store(false);
@@ -230,7 +230,7 @@ bool WeatherClient::weatherRequest(int& status) {
                     lf_altitudeField(user.altitude), handle.escape(metarAirport));
     const CURLcode code = handle.post("/v4/weather", body, buffer);
     if (code != CURLE_OK) {
-      gf_logError(gf_transportFailureText("weather code_w", code));
+      handle.logFailure("weather code_w", code);
       weatherReceived.store(false);
       return true;
     }

@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/data_folders.h"
-
 // The collections; each list or vector has its own mutex, held for one
 // append only. g_liveryCorrections has none: only the scan driver's thread
 // fills it, after the tasks have ended.
@@ -29,8 +27,17 @@ extern std::list<std::string> g_noFltsimFiles;
 extern std::mutex g_noFltsimMutex;
 extern std::vector<std::string> g_liveryCorrections;
 
-// The report files (g_invalidAirlinePath ... g_skippedOnPriorityPath) are in
-// core/data_folders.h.
+// The report files, built when first asked for (from the folders of
+// another file, whose globals may not be built yet while this file's are).
+const std::filesystem::path& gf_invalidAirlinePath();     // errors\InvalidAirlineCodes.txt
+const std::filesystem::path& gf_invalidModelPath();       // errors\InvalidAircraftCodes.txt
+const std::filesystem::path& gf_modelFixPath();           // errors\Fixes.txt
+const std::filesystem::path& gf_invalidCfgPath();         // errors\InvalidAircraftCfgFiles.txt
+const std::filesystem::path& gf_incompleteSectionsPath();  // errors\IncompleFltsimSections.txt
+const std::filesystem::path& gf_inlineRegcodesPath();     // errors\InlineRegcodes.txt
+const std::filesystem::path& gf_noFltsimPath();           // info\AircraftCfgWithNoFltsimSection.txt
+const std::filesystem::path& gf_liveryCorrectionsPath();  // info\AirlineModelConversions.txt
+const std::filesystem::path& gf_skippedOnPriorityPath();  // info\LiveriesSkippedOnPriority.txt
 
 // Scan tasks, any number at once.
 void lf_addModelFixLine(std::string line);

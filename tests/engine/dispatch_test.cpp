@@ -246,6 +246,17 @@ TEST_F(SimDispatch, OnGroundReplyRaisesTheSecondButKnowsTheStateOnlyWithAPositio
   EXPECT_FALSE(g_userOnGround);
 }
 
+// A short reply 108 tells no state, but it is the second's reply: the main
+// loop's once-a-second pass is raised all the same.
+TEST_F(SimDispatch, AShortOnGroundReplyStillRaisesTheSecond) {
+  gf_userBlock(51.47, -0.45).dispatch();
+  const std::int32_t half = 1;
+  gf_objectData(108, 1, half).dispatch();
+  EXPECT_TRUE(g_userDataArrived);
+  EXPECT_FALSE(g_userStateKnown);
+  g_userDataArrived = false;
+}
+
 TEST_F(SimDispatch, ShortDataIsDropped) {
   gf_userBlock(51.47, -0.45).dispatch();
   const double half[6] = {10.0, 10.0, 0, 0, 0, 0};

@@ -290,7 +290,7 @@ TEST_F(LiveParseTest, AdsbHeadingTrackAndBank) {
        }, true, 90.0 * kDeg, 90.0, false},
       {"roll -1 is no bank", [](json& e) { e[live::roll] = -1; }, true, 241.0 * kDeg, 240.0, false},
       {"roll null is no bank", [](json& e) { e[live::roll] = nullptr; }, true, 241.0 * kDeg, 240.0, false},
-      {"roll -20 banks right", [](json& e) { e[live::roll] = -20.0; }, true, 241.0 * kDeg, 240.0, true},
+      {"roll -20 banks left", [](json& e) { e[live::roll] = -20.0; }, true, 241.0 * kDeg, 240.0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,9 +304,14 @@ TEST_F(LiveParseTest, AdsbHeadingTrackAndBank) {
     EXPECT_NEAR(record->track, c.track, 1e-9);
     EXPECT_EQ(record->hasBank, c.hasBank);
   }
+  // RealTraffic gives a left bank as a negative roll; the simulator counts a
+  // left bank positive.
+  json left = entry();
+  left[live::roll] = -20.0;
+  EXPECT_NEAR(parse(left)->bank, 20.0 * kDeg, 1e-12);
   json right = entry();
-  right[live::roll] = -20.0;
-  EXPECT_NEAR(parse(right)->bank, 20.0 * kDeg, 1e-12);
+  right[live::roll] = 15.0;
+  EXPECT_NEAR(parse(right)->bank, -15.0 * kDeg, 1e-12);
 }
 
 // Most light-aircraft and MLAT reports carry no true airspeed (JSON null):

@@ -179,4 +179,15 @@ TEST(HideServiceKey, EveryOccurrenceIsMasked) {
   EXPECT_EQ(gf_hideServiceKey("aK3y"), "aK3y");
 }
 
+TEST_F(ServiceKeyTest, OnlyARealKeyIsMasked) {
+  // A key file without a "License" text gives the key "?", which goes to
+  // the service to be refused; the replies logged meanwhile keep their '?'.
+  hcy::test::writeFile(gf_workingLicensePath(), R"({"Name":"no key here"})");
+  EXPECT_EQ(gf_findRtLicense(), "?");
+  EXPECT_EQ(gf_hideServiceKey("what? why?"), "what? why?");
+  g_rtLicenseKey = kLicensePlaceholder;
+  EXPECT_EQ(gf_hideServiceKey("please fill in your license here"), "please fill in your license here");
+  g_rtLicenseKey.clear();
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/log_capture.h"
+#include "support/small_stack.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -110,6 +111,28 @@ TEST_F(LookupTest, LongTextsAreSearchedWithoutRecursion) {
   EXPECT_EQ(gf_publisherOf(manufacturer), "unknown");
   EXPECT_EQ(gf_publisherOf(manufacturer + "ORBX"), "Orbx");
   EXPECT_TRUE(gf_containsRegexIcase(manufacturer + "Microsoft-Airport-EGLL", "microsoft-airport"));
+}
+
+TEST_F(LookupTest, PublisherNamesAreMatchedAsPlainTextOnAnyPath) {
+  // Names come from the downloaded data base, texts from package folders:
+  // neither may make the search explode. A name is plain text in any letter
+  // case, never an expression.
+  g_dbPublisherGroups = {{"(a+)+$", "A.B"}, {"Orbx", "orbxsystems"}};
+  const std::string longPath = std::string(200000, 'a') + "-orbxsystems-eglc";
+  std::string found[4];
+  bool regexLike = true;
+  hcy::test::runOnSmallStack([&] {
+    found[0] = gf_publisherOf(longPath);
+    found[1] = gf_publisherOf(std::string(200000, 'a'));
+    found[2] = gf_publisherOf("X-(A+)+$-EHAM");
+    found[3] = gf_publisherOf("axb-scenery");
+    regexLike = gf_containsRegexIcase(std::string(200000, 'a'), "a*b");
+  });
+  EXPECT_EQ(found[0], "Orbx");
+  EXPECT_EQ(found[1], "unknown");
+  EXPECT_EQ(found[2], "(a+)+$");
+  EXPECT_EQ(found[3], "unknown");  // "A.B" is no pattern: it stands for itself
+  EXPECT_FALSE(regexLike);
 }
 
 TEST_F(LookupTest, PrefixedNumbersAreReadAfterTheAirportCode) {

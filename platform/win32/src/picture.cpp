@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
@@ -318,9 +319,20 @@ int textCellHeight(int stockFont) {
   return lf_fontLocked(f).cell;
 }
 
+namespace {
+
+std::atomic<bool> g_pictureBeforeCloseTaken{false};
+
+}  // namespace
+
+void writePictureBeforeClose(HWND hwnd) {
+  writeRequestedPicture(hwnd);
+  g_pictureBeforeCloseTaken = true;
+}
+
 void writeRequestedPicture(HWND hwnd) {
   const char* path = std::getenv("HLCR_WINDOW_PNG");
-  if (path == nullptr || *path == 0 || !ownedByCurrentThread(hwnd)) {
+  if (path == nullptr || *path == 0 || !ownedByCurrentThread(hwnd) || g_pictureBeforeCloseTaken.load()) {
     return;
   }
   std::string error;

@@ -153,7 +153,14 @@ int textWidth(std::wstring_view units, int stockFont);
 int textCellHeight(int stockFont);
 // The stock font index (SYSTEM_FONT or DEFAULT_GUI_FONT) of a font handle.
 int stockFontOf(HGDIOBJ font);
-// HLCR_WINDOW_PNG: writes the picture of a top-level window, when asked for.
+// HLCR_WINDOW_PNG: writes the picture of a top-level window, when asked for;
+// nothing once the picture of a closing run was taken (below).
 void writeRequestedPicture(HWND hwnd);
+// The private message that the close timer of HLCR_CLOSE_AFTER_SECONDS posts
+// a second before its WM_CLOSE: GetMessageW takes it out of the queue and
+// writes the picture then, while the program still shows its running state,
+// and keeps it (the pictures at destroy and quit no longer overwrite it).
+inline constexpr UINT kPictureBeforeCloseMessage = 0xBFFF;
+void writePictureBeforeClose(HWND hwnd);
 
 }  // namespace win32::detail
