@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <system_error>
 
 #include "core/file_ops.h"
 #include "core/log.h"
@@ -126,7 +127,10 @@ bool lf_parsePackagesPathLine(const std::string& line, fs::path& found) {
     }
   }
   found = value.empty() ? fs::path() : gf_utf8ToPath(value);
-  if (!found.empty() && !fs::exists(found)) {
+  // The file is the simulator's, and may hold anything: a path the system
+  // cannot even look at (too long, say) is as good as a missing one.
+  std::error_code error;
+  if (!found.empty() && !fs::exists(found, error)) {
     found.clear();
   }
   return true;

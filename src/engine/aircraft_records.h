@@ -137,6 +137,9 @@ struct AircraftRecord : AircraftInfo {
   bool cargoStand = false;         // the stand carries the cargo attribute
   std::int32_t parkKind = 1;       // static: 1 placed from stand options, 0 from a parked report
   bool settleRemoveFlag = false;   // remove the object when its settle period ends
+  // Engine tick at which its creation went to the SimConnect side; −1 while
+  // it has not (gf_noteCreationSent, gf_endUnidentifiedCreations).
+  std::int32_t creationSentTick = -1;
   bool removeFlag = false;         // erase the record at the end of the tick
 };
 

@@ -154,8 +154,10 @@ void LiveAircraft::groundDueTick() {
   turnRate = taxiTurnRate;
   const double d = gf_distanceNm(lf_at(r), lf_at(t));
   const double rounded = std::round(d * kTicksPerHour / segmentSpeed());
+  // The final leg into a stand keeps the shortest time it was given.
+  const std::int32_t least = motionState == kTaxiToStand ? kShortestFinalLegTicks : 25;
   const std::int32_t n =
-      rounded > 1.0e9 ? 1000000000 : std::max(25, static_cast<std::int32_t>(rounded));
+      rounded > 1.0e9 ? 1000000000 : std::max(least, static_cast<std::int32_t>(rounded));
   if (curveActive() || headingTurnPending) {
     // f in degrees against a turn rate in radians per tick: the factor is
     // the one the turns were tuned with, not a unit conversion.
@@ -368,10 +370,11 @@ void LiveAircraft::groundAdvance() {
           headingTurnPending = false;
         }
       }
-      const bool leaving = samples.back().stop && motionState == kOnGround && g_apfLoaded.load() && !shortStay &&
-                           (previousMotionState == kParkedAtStand || previousMotionState == kPushback ||
-                            previousMotionState == kTaxiOut);
-      if (!leaving) {
+      // A stand is looked for only where a stop ends the queue, taxiing in
+      // (motion state 2) at a loaded airport, and never for one leaving.
+      const bool leaving = !shortStay && (previousMotionState == kParkedAtStand ||
+                                          previousMotionState == kPushback || previousMotionState == kTaxiOut);
+      if (samples.back().stop && motionState == kOnGround && g_apfLoaded.load() && !leaving) {
         bool chosen = false;
         if (holdCount <= 0) {
           if (samples[1].groundSpeed <= 5.0 && gf_distanceNm({lat, lon}, lf_at(samples.back())) <= kStandSearchNm) {

@@ -21,6 +21,8 @@ inline constexpr LightSet kGroundLights{1, 1, 0, 1, 0, 1, 0};
 inline constexpr double kFeetPerNm = 6076.11549;
 // Hours of travel into engine ticks: 3600 s × 100.
 inline constexpr double kTicksPerHour = 360000.0;
+// The final leg into a stand takes at least this many ticks, however short.
+inline constexpr std::int32_t kShortestFinalLegTicks = 100;
 
 // An angle wrapped into [0, 2π).
 inline double gf_wrapAngle(double angle) {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <regex>
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/log.h"
@@ -12,20 +12,32 @@ bool gf_isKnownModel(std::string_view type) { return !type.empty() && g_dbModels
 
 bool gf_isKnownAirline(std::string_view code) { return !code.empty() && g_dbAirlines.contains(code); }
 
-bool gf_containsRegexIcase(const std::string& text, const std::string& pattern) {
-  try {
-    const std::regex expression(".*" + pattern + ".*", std::regex::ECMAScript | std::regex::icase);
-    return std::regex_match(text, expression);
-  } catch (...) {
-    return false;
+namespace {
+
+char lf_foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+// Publisher names are plain names, and the only thing a regular expression
+// ever added to the plain search is the letter case. An expression built
+// from a name of the data base, matched against a package path, could also
+// backtrack without end or recurse once per character of a long path (the
+// standard library's matcher does); so the name is searched as the text it
+// is, letter case aside, in one pass without allocation.
+bool gf_containsRegexIcase(std::string_view text, std::string_view pattern) {
+  if (pattern.empty()) {
+    return true;
   }
+  const auto found = std::search(text.begin(), text.end(), pattern.begin(), pattern.end(),
+                                 [](char a, char b) { return lf_foldAscii(a) == lf_foldAscii(b); });
+  return found != text.end();
 }
 
 std::string gf_publisherOf(std::string_view text) {
   for (const std::vector<std::string>& group : g_dbPublisherGroups) {
     for (const std::string& name : group) {
       const bool plain = text.size() >= name.size() && (name.empty() || text.find(name) != std::string_view::npos);
-      if (plain || gf_containsRegexIcase(std::string(text), name)) {
+      if (plain || gf_containsRegexIcase(text, name)) {
         return group.front();
       }
     }

@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "core/scan_tasks.h"
+#include "core/utf.h"
 #include "liveries/aircraft_cfg.h"
 #include "liveries/ivao_liveries.h"
 #include "liveries/livery_path_text.h"
@@ -25,14 +26,14 @@ using Results = std::vector<LiveryData>;
 
 constexpr std::array<std::string_view, 9> kPruneWords = {"airport",    "lvfr",       "mkstudios", "simwings", "fsdreamteam",
                                                           "navigraph", "flytampa",   "inibuilds", "_CVT_"};
-constexpr std::size_t kPathLengthLimit = 250;  // bytes
+constexpr std::size_t kPathLengthLimit = 250;  // characters
 
 bool lf_isAircraftCfg(const fs::directory_entry& entry) {
   if (!fs::is_regular_file(entry.status())) {
     return false;
   }
   const fs::path& path = entry.path();
-  return lf_upperAscii(path.extension().string()) == ".CFG" && lf_upperAscii(path.stem().string()) == "AIRCRAFT";
+  return lf_upperAscii(gf_pathToUtf8(path.extension())) == ".CFG" && lf_upperAscii(gf_pathToUtf8(path.stem())) == "AIRCRAFT";
 }
 
 void lf_moveToLiveries(Results&& results) {
@@ -41,12 +42,12 @@ void lf_moveToLiveries(Results&& results) {
 
 }  // namespace
 
-bool lf_prunedPath(const std::string& narrowPath) {
-  if (narrowPath.size() >= kPathLengthLimit) {
+bool lf_prunedPath(const std::string& pathText) {
+  if (gf_utf8CharacterCount(pathText) >= kPathLengthLimit) {
     return true;
   }
   return std::any_of(kPruneWords.begin(), kPruneWords.end(),
-                     [&narrowPath](std::string_view word) { return narrowPath.find(word) != std::string::npos; });
+                     [&pathText](std::string_view word) { return pathText.find(word) != std::string::npos; });
 }
 
 bool lf_isIvaoPath(const std::string& pathText) {
@@ -63,10 +64,12 @@ void gf_scanLiveryFolderWith(int folderIndex, const fs::path& folder, const Live
   try {
     for (auto walk = fs::recursive_directory_iterator(folder); walk != fs::recursive_directory_iterator(); ++walk) {
       const fs::directory_entry& entry = *walk;
-      std::string narrow;
+      std::string pathText;
       try {
-        narrow = entry.path().string();
-        if (lf_prunedPath(narrow)) {
+        // UTF-8, not the ANSI code page's narrow text: on Windows that
+        // conversion throws for a character the code page lacks.
+        pathText = gf_pathToUtf8(entry.path());
+        if (lf_prunedPath(pathText)) {
           walk.disable_recursion_pending();
         }
         if (!lf_isAircraftCfg(entry)) {
@@ -86,7 +89,7 @@ void gf_scanLiveryFolderWith(int folderIndex, const fs::path& folder, const Live
           throw;
         }
       } catch (const std::exception& error) {
-        gf_logError(fmt::format("liveries search in {} aborted, cause: {}", narrow, error.what()));
+        gf_logError(fmt::format("liveries search in {} aborted, cause: {}", pathText, error.what()));
         continue;
       }
       if (pending.size() > static_cast<std::size_t>(std::max(0, g_taskLimit.load()))) {

@@ -44,6 +44,19 @@ TEST_F(FileOps, RemoveIfExists) {
   }
 }
 
+TEST_F(FileOps, CopyOverReplacesAnExistingFileAndKeepsItWhenTheCopyFails) {
+  writeFile("Log.txt", "this run\n");
+  EXPECT_TRUE(gf_copyOver("Log.txt", "Log0.txt"));  // no target yet
+  writeFile("Log.txt", "next run\n");
+  EXPECT_TRUE(gf_copyOver("Log.txt", "Log0.txt"));  // over the existing one
+  EXPECT_EQ(readFile("Log0.txt"), "next run\n");
+  EXPECT_EQ(readFile("Log.txt"), "next run\n");
+  EXPECT_THROW(gf_copyOver("missing.txt", "Log0.txt"), fs::filesystem_error);
+  EXPECT_EQ(readFile("Log0.txt"), "next run\n");
+  const auto entries = std::distance(fs::directory_iterator("."), fs::directory_iterator());
+  EXPECT_EQ(entries, 2);  // no temporary copy left behind
+}
+
 TEST_F(FileOps, CountFilesCountsRegularFilesDirectlyInTheFolder) {
   EXPECT_EQ(gf_countFiles("airports/my_simaddon"), 0);
   writeFile("airports/my_simaddon/EGLL.txt", "x");

@@ -7,7 +7,9 @@
 #include "core/log.h"
 #include "support/temp_folder.h"
 #include "ui/main_window.h"
+#ifndef _WIN32
 #include "win32_standin_base.h"
+#endif
 
 namespace {
 
@@ -79,12 +81,16 @@ TEST_F(TextFiles, DetectionOfShortAndMissingFiles) {
   writeFile("empty.txt", "");
   writeFile("one.txt", "\xFF");
   writeFile("bb.txt", "\xEF\xBB");  // the third byte of the mark is not tested
+#ifndef _WIN32
   const int handles = win32_standin::openHandleCount();
+#endif
   EXPECT_EQ(gf_detectEncoding("empty.txt"), FileEncoding::ANSI);
   EXPECT_EQ(gf_detectEncoding("one.txt"), FileEncoding::ANSI);
   EXPECT_EQ(gf_detectEncoding("bb.txt"), FileEncoding::UTF8_with_BOM);
   EXPECT_EQ(gf_detectEncoding("missing.txt"), FileEncoding::none_found);
-  EXPECT_EQ(win32_standin::openHandleCount(), handles);  // every file closed again
+#ifndef _WIN32
+  EXPECT_EQ(win32_standin::openHandleCount(), handles);  // every file closed again (counted by the Win32 layer)
+#endif
   EXPECT_NE(readFile("Log.txt").find("cannot open file missing.txt for character encoding, err: 2\n"),
             std::string::npos);
   EXPECT_EQ(gf_fileEncodingName(FileEncoding::none_found), "none_found");

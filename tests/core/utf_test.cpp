@@ -1,6 +1,10 @@
 #include "core/utf.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <climits>
+#include <string_view>
 
 #include "core/exceptions.h"
 
@@ -42,8 +46,48 @@ TEST(Utf, InvalidSequencesRaiseTheConversionErrorWithCode1113) {
   }
 }
 
-TEST(Utf, TooLongInputErrorText) {
-  EXPECT_STREQ(gf_inputTooLongError().what(), "Input string too long: size_t-length doesn't fit into int.");
+// A text longer than the largest int, without the memory for it: address
+// space reserved, never touched (the length check comes before any read).
+template <typename Char>
+class UntouchedText {
+ public:
+  UntouchedText() {
+    memory_ = ::mmap(nullptr, bytes(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  }
+  ~UntouchedText() {
+    if (memory_ != MAP_FAILED) {
+      ::munmap(memory_, bytes());
+    }
+  }
+  UntouchedText(const UntouchedText&) = delete;
+  UntouchedText& operator=(const UntouchedText&) = delete;
+
+  bool mapped() const { return memory_ != MAP_FAILED; }
+  std::basic_string_view<Char> view() const { return {static_cast<const Char*>(memory_), kLength}; }
+
+ private:
+  static constexpr std::size_t kLength = static_cast<std::size_t>(INT_MAX) + 1;
+  static std::size_t bytes() { return kLength * sizeof(Char); }
+  void* memory_ = MAP_FAILED;
+};
+
+TEST(Utf, TextsLongerThanTheLargestIntAreRefusedUnread) {
+  const UntouchedText<char> utf8;
+  const UntouchedText<wchar_t> utf16;
+  ASSERT_TRUE(utf8.mapped() && utf16.mapped());
+  const char* const expected = "Input string too long: size_t-length doesn't fit into int.";
+  try {
+    gf_utf8ToUtf16(utf8.view());
+    ADD_FAILURE() << "no exception";
+  } catch (const std::overflow_error& e) {
+    EXPECT_STREQ(e.what(), expected);
+  }
+  try {
+    gf_utf16ToUtf8(utf16.view());
+    ADD_FAILURE() << "no exception";
+  } catch (const std::overflow_error& e) {
+    EXPECT_STREQ(e.what(), expected);
+  }
 }
 
 TEST(Utf, PathsKeepEveryCharacterThroughUtf8) {

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "feed/service_key.h"
 #include "standin/service_replies.h"
+#include "support/rt_replies.h"
 #include "standin/service_standin.h"
 #include "support/temp_folder.h"
 

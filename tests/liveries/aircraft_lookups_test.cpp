@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/log_capture.h"
+#include "support/small_stack.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -89,14 +90,49 @@ TEST_F(LookupTest, TypesAndAirlinesAreKnownOnlyWhenNotEmpty) {
 
 TEST_F(LookupTest, PublishersMatchAsSubstringOrInAnyLetterCase) {
   g_dbPublisherGroups = {{"FlyTampa", "FTX"}, {"Orbx", "orbxsystems"}, {"Bad(", "Aerosoft"}};
-  EXPECT_EQ(gf_publisherOf("flytampa-amsterdam"), "FlyTampa");  // letter case through the expression
+  EXPECT_EQ(gf_publisherOf("flytampa-amsterdam"), "FlyTampa");  // letter case ignored
   EXPECT_EQ(gf_publisherOf("FTX-EHAM"), "FlyTampa");             // the group's second name
   EXPECT_EQ(gf_publisherOf("ORBXSYSTEMS-EGLC"), "Orbx");
-  // An invalid expression is no match; the group's next name still is.
+  // A name is text, not an expression; the group's next name still matches.
   EXPECT_EQ(gf_publisherOf("aerosoft-lowi"), "Bad(");
   EXPECT_EQ(gf_publisherOf("justsim-lemd"), "unknown");
   EXPECT_TRUE(gf_containsRegexIcase("abcDEF", "cd"));
+  EXPECT_TRUE(gf_containsRegexIcase("anything", ""));
   EXPECT_FALSE(gf_containsRegexIcase("abc", "("));
+  EXPECT_FALSE(gf_containsRegexIcase("FlyXTampa", "Fly.Tampa"));
+  EXPECT_TRUE(gf_containsRegexIcase("flytampa [bad(]", "BAD("));
+}
+
+// A fuzz input: a package's manifest.json whose manufacturer is 100 000
+// characters long overflowed the stack of the ".*name.*" expression.
+TEST_F(LookupTest, LongTextsAreSearchedWithoutRecursion) {
+  g_dbPublisherGroups = {{"FlyTampa"}, {"Orbx"}};
+  const std::string manufacturer(200000, 'x');
+  EXPECT_EQ(gf_publisherOf(manufacturer), "unknown");
+  EXPECT_EQ(gf_publisherOf(manufacturer + "ORBX"), "Orbx");
+  EXPECT_TRUE(gf_containsRegexIcase(manufacturer + "Microsoft-Airport-EGLL", "microsoft-airport"));
+}
+
+TEST_F(LookupTest, PublisherNamesAreMatchedAsPlainTextOnAnyPath) {
+  // Names come from the downloaded data base, texts from package folders:
+  // neither may make the search explode. A name is plain text in any letter
+  // case, never an expression.
+  g_dbPublisherGroups = {{"(a+)+$", "A.B"}, {"Orbx", "orbxsystems"}};
+  const std::string longPath = std::string(200000, 'a') + "-orbxsystems-eglc";
+  std::string found[4];
+  bool regexLike = true;
+  hcy::test::runOnSmallStack([&] {
+    found[0] = gf_publisherOf(longPath);
+    found[1] = gf_publisherOf(std::string(200000, 'a'));
+    found[2] = gf_publisherOf("X-(A+)+$-EHAM");
+    found[3] = gf_publisherOf("axb-scenery");
+    regexLike = gf_containsRegexIcase(std::string(200000, 'a'), "a*b");
+  });
+  EXPECT_EQ(found[0], "Orbx");
+  EXPECT_EQ(found[1], "unknown");
+  EXPECT_EQ(found[2], "(a+)+$");
+  EXPECT_EQ(found[3], "unknown");  // "A.B" is no pattern: it stands for itself
+  EXPECT_FALSE(regexLike);
 }
 
 TEST_F(LookupTest, PrefixedNumbersAreReadAfterTheAirportCode) {

@@ -6,8 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "liveries/liveries_scanned.h"
 #include "liveries/livery_index.h"
@@ -239,6 +241,26 @@ TEST_F(RegcodesTest, ErrorsInUserFilesAreShownInTheStatusLine) {
   // The file's good line still counts.
   EXPECT_EQ(boundTitle("PH-BXB"), "User title");
   EXPECT_THAT(splitLines(readFile("output/info/OfflineRegcodes.txt")), Contains("2 new regcodes added"));
+}
+
+TEST_F(RegcodesTest, AFileThatCannotBeReadIsAnError) {
+  // A file the program may not read (root reads any file with permission
+  // bits; a write-only kernel setting refuses even root).
+  const fs::path unreadable = "/proc/sys/vm/compact_memory";
+  if (std::ifstream(unreadable).is_open() || !fs::is_regular_file(unreadable)) {
+    GTEST_SKIP() << "no unreadable file on this system";
+  }
+  install("KLM", "B738", "User title");
+  fs::create_symlink(unreadable, "input/my_regcodes/codes.txt");
+  const std::vector<std::string> lines = loggedLines(gf_processRegcodeFiles);
+  const std::string folder = fs::path("input/my_regcodes").string();
+  EXPECT_EQ(infoText(), "There were errors in processing the regcode files in folder \"" + folder +
+                            "\", see the Log.txt");
+  const auto error = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.rfind("===> Error in reading regcode file " + folder + ", what: ", 0) == 0;
+  });
+  ASSERT_NE(error, lines.end());
+  EXPECT_THAT(*error, testing::HasSubstr("codes.txt"));
 }
 
 TEST_F(RegcodesTest, WithoutAnySourceNoReportIsLeft) {
