@@ -21,6 +21,7 @@
 #include "engine/engine_housekeeping.h"
 #include "engine/engine_tick.h"
 #include "engine/flight_plans.h"
+#include "engine/live_motion.h"
 #include "engine/sim_client.h"
 #include "engine/user_position.h"
 #include "liveries/registration_lookup.h"
@@ -354,6 +355,12 @@ void LiveAircraft::prepareCreation() {
     heading = front.track * kDegToRad;
   } else {
     heading = gf_initialBearing({front.lat, front.lon}, {samples[1].lat, samples[1].lon});
+    // Created in a pushback (the feed's heading points against the way the
+    // aircraft moves on the ground): it faces the way the feed says and
+    // moves on tail first.
+    if (gf_feedShowsTailFirst(front, samples[1])) {
+      heading = samples[1].heading;
+    }
   }
   heading = lf_normalHeading(heading);
 

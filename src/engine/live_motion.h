@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/geometry.h"
+#include "engine/position_sample.h"
 #include "engine/sim_data.h"
 
 // Take-off speed by category, kt (a rotorcraft needs none).
@@ -52,6 +53,15 @@ inline double gf_normalLongitude(double longitude) {
   }
   return longitude;
 }
+
+// A feed heading against the way a ground sample leads is a pushback only at
+// towing speeds, kt.
+inline constexpr double kTailFirstFastestKt = 10.0;
+
+// The feed shows a ground aircraft moving tail first (a pushback) from R to
+// T: T's own heading points more than 90° away from the way from R to T, at
+// no more than towing speed.
+bool gf_feedShowsTailFirst(const PositionSample& r, const PositionSample& t);
 
 // Queues one client event for an object under g_simConnectMutex.
 void gf_queueClientEvent(std::uint32_t objectId, SimClientEvent event, std::uint32_t value);

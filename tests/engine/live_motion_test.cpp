@@ -172,13 +172,17 @@ TEST_P(MotionTurn, AHundredDegreeTurnIsCurvedUnlessItLeadsBackToR) {
   // Heading 80°: the turn from T back to R (180°) is 100°.
   aircraft.heading = 80.0 * kDegToRad;
   aircraft.nextPosMain();
-  EXPECT_EQ(aircraft.curveActive(), c.curve);
+  // Without the turn's curve T stays the target; the aircraft, heading 80°
+  // off the way to T, then only gets the lead-in curve that ends at T.
   EXPECT_EQ(aircraft.samples.size(), c.curve ? 1u : 2u);
+  ASSERT_TRUE(aircraft.curveActive());
+  const PositionSample& end = c.curve ? u : t;
+  EXPECT_NEAR(aircraft.curve.p2North, (end.lat - r.lat) * kMetresPerDegreeLatitude, 0.01);
   if (c.curve) {
     EXPECT_GT(aircraft.curveTurnDeg, 45.0);
     EXPECT_LE(aircraft.curveTurnDeg, 160.0);
-    EXPECT_FALSE(aircraft.headingTurnPending);
   }
+  EXPECT_FALSE(aircraft.headingTurnPending);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MotionTurn,
