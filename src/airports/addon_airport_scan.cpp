@@ -120,7 +120,7 @@ void lf_exportTblo() {
       continue;
     }
     const fs::path target = g_tbloFolder / gf_icaoXmlPath(stem);
-    if (fs::copy_file(file, target, fs::copy_options::overwrite_existing)) {
+    if (gf_copyOver(file, target)) {
       gf_log(fmt::format("{} copied to {}", stem, gf_pathToUtf8(target)));
       ++copies;
       if (fs::exists(g_myThirdpartyFolder / gf_icaoTxtPath(stem))) {

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double kNmPerMetre = 0.0005399568034557236;  // 1 / 1852
 constexpr double kMetresPerNm = 1852.0;
 // Two stands overlap when their radii reach over the distance between them
 // with this margin: aircraft on both would touch wings.

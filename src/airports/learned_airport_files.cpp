@@ -17,6 +17,7 @@
 #include "app/window_controls.h"
 #include "core/clock.h"
 #include "core/data_folders.h"
+#include "core/file_ops.h"
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/meta_block.h"
@@ -272,7 +273,7 @@ void lf_readLearned(const fs::path& learnedPath, const ApfHeader& header) {
     if (!loaded) {
       const fs::path copy = lf_keptCopyPath(learnedPath);
       if (!copy.empty() && fs::exists(learnedPath)) {
-        fs::copy_file(learnedPath, copy, fs::copy_options::overwrite_existing);
+        gf_copyOver(learnedPath, copy);
       }
       gf_logString(
           fmt::format("{} found, but could not be loaded, saved as *.0.xml: {}", where, loaded.description()));

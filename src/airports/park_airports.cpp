@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "airports/apf_state.h"
@@ -35,6 +38,7 @@
 #include "engine/aircraft_records.h"
 #include "engine/sim_client.h"
 #include "engine/user_position.h"
+#include "feed/feed_handover.h"
 #include "feed/rt_client.h"
 #include "ui/main_window.h"
 
@@ -79,6 +83,19 @@ bool lf_firstIsParkAirport() {
 
 std::string lf_listFileName() { return gf_pathToUtf8(g_myParkAirportsPath.filename()); }
 
+// Notepad saves UTF-8 with a byte order mark; it is no part of a code. The
+// reader and the writer both drop it, and the writer never writes one: a
+// mark left on a line would make the line's code unknown. An older writer
+// sorted such a first line down the file, so every line is cleaned.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string lf_withoutByteOrderMark(std::string line) {
+  if (line.starts_with(kByteOrderMark)) {
+    line.erase(0, kByteOrderMark.size());
+  }
+  return line;
+}
+
 void lf_readListFile(bool& result) {
   std::ifstream in;
   if (!gf_openInputFile(in, g_myParkAirportsPath)) {
@@ -86,13 +103,8 @@ void lf_readListFile(bool& result) {
     return;
   }
   const std::string fileName = lf_listFileName();
-  bool firstLine = true;
   for (std::string line : gf_readLinesToList(in)) {
-    // Notepad saves UTF-8 with a byte order mark; it is no part of the code.
-    if (firstLine && line.starts_with("\xEF\xBB\xBF")) {
-      line.erase(0, 3);
-    }
-    firstLine = false;
+    line = lf_withoutByteOrderMark(std::move(line));
     const std::vector<std::string> fields = gf_splitBy(line);
     if (fields.empty()) {
       continue;
@@ -155,6 +167,7 @@ void lf_loadAndCalculate(bool go) {
   g_loadPending = true;
   gf_disableParkingControls();
   g_trafficClient.collectIds.exchange(true);
+  gf_startParkedTrafficFetch();  // off the main loop, ready by the next check
 }
 
 // Near enough and low enough for the airport's parked aircraft to matter.
@@ -258,6 +271,29 @@ void lf_applyReservedStand() {
   }
 }
 
+// A re-read rebuilds the list in file order; the order the list had (by
+// distance, the park airport or the destination first) is put back, so the
+// rules on the first entry go on seeing the same airport. Entries new in the
+// file follow in file order; known ones keep their distance.
+void lf_restoreOrder(const std::list<ParkAirportEntry>& before) {
+  std::unordered_map<std::string, std::pair<std::size_t, double>> places;
+  std::size_t place = 0;
+  for (const ParkAirportEntry& entry : before) {
+    places.try_emplace(entry.icao, place++, entry.distance);
+  }
+  const auto placeOf = [&](const ParkAirportEntry& entry) {
+    const auto known = places.find(entry.icao);
+    return known == places.end() ? before.size() : known->second.first;
+  };
+  for (ParkAirportEntry& entry : g_parkAirports) {
+    if (const auto known = places.find(entry.icao); known != places.end()) {
+      entry.distance = known->second.second;
+    }
+  }
+  // std::list::sort is stable: the new entries keep their file order.
+  g_parkAirports.sort([&](const ParkAirportEntry& a, const ParkAirportEntry& b) { return placeOf(a) < placeOf(b); });
+}
+
 }  // namespace
 
 bool lf_readMyParkAirports() {
@@ -301,6 +337,9 @@ void gf_addParkAirport() {
   if (gf_openInputFile(in, g_myParkAirportsPath)) {
     lines = gf_readLines(in);
     in.close();
+    for (std::string& existing : lines) {
+      existing = lf_withoutByteOrderMark(std::move(existing));
+    }
     const auto same = std::find_if(lines.begin(), lines.end(), [&](const std::string& existing) {
       const std::vector<std::string> fields = gf_splitBy(existing);
       return !fields.empty() && fields.front() == entry.icao;
@@ -424,11 +463,13 @@ std::string gf_loadParkAirport() {
   gf_clearNearestStandCache();
   const Airport park = lf_parkAirportCopy();
   std::string error;
+  // The header belongs to this load: without a file the window shows no
+  // name of an airport loaded before.
+  g_parkApfHeader = ApfHeader{};
   const std::string path = gf_findApfPath(park.code);
   if (path.empty()) {
     error = fmt::format("{} not found", park.code);
   } else {
-    g_parkApfHeader = ApfHeader{};
     try {
       error = gf_readApf(path, g_parkApfHeader, g_parkApfQuality);
     } catch (const hcy::UserErrorException& e) {
@@ -452,9 +493,7 @@ std::string gf_loadParkAirport() {
     g_stands.shrink_to_fit();
     lf_applyReservedStand();
   }
-  if (path.empty()) {
-    return error;  // nothing was read: the window keeps what it shows
-  }
+  // In all cases, also when no file was found.
   g_mainWindow.airportOk = error.empty();
   g_mainWindow.setAirportNameText(g_parkApfHeader.airport_name);
   g_learnedChanges = 0;
@@ -533,7 +572,10 @@ void gf_clearParkAirport() {
 }
 
 bool gf_checkReservedStand(bool apply, std::string& message) {
-  if (!lf_readMyParkAirports()) {
+  const std::list<ParkAirportEntry> before = g_parkAirports;
+  const bool read = lf_readMyParkAirports();
+  lf_restoreOrder(before);
+  if (!read) {
     return false;
   }
   if (apply && g_userStateKnown.load() && !g_parkingBusy.load() && lf_firstIsParkAirport()) {

@@ -41,8 +41,10 @@ bool lf_fits(const Stand& stand, const AircraftInfo& aircraft) {
   return aircraft.halfSpanNm - stand.radius <= kFitToleranceNm;
 }
 
-// Which stands a pass of the search looks at.
-enum class Kinds { gate, ramp, cargo, anyButHelipad, helipad };
+// Which stands a pass of the search looks at. A helicopter's ramp stands
+// are all ramp stands, cargo ones too; an aeroplane's ramp search keeps to
+// the passenger ramps.
+enum class Kinds { gate, ramp, anyRamp, cargo, anyButHelipad, helipad };
 
 bool lf_ofKind(const Stand& stand, Kinds kinds) {
   switch (kinds) {
@@ -50,6 +52,8 @@ bool lf_ofKind(const Stand& stand, Kinds kinds) {
       return !stand.cargo && !stand.helipad && !stand.ramp;
     case Kinds::ramp:
       return !stand.cargo && !stand.helipad && stand.ramp;
+    case Kinds::anyRamp:
+      return !stand.helipad && stand.ramp;
     case Kinds::cargo:
       return stand.cargo && !stand.helipad;
     case Kinds::anyButHelipad:
@@ -174,9 +178,9 @@ std::vector<Stand>::iterator lf_searchStandFor(WeekSlot w, const AircraftInfo& a
   candidates.reserve(256);
   if (aircraft.category == kRotorcraft) {
     lf_runSearch({{Kinds::helipad, true, true, true, true},
-                  {Kinds::ramp, true, true, true, true},
+                  {Kinds::anyRamp, true, true, true, true},
                   {Kinds::helipad, true, false, false, false},
-                  {Kinds::ramp, true, false, false, false}},
+                  {Kinds::anyRamp, true, false, false, false}},
                  w, aircraft, candidates);
   } else if (aircraft.cargo) {
     lf_runSearch({{Kinds::cargo, true, true, true, true},

@@ -179,10 +179,25 @@ bool lf_isLiveCallsign(const std::string& callsign) {
   return !callsign.empty() && (g_liveCallsigns.count(callsign) != 0 || g_liveCallsigns.count(callsign + "_") != 0);
 }
 
+// The option's aircraft is one of these candidates: a callsign of the one
+// is a callsign of the other (the coupled one names the same airframe) or
+// the registrations are the same; non-empty texts only.
+bool lf_isCandidate(const StandOption& option, const std::vector<ParkCandidate>& candidates) {
+  return std::any_of(candidates.begin(), candidates.end(), [&option](const ParkCandidate& candidate) {
+    for (const std::string* mine : {&option.callsign, &option.callsign2}) {
+      if (lf_nonEmptyEqual(*mine, candidate.callsign) || lf_nonEmptyEqual(*mine, candidate.callsign2)) {
+        return true;
+      }
+    }
+    return lf_nonEmptyEqual(option.registration, candidate.registration);
+  });
+}
+
 // Why an option's aircraft cannot be parked now: it flies live, stands
-// parked live, is already a candidate, or already stands as a static
-// aircraft from the parked traffic.
-bool lf_aircraftIsElsewhere(const StandOption& option) {
+// parked live, is already a candidate (of an earlier search or of this one,
+// `found`: one airframe is never put on two stands), or already stands as a
+// static aircraft from the parked traffic.
+bool lf_aircraftIsElsewhere(const StandOption& option, const std::vector<ParkCandidate>& found) {
   for (const ParkCandidate& candidate : g_parkCandidates) {
     if (lf_nonEmptyEqual(option.registration, candidate.registration)) {
       return true;
@@ -191,11 +206,8 @@ bool lf_aircraftIsElsewhere(const StandOption& option) {
   if (lf_isLiveCallsign(option.callsign) || lf_isLiveCallsign(option.callsign2)) {
     return true;
   }
-  for (const ParkCandidate& candidate : g_parkCandidates) {
-    if (lf_nonEmptyEqual(option.callsign, candidate.callsign) || lf_nonEmptyEqual(option.callsign2, candidate.callsign) ||
-        lf_nonEmptyEqual(option.registration, candidate.registration)) {
-      return true;
-    }
+  if (lf_isCandidate(option, g_parkCandidates) || lf_isCandidate(option, found)) {
+    return true;
   }
   for (const ParkedLiveEntry& parked : g_parkedLive) {
     if (lf_nonEmptyEqual(option.callsign, parked.callsign) || lf_nonEmptyEqual(option.callsign2, parked.callsign)) {
@@ -301,7 +313,7 @@ void lf_searchOneStand(Stand& stand, WeekSlot now, WeekSlot searched, int real, 
     return;
   }
   StandOption& option = *found;
-  if (lf_aircraftIsElsewhere(option)) {
+  if (lf_aircraftIsElsewhere(option, out)) {
     option.number = 0;  // until the renewal numbers the options anew
     return;
   }

@@ -89,6 +89,9 @@ struct Stand {
   double heading = 0.0;    // radians, true
   double radius = 0.0;     // nautical miles
   std::int32_t index = 0;  // 1..n in g_stands; 0 = none
+  // Hex id of the live aircraft that holds the stand (heldByLive), 0 = none.
+  // Only that aircraft gives the stand back (gf_holdStand, gf_releaseStand).
+  std::int32_t liveHolder = 0;
   bool manual = false;          // created by hand in the learned file
   bool radiusChanged = false;   // radius enlarged by learning
   bool cargoChanged = false;    // made a cargo stand by learning

@@ -34,8 +34,10 @@
 #include "engine/feed_intake.h"
 #include "engine/user_position.h"
 #include "engine/user_stand.h"
+#include "feed/feed_handover.h"
 #include "feed/readers.h"
 #include "feed/rt_client.h"
+#include "feed/rt_request.h"
 #include "liveries/livery_matching.h"
 #include "ui/main_window.h"
 
@@ -47,11 +49,18 @@ using namespace std::chrono_literals;
 
 constexpr UINT kStartWorkerMessage = WM_APP + 1;
 constexpr UINT kEndProgramMessage = WM_APP + 2;
-// The worker leaves the main loop within a second and the readers end at
-// their next check of `stop`; a thread still running after this long is
-// logged and no longer waited for.
-constexpr auto kThreadWaitBound = 30s;
 constexpr auto kWaitStep = 100ms;
+// Beyond the longest request bound, for the pauses around it.
+constexpr auto kThreadWaitMargin = 15s;
+
+// The worker leaves the main loop within a second and the readers end at
+// their next check of `stop`, which also ends a request under way (and an
+// exit request ends a download). Whatever the service does, no request
+// outlasts its transfer bound: a thread still running after that bound and
+// a margin is logged and no longer waited for.
+std::chrono::milliseconds lf_threadWaitBound() {
+  return std::chrono::milliseconds(g_rtTransferTimeoutMs.load()) + kThreadWaitMargin;
+}
 
 bool lf_exitWanted() { return g_exitInProgress.load() || g_userClosed.load(); }
 
@@ -64,8 +73,9 @@ void lf_post(UINT message) {
 // Waits in steps until `ended` holds or the bound has passed; false when it
 // did not end in time.
 bool lf_waitUntil(const std::function<bool()>& ended) {
+  const std::chrono::milliseconds bound = lf_threadWaitBound();
   for (auto waited = 0ms; !ended(); waited += kWaitStep) {
-    if (waited >= kThreadWaitBound) {
+    if (waited >= bound) {
       return false;
     }
     hcy::sleepFor(kWaitStep);
@@ -80,13 +90,28 @@ void lf_waitForRunThreads() {
   if (ended) {
     return;
   }
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kThreadWaitBound).count();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(lf_threadWaitBound()).count();
   for (const auto& [running, name] : {std::pair{g_workerActive.load(), "start-up worker"},
                                       std::pair{g_weatherReaderRunning.load(), "Weather Reader"},
                                       std::pair{g_trafficReaderRunning.load(), "Traffic Reader"}}) {
     if (running) {
       gf_logError(fmt::format("FinalExit: the {} is still running after {} seconds", name, seconds));
     }
+  }
+}
+
+// No client is reset, and the process does not end, under a request that
+// still writes into its client: each ends within its own time bounds.
+void lf_waitForTransfers() {
+  gf_resetParkedTrafficFetch();
+  bool logged = false;
+  for (auto waited = 0ms; g_weatherClient.transferRunning() || g_trafficClient.transferRunning();
+       waited += kWaitStep) {
+    if (!logged && waited >= lf_threadWaitBound()) {
+      gf_logError("FinalExit: a request to the RT service is still under way, waiting for its time bound");
+      logged = true;
+    }
+    hcy::sleepFor(kWaitStep);
   }
 }
 
@@ -142,6 +167,7 @@ bool lf_hasParkAirport() {
 
 void lf_resetTrafficClient() {
   TrafficClient& client = g_trafficClient;
+  gf_resetParkedTrafficFetch();
   client.reset();
   client.replayTime = 0.0;
   {
@@ -165,6 +191,7 @@ void lf_resetWeatherClient() {
   client.reset();
   client.qnh = kStandardQnh;
   client.weatherReceived = false;
+  client.placeholderWeather = false;
   client.indicatorLatch = true;
   client.metarAirport.clear();
 }
@@ -175,37 +202,14 @@ void lf_turnOffAndSave(CheckboxParameter& box) {
   gf_showMark(box);
 }
 
-// The state of every part of the run back to where a fresh start-up expects
-// it; the aircraft data base and the log stay.
+// A restart scans again only when asked to; after an IPP restart the scans
+// run as set.
 void lf_restartReset(int reason) {
-  g_mainWindow.clearInfo();
-  lf_resetTrafficClient();
-  lf_resetWeatherClient();
   if (reason != RESTART_IPP) {
     lf_turnOffAndSave(SCAN_LIVERIES);
     lf_turnOffAndSave(SCAN_AIRPORTS);
   }
-  g_wndProcHwnd = nullptr;
-  g_userDataArrived.exchange(false);
-  g_readerError.exchange(false);
-  g_userClosed.exchange(false);
-  g_exitInProgress.exchange(false);
-  g_notRunningLogged = false;
-  g_userPosition = UserSimData{};
-  g_rtProfessional = false;
-  g_parkingRenewal = false;
-  g_parkingRenewalPhase = false;
-  g_blockCallsignChanged = false;
-  g_lookupCallsignRequest = false;
-  g_tickCounter = 0;
-  g_twinCheckIds.clear();
-  gf_clearWindowRequests();
-  gf_setLateralRange(LATERAL_RANGE.value);
-  g_userStateKnown = false;
-  g_simRunning = false;
-  gf_resetSimLink();
-  gf_resetTrafficEngine();
-  g_mainWindow.resetForRestart();
+  gf_resetRun();
 }
 
 void lf_finalExit(int delaySeconds) {
@@ -218,6 +222,7 @@ void lf_finalExit(int delaySeconds) {
   // From here on neither the worker nor a reader changes the aircraft or
   // the service clients.
   lf_waitForRunThreads();
+  lf_waitForTransfers();
   lf_takeAircraftOut();
   hcy::sleepFor(1s);  // the SimConnect thread sends the removals meanwhile
   if (reason == SYSTEM_ERROR) {
@@ -262,6 +267,35 @@ void lf_finalExit(int delaySeconds) {
 }
 
 }  // namespace
+
+void gf_resetRun() {
+  g_mainWindow.clearInfo();
+  lf_resetTrafficClient();
+  lf_resetWeatherClient();
+  g_wndProcHwnd = nullptr;
+  g_userDataArrived.exchange(false);
+  g_readerError.exchange(false);
+  g_userClosed.exchange(false);
+  g_notRunningLogged = false;
+  g_userPosition = UserSimData{};
+  g_rtProfessional = false;
+  g_parkingRenewal = false;
+  g_parkingRenewalPhase = false;
+  g_blockCallsignChanged = false;
+  g_lookupCallsignRequest = false;
+  g_tickCounter = 0;
+  g_twinCheckIds.clear();
+  gf_clearWindowRequests();
+  gf_setLateralRange(LATERAL_RANGE.value);
+  g_userStateKnown = false;
+  g_simRunning = false;
+  gf_resetSimLink();
+  gf_resetTrafficEngine();
+  g_mainWindow.resetForRestart();
+  // Last: from here on a request is a new exit with its own FinalExit, which
+  // walks the live list and the link; they must be reset by then.
+  g_exitInProgress.exchange(false);
+}
 
 bool lf_restartCountdown(int seconds) {
   if (seconds > 0) {

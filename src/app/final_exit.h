@@ -17,6 +17,11 @@ extern std::atomic<int> g_finalExitsRunning;
 // request or the user's close cut it short.
 bool lf_restartCountdown(int seconds);
 
+// The state of every part of the run back to where a fresh start-up expects
+// it; the aircraft data base, the settings and the log stay. Restarts and
+// tests.
+void gf_resetRun();
+
 // The three time-shift settings back to 0, each saved.
 void lf_resetTimeShift();
 

@@ -1,14 +1,54 @@
-// The program's entry on systems other than Windows, where the Win32 layer
-// stands in for the system: Windows itself calls wWinMain.
-#ifndef _WIN32
-
+// The program's entry. Windows calls wWinMain; elsewhere, where the Win32
+// layer stands in for the system, main calls it the way Windows would.
 #include <windows.h>
 
 #include "app/startup.h"
 
+#ifdef _WIN32
+#include <delayimp.h>
+
+namespace {
+
+// SimConnect.dll is delay-loaded: Windows starts the program without it, and
+// a user who lacks it is told what to do instead of getting a loader error.
+// The DLL comes with the simulator's SDK; the program looks for it in its own
+// folder first, as Windows loads DLLs.
+constexpr const wchar_t* kSimConnectMissing =
+    L"SimConnect.dll was not found.\n\n"
+    L"HLCR needs the SimConnect.dll of Microsoft Flight Simulator's SDK: copy it "
+    L"into the HLCR folder, beside halcyra.exe, and start HLCR again.";
+
+// A SimConnect.dll that lacks a function the program calls (an old SDK):
+// there is no way on, so the user is told which one and the program ends.
+FARPROC WINAPI lf_delayLoadFailed(unsigned notify, PDelayLoadInfo info) {
+  if (notify == dliFailGetProc && info != nullptr && info->dlp.fImportByName) {
+    char text[512];
+    wsprintfA(text, "%s lacks the function %s.\n\nUse the SimConnect.dll of the simulator's current SDK.",
+              info->szDll, info->dlp.szProcName);
+    MessageBoxA(nullptr, text, "HLCR", MB_OK | MB_ICONERROR);
+  } else {
+    MessageBoxW(nullptr, kSimConnectMissing, L"HLCR", MB_OK | MB_ICONERROR);
+  }
+  ExitProcess(1);
+}
+
+}  // namespace
+#endif
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPWSTR /*commandLine*/, int /*showCommand*/) {
+#ifdef _WIN32
+  __pfnDliFailureHook2 = lf_delayLoadFailed;
+  if (LoadLibraryW(L"SimConnect.dll") == nullptr) {
+    MessageBoxW(nullptr, kSimConnectMissing, L"HLCR", MB_OK | MB_ICONERROR);
+    return 1;
+  }
+#endif
+  return gf_runEntry(instance);
+}
+
+#ifndef _WIN32
 int main() {
   wchar_t commandLine[] = L"";
   return wWinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
 }
-
 #endif

@@ -303,7 +303,7 @@ int gf_runApplication(HINSTANCE instance) {
   return static_cast<int>(message.wParam);
 }
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPWSTR /*commandLine*/, int /*showCommand*/) {
+int gf_runEntry(HINSTANCE instance) {
   const InstanceMutex instanceMutex;
   if (instanceMutex.alreadyRunning()) {
     return -1;  // another copy runs: leave its log and its window alone

@@ -16,6 +16,11 @@
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR commandLine, int showCommand);
 #endif
 
+// The body of wWinMain (which lives in the program's own sources, where the
+// linker finds it): the single-instance lock, the log, then
+// gf_runApplication; -1 when another copy runs, 1 when nothing can run.
+int gf_runEntry(HINSTANCE instance);
+
 // Registers the window class, creates the window, posts WM_APP + 1 and runs
 // the message loop; the exit code of WM_QUIT, or 0 without a window.
 int gf_runApplication(HINSTANCE instance);

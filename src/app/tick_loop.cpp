@@ -40,6 +40,7 @@
 #include "engine/settle.h"
 #include "engine/feed_intake.h"
 #include "engine/user_position.h"
+#include "feed/feed_handover.h"
 #include "feed/rt_client.h"
 #include "liveries/livery_matching.h"
 #include "ui/edit_boxes.h"
@@ -251,6 +252,9 @@ void lf_parkingRenewalStep() {
     g_parkingRenewalPhase = true;
     gf_disableParkingControls();
     g_trafficClient.collectIds.exchange(true);
+    if (lf_hasParkAirport()) {
+      gf_startParkedTrafficFetch();  // ready by the second phase
+    }
     return;
   }
   g_parkingRenewalPhase = false;
@@ -364,6 +368,9 @@ void lf_tickNotRunning() {
   gf_drainSimEvents();
   --g_notRunningCountdown;
   if (g_notRunningCountdown % kPassesPerSecond == 0) {
+    // In the simulator's menus too: a destination or a time shift typed
+    // there acts now, not only once a flight runs again.
+    lf_serveWindowRequests();
     lf_checkReservedStand();
     gf_updateTrafficBox();
   }

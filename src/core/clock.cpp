@@ -1,5 +1,6 @@
 #include "core/clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -10,23 +11,59 @@ namespace {
 // scale last changed; program time = anchor + (real - real anchor) * scale.
 struct ClockAnchor {
   double scale = 1.0;
+  bool stepped = false;  // program time moves only by sleeps
   std::chrono::steady_clock::time_point realSteady{};
   SteadyTime programSteady{};
   std::chrono::system_clock::time_point realSystem{};
   SystemTime programSystem{};
 };
 
+// How often a stoppable sleep looks at its stop token (real time): a stop
+// request ends the sleep within this time.
+constexpr std::chrono::milliseconds kStopPollInterval{5};
+
 std::mutex g_clockMutex;
 ClockAnchor g_anchor;
 std::atomic<double> g_scale{1.0};
 // False until a test first sets a scale: real time is then read directly.
 std::atomic<bool> g_anchored{false};
+std::atomic<bool> g_stepped{false};
 
 template <typename Clock>
 typename Clock::time_point lf_scaled(typename Clock::time_point realAnchor, typename Clock::time_point programAnchor,
                                      typename Clock::time_point realNow, double scale) {
   const auto elapsed = std::chrono::duration<double, std::nano>(realNow - realAnchor) * scale;
   return programAnchor + std::chrono::duration_cast<typename Clock::duration>(elapsed);
+}
+
+// Under g_clockMutex: how fast program time runs beside real time.
+double lf_anchorScale() { return g_anchor.stepped ? 0.0 : g_anchor.scale; }
+
+// Under g_clockMutex: the anchor moved to now, both clocks continuing from
+// their current readings.
+void lf_reanchor() {
+  if (!g_anchored.load(std::memory_order_relaxed)) {
+    g_anchor.realSteady = g_anchor.programSteady = std::chrono::steady_clock::now();
+    g_anchor.realSystem = g_anchor.programSystem = std::chrono::system_clock::now();
+  }
+  const auto realSteady = std::chrono::steady_clock::now();
+  const auto realSystem = std::chrono::system_clock::now();
+  g_anchor.programSteady = lf_scaled<std::chrono::steady_clock>(g_anchor.realSteady, g_anchor.programSteady,
+                                                                realSteady, lf_anchorScale());
+  g_anchor.programSystem = lf_scaled<std::chrono::system_clock>(g_anchor.realSystem, g_anchor.programSystem,
+                                                                realSystem, lf_anchorScale());
+  g_anchor.realSteady = realSteady;
+  g_anchor.realSystem = realSystem;
+}
+
+// A sleep of the stepped clock: both clocks jump ahead by its duration.
+void lf_stepAhead(std::chrono::nanoseconds duration) {
+  if (duration.count() > 0) {
+    std::lock_guard lock(g_clockMutex);
+    g_anchor.programSteady += std::chrono::duration_cast<std::chrono::steady_clock::duration>(duration);
+    g_anchor.programSystem += std::chrono::duration_cast<std::chrono::system_clock::duration>(duration);
+  }
+  std::this_thread::yield();
 }
 
 }  // namespace
@@ -37,7 +74,7 @@ SteadyTime steadyNow() {
   }
   std::lock_guard lock(g_clockMutex);
   return lf_scaled<std::chrono::steady_clock>(g_anchor.realSteady, g_anchor.programSteady,
-                                              std::chrono::steady_clock::now(), g_anchor.scale);
+                                              std::chrono::steady_clock::now(), lf_anchorScale());
 }
 
 SystemTime systemNow() {
@@ -46,7 +83,7 @@ SystemTime systemNow() {
   }
   std::lock_guard lock(g_clockMutex);
   return lf_scaled<std::chrono::system_clock>(g_anchor.realSystem, g_anchor.programSystem,
-                                              std::chrono::system_clock::now(), g_anchor.scale);
+                                              std::chrono::system_clock::now(), lf_anchorScale());
 }
 
 std::int64_t systemEpochSeconds() {
@@ -62,17 +99,35 @@ std::chrono::nanoseconds realDuration(std::chrono::nanoseconds programDuration) 
 }
 
 void sleepFor(std::chrono::nanoseconds duration) {
+  if (g_stepped.load(std::memory_order_acquire)) {
+    lf_stepAhead(duration);
+    return;
+  }
   if (duration.count() > 0) {
     std::this_thread::sleep_for(realDuration(duration));
   }
 }
 
 bool sleepFor(std::chrono::nanoseconds duration, std::stop_token stop) {
-  std::mutex mutex;
-  std::condition_variable_any cv;
-  std::unique_lock lock(mutex);
-  cv.wait_for(lock, stop, realDuration(duration), [] { return false; });
-  return !stop.stop_requested();
+  if (g_stepped.load(std::memory_order_acquire)) {
+    if (!stop.stop_requested()) {
+      lf_stepAhead(duration);
+    }
+    return !stop.stop_requested();
+  }
+  // The token is read at short intervals instead of being waited on:
+  // condition_variable_any's stop-token wait registers a stop_callback, and
+  // with mingw-w64's libstdc++ a request that meets the callback's removal
+  // can be lost, leaving the stopping thread waiting in join() for ever.
+  const auto end = std::chrono::steady_clock::now() + realDuration(duration);
+  while (!stop.stop_requested()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, kStopPollInterval));
+  }
+  return false;
 }
 
 void setTimeScale(double scale) {
@@ -80,23 +135,20 @@ void setTimeScale(double scale) {
     scale = 1.0;
   }
   std::lock_guard lock(g_clockMutex);
-  if (!g_anchored.load(std::memory_order_relaxed)) {
-    g_anchor.realSteady = g_anchor.programSteady = std::chrono::steady_clock::now();
-    g_anchor.realSystem = g_anchor.programSystem = std::chrono::system_clock::now();
-  }
-  const auto realSteady = std::chrono::steady_clock::now();
-  const auto realSystem = std::chrono::system_clock::now();
-  g_anchor.programSteady = lf_scaled<std::chrono::steady_clock>(g_anchor.realSteady, g_anchor.programSteady,
-                                                                realSteady, g_anchor.scale);
-  g_anchor.programSystem = lf_scaled<std::chrono::system_clock>(g_anchor.realSystem, g_anchor.programSystem,
-                                                                realSystem, g_anchor.scale);
-  g_anchor.realSteady = realSteady;
-  g_anchor.realSystem = realSystem;
+  lf_reanchor();
   g_anchor.scale = scale;
   g_scale.store(scale, std::memory_order_relaxed);
   g_anchored.store(true, std::memory_order_release);
 }
 
 double timeScale() { return g_scale.load(std::memory_order_relaxed); }
+
+void setSteppedClock(bool on) {
+  std::lock_guard lock(g_clockMutex);
+  lf_reanchor();
+  g_anchor.stepped = on;
+  g_stepped.store(on, std::memory_order_release);
+  g_anchored.store(true, std::memory_order_release);
+}
 
 }  // namespace hcy

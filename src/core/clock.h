@@ -41,6 +41,12 @@ bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
 void setTimeScale(double scale);
 double timeScale();
 
+// Tests only: program time stands still except that each sleepFor moves both
+// clocks on by its duration at once, so a paced loop runs exactly as its
+// deadlines say, however busy the machine. Off: time runs at the scale again,
+// from the current readings.
+void setSteppedClock(bool on);
+
 // Real duration of a span of program time.
 std::chrono::nanoseconds realDuration(std::chrono::nanoseconds programDuration);
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <system_error>
 
 #include "core/file_ops.h"
 #include "core/log.h"
@@ -125,8 +126,17 @@ bool lf_parsePackagesPathLine(const std::string& line, fs::path& found) {
       value = line.substr(open + 1, close - open - 1);
     }
   }
-  found = value.empty() ? fs::path() : gf_utf8ToPath(value);
-  if (!found.empty() && !fs::exists(found)) {
+  // The file is the simulator's, and may hold anything: a path the system
+  // cannot even look at (too long, say) is as good as a missing one. So is a
+  // text that is not UTF-8: Windows' paths are UTF-16, and its conversion
+  // throws (Linux takes the bytes as they are, and finds no such path).
+  try {
+    found = value.empty() ? fs::path() : gf_utf8ToPath(value);
+  } catch (const fs::filesystem_error&) {
+    found.clear();
+  }
+  std::error_code error;
+  if (!found.empty() && !fs::exists(found, error)) {
     found.clear();
   }
   return true;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 
+#include "app/run_flags.h"
 #include "core/data_folders.h"
 #include "core/exceptions.h"
 #include "core/file_ops.h"
@@ -22,6 +23,19 @@ namespace fs = std::filesystem;
 
 std::atomic<long> g_downloadConnectSeconds{30};
 std::atomic<long> g_downloadLowSpeedSeconds{60};
+// The installer is the largest file: tens of MB within 10 minutes.
+std::atomic<long> g_downloadTotalSeconds{600};
+
+namespace {
+
+// libcurl calls it about once a second while a transfer waits, and more
+// often while data flows; a non-zero result ends the transfer. A download
+// runs on the start-up worker, which the exit waits for.
+int lf_endOnExit(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return g_exitInProgress.load() || g_userClosed.load() ? 1 : 0;
+}
+
+}  // namespace
 
 std::size_t gf_curlWriteCallback(char* data, std::size_t size, std::size_t count, void* file) {
   auto* out = static_cast<std::ofstream*>(file);
@@ -51,6 +65,10 @@ bool gf_download(CURL* handle, std::string_view url, const fs::path& target, boo
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, g_downloadConnectSeconds.load());
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, g_downloadLowSpeedSeconds.load());
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, g_downloadTotalSeconds.load());
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, lf_endOnExit);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     const CURLcode result = curl_easy_perform(handle);
     file.close();
     return result == CURLE_OK;

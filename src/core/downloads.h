@@ -21,9 +21,13 @@ struct gf_curlCleanup {
 using CurlHandle = std::unique_ptr<CURL, gf_curlCleanup>;
 
 // Every download ends, as a failure when the server does not answer within
-// the connect bound or sends less than one byte a second for the speed bound.
+// the connect bound, sends less than one byte a second for the speed bound,
+// or has not sent the whole file within the total bound (a server that
+// trickles). Real seconds; tests lower them. Before any bound is hit, a
+// download ends within a second of an exit request.
 extern std::atomic<long> g_downloadConnectSeconds;
 extern std::atomic<long> g_downloadLowSpeedSeconds;
+extern std::atomic<long> g_downloadTotalSeconds;
 
 // Writes a received block into the open file (a std::ofstream); libcurl's
 // write function of gf_download.

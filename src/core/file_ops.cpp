@@ -14,17 +14,6 @@
 
 namespace {
 
-// Characters, not bytes: a UTF-8 text counted by its lead bytes.
-std::size_t lf_characterCount(const std::string& utf8) {
-  std::size_t count = 0;
-  for (const char c : utf8) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      ++count;
-    }
-  }
-  return count;
-}
-
 bool lf_isXmlExtension(const std::filesystem::path& extension) {
   const std::string text = gf_pathToUtf8(extension);
   if (text.size() != 4 || text[0] != '.') {
@@ -42,6 +31,23 @@ bool lf_isXmlExtension(const std::filesystem::path& extension) {
 }
 
 }  // namespace
+
+bool gf_copyOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::filesystem::path temporary = to;
+  temporary += ".copying";
+  std::filesystem::remove(temporary);
+  if (!std::filesystem::copy_file(from, temporary)) {
+    return false;
+  }
+  try {
+    std::filesystem::rename(temporary, to);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    throw;
+  }
+  return true;
+}
 
 bool gf_removeIfExists(const std::filesystem::path& path) {
   // symlink_status: a link to nowhere still exists and is removed itself.
@@ -72,8 +78,8 @@ std::vector<std::string> gf_listXmlFiles() {
       continue;
     }
     const std::filesystem::path& file = entry.path();
-    if (lf_isXmlExtension(file.extension()) && lf_characterCount(gf_pathToUtf8(file.stem())) == 4) {
-      codes.push_back(file.stem().string());
+    if (std::string stem = gf_pathToUtf8(file.stem()); lf_isXmlExtension(file.extension()) && gf_utf8CharacterCount(stem) == 4) {
+      codes.push_back(std::move(stem));
     }
   }
   return codes;

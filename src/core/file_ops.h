@@ -7,6 +7,14 @@
 #include <string>
 #include <vector>
 
+// Copies the file `from` to `to`, replacing `to` when it exists; true when
+// copied. The copy goes to a temporary file beside `to` that is then renamed
+// over it, so a failed copy leaves the old `to` as it was. (mingw-w64's
+// libstdc++ 12 fails copy_file with overwrite_existing on an existing target
+// with "File exists", so the program never asks it to overwrite.) Raises
+// std::filesystem::filesystem_error like copy_file.
+bool gf_copyOver(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // True when the file does not exist, else whether removing it worked.
 bool gf_removeIfExists(const std::filesystem::path& path);
 

@@ -4,7 +4,9 @@
 
 #include "core/clock.h"
 #include "core/exceptions.h"
+#include "core/file_ops.h"
 #include "core/time_text.h"
+#include "core/utf.h"
 #include "core/version.h"
 
 std::ofstream g_logStream;
@@ -32,21 +34,21 @@ void lf_writeLine(std::string_view prefix, std::string_view text) {
 }  // namespace
 
 void lf_backupLogs(const std::filesystem::path& path) {
-  const std::string name = path.filename().string();
+  const std::string name = gf_pathToUtf8(path.filename());
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) {
     return;
   }
   const auto older = [&](std::string_view zeros) {
-    return path.parent_path() / (name.substr(0, dot) + std::string(zeros) + name.substr(dot));
+    return path.parent_path() / gf_utf8ToPath(name.substr(0, dot) + std::string(zeros) + name.substr(dot));
   };
   const std::filesystem::path previous = older("0");
   const std::filesystem::path beforePrevious = older("00");
   if (std::filesystem::exists(previous)) {
-    std::filesystem::copy_file(previous, beforePrevious, std::filesystem::copy_options::overwrite_existing);
+    gf_copyOver(previous, beforePrevious);
   }
   if (std::filesystem::exists(path)) {
-    std::filesystem::copy_file(path, previous, std::filesystem::copy_options::overwrite_existing);
+    gf_copyOver(path, previous);
   }
 }
 

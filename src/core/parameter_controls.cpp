@@ -6,7 +6,13 @@ namespace {
 
 HMENU lf_childId(std::uint16_t controlId) { return reinterpret_cast<HMENU>(static_cast<UINT_PTR>(controlId)); }
 
+void lf_useDialogFont(HWND control) {
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(gf_dialogFont()), FALSE);
+}
+
 }  // namespace
+
+HFONT gf_dialogFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
 void ParameterControl::createEdit(HWND parent, HINSTANCE application, int x, int width, WNDPROC procedure) {
   hwnd = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, x, row, width, 16, parent,
@@ -14,6 +20,7 @@ void ParameterControl::createEdit(HWND parent, HINSTANCE application, int x, int
   if (hwnd == nullptr) {
     return;
   }
+  lf_useDialogFont(hwnd);
   replacedProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
   EnableWindow(hwnd, FALSE);
@@ -26,6 +33,7 @@ void CheckboxParameter::createWindow(HWND parent, HINSTANCE application, int x) 
   if (hwnd == nullptr) {
     return;
   }
+  lf_useDialogFont(hwnd);
   CheckDlgButton(parent, controlId, value ? BST_CHECKED : BST_UNCHECKED);
   EnableWindow(hwnd, TRUE);
 }
@@ -46,6 +54,7 @@ void ButtonControl::createWindow(HWND parent, HINSTANCE application, int x, int 
   hwnd = CreateWindowExW(0, L"button", caption.c_str(), WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, x, row, width, 20,
                          parent, lf_childId(controlId), application, nullptr);
   if (hwnd != nullptr) {
+    lf_useDialogFont(hwnd);
     EnableWindow(hwnd, FALSE);
   }
 }

@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <type_traits>
+#include <vector>
 
 #include "core/data_folders.h"
 #include "core/log.h"
@@ -51,8 +54,52 @@ void lf_addDefaultNode(pugi::xml_node parameters, const std::string& key, const 
 
 // --- Class family -------------------------------------------------------------
 
-Parameter::Parameter(std::string parameterKey) : key(std::move(parameterKey)) {}
-Parameter::~Parameter() = default;
+namespace {
+
+// Every setting and control that exists, for the reset; built before main,
+// so each list is made on its first use.
+template <typename T>
+struct Registry {
+  std::mutex mutex;
+  std::vector<T*> members;
+
+  static Registry& instance() {
+    static Registry registry;
+    return registry;
+  }
+  void add(T* member) {
+    std::lock_guard lock(mutex);
+    members.push_back(member);
+  }
+  void remove(T* member) {
+    std::lock_guard lock(mutex);
+    members.erase(std::remove(members.begin(), members.end(), member), members.end());
+  }
+};
+
+}  // namespace
+
+Parameter::Parameter(std::string parameterKey) : key(std::move(parameterKey)) {
+  Registry<Parameter>::instance().add(this);
+}
+Parameter::~Parameter() { Registry<Parameter>::instance().remove(this); }
+
+void gf_resetParameters() {
+  {
+    Registry<Parameter>& parameters = Registry<Parameter>::instance();
+    std::lock_guard lock(parameters.mutex);
+    for (Parameter* parameter : parameters.members) {
+      parameter->resetToDefault();
+    }
+  }
+  Registry<ParameterControl>& controls = Registry<ParameterControl>::instance();
+  std::lock_guard lock(controls.mutex);
+  for (ParameterControl* control : controls.members) {
+    control->hwnd = nullptr;
+    control->replacedProc = nullptr;
+  }
+  gf_setLateralRange(LATERAL_RANGE.value);
+}
 
 template <typename T>
 NumericParameter<T>::NumericParameter(std::string parameterKey, T defaultValue_, T minimumValue, T maximumValue)
@@ -179,8 +226,10 @@ void StringParameter::removeFromFile() { gf_removeParameter(key); }
 
 // --- Shown settings -------------------------------------------------------------
 
-ParameterControl::ParameterControl(std::uint16_t id, int rowY) : controlId(id), row(rowY) {}
-ParameterControl::~ParameterControl() = default;
+ParameterControl::ParameterControl(std::uint16_t id, int rowY) : controlId(id), row(rowY) {
+  Registry<ParameterControl>::instance().add(this);
+}
+ParameterControl::~ParameterControl() { Registry<ParameterControl>::instance().remove(this); }
 
 CheckboxParameter::CheckboxParameter(std::string parameterKey, bool defaultValue_, std::uint16_t id, int rowY)
     : BoolParameter(std::move(parameterKey), defaultValue_), ParameterControl(id, rowY) {}

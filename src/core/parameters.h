@@ -27,6 +27,9 @@ class Parameter {
   Parameter(const Parameter&) = delete;
   Parameter& operator=(const Parameter&) = delete;
 
+  // The value the setting has before the file is read.
+  virtual void resetToDefault() {}
+
   const std::string key;  // also the `name` attribute in parameters.xml
 };
 
@@ -42,6 +45,7 @@ class NumericParameter : public Parameter {
   // so the value always lies within the range.
   T clamp(T candidate) const;
   void setClamped(T candidate) { value = clamp(candidate); }
+  void resetToDefault() override { value = defaultValue; }
   // True when the setting's element exists; its value is then read by the
   // integer rule and clamped, else the value becomes the default.
   bool read(const pugi::xml_document& document, bool log);
@@ -68,6 +72,7 @@ class BoolParameter : public Parameter {
   bool read(const pugi::xml_document& document);
   void addDefault(pugi::xml_node parameters);
   void save();
+  void resetToDefault() override { value = defaultValue; }
 
   const bool defaultValue;
   hcy::Relaxed<bool> value;
@@ -86,6 +91,7 @@ class StringParameter : public Parameter {
   void addDefault(pugi::xml_node parameters);
   void save();
   void removeFromFile();
+  void resetToDefault() override { setValue(defaultValue); }
 
   const std::string defaultValue;
 
@@ -93,6 +99,12 @@ class StringParameter : public Parameter {
   mutable std::mutex mutex_;
   std::string value_;
 };
+
+// The font of every text in the main window and its controls: the standard
+// dialog font. (A window that selects none paints in the bold System font,
+// in which the labels do not fit beside their controls.) A stock object:
+// never deleted.
+HFONT gf_dialogFont();
 
 // The window control of a shown setting; created on the GUI thread.
 class ParameterControl {
@@ -237,9 +249,18 @@ extern std::atomic<int> g_rangeMetres;
 // derives the range values.
 void lf_loadParameters();
 
+// Every setting back to its default and every control forgotten, as before
+// the file is read and the window is made (for tests).
+void gf_resetParameters();
+
 // Sets LATERAL_RANGE (not saved) and the derived range values from `nm`,
 // clamped into LATERAL_RANGE's range first.
 void gf_setLateralRange(int nm);
+// Held while the automatic range step (main loop) or the user turning
+// AUTO_RANGE off (window) sets the range, so that a step that began before
+// the switch cannot put its range over the user's. Never held around a call
+// that sends a message to the window.
+extern std::mutex g_rangeMutex;
 
 std::string gf_parameterXPath(std::string_view key);
 bool gf_isLfolderKey(std::string_view key);

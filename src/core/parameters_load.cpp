@@ -9,6 +9,7 @@
 #include "core/parameters.h"
 #include "core/parameters_file.h"
 #include "core/text.h"
+#include "core/utf.h"
 #include "core/xml_util.h"
 #include "ui/main_window.h"
 
@@ -65,7 +66,7 @@ void lf_showLater(ControlUpdates& updates, Box& box) {
 
 // No usable file: every setting takes its default and a new file holds them.
 void lf_writeDefaults(const LoadLists& lists, pugi::xml_document& document, ControlUpdates& updates) {
-  gf_logString(g_parametersPath.string() + " not found, default values taken:");
+  gf_logString(gf_pathToUtf8(g_parametersPath) + " not found, default values taken:");
   document.reset();
   pugi::xml_node parameters = document.append_child("parameters");
   for (CheckboxParameter* box : lists.checkboxes) {
@@ -98,7 +99,7 @@ void lf_appendIfMissing(bool found, pugi::xml_node parameters, const std::string
 }
 
 void lf_readAll(const LoadLists& lists, pugi::xml_document& document, ControlUpdates& updates) {
-  gf_logString(fmt::format("from \"{}\"", g_parametersPath.string()));
+  gf_logString(fmt::format("from \"{}\"", gf_pathToUtf8(g_parametersPath)));
   pugi::xml_node parameters = document.child("parameters");
   for (CheckboxParameter* box : lists.checkboxes) {
     lf_appendIfMissing(box->read(document), parameters, box->key, box->value ? "true" : "false");
@@ -165,6 +166,8 @@ void lf_loadParameters() {
   lf_versionUpdate();
   lf_deriveRange(LATERAL_RANGE.clamp(LATERAL_RANGE.value));
 }
+
+std::mutex g_rangeMutex;
 
 void gf_setLateralRange(int nm) {
   // Values from airport files may lie outside the range (and would overflow

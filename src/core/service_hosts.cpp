@@ -1,6 +1,8 @@
 #include "core/service_hosts.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/log.h"
@@ -9,6 +11,11 @@ namespace {
 
 constexpr std::string_view kDefaultDownloadHost = "https://downloads.orvendale.com";
 constexpr std::string_view kDefaultRtHost = "https://rtwa.flyrealtraffic.com";
+
+// Each host is read at its first use and kept (a refused setting is logged once).
+std::mutex g_hostsMutex;
+std::optional<std::string> g_downloadHost;
+std::optional<std::string> g_rtHost;
 
 bool lf_startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -74,14 +81,26 @@ bool gf_isAcceptedServiceAddress(std::string_view address) {
   return lf_startsWith(address, "http://") && lf_isLoopbackHost(lf_hostOf(address));
 }
 
-const std::string& gf_downloadHost() {
-  static const std::string host = lf_hostSetting("HLCR_DOWNLOAD_HOST", kDefaultDownloadHost);
-  return host;
+std::string gf_downloadHost() {
+  const std::scoped_lock lock(g_hostsMutex);
+  if (!g_downloadHost) {
+    g_downloadHost = lf_hostSetting("HLCR_DOWNLOAD_HOST", kDefaultDownloadHost);
+  }
+  return *g_downloadHost;
 }
 
-const std::string& gf_rtServiceHost() {
-  static const std::string host = lf_hostSetting("HLCR_RT_HOST", kDefaultRtHost);
-  return host;
+std::string gf_rtServiceHost() {
+  const std::scoped_lock lock(g_hostsMutex);
+  if (!g_rtHost) {
+    g_rtHost = lf_hostSetting("HLCR_RT_HOST", kDefaultRtHost);
+  }
+  return *g_rtHost;
+}
+
+void gf_resetServiceHosts() {
+  const std::scoped_lock lock(g_hostsMutex);
+  g_downloadHost.reset();
+  g_rtHost.reset();
 }
 
 std::string gf_downloadBaseUrl() { return gf_downloadHost() + "/downloads/"; }

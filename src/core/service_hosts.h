@@ -12,8 +12,12 @@
 bool gf_isAcceptedServiceAddress(std::string_view address);
 
 // "{scheme}://{host}[:port]" without a trailing slash.
-const std::string& gf_downloadHost();
-const std::string& gf_rtServiceHost();
+std::string gf_downloadHost();
+std::string gf_rtServiceHost();
+
+// Forgets both hosts, so that the next use reads the environment again (for
+// tests, which point the hosts at their own stand-in servers).
+void gf_resetServiceHosts();
 
 // The download server's base URL: the host followed by "/downloads/".
 std::string gf_downloadBaseUrl();

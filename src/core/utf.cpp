@@ -73,6 +73,16 @@ std::string gf_pathToUtf8(const std::filesystem::path& path) {
   return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
+std::size_t gf_utf8CharacterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++count;
+    }
+  }
+  return count;
+}
+
 std::filesystem::path gf_utf8ToPath(std::string_view text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }

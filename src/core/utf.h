@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <cstddef>
 #include <string_view>
 
 // An empty text gives an empty text. Throws the exception of kind 0, or
@@ -23,3 +24,7 @@ std::overflow_error gf_inputTooLongError();
 // UTF-8 text; both keep every character, whatever the ANSI code page.
 std::string gf_pathToUtf8(const std::filesystem::path& path);
 std::filesystem::path gf_utf8ToPath(std::string_view text);
+
+// The characters of a UTF-8 text, counted by their lead bytes: what a user
+// counts in a typed text, whatever its bytes.
+std::size_t gf_utf8CharacterCount(std::string_view text);

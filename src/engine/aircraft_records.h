@@ -137,6 +137,9 @@ struct AircraftRecord : AircraftInfo {
   bool cargoStand = false;         // the stand carries the cargo attribute
   std::int32_t parkKind = 1;       // static: 1 placed from stand options, 0 from a parked report
   bool settleRemoveFlag = false;   // remove the object when its settle period ends
+  // Engine tick at which its creation went to the SimConnect side; −1 while
+  // it has not (gf_noteCreationSent, gf_endUnidentifiedCreations).
+  std::int32_t creationSentTick = -1;
   bool removeFlag = false;         // erase the record at the end of the tick
 };
 
@@ -234,9 +237,21 @@ struct LiveAircraft : AircraftRecord {
   void setNextDueIn(std::int32_t ticks);
   void groundAdvance();
   void groundStep();
+  // Nose-wheel steering, after the move of a tick on the ground from
+  // (fromLat, fromLon): a heading more than 5° off the way the aircraft
+  // moved (tail first: off its opposite) is brought to 5° off it.
+  void keepNoseOnPath(double fromLat, double fromLon);
+  // At a ground sample, once the queue is settled: a target more than 5° off
+  // the way the aircraft moves gets a lead-in curve (buildLeadIn); one more
+  // than 90° off is turned to where the aircraft stands (turningInPlace).
+  void steerOntoPath();
   // A quadratic curve from the position through T to the sample after it;
   // T is erased.
   void buildCurve();
+  // On the ground, a curve from the position to T that leaves in the
+  // direction the aircraft moves; into a stand it ends on the stand's
+  // heading. T is kept. False when T is too near for a direction.
+  bool buildLeadIn();
   void splitSpeedChange();
   // The mean of R and T inserted between them.
   void insertMidpoint();
@@ -356,6 +371,15 @@ struct LiveAircraft : AircraftRecord {
   bool landed = false;
   bool leftStand = false;
   bool headingTurnPending = false;
+  // On the ground the aircraft moves tail first: a pushback (motion state 0)
+  // or a feed whose heading points against the way it moves.
+  bool tailFirst = false;
+  // On the ground the aircraft turns where it stands before it moves on: the
+  // way to its target lies more than 90° off the way it faces.
+  bool turningInPlace = false;
+  // The direction the aircraft moves in with its present heading: the
+  // heading, turned by π while it moves tail first.
+  double travelHeading() const;
 };
 
 // The live aircraft, in creation order (room for 512). Growth copies the

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <type_traits>
 #include <cmath>
 #include <numbers>
 
@@ -22,6 +21,7 @@
 #include "engine/engine_housekeeping.h"
 #include "engine/engine_tick.h"
 #include "engine/flight_plans.h"
+#include "engine/live_motion.h"
 #include "engine/sim_client.h"
 #include "engine/user_position.h"
 #include "liveries/registration_lookup.h"
@@ -44,9 +44,7 @@ void lf_eraseByHexId(std::vector<Record>& records, std::int32_t hexId) {
   const auto found =
       std::find_if(records.begin(), records.end(), [hexId](const Record& r) { return r.hexId == hexId; });
   if (found != records.end()) {
-    if constexpr (std::is_same_v<Record, LiveAircraft>) {
-      gf_releaseHeldStand(*found);
-    }
+    gf_releaseStand(*found);
     *found = std::move(records.back());
     records.pop_back();
   }
@@ -151,17 +149,27 @@ double lf_normalHeading(double heading) {
 
 }  // namespace
 
-void gf_releaseHeldStand(const LiveAircraft& aircraft) {
-  if (aircraft.standId == 0) {
-    return;
+void gf_holdStand(Stand& stand, const AircraftRecord& aircraft) {
+  stand.heldByLive = true;
+  stand.liveHolder = aircraft.hexId;
+}
+
+void gf_releaseStand(const AircraftRecord& aircraft) {
+  if (aircraft.standId == 0 || aircraft.hexId == 0 || aircraft.simState == kRemoved) {
+    return;  // no stand, no identity, or given back when it was removed
   }
-  if (Stand* stand = gf_standByIndex(aircraft.standId)) {
+  Stand* stand = gf_standByIndex(aircraft.standId);
+  if (stand != nullptr && stand->heldByLive && stand->liveHolder == aircraft.hexId) {
     stand->heldByLive = false;
+    stand->liveHolder = 0;
   }
 }
 
 void AircraftRecord::remove() {
   if (simState == kNotCreated) {
+    // Erased at the end of the tick: a stand it was to be created on again
+    // goes with it.
+    gf_releaseStand(*this);
     removeFlag = true;
     return;
   }
@@ -172,11 +180,7 @@ void AircraftRecord::remove() {
     settleRemoveFlag = true;
     return;
   }
-  if (standId != 0) {
-    if (Stand* stand = gf_standByIndex(standId)) {
-      stand->heldByLive = false;
-    }
-  }
+  gf_releaseStand(*this);
   simState = kRemoved;
   if (objectId != 0 && g_lookupObjectId == objectId) {
     g_lookupObjectId = 0;
@@ -296,7 +300,7 @@ void LiveAircraft::prepareCreation() {
           standId = stand->index;
           cargoStand = stand->cargo;
           setMotionState(kParkedAtStand);
-          stand->heldByLive = true;
+          gf_holdStand(*stand, *this);
           parkedSince = gf_systemClock100ns(hcy::systemNow());
           farthestStandDistance = 0.0;
           standTestCounter = 0;
@@ -351,10 +355,17 @@ void LiveAircraft::prepareCreation() {
     heading = front.track * kDegToRad;
   } else {
     heading = gf_initialBearing({front.lat, front.lon}, {samples[1].lat, samples[1].lon});
+    // Created in a pushback (the feed's heading points against the way the
+    // aircraft moves on the ground): it faces the way the feed says and
+    // moves on tail first.
+    if (gf_feedShowsTailFirst(front, samples[1])) {
+      heading = samples[1].heading;
+    }
   }
   heading = lf_normalHeading(heading);
 
   simState = kCreationRequested;
+  creationSentTick = -1;
   avoidUser = false;
   g_toCreateIds.push_back(hexId);
   if (!lf_isGhostCallsign(callsign)) {

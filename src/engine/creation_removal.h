@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+struct AircraftRecord;
 struct LiveAircraft;
+struct Stand;
 
 // Callsigns ending in "_" that the ghost rule took out; a waiting aircraft
 // with one of them is not created. Main-loop thread.
@@ -29,9 +31,15 @@ void gf_creationGate(LiveAircraft& aircraft);
 // was found. A creation already handed to the SimConnect side is not found.
 bool gf_cancelLiveCreation(const std::string& callsign);
 
-// A live aircraft whose record goes away before it reached the simulator
-// gives back the stand it was placed on, so the stand does not stay taken.
-void gf_releaseHeldStand(const LiveAircraft& aircraft);
+// The hold of a live aircraft on a stand (Stand::heldByLive): the stand it
+// taxis to, stands on or is created on is kept from every other arrival.
+// gf_holdStand makes `aircraft` the stand's holder. gf_releaseStand gives
+// back the stand of `aircraft` (its standId) only when `aircraft` is the
+// holder: a static aircraft, an aircraft already removed (sim state 4) or any
+// other aircraft on the same stand never frees another one's hold. Every path
+// that takes a live aircraft off its stand or drops its record calls it.
+void gf_holdStand(Stand& stand, const AircraftRecord& aircraft);
+void gf_releaseStand(const AircraftRecord& aircraft);
 bool gf_cancelStaticCreation(const std::string& callsign);
 
 // Takes every live aircraft out of the simulator: one in it is removed, a

@@ -46,14 +46,17 @@ void lf_deleteLiveList() {
 
 LatLon lf_userLatLon() { return {g_userPosition.latitude, g_userPosition.longitude}; }
 
+bool g_engineInitialised = false;  // the first traffic run of the process has begun
+
 }  // namespace
 
+void gf_forgetTrafficEngineInit() { g_engineInitialised = false; }
+
 void gf_initTrafficEngine() {
-  static bool reserved = false;
-  if (reserved) {
+  if (g_engineInitialised) {
     return;
   }
-  reserved = true;
+  g_engineInitialised = true;
   g_liveAircraft.reserve(512);
   g_staticAircraft.reserve(256);
   g_stands.reserve(512);
@@ -88,6 +91,9 @@ void gf_resetTrafficEngine() {
   }
   g_ghostCallsigns.clear();
   g_parkCandidates.clear();
+  g_parkedLive.clear();
+  g_keptStatics.clear();
+  g_staticsToRemove.clear();
   g_liveryByHexId.clear();
   g_toCreateIds.clear();
   g_parkAirports.clear();
@@ -109,6 +115,12 @@ void gf_resetTrafficEngine() {
   gf_clearNearestStandCache();
   g_engineQnh = 1013;
   g_noMatchSet.clear();
+  // A new run counts its ticks, its uncreatable liveries and its learned
+  // stands from the start, with the intake closed until its main loop runs.
+  g_engineTicks = 0;
+  gf_setBufferAccept(false);
+  g_uncreatableLiveries.clear();
+  g_learnedChanges = 0;
 }
 
 void gf_lookupCallsign() {
@@ -203,15 +215,23 @@ void gf_autoRange() {
       range = static_cast<int>(std::round(distance)) + 3;
     }
   }
-  const int before = LATERAL_RANGE.value;
-  LATERAL_RANGE.setClamped(range);
-  g_lateralRangeNm = static_cast<double>(range);
-  g_rangeMetres = range * 1852 + 10000;
+  int before = 0;
+  {
+    std::lock_guard lock(g_rangeMutex);
+    // Turned off since this step was asked for: the user's range stands.
+    if (!AUTO_RANGE.value) {
+      return;
+    }
+    before = LATERAL_RANGE.value;
+    LATERAL_RANGE.setClamped(range);
+    g_lateralRangeNm = static_cast<double>(range);
+    g_rangeMetres = range * 1852 + 10000;
+    g_rangeAtMinimum = range == 10;
+  }
   if (LATERAL_RANGE.value != before) {
     LATERAL_RANGE.showValue();
     gf_updateTrafficBox();
   }
-  g_rangeAtMinimum = AUTO_RANGE.value && range == 10;
 }
 
 void gf_addNotCreatedTitle(const AircraftInfo& aircraft) {

@@ -20,6 +20,9 @@ void gf_initTrafficEngine();
 // Before a restart, after the main loop and the SimConnect thread ended.
 void gf_resetTrafficEngine();
 
+// For tests: the next gf_initTrafficEngine is the process's first again.
+void gf_forgetTrafficEngineInit();
+
 // Shows the object id of the aircraft named in CALLSIGN_2_OBJECTID.
 void gf_lookupCallsign();
 // Removes the aircraft in the simulator farthest from the user when it lies

@@ -88,11 +88,13 @@ void lf_handOver(std::int32_t now) {
     return;
   }
   if (!g_liveCreateQueue.empty()) {
+    gf_noteCreationSent(g_liveCreateQueue.front().hexid, now);
     gf_queueCreate(std::move(g_liveCreateQueue.front()));
     g_liveCreateQueue.pop_front();
     return;
   }
   if (!g_staticCreateQueue.empty()) {
+    gf_noteCreationSent(g_staticCreateQueue.front().hexid, now);
     gf_queueCreate(std::move(g_staticCreateQueue.front()));
     g_staticCreateQueue.pop_front();
   }
@@ -136,7 +138,7 @@ void lf_requestAroundUser() {
       SimConnect_RequestDataOnSimObjectType(g_simConnectHandle.load(), kReqAroundUser, kDefAroundUser,
                                             static_cast<DWORD>(g_rangeMetres.load()), SIMCONNECT_SIMOBJECT_TYPE_AIRCRAFT);
   if (FAILED(result)) {
-    gf_log("SimConnect request ac within range fails");
+    gf_logError("SimConnect request ac within range fails");
     gf_simRequestError();
   }
 }
@@ -158,6 +160,11 @@ void gf_updateLiveAircraft() {
     flagged = flagged || g_liveAircraft[i].removeFlag;
   }
   if (flagged) {
+    for (const LiveAircraft& aircraft : g_liveAircraft) {
+      if (aircraft.removeFlag) {
+        gf_releaseStand(aircraft);  // a record erased holds no stand
+      }
+    }
     std::erase_if(g_liveAircraft, [](const LiveAircraft& a) { return a.removeFlag; });
   }
   lf_swapPositionBuffers();
@@ -165,6 +172,7 @@ void gf_updateLiveAircraft() {
 
 void gf_liveTick() {
   gf_drainSimEvents();
+  gf_endUnidentifiedCreations(g_engineTicks.load());
   gf_updateLiveAircraft();
   const std::int32_t now = g_engineTicks.load();
   lf_handOver(now);

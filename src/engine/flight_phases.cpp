@@ -151,7 +151,10 @@ void LiveAircraft::liftOffAfterTouchdown() {
   setMotionState(kOnGround);
   departure = true;
   setThrottle(3);
-  lf_setSpoilers(*this, kSpoilersExtended);
+  // The spoilers and reversers that came out at the touchdown go in for the
+  // climb, as at a touch-and-go (startTakeOff).
+  lf_setSpoilers(*this, kSpoilersRetracted);
+  lf_writeControls(*this, 0.0, 0.0);
   setFlaps(1);
   landing = false;
   shortStayCheck = false;

@@ -9,6 +9,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <numbers>
 
 #include "airports/apf_state.h"
 #include "airports/stand_learning.h"
@@ -23,6 +24,14 @@ constexpr double kMidpointMinimumNm = 0.02699784017278618;  // 50 m
 constexpr double kStandSearchNm = 0.018898488120950324;     // 35 m
 constexpr double kHalfDegree = 0.5 * kDegToRad;
 constexpr double kFlareMaxPitch = -4.0 * kDegToRad;  // pitch is negative nose-up
+// Nose-wheel steering: while an aircraft moves on the ground its nose (its
+// tail, moving tail first) stays within this of the way it moves; the turn
+// rates of the taxi rules apply as long as they keep it there.
+constexpr double kNoseOnPath = 5.0 * kDegToRad;
+// A move of less than this in a tick (0.4 kt) tells no direction.
+constexpr double kLeastMoveM = 0.002;
+// The most a ground aircraft behind its samples speeds up to catch up.
+constexpr double kGroundHurry = 2.0;
 // A hold appends a stop that an airborne fixed-wing aircraft erases again at
 // once; the restarts of one advance are bounded so that such a case waits
 // for the next tick instead of spinning.
@@ -33,6 +42,18 @@ LatLon lf_at(const PositionSample& sample) { return {sample.lat, sample.lon}; }
 std::int32_t lf_now() { return g_engineTicks.load(); }
 
 }  // namespace
+
+bool gf_feedShowsTailFirst(const PositionSample& r, const PositionSample& t) {
+  if (t.stop || t.airborne || r.airborne || !t.headingValid || t.groundSpeed > kTailFirstFastestKt ||
+      (r.lat == t.lat && r.lon == t.lon)) {
+    return false;
+  }
+  return std::abs(gf_foldAngle(t.heading - gf_initialBearing(lf_at(r), lf_at(t)))) > std::numbers::pi / 2.0;
+}
+
+double LiveAircraft::travelHeading() const {
+  return tailFirst ? gf_wrapAngle(heading + std::numbers::pi) : heading;
+}
 
 void gf_queueClientEvent(std::uint32_t objectId, SimClientEvent event, std::uint32_t value) {
   std::lock_guard lock(g_simConnectMutex);
@@ -133,8 +154,10 @@ void LiveAircraft::groundDueTick() {
   turnRate = taxiTurnRate;
   const double d = gf_distanceNm(lf_at(r), lf_at(t));
   const double rounded = std::round(d * kTicksPerHour / segmentSpeed());
+  // The final leg into a stand keeps the shortest time it was given.
+  const std::int32_t least = motionState == kTaxiToStand ? kShortestFinalLegTicks : 25;
   const std::int32_t n =
-      rounded > 1.0e9 ? 1000000000 : std::max(25, static_cast<std::int32_t>(rounded));
+      rounded > 1.0e9 ? 1000000000 : std::max(least, static_cast<std::int32_t>(rounded));
   if (curveActive() || headingTurnPending) {
     // f in degrees against a turn rate in radians per tick: the factor is
     // the one the turns were tuned with, not a unit conversion.
@@ -164,6 +187,12 @@ void LiveAircraft::groundDueTick() {
     }
   }
   setNextDueIn(n);
+  // An aircraft behind its samples hurries to catch up with the feed, but
+  // on the ground at no more than kGroundHurry times the segment's speed
+  // from where it is: a dash over the apron would look like a jump.
+  const double hurried =
+      gf_distanceNm({lat, lon}, lf_at(t)) * kTicksPerHour / (segmentSpeed() * kGroundHurry);
+  t.dueTick = std::max(t.dueTick, lf_nowPlus(hurried));
 }
 
 // ---------------------------------------------------------------------------
@@ -216,13 +245,20 @@ void LiveAircraft::nextPos() {
     }
   }
   if (onGroundMode) {
+    tailFirst = motionState == kPushback || gf_feedShowsTailFirst(samples[0], samples[1]);
     groundAdvance();
   } else {
+    tailFirst = false;
     airborneDueTick();
   }
   // The decisions above may have rebuilt the queue.
   if (samples.size() < 2) {
     return;
+  }
+  if (onGroundMode) {
+    tailFirst = motionState == kPushback ||
+                (motionState == kOnGround && tailFirst && gf_feedShowsTailFirst(samples[0], samples[1]));
+    steerOntoPath();
   }
   const PositionSample& t = samples[1];
   if (t.stop) {
@@ -303,7 +339,11 @@ void LiveAircraft::groundAdvance() {
       if (!samples[1].stop) {
         bool curveOrMidpointDone = false;
         if (samples.size() > 2 && !samples[2].stop) {
-          const double a = std::abs(turnAtNext()) * kRadToDeg;
+          // The turn at T from the way the aircraft moves now (the heading,
+          // or the other way while it moves tail first).
+          const double a =
+              std::abs(gf_foldAngle(gf_initialBearing(lf_at(samples[1]), lf_at(samples[2])) - travelHeading())) *
+              kRadToDeg;
           if (a > 3.0) {
             curveOrMidpointDone = true;
             const PositionSample& r = samples[0];
@@ -324,16 +364,17 @@ void LiveAircraft::groundAdvance() {
           splitSpeedChange();
         }
         if (!curveActive()) {
-          turnAngleDeg = std::abs(gf_foldAngle(heading - bearingToNext)) * kRadToDeg;
+          turnAngleDeg = std::abs(gf_foldAngle(travelHeading() - bearingToNext)) * kRadToDeg;
           headingTurnPending = turnAngleDeg > 3.0;
         } else {
           headingTurnPending = false;
         }
       }
-      const bool leaving = samples.back().stop && motionState == kOnGround && g_apfLoaded.load() && !shortStay &&
-                           (previousMotionState == kParkedAtStand || previousMotionState == kPushback ||
-                            previousMotionState == kTaxiOut);
-      if (!leaving) {
+      // A stand is looked for only where a stop ends the queue, taxiing in
+      // (motion state 2) at a loaded airport, and never for one leaving.
+      const bool leaving = !shortStay && (previousMotionState == kParkedAtStand ||
+                                          previousMotionState == kPushback || previousMotionState == kTaxiOut);
+      if (samples.back().stop && motionState == kOnGround && g_apfLoaded.load() && !leaving) {
         bool chosen = false;
         if (holdCount <= 0) {
           if (samples[1].groundSpeed <= 5.0 && gf_distanceNm({lat, lon}, lf_at(samples.back())) <= kStandSearchNm) {
@@ -413,6 +454,42 @@ void LiveAircraft::groundStep() {
   }
 }
 
+void LiveAircraft::steerOntoPath() {
+  turningInPlace = false;
+  const PositionSample& t = samples.at(1);
+  if (curveActive() || t.stop ||
+      (motionState != kOnGround && motionState != kTaxiToStand && motionState != kPushback)) {
+    return;
+  }
+  const double travel = travelHeading();
+  const double off = std::abs(gf_foldAngle(travel - gf_initialBearing({lat, lon}, lf_at(t))));
+  // The last leg into a stand turns onto the stand's heading as well.
+  const bool intoStand = motionState == kTaxiToStand && t.lat == standLat && t.lon == standLon &&
+                         std::abs(gf_foldAngle(travel - standHeading)) > kNoseOnPath;
+  if (off > std::numbers::pi / 2.0) {
+    turningInPlace = true;
+  } else if (off > kNoseOnPath || intoStand) {
+    buildLeadIn();
+  }
+}
+
+void LiveAircraft::keepNoseOnPath(double fromLat, double fromLon) {
+  // Metres of this tick's move on the local grid.
+  const double north = (lat - fromLat) * kMetresPerDegreeLatitude;
+  const double east = gf_foldLongitude(lon - fromLon) * std::cos(fromLat * kDegToRad) * kMetresPerDegreeLatitude;
+  if (std::hypot(north, east) < kLeastMoveM) {
+    return;
+  }
+  double wanted = gf_wrapAngle(std::atan2(east, north));
+  if (tailFirst) {
+    wanted = gf_wrapAngle(wanted + std::numbers::pi);
+  }
+  const double off = gf_angleDifference(wanted, heading);
+  if (std::abs(off) > kNoseOnPath) {
+    heading = gf_wrapAngle(wanted + (off > 0.0 ? kNoseOnPath : -kNoseOnPath));
+  }
+}
+
 bool LiveAircraft::allAirborneAhead() const {
   return std::all_of(samples.begin() + 1, samples.end(), [](const PositionSample& s) { return s.airborne; });
 }
@@ -448,17 +525,31 @@ void lf_turnTowards(double& heading, double target, double rate) {
 }  // namespace
 
 void LiveAircraft::tick() {
-  if (!curveActive()) {
+  const double startLat = lat;
+  const double startLon = lon;
+  // The heading that points the nose (moving tail first: the tail) along
+  // bearingToNext.
+  const double noseTowardsNext = tailFirst ? gf_wrapAngle(bearingToNext + std::numbers::pi) : bearingToNext;
+  if (turningInPlace && !curveActive() && !samples.empty()) {
+    // Turning where it stands: no move until the nose (tail) points at the
+    // target.
+    double target = gf_initialBearing({lat, lon}, lf_at(samples.front()));
+    if (tailFirst) {
+      target = gf_wrapAngle(target + std::numbers::pi);
+    }
+    lf_turnTowards(heading, target, std::max(turnRate, taxiTurnRate));
+    turningInPlace = std::abs(gf_angleDifference(heading, target)) > kNoseOnPath;
+  } else if (!curveActive()) {
     switch (motionState) {
       case kPushback:
       case kTaxiOut:
       case kOnGround:
         if (headingTurnPending) {
-          lf_turnTowards(heading, bearingToNext, turnRate);
+          lf_turnTowards(heading, noseTowardsNext, turnRate);
         }
         break;
       case kTaxiToStand:
-        lf_turnTowards(heading, bearingToNext, turnRate);
+        lf_turnTowards(heading, noseTowardsNext, turnRate);
         break;
       default:
         heading = gf_wrapAngle(heading + headingPerTick);
@@ -475,13 +566,16 @@ void LiveAircraft::tick() {
     if (curve.positionAt(curveT, position, tangent)) {
       lat = position.latitude;
       lon = position.longitude;
-      if (motionState == kPushback) {
+      if (motionState == kPushback || tailFirst) {
         tangent = gf_wrapAngle(tangent + std::numbers::pi);  // tail first
       }
       lf_turnTowards(heading, tangent, turnRate);
     } else {
       gf_log(fmt::format("{} error in curve at index: {:.2F}", callsign, curveT));
     }
+  }
+  if (onGroundMode && motionState != kTakeOff) {
+    keepNoseOnPath(startLat, startLon);
   }
   if (motionState == kTakeOff) {
     takeOffClimbStep();

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/geometry.h"
+#include "engine/position_sample.h"
 #include "engine/sim_data.h"
 
 // Take-off speed by category, kt (a rotorcraft needs none).
@@ -20,6 +21,8 @@ inline constexpr LightSet kGroundLights{1, 1, 0, 1, 0, 1, 0};
 inline constexpr double kFeetPerNm = 6076.11549;
 // Hours of travel into engine ticks: 3600 s × 100.
 inline constexpr double kTicksPerHour = 360000.0;
+// The final leg into a stand takes at least this many ticks, however short.
+inline constexpr std::int32_t kShortestFinalLegTicks = 100;
 
 // An angle wrapped into [0, 2π).
 inline double gf_wrapAngle(double angle) {
@@ -50,6 +53,15 @@ inline double gf_normalLongitude(double longitude) {
   }
   return longitude;
 }
+
+// A feed heading against the way a ground sample leads is a pushback only at
+// towing speeds, kt.
+inline constexpr double kTailFirstFastestKt = 10.0;
+
+// The feed shows a ground aircraft moving tail first (a pushback) from R to
+// T: T's own heading points more than 90° away from the way from R to T, at
+// no more than towing speed.
+bool gf_feedShowsTailFirst(const PositionSample& r, const PositionSample& t);
 
 // Queues one client event for an object under g_simConnectMutex.
 void gf_queueClientEvent(std::uint32_t objectId, SimClientEvent event, std::uint32_t value);

@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "engine/aircraft_records.h"
+#include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 
 namespace {
@@ -294,11 +295,7 @@ void LiveAircraft::noteStandUse() {
       gf_noteLearnedSlot(now, hexId, true);
     }
   }
-  if (standId != 0) {
-    if (Stand* stand = gf_standByIndex(standId)) {
-      stand->heldByLive = false;
-    }
-  }
+  gf_releaseStand(*this);
 }
 
 bool LiveAircraft::filterPhaseSample(PositionSample& sample) {

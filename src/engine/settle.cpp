@@ -19,6 +19,7 @@
 #include "engine/engine_housekeeping.h"
 #include "engine/conflicts.h"
 #include "engine/creation_removal.h"
+#include "engine/engine_tick.h"
 #include "engine/flight_plans.h"
 #include "engine/sim_client.h"
 #include "engine/sim_events.h"
@@ -55,8 +56,33 @@ Record* lf_byHexId(std::vector<Record>& records, std::int32_t hexId) {
   return found == records.end() ? nullptr : &*found;
 }
 
+// The record whose settle entry this is: the hex id and the object id both
+// match. An object removed while it settled took its record along; a new
+// record of the same hex id (the feed brings the aircraft back) is another
+// aircraft record and must not take the entry's object.
+template <typename Record>
+Record* lf_settling(std::vector<Record>& records, const SimEvent& entry) {
+  const auto found = std::find_if(records.begin(), records.end(), [&entry](const Record& r) {
+    return r.hexId == entry.hexid && r.objectId != 0 && r.objectId == static_cast<std::uint32_t>(entry.objectId);
+  });
+  return found == records.end() ? nullptr : &*found;
+}
+
+// The record that waits for the object of its creation: the hex id matches,
+// the creation was requested and no object has been identified for it yet.
+template <typename Record>
+Record* lf_waitingForObject(std::vector<Record>& records, std::int32_t hexId) {
+  const auto found = std::find_if(records.begin(), records.end(), [hexId](const Record& r) {
+    return r.hexId == hexId && r.simState == kCreationRequested && r.objectId == 0;
+  });
+  return found == records.end() ? nullptr : &*found;
+}
+
+// Every record leaves the engine's lists through here: its stand is given
+// back first (only when it holds it, gf_releaseStand).
 template <typename Record>
 void lf_eraseAt(std::vector<Record>& records, Record* record) {
+  gf_releaseStand(*record);
   *record = std::move(records.back());
   records.pop_back();
 }
@@ -114,7 +140,6 @@ void lf_createFailed(const SimEvent& event) {
   if (event.hexid > kLastStaticHexId) {
     if (LiveAircraft* aircraft = lf_byHexId(g_liveAircraft, event.hexid)) {
       gf_addNotCreatedTitle(*aircraft);
-      gf_releaseHeldStand(*aircraft);
       lf_eraseAt(g_liveAircraft, aircraft);
     }
   } else if (AircraftRecord* aircraft = lf_byHexId(g_staticAircraft, event.hexid)) {
@@ -123,10 +148,29 @@ void lf_createFailed(const SimEvent& event) {
   }
 }
 
+// An object of one of our creations that no record waits for (its record
+// was dropped, gave up waiting or has an object already): it is taken out of
+// the simulator again, or it would stand there frozen for the rest of the run.
+void lf_removeUnclaimedObject(const SimEvent& event) {
+  if (event.objectId >= 0 && event.objectId <= 2) {
+    return;  // the simulator's own ids, never one of our objects
+  }
+  gf_logError(fmt::format("object {} of creation hexid:{} has no record waiting for it, removed", event.objectId,
+                          event.hexid));
+  g_removeIdQueue.push_back(static_cast<std::uint32_t>(event.objectId));
+}
+
+// The object starts its settle period.
+void lf_startSettling(const SimEvent& event) {
+  SimEvent entry = event;
+  entry.counter = 0;
+  g_lightsToggleList.push_back(entry);
+}
+
 // Settles a live object whose entry reached the end of its period.
 void lf_liveSettled(SimEvent& entry) {
   entry.counter = -1;
-  LiveAircraft* aircraft = lf_byHexId(g_liveAircraft, entry.hexid);
+  LiveAircraft* aircraft = lf_settling(g_liveAircraft, entry);
   if (aircraft == nullptr) {
     return;  // its object was reported removed meanwhile: the entry goes
   }
@@ -166,16 +210,24 @@ void gf_drainSimEvents() {
 void gf_handleSimEvent(const SimEvent& event) {
   switch (event.type) {
     case LiveCreated: {
-      LiveAircraft* aircraft = lf_byHexId(g_liveAircraft, event.hexid);
-      if (aircraft == nullptr || !gf_onLiveCreated(*aircraft, event)) {
-        return;
+      LiveAircraft* aircraft = lf_waitingForObject(g_liveAircraft, event.hexid);
+      if (aircraft == nullptr) {
+        lf_removeUnclaimedObject(event);
+      } else if (gf_onLiveCreated(*aircraft, event)) {
+        lf_startSettling(event);
       }
-      [[fallthrough]];
+      return;
     }
     case StaticCreated: {
-      SimEvent entry = event;
-      entry.counter = 0;
-      g_lightsToggleList.push_back(entry);
+      AircraftRecord* aircraft = lf_waitingForObject(g_staticAircraft, event.hexid);
+      if (aircraft == nullptr) {
+        lf_removeUnclaimedObject(event);
+      } else if (event.objectId < 0 || event.objectId > 2) {
+        // Known by its object from now on: a removal by the simulator while
+        // it settles finds it (gf_onObjectRemoved).
+        aircraft->objectId = static_cast<std::uint32_t>(event.objectId);
+        lf_startSettling(event);
+      }
       return;
     }
     case ObjectRemoved:
@@ -285,9 +337,9 @@ void LiveAircraft::initialConfig() {
 
 void gf_onStaticCreated(SimEvent& entry) {
   entry.counter = -1;
-  AircraftRecord* aircraft = lf_byHexId(g_staticAircraft, entry.hexid);
+  AircraftRecord* aircraft = lf_settling(g_staticAircraft, entry);
   if (aircraft == nullptr) {
-    return;
+    return;  // its object was reported removed meanwhile: the entry goes
   }
   aircraft->simState = kInSimulator;
   aircraft->objectId = static_cast<std::uint32_t>(entry.objectId);
@@ -304,6 +356,7 @@ void gf_onObjectRemoved(std::uint32_t objectId) {
   const auto id = static_cast<std::int32_t>(objectId);
   if (LiveAircraft* aircraft = lf_byObjectId(g_liveAircraft, id)) {
     if (aircraft->simState == kToBeCreatedAgain) {
+      // Its stand stays held: it is created again on it.
       aircraft->simState = kNotCreated;
       aircraft->recreationMark = true;
       aircraft->throttleIndex = 5;
@@ -323,4 +376,38 @@ void gf_onObjectRemoved(std::uint32_t objectId) {
   if (AircraftRecord* aircraft = lf_byObjectId(g_staticAircraft, id)) {
     lf_eraseAt(g_staticAircraft, aircraft);
   }
+}
+
+void gf_noteCreationSent(std::int32_t hexId, std::int32_t now) {
+  if (hexId > kLastStaticHexId) {
+    if (LiveAircraft* aircraft = lf_waitingForObject(g_liveAircraft, hexId)) {
+      aircraft->creationSentTick = now;
+    }
+  } else if (AircraftRecord* aircraft = lf_waitingForObject(g_staticAircraft, hexId)) {
+    aircraft->creationSentTick = now;
+  }
+}
+
+namespace {
+
+template <typename Record>
+void lf_endUnidentified(std::vector<Record>& records, std::int32_t now) {
+  for (std::size_t i = 0; i < records.size();) {
+    Record& aircraft = records[i];
+    if (aircraft.simState != kCreationRequested || aircraft.objectId != 0 || aircraft.creationSentTick < 0 ||
+        now - aircraft.creationSentTick <= kIdentifyWaitTicks) {
+      ++i;
+      continue;
+    }
+    gf_logError(fmt::format("{} not identified {} s after its creation was sent, dropped", aircraft.logText(),
+                            (now - aircraft.creationSentTick) / 100));
+    lf_eraseAt(records, &aircraft);  // the last record takes its place
+  }
+}
+
+}  // namespace
+
+void gf_endUnidentifiedCreations(std::int32_t now) {
+  lf_endUnidentified(g_liveAircraft, now);
+  lf_endUnidentified(g_staticAircraft, now);
 }

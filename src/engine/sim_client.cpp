@@ -42,6 +42,8 @@ void (*g_simExitRequest)(int reason, int delaySeconds) = &requestExit;
 
 namespace {
 
+constexpr int kMostMessagesPerPass = 10000;
+
 // The system timer at 1 ms while connected, so that the 1-ms sleeps of the
 // dispatch loop are 1 ms and each frame's message is served at once. Given
 // back on every way out of the loop.
@@ -91,11 +93,26 @@ void lf_closeConnection() {
   }
 }
 
+// SimConnect_CallDispatch hands over the next message only (the real
+// library; others hand over all that wait): each pass takes every message
+// waiting, so that the link keeps up with a frame event, replies and
+// object events every frame. The bound keeps the stop request heard while
+// the simulator sends without a pause.
+void lf_dispatchWaiting(HANDLE handle) {
+  for (int message = 0; message < kMostMessagesPerPass; ++message) {
+    const std::uint64_t before = gf_simMessagesHandedOver();
+    const HRESULT result = SimConnect_CallDispatch(handle, gf_simDispatch, nullptr);
+    gf_rethrowDispatchException();
+    if (FAILED(result) || gf_simMessagesHandedOver() == before) {
+      return;
+    }
+  }
+}
+
 void lf_dispatchUntilStopped(HANDLE handle, const std::stop_token& stop) {
   const TimerResolution resolution;
   while (!stop.stop_requested()) {
-    SimConnect_CallDispatch(handle, gf_simDispatch, nullptr);
-    gf_rethrowDispatchException();
+    lf_dispatchWaiting(handle);
     hcy::sleepFor(1ms, stop);
   }
 }
@@ -261,4 +278,8 @@ void gf_resetSimLink() {
   }
   g_previousUserPosition = {};
   g_userAtStandRequested = false;
+  // The frame rate of the next simulator is measured anew.
+  g_simFrameRate = 0.0F;
+  g_frameCount = 0;
+  g_userOnGround = false;
 }

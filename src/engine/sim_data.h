@@ -45,6 +45,14 @@ enum SimRequest : DWORD {
   kReqFlightPlan = 110,
 };
 
+// Each creation goes out with a request id of its own, from this one on
+// (after kReqCreate's block of ids), so that the simulator's
+// ASSIGNED_OBJECT_ID reply, which names the request id, tells which creation
+// became which object, also when the object's ATC id is not the tail number
+// asked for. The ids run round within the block.
+inline constexpr DWORD kReqCreateFirst = 0x10000;
+inline constexpr DWORD kReqCreateCount = 0x10000;
+
 // Client events, mapped to simulator events by the set-up.
 enum SimClientEvent : DWORD {
   kEvBeaconLights = 206,
@@ -169,6 +177,8 @@ struct PendingCreate {
   std::uint32_t packetId = 0;  // of the creation call; 0 when it could not be read
   std::int32_t hexid = 0;
   std::string callsign;
+  std::uint32_t requestId = 0;  // of the creation call
+  std::uint32_t objectId = 0;   // the simulator's object, once it said which (0: not yet)
 };
 
 struct ClientEventRequest {

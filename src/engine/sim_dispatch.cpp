@@ -27,6 +27,9 @@ namespace {
 // The exception of the message being handled, raised again after
 // SimConnect_CallDispatch returns. SimConnect thread only.
 std::exception_ptr lf_dispatchException;
+// Messages the simulator handed to the procedure so far. SimConnect thread
+// only.
+std::uint64_t lf_messagesHandedOver = 0;
 
 // Ids of static aircraft of ours; live aircraft carry their ICAO hex id.
 constexpr std::int32_t kLastStaticHexid = 10000;
@@ -64,6 +67,14 @@ std::int64_t lf_daysToNewYear(std::int64_t year) {
   return era * 146097 + dayOfEra - 719468;
 }
 
+// The simulator's clock reads a date of its calendar (years 1 to 9999). A
+// block that says otherwise is no date: taken as one, its numbers would
+// overflow the seconds count.
+bool lf_isSimDate(const UserSimData& block) {
+  return block.zuluYear >= 1 && block.zuluYear <= 9999 && block.zuluDayOfYear >= 1 && block.zuluDayOfYear <= 366 &&
+         block.zuluTime >= 0 && block.zuluTime <= 86400;
+}
+
 void lf_onUserBlock(const SIMCONNECT_RECV_SIMOBJECT_DATA& data, DWORD size) {
   UserSimData block;
   if (!lf_readBlock(data, size, block)) {
@@ -80,7 +91,7 @@ void lf_onUserBlock(const SIMCONNECT_RECV_SIMOBJECT_DATA& data, DWORD size) {
     g_simExitRequest(RESTART, 45);
   }
   g_previousUserPosition = position;
-  if (g_rtProfessional) {
+  if (g_rtProfessional && lf_isSimDate(block)) {
     g_simEpoch.exchange((lf_daysToNewYear(block.zuluYear) + block.zuluDayOfYear - 1) * 86400 + block.zuluTime);
   }
   g_userObjectId = data.dwObjectID;
@@ -88,13 +99,13 @@ void lf_onUserBlock(const SIMCONNECT_RECV_SIMOBJECT_DATA& data, DWORD size) {
 
 void lf_onUserOnGround(const SIMCONNECT_RECV_SIMOBJECT_DATA& data, DWORD size) {
   std::int64_t onGround = 0;
-  if (!lf_readBlock(data, size, onGround)) {
-    return;
-  }
-  const UserSimData user = gf_userSimDataCopy();
-  if (gf_hasPosition({user.latitude, user.longitude})) {
-    g_userOnGround = onGround != 0;
-    g_userStateKnown = true;
+  // A short reply tells no state, but it is the second's reply all the same.
+  if (lf_readBlock(data, size, onGround)) {
+    const UserSimData user = gf_userSimDataCopy();
+    if (gf_hasPosition({user.latitude, user.longitude})) {
+      g_userOnGround = onGround != 0;
+      g_userStateKnown = true;
+    }
   }
   g_userDataArrived.exchange(true);
 }
@@ -104,18 +115,42 @@ std::string lf_textReply(const SIMCONNECT_RECV_SIMOBJECT_DATA& data, DWORD size,
   return lf_fieldText(lf_dataOf(data), std::min(fieldSize, lf_dataSize(size)));
 }
 
-// A new object around the user: one of ours when its ATC id is the callsign
-// of a creation we sent.
+// The simulator names the object a creation of ours became, by the
+// creation's request id.
+void lf_onAssignedObjectId(const SIMCONNECT_RECV_ASSIGNED_OBJECT_ID& assigned) {
+  const auto pending = std::find_if(g_pendingCreates.begin(), g_pendingCreates.end(),
+                                    [&](const PendingCreate& p) { return p.requestId == assigned.dwRequestID; });
+  if (pending != g_pendingCreates.end()) {
+    pending->objectId = assigned.dwObjectID;
+  }
+}
+
+// The creation a new object came from: the one the simulator named it for,
+// else the one whose callsign is its ATC id. The simulator may give an
+// object the registration of its livery instead of the tail number asked
+// for, so the ATC id alone does not always tell.
+std::vector<PendingCreate>::iterator lf_pendingCreateOf(std::uint32_t objectId, const std::string& atcId) {
+  const auto named = std::find_if(g_pendingCreates.begin(), g_pendingCreates.end(),
+                                  [&](const PendingCreate& p) { return p.objectId == objectId; });
+  if (named != g_pendingCreates.end() || atcId.empty()) {
+    return named;
+  }
+  return std::find_if(g_pendingCreates.begin(), g_pendingCreates.end(),
+                      [&](const PendingCreate& p) { return p.objectId == 0 && p.callsign == atcId; });
+}
+
+// A new object around the user: one of ours when it came from a creation we
+// sent.
 void lf_identifyNewObject(std::uint32_t objectId, const AroundUserData& block, const std::string& atcId) {
   std::int32_t hexid = 0;
-  if (!atcId.empty()) {
-    const auto pending = std::find_if(g_pendingCreates.begin(), g_pendingCreates.end(),
-                                      [&](const PendingCreate& p) { return p.callsign == atcId; });
-    if (pending != g_pendingCreates.end()) {
-      hexid = pending->hexid;
-      *pending = std::move(g_pendingCreates.back());
-      g_pendingCreates.pop_back();
+  const auto pending = lf_pendingCreateOf(objectId, atcId);
+  if (pending != g_pendingCreates.end()) {
+    hexid = pending->hexid;
+    if (pending->callsign != atcId) {
+      gf_log(fmt::format("oid: {} is our \"{}\", the simulator calls it \"{}\"", objectId, pending->callsign, atcId));
     }
+    *pending = std::move(g_pendingCreates.back());
+    g_pendingCreates.pop_back();
   }
   if (hexid == 0) {
     gf_logError(fmt::format("just created, but not by {}, oid: {}, callsign \"{}\" unknown", "HLCR", objectId, atcId));
@@ -159,7 +194,12 @@ void lf_onEvent(const SIMCONNECT_RECV_EVENT& event) {
 }
 
 void lf_onObjectAddRemove(const SIMCONNECT_RECV_EVENT_OBJECT_ADDREMOVE& event) {
-  if (event.eObjType != SIMCONNECT_SIMOBJECT_TYPE_AIRCRAFT) {
+  // The kind as the simulator sent it: newer simulators send kinds that the
+  // enumeration does not list, and such a value must not be read as one.
+  DWORD kind = 0;
+  static_assert(sizeof kind == sizeof event.eObjType);
+  std::memcpy(&kind, &event.eObjType, sizeof kind);
+  if (kind != SIMCONNECT_SIMOBJECT_TYPE_AIRCRAFT) {
     return;
   }
   const std::uint32_t objectId = event.dwData;
@@ -240,6 +280,10 @@ void lf_handle(const SIMCONNECT_RECV* recv, DWORD size) {
       }
       break;
     case SIMCONNECT_RECV_ID_ASSIGNED_OBJECT_ID:
+      if (const auto* m = lf_as<SIMCONNECT_RECV_ASSIGNED_OBJECT_ID>(recv, size)) {
+        lf_onAssignedObjectId(*m);
+      }
+      break;
     case SIMCONNECT_RECV_ID_CLIENT_DATA:
     case SIMCONNECT_RECV_ID_PICK:
       break;
@@ -252,6 +296,7 @@ void lf_handle(const SIMCONNECT_RECV* recv, DWORD size) {
 }  // namespace
 
 void CALLBACK gf_simDispatch(SIMCONNECT_RECV* pData, DWORD cbData, void* /*pContext*/) {
+  ++lf_messagesHandedOver;
   if (pData == nullptr || cbData < sizeof(SIMCONNECT_RECV) || lf_dispatchException) {
     return;
   }
@@ -261,6 +306,8 @@ void CALLBACK gf_simDispatch(SIMCONNECT_RECV* pData, DWORD cbData, void* /*pCont
     lf_dispatchException = std::current_exception();
   }
 }
+
+std::uint64_t gf_simMessagesHandedOver() { return lf_messagesHandedOver; }
 
 void gf_rethrowDispatchException() {
   if (lf_dispatchException) {

@@ -9,11 +9,18 @@
 
 #include <SimConnect.h>
 
+#include <cstdint>
+
 // The procedure handed to SimConnect_CallDispatch. An exception raised while
 // a message is handled must not cross the simulator's library: it is kept,
 // later messages of the same call are skipped, and
 // gf_rethrowDispatchException raises it once the call has returned.
 void CALLBACK gf_simDispatch(SIMCONNECT_RECV* pData, DWORD cbData, void* pContext);
+
+// Messages handed to gf_simDispatch so far: a call of
+// SimConnect_CallDispatch that leaves it unchanged found nothing waiting.
+// SimConnect thread only.
+std::uint64_t gf_simMessagesHandedOver();
 
 // Raises (and forgets) the exception kept by the last dispatch, if any.
 void gf_rethrowDispatchException();

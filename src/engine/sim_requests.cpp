@@ -32,6 +32,12 @@ void lf_reserve(std::vector<T>& queue) {
 
 bool lf_isAiObject(std::uint32_t objectId) { return objectId > g_userObjectId.load(); }
 
+// Creations sent since the last reset; numbers their request ids.
+// SimConnect thread, or under g_simConnectMutex.
+std::uint32_t lf_createSerial = 0;
+
+std::uint32_t lf_nextCreateRequestId() { return kReqCreateFirst + (lf_createSerial++ % kReqCreateCount); }
+
 void lf_appendEvent(std::uint32_t objectId, std::uint32_t eventId, std::uint32_t value) {
   g_clientEventQueue.push_back({objectId, eventId, value});
 }
@@ -191,8 +197,9 @@ void gf_flushSimQueues() {
 void gf_createInSim(const CreateRequest& request) {
   const HANDLE handle = g_simConnectHandle;
   const std::string& title = request.title;
+  const std::uint32_t requestId = lf_nextCreateRequestId();
   if (FAILED(SimConnect_AICreateNonATCAircraft(handle, title.c_str(), request.callsign.c_str(), request.initPosition,
-                                               kReqCreate))) {
+                                               requestId))) {
     gf_logString(fmt::format("! Simcon call to create ac in sim failed, hexid:{}, liv: \"{}\", callsign: {}",
                              request.hexid, title, request.callsign));
     gf_simRequestError();
@@ -203,7 +210,7 @@ void gf_createInSim(const CreateRequest& request) {
     gf_logError("GetLastSentPacketID");
     packetId = 0;
   }
-  g_pendingCreates.push_back({packetId, request.hexid, request.callsign});
+  g_pendingCreates.push_back({packetId, request.hexid, request.callsign, requestId, 0});
 }
 
 void gf_removeFromSim(std::uint32_t objectId) {
@@ -224,5 +231,6 @@ void gf_resetSimQueues() {
   g_simRemoveQueue.clear();
   g_clientEventQueue.clear();
   g_pendingCreates.clear();
+  lf_createSerial = 0;
   g_simFailureCount = 0;
 }

@@ -24,7 +24,9 @@
 #include "core/time_text.h"
 #include "engine/aircraft_records.h"
 #include "engine/conflicts.h"
+#include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
+#include "engine/live_motion.h"
 #include "engine/sim_data.h"
 #include "engine/sim_requests.h"
 #include "engine/user_position.h"
@@ -35,21 +37,13 @@ namespace {
 constexpr double kNarrowSearchNm = 0.010799136069114472;  // 20 m
 constexpr double kWideSearchNm = 0.029697624190064796;    // 55 m
 constexpr double kParkedWithinNm = 0.0010799136069114472;  // 2 m
-// Ticks of 10 ms per hour: a distance in nm over a speed in kt gives hours.
-constexpr double kTicksPerHour = 360000.0;
-constexpr std::int32_t kShortestFinalLeg = 100;
+constexpr std::int32_t kShortestFinalLeg = kShortestFinalLegTicks;
 // The closing stop comes half a second after the stand is reached.
 constexpr std::int32_t kFinalStopDelay = 50;
 
 std::string lf_parkAirportCode() {
   std::lock_guard lock(g_parkAirportMutex);
   return g_parkAirport.code;
-}
-
-void lf_releaseStand(std::int32_t index) {
-  if (Stand* stand = gf_standByIndex(index)) {
-    stand->heldByLive = false;
-  }
 }
 
 }  // namespace
@@ -84,10 +78,10 @@ bool LiveAircraft::chooseArrivalStand(bool wide) {
   // The stand is held from now on, so that nobody else is sent there while
   // this aircraft taxis in; a stand chosen before is given back.
   if (standId != 0 && standId != stand.index) {
-    lf_releaseStand(standId);
+    gf_releaseStand(*this);
   }
   if (Stand* held = gf_standByIndex(stand.index)) {
-    held->heldByLive = true;
+    gf_holdStand(*held, *this);
   }
   standLat = stand.latitude;
   standLon = stand.longitude;
@@ -162,13 +156,13 @@ void LiveAircraft::arriveAtStand() {
     // back, so that the stand neither stays held without a holder nor is
     // freed later, when another aircraft may hold it, by this one's removal.
     setMotionState(kOnGround);
-    lf_releaseStand(standId);
+    gf_releaseStand(*this);
     standId = 0;
     return;
   }
   setMotionState(kParkedAtStand);
   if (Stand* stand = gf_standByIndex(standId)) {
-    stand->heldByLive = true;
+    gf_holdStand(*stand, *this);
   }
   parkedSlot = g_nowSlot.load();
   if (shortStay && LOG.value) {

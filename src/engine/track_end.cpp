@@ -24,9 +24,14 @@ constexpr double kNearTrackFt = 4000.0;
 
 bool LiveAircraft::atTrackEnd() {
   const std::int32_t now = g_engineTicks.load();
+  // A hold stands by stop samples, and nextPosMain erases a stop ahead of a
+  // fixed-wing aircraft outside on-ground mode at once: such an aircraft
+  // would hold again on every restart of the advance, so it does not hold
+  // but goes on with the rules of its hold count below (decided once).
+  const bool stopsStand = onGroundMode || category == 5;
   if (motionState == kTaxiToStand) {
     arriveAtStand();
-  } else if (motionState == kTaxiOut || (motionState == kOnGround && !departure && !landed)) {
+  } else if (stopsStand && (motionState == kTaxiOut || (motionState == kOnGround && !departure && !landed))) {
     // Waiting on the ground: it holds by short stops, unless it stands in
     // another ground aircraft (then the feed lost one of two at one place).
     const LatLon here{lat, lon};

@@ -3,10 +3,16 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <numbers>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "airports/airport_data.h"
+#include "core/clock.h"
 #include "core/exceptions.h"
 #include "core/geometry.h"
 #include "core/log.h"
@@ -39,20 +45,148 @@ void gf_takeLiveIds() {
   client.liveHexIds.clear();
 }
 
+namespace {
+
+// The parked-traffic request runs off the main loop: a stalled service would
+// otherwise stop every AI aircraft for as long as the reply takes. One fetch
+// at a time; its outcome waits in the slot until the main loop takes it.
+struct ParkedFetch {
+  std::string airport;  // the park airport it was asked for
+  hcy::SteadyTime startedAt{};
+  bool running = false;
+  bool done = false;
+  bool accepted = false;  // requestParkedTraffic's result
+  int status = 0;
+  std::vector<ParkedTrafficRecord> records;
+};
+
+std::mutex g_parkedFetchMutex;
+std::condition_variable g_parkedFetchDone;
+ParkedFetch g_parkedFetch;  // guarded by g_parkedFetchMutex
+// The last fetch's thread; joined before the next one starts and by the
+// exit, so that none outlives the client it writes into (and, at the latest,
+// when the process ends).
+std::jthread g_parkedFetchThread;  // guarded by g_parkedFetchMutex
+
+// A fetch found done this long after it was asked for belongs to an earlier
+// calculation: asked for anew.
+constexpr auto kParkedFetchFreshFor = std::chrono::seconds(60);
+
+void lf_runParkedFetch(QueryBox box) {
+  TrafficClient& client = g_trafficClient;
+  bool accepted = false;
+  int status = 0;
+  std::vector<ParkedTrafficRecord> records;
+  try {
+    client.parkedBox = box;
+    accepted = client.requestParkedTraffic(status);
+    records = std::move(client.parkedRecords);
+    client.parkedRecords.clear();
+  } catch (const std::exception& error) {
+    gf_logError(fmt::format("parkedtraffic exception: {}", error.what()));
+  }
+  {
+    std::lock_guard lock(g_parkedFetchMutex);
+    g_parkedFetch.running = false;
+    g_parkedFetch.done = true;
+    g_parkedFetch.accepted = accepted;
+    g_parkedFetch.status = status;
+    g_parkedFetch.records = std::move(records);
+    g_parkedFetchDone.notify_all();
+  }
+  client.transfers.fetch_sub(1);  // last: the exit may reset the client from here on
+}
+
+// Starts a fetch for the park airport as it is now; caller holds the lock.
+void lf_startParkedFetchLocked() {
+  Airport airport;
+  {
+    std::lock_guard parkLock(g_parkAirportMutex);
+    airport = g_parkAirport;
+  }
+  QueryBox box;
+  box.top = airport.latitude + kParkedHalfHeightDeg;
+  box.bottom = airport.latitude - kParkedHalfHeightDeg;
+  const LatLon centre{airport.latitude, airport.longitude};
+  box.left = gf_destinationPoint(centre, -std::numbers::pi / 2.0, kParkedHalfWidthFt).longitude;
+  box.right = gf_destinationPoint(centre, std::numbers::pi / 2.0, kParkedHalfWidthFt).longitude;
+  if (g_parkedFetchThread.joinable()) {
+    g_parkedFetchThread.join();  // ended, or about to: it takes the lock no more
+  }
+  g_parkedFetch = ParkedFetch{};
+  g_parkedFetch.airport = airport.code;
+  g_parkedFetch.startedAt = hcy::steadyNow();
+  if (g_trafficClient.guid.load().empty()) {
+    g_parkedFetch.done = true;  // refused at once, without a request: no thread
+    return;
+  }
+  g_parkedFetch.running = true;
+  // The fetch uses the client's parked members until it has ended.
+  g_trafficClient.transfers.fetch_add(1);
+  try {
+    g_parkedFetchThread = std::jthread(lf_runParkedFetch, box);
+  } catch (...) {
+    g_parkedFetch.running = false;
+    g_trafficClient.transfers.fetch_sub(1);
+    throw;
+  }
+}
+
+std::string lf_parkAirportCode() {
+  std::lock_guard lock(g_parkAirportMutex);
+  return g_parkAirport.code;
+}
+
+}  // namespace
+
+void gf_startParkedTrafficFetch() {
+  std::lock_guard lock(g_parkedFetchMutex);
+  if (!g_parkedFetch.running) {
+    lf_startParkedFetchLocked();
+  }
+}
+
+void gf_resetParkedTrafficFetch() {
+  std::jthread ended;
+  {
+    std::unique_lock lock(g_parkedFetchMutex);
+    while (!hcy::waitFor(g_parkedFetchDone, lock, std::chrono::seconds(1), [] { return !g_parkedFetch.running; })) {
+    }
+    g_parkedFetch = ParkedFetch{};
+    ended = std::move(g_parkedFetchThread);
+  }
+  if (ended.joinable()) {
+    ended.join();
+  }
+}
+
 bool gf_fetchParkedTraffic() {
   TrafficClient& client = g_trafficClient;
-  LatLon airport;
+  ParkedFetch taken;
   {
-    std::lock_guard lock(g_parkAirportMutex);
-    airport = {g_parkAirport.latitude, g_parkAirport.longitude};
+    std::unique_lock lock(g_parkedFetchMutex);
+    const bool fresh = g_parkedFetch.done && g_parkedFetch.airport == lf_parkAirportCode() &&
+                       hcy::steadyNow() - g_parkedFetch.startedAt <= kParkedFetchFreshFor;
+    if (!g_parkedFetch.running && !fresh) {
+      // Asked for without a fetch ahead (before the main loop ticks): it
+      // may hold the calling thread for a few seconds at most.
+      lf_startParkedFetchLocked();
+      // Real time, as the request's own bounds: it waits for the network,
+      // not for the program's schedule.
+      g_parkedFetchDone.wait_for(lock, kParkedTrafficWait, [] { return !g_parkedFetch.running; });
+    }
+    if (g_parkedFetch.running) {
+      // Still under way: the engine does not wait for it. This calculation
+      // goes without parked traffic, and its late reply is dropped.
+      gf_logError("RT parkedtraffic: no reply in time, parked traffic left out this time");
+      return false;
+    }
+    taken = std::move(g_parkedFetch);
+    g_parkedFetch = ParkedFetch{};
   }
-  client.parkedBox.top = airport.latitude + kParkedHalfHeightDeg;
-  client.parkedBox.bottom = airport.latitude - kParkedHalfHeightDeg;
-  client.parkedBox.left = gf_destinationPoint(airport, -std::numbers::pi / 2.0, kParkedHalfWidthFt).longitude;
-  client.parkedBox.right = gf_destinationPoint(airport, std::numbers::pi / 2.0, kParkedHalfWidthFt).longitude;
-  int status = 0;
-  if (!client.requestParkedTraffic(status)) {
-    switch (status) {
+  client.parkedRecords = std::move(taken.records);
+  if (!taken.accepted) {
+    switch (taken.status) {
       case 400:
         throw hcy::SysErrorException(400, "RT API parameter fault");
       case 403:
@@ -61,7 +195,7 @@ bool gf_fetchParkedTraffic() {
         gf_logError(fmt::format("RT Parked traffic: re-authentication to RT API is needed {}", "HLCR"));
         return false;
       default:
-        gf_logError(fmt::format("RT parkedtraffic error status: {}", status));
+        gf_logError(fmt::format("RT parkedtraffic error status: {}", taken.status));
         return false;
     }
   }

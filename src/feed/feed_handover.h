@@ -3,6 +3,7 @@
 // park airport.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -15,11 +16,30 @@ extern std::set<std::uint32_t> g_liveHexIds;
 // the collection began into g_liveCallsigns and g_liveHexIds.
 void gf_takeLiveIds();
 
+// The parked traffic is fetched off the main loop, whose engine ticks every
+// 10 ms: the main loop asks for it ahead of the calculation that needs it
+// (the first phase of a renewal, the pass before a park airport's first
+// calculation), and the fetch runs meanwhile on a thread of its own. Does
+// nothing while a fetch is under way.
+void gf_startParkedTrafficFetch();
+
+// The longest the main loop waits for parked traffic it did not ask for
+// ahead (only before the loop ticks: the check at its start); real time.
+inline constexpr auto kParkedTrafficWait = std::chrono::seconds(3);
+
 // Fills g_trafficClient.parkedRecords with the parked traffic within 3 nm of
 // the park airport: each record's fit becomes its age in half hours (0..47),
 // reports older than MAX_FIT are dropped unless RT_PARKTRAFFIC_ONLY is set,
 // and of several reports of one stand or one callsign the youngest stays.
-// False when the service refused the request (the list is then empty or
-// stale); throws hcy::SysErrorException 400 for a parameter fault and 403
-// when the account has no parked traffic.
+// Takes the fetch asked for ahead; without one it fetches now, waiting at
+// most kParkedTrafficWait. False when the service refused the request (the
+// list is then empty or stale) or when the fetch has not ended yet (the
+// calculation goes without parked traffic, the engine does not wait);
+// throws hcy::SysErrorException 400 for a parameter fault and 403 when the
+// account has no parked traffic.
 bool gf_fetchParkedTraffic();
+
+// The exit, before the traffic client is reset: waits until a fetch under
+// way has ended (each is bounded by the request's own time bounds) and
+// drops what it fetched.
+void gf_resetParkedTrafficFetch();

@@ -61,8 +61,12 @@ class RtClient {
   std::atomic<std::int32_t> toffset{0};  // time shift in minutes; 0 is live
   std::int32_t rrl = kDefaultPauseMs;    // pause after traffic requests, ms
   std::int32_t wrrl = kDefaultPauseMs;   // pause after login and weather requests, ms
-  StopFlag stop;                         // ends the client's reader loop
+  StopFlag stop;                         // ends the client's reader loop and its requests
   std::string authBuffer;                // login and logout replies
+  // Requests under way on this client's members (RequestHandle); the
+  // exit resets a client only once none is.
+  std::atomic<int> transfers{0};
+  bool transferRunning() const { return transfers.load() > 0; }
 
   // A pause of the reader loop, `ms` milliseconds of program time; it ends at
   // once when `stop` is set.
@@ -145,6 +149,9 @@ class WeatherClient : public RtClient {
   std::string metarAirport;     // nearest METAR station, sent as "airports"
   std::int32_t qnh = kStandardQnh;  // the last QNH accepted, hPa
   std::atomic<bool> weatherReceived{false};  // the last weather cycle delivered data
+  // The last weather reply was the service's placeholder for missing data;
+  // its change is logged once. Weather Reader only.
+  bool placeholderWeather = false;
 
   // Asks for the METAR station nearest the user; true when it stored a new
   // `metarAirport`.

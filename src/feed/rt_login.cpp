@@ -55,14 +55,14 @@ const char* lf_loginRefusalText(int status) {
 bool RtClient::authenticate(int& status) {
   bool result = false;
   try {
-    RequestHandle handle(curl);
+    RequestHandle handle(*this, curl);
     if (handle) {
       const std::string body =
           fmt::format("license={}&software={}", handle.escape(g_rtLicenseKey),
                       handle.escape(fmt::format("{}_{}", "HLCR", g_programVersion.toString())));
       const CURLcode code = handle.post("/v4/auth", body, authBuffer);
       if (code != CURLE_OK) {
-        gf_log(gf_transportFailureText("Authentication code", code));
+        handle.logFailure("Authentication code", code, false);
       } else {
         const json reply = json::parse(authBuffer);
         if (!reply.is_object()) {
@@ -122,14 +122,14 @@ void RtClient::deauthenticate() {
     // The exit logs out while the Traffic Reader may still be inside a
     // request on this client's `curl`; the logout takes a handle of its own.
     CURL* logoutCurl = nullptr;
-    RequestHandle handle(logoutCurl);
+    RequestHandle handle(*this, logoutCurl, false);
     if (!handle) {
       return;
     }
     const std::string body = fmt::format("GUID={}", handle.escape(guid.load()));
     const CURLcode code = handle.post("/v4/deauth", body, authBuffer);
     if (code != CURLE_OK) {
-      gf_log(gf_transportFailureText("Deauthentication code", code));
+      handle.logFailure("Deauthentication code", code, false);
       return;
     }
     const json reply = json::parse(authBuffer);

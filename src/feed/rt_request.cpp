@@ -11,10 +11,22 @@
 #include "core/log.h"
 #include "core/service_hosts.h"
 #include "core/time_text.h"
+#include "feed/rt_client.h"
 #include "feed/service_key.h"
 
 std::atomic<long> g_rtConnectTimeoutMs{10000};
 std::atomic<long> g_rtTransferTimeoutMs{60000};
+std::atomic<long> g_rtLogoutTimeoutMs{10000};
+
+namespace {
+
+// libcurl calls it about once a second while a transfer waits, and more
+// often while data flows; a non-zero result ends the transfer.
+int lf_endOnStop(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const StopFlag*>(flag)->load() ? 1 : 0;
+}
+
+}  // namespace
 
 std::size_t callbackwriter(char* data, std::size_t size, std::size_t count, void* text) {
   if (text == nullptr) {
@@ -38,13 +50,18 @@ std::size_t callbackwriter(char* data, std::size_t size, std::size_t count, void
   return 0;
 }
 
-RequestHandle::RequestHandle(CURL*& slot) : slot_(slot) { slot_ = curl_easy_init(); }
+RequestHandle::RequestHandle(RtClient& client, CURL*& slot, bool endsOnStop)
+    : client_(client), slot_(slot), endsOnStop_(endsOnStop) {
+  client_.transfers.fetch_add(1);
+  slot_ = curl_easy_init();
+}
 
 RequestHandle::~RequestHandle() {
   if (slot_ != nullptr) {
     curl_easy_cleanup(slot_);
   }
   slot_ = nullptr;
+  client_.transfers.fetch_sub(1);
 }
 
 std::string RequestHandle::escape(std::string_view text) const {
@@ -70,12 +87,29 @@ CURLcode RequestHandle::post(std::string_view path, const std::string& body, std
   curl_easy_setopt(slot_, CURLOPT_WRITEFUNCTION, callbackwriter);
   // The bounds, and no signals from the resolver on the reader threads.
   curl_easy_setopt(slot_, CURLOPT_CONNECTTIMEOUT_MS, g_rtConnectTimeoutMs.load());
-  curl_easy_setopt(slot_, CURLOPT_TIMEOUT_MS, g_rtTransferTimeoutMs.load());
+  curl_easy_setopt(slot_, CURLOPT_TIMEOUT_MS, endsOnStop_ ? g_rtTransferTimeoutMs.load() : g_rtLogoutTimeoutMs.load());
   curl_easy_setopt(slot_, CURLOPT_NOSIGNAL, 1L);
+  if (endsOnStop_) {
+    curl_easy_setopt(slot_, CURLOPT_XFERINFOFUNCTION, lf_endOnStop);
+    curl_easy_setopt(slot_, CURLOPT_XFERINFODATA, &client_.stop);
+    curl_easy_setopt(slot_, CURLOPT_NOPROGRESS, 0L);
+  }
   // The address is https (or http to this machine); no other protocol, no
   // redirect. Certificate checks stay at libcurl's default: on.
   curl_easy_setopt(slot_, CURLOPT_PROTOCOLS_STR, "http,https");
   return curl_easy_perform(slot_);
+}
+
+void RequestHandle::logFailure(std::string_view what, CURLcode code, bool errorLine) const {
+  if (code == CURLE_ABORTED_BY_CALLBACK && endsOnStop_ && client_.stop.load()) {
+    return;
+  }
+  const std::string text = gf_transportFailureText(what, code);
+  if (errorLine) {
+    gf_logError(text);
+  } else {
+    gf_log(text);
+  }
 }
 
 std::string gf_transportFailureText(std::string_view what, CURLcode code) {

@@ -10,11 +10,17 @@
 #include <string>
 #include <string_view>
 
+class RtClient;
+
 // Every request ends, as a transport failure when one of these bounds is
 // hit, so a stalled service can never hold a reader thread (and with it the
-// exit). Milliseconds of real time; tests lower them.
+// exit): the connection within the first, the whole request within the
+// second (the logout, which the exit waits for, within the third).
+// Milliseconds of real time; tests lower them. Before a bound is hit, a
+// request also ends within a second of its client's `stop`.
 extern std::atomic<long> g_rtConnectTimeoutMs;
 extern std::atomic<long> g_rtTransferTimeoutMs;
+extern std::atomic<long> g_rtLogoutTimeoutMs;
 
 // libcurl's write function: appends the bytes to the std::string given as
 // write data and returns their number. A null text, a count that does not fit
@@ -22,11 +28,15 @@ extern std::atomic<long> g_rtTransferTimeoutMs;
 // abort the transfer; nothing is thrown back through libcurl.
 std::size_t callbackwriter(char* data, std::size_t size, std::size_t count, void* text);
 
-// The easy handle of one request, kept in a client's handle member while the
-// request runs and released on every way out.
+// The easy handle of one request of a client, kept in one of the client's
+// handle members while the request runs and released on every way out.
+// While it lives the client counts a transfer under way (RtClient::
+// transferRunning), so that nothing resets the client under it.
 class RequestHandle {
  public:
-  explicit RequestHandle(CURL*& slot);
+  // `endsOnStop`: libcurl ends the request as soon as the client's `stop`
+  // is set. Not for the logout, which the exit sends after setting it.
+  RequestHandle(RtClient& client, CURL*& slot, bool endsOnStop = true);
   ~RequestHandle();
   RequestHandle(const RequestHandle&) = delete;
   RequestHandle& operator=(const RequestHandle&) = delete;
@@ -43,8 +53,15 @@ class RequestHandle {
   // `path` and collects the (decompressed) reply in `receive`.
   CURLcode post(std::string_view path, const std::string& body, std::string& receive) const;
 
+  // Logs a failed post as "{time} {what}: {error}" (an error line, or a
+  // plain one); a request ended by the client's stop logs nothing, since a
+  // requested stop is no error.
+  void logFailure(std::string_view what, CURLcode code, bool errorLine = true) const;
+
  private:
+  RtClient& client_;
   CURL*& slot_;
+  bool endsOnStop_;
 };
 
 // The time text and libcurl's text of a transport failure, as the endpoints

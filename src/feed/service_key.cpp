@@ -52,7 +52,7 @@ std::string lf_readLicenseFile(const fs::path& path) {
       return key->get<std::string>();
     }
   }
-  return "?";
+  return kUnreadableKey;
 }
 
 }  // namespace
@@ -119,7 +119,10 @@ void lf_writeServiceKeyTemplate() {
 
 std::string gf_hideServiceKey(std::string text) {
   const std::string& key = g_rtLicenseKey;
-  if (key.empty()) {
+  // Only a real key is hidden: "?" stands for a key file without a key, and
+  // the template's placeholder is no secret either; hiding them would blank
+  // every '?' (or that phrase) of a logged reply.
+  if (key.empty() || key == kUnreadableKey || key == kLicensePlaceholder) {
     return text;
   }
   for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 3)) {

@@ -13,6 +13,8 @@ extern std::string g_rtLicenseKey;
 
 // The text that the key file template holds in place of a key.
 inline constexpr const char* kLicensePlaceholder = "fill in your license here";
+// The key of a key file whose first line has no "License" text.
+inline constexpr const char* kUnreadableKey = "?";
 
 // The RealTraffic app's key file: roaming application data + InsideSystems +
 // RealTraffic.lic; the empty path when the system has no roaming folder.

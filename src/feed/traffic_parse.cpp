@@ -3,6 +3,7 @@
 // reports become traffic and what each element means.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -108,6 +109,32 @@ std::optional<double> lf_number(const json& value) {
   return value.get<double>();
 }
 
+bool lf_upperOrDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+// The kind of source of a live report. The service puts its provider's tag
+// before it ("X_adsb_icao", "T_flarm", "F_adsb_icao"): upper-case letters or
+// digits and an underscore. A bare kind ("adsb_icao") reads as it is.
+std::string_view lf_sourceKind(std::string_view source) {
+  const std::size_t underscore = source.find('_');
+  if (underscore == 0 || underscore == std::string_view::npos) {
+    return source;
+  }
+  const std::string_view tag = source.substr(0, underscore);
+  return lf_upperOrDigits(tag) ? source.substr(underscore + 1) : source;
+}
+
+// Parked stands come as "ICAO_stand" ("EGLL_501"); the airport's own stand
+// names, the user's reserved one among them, carry no airport prefix.
+std::string_view lf_standWithoutAirport(std::string_view stand) {
+  const std::size_t underscore = stand.find('_');
+  if (underscore < 3 || underscore > 4) {  // npos included: no prefix
+    return stand;
+  }
+  return lf_upperOrDigits(stand.substr(0, underscore)) ? stand.substr(underscore + 1) : stand;
+}
+
 std::string lf_withoutNull(const std::string& text) { return text == "null" ? std::string() : text; }
 
 std::string lf_registration(const std::string& text) {
@@ -138,7 +165,7 @@ void lf_checkPosition(double latitude, double longitude) {
 }
 
 // Without a reported airspeed, a typical one for the height.
-double lf_defaultTrueAirspeed(double altitude) {
+double lf_altitudeTrueAirspeed(double altitude) {
   if (altitude <= 2000.0) {
     return 180.0;
   }
@@ -152,6 +179,14 @@ double lf_defaultTrueAirspeed(double altitude) {
     return 350.0;
   }
   return 430.0;
+}
+
+// Without a reported airspeed (many light aircraft and MLAT reports carry
+// none) the ground speed is the best guess there is: the wind is not known,
+// so still air. Only without a ground speed either, a typical airspeed for
+// the height.
+double lf_fallbackTrueAirspeed(std::optional<double> groundSpeed, double altitude) {
+  return groundSpeed ? *groundSpeed : lf_altitudeTrueAirspeed(altitude);
 }
 
 Airport lf_parkAirport() {
@@ -202,8 +237,12 @@ std::string lf_cleanParkedCallsign(std::string callsign) {
 }
 
 // Unix seconds of the parked entry's sighting: a float cut to whole seconds,
-// an integer as it is; anything else is a JSON type error.
+// an integer as it is; anything else is a JSON type error (the JSON library
+// would read a boolean as 0 or 1 seconds).
 std::time_t lf_seenTime(const json& value) {
+  if (!value.is_number()) {
+    throw json::type_error::create(302, std::string("type must be number, but is ") + value.type_name(), &value);
+  }
   if (value.is_number_float()) {
     const double seconds = std::trunc(value.get<double>());
     if (!(std::fabs(seconds) < 9.0e15)) {
@@ -310,7 +349,8 @@ bool TrafficClient::checkCallsign(LiveTrafficRecord& record) {
 void TrafficClient::processLine() {
   try {
     LiveTrafficRecord record;
-    record.timestamp = lf_float(lf_at(element, live::timestamp));
+    // A float for most providers, whole seconds for some.
+    record.timestamp = lf_number(lf_at(element, live::timestamp)).value_or(0.0);
     replayTime.store(record.timestamp);
     if (!readRegistration(record)) {
       return;
@@ -326,7 +366,7 @@ void TrafficClient::processLine() {
     if (gf_distanceNm(centre.load(), position) > g_lateralRangeNm.load()) {
       return;
     }
-    if (lf_text(lf_at(element, live::source)) == "adsb_icao") {
+    if (lf_sourceKind(lf_text(lf_at(element, live::source))) == "adsb_icao") {
       const double heading = lf_number(lf_at(element, live::heading)).value_or(0.0);
       if (heading == 0.0) {
         record.heading = kTwoPi;
@@ -387,7 +427,9 @@ void TrafficClient::processLine() {
     }
     const std::optional<double> trueAirspeed = lf_number(lf_at(element, live::trueAirspeed));
     record.trueAirspeed =
-        trueAirspeed && *trueAirspeed != -1.0 ? *trueAirspeed : lf_defaultTrueAirspeed(record.altitude);
+        trueAirspeed && *trueAirspeed != -1.0
+            ? *trueAirspeed
+            : lf_fallbackTrueAirspeed(lf_number(lf_at(element, live::groundSpeed)), record.altitude);
     record.stop = false;
     batch.push_back(record);
   } catch (const hcy::SysErrorException&) {
@@ -443,7 +485,8 @@ void TrafficClient::processLine(const std::string& key) {
     }
     record.stand = stand.get<std::string>();
     const LatLon user = lf_userSimPosition();
-    if (record.stand == g_reservedStand || record.stand == gf_nearestStandName(user.latitude, user.longitude)) {
+    const std::string_view standName = lf_standWithoutAirport(record.stand);
+    if (standName == g_reservedStand || standName == gf_nearestStandName(user.latitude, user.longitude)) {
       return;  // the user's own stand stays free
     }
     parkedRecords.push_back(record);

@@ -57,7 +57,7 @@ bool TrafficClient::bufferTraffic(int& status) {
   bool result = false;
   bool processing = false;
   {
-    RequestHandle handle(curl);
+    RequestHandle handle(*this, curl);
     try {
       if (!handle) {
         gf_logError("curl init error ?");
@@ -67,7 +67,7 @@ bool TrafficClient::bufferTraffic(int& status) {
             lf_boxFields(liveBox.load()), toffset.load(), kBufferCount, kBufferSeconds);
         const CURLcode code = handle.post("/v4/traffic", body, buffer);
         if (code != CURLE_OK) {
-          gf_logError(gf_transportFailureText("buffer traffic code_t", code));
+          handle.logFailure("buffer traffic code_t", code);
         } else if (buffer.empty()) {
           gf_logError("buffer traffic: empty content");
         } else {
@@ -122,7 +122,7 @@ void TrafficClient::processBuffer(json& reply, const char* key, int& counter) {
 }
 
 bool TrafficClient::locationRequest(int& status) {
-  RequestHandle handle(curl);
+  RequestHandle handle(*this, curl);
   if (!handle) {
     gf_log("curl init error ?");
     return true;
@@ -132,7 +132,7 @@ bool TrafficClient::locationRequest(int& status) {
                                          lf_boxFields(liveBox.load()), toffset.load());
     const CURLcode code = handle.post("/v4/traffic", body, buffer);
     if (code != CURLE_OK) {
-      gf_logError(gf_transportFailureText("curl traffic code_t", code));
+      handle.logFailure("curl traffic code_t", code);
       return true;
     }
     if (buffer.empty()) {
@@ -203,7 +203,7 @@ bool TrafficClient::requestParkedTraffic(int& status) {
   }
   parkedBuffer.clear();
   parkedRecords.clear();
-  RequestHandle handle(parkedCurl);
+  RequestHandle handle(*this, parkedCurl);
   if (!handle) {
     gf_logError("curl init error ?");
     return true;
@@ -213,7 +213,7 @@ bool TrafficClient::requestParkedTraffic(int& status) {
                                          lf_boxFields(parkedBox), toffset.load());
     const CURLcode code = handle.post("/v4/traffic", body, parkedBuffer);
     if (code != CURLE_OK) {
-      gf_logError(gf_transportFailureText("curl parkedtraffic code_pt", code));
+      handle.logFailure("curl parkedtraffic code_pt", code);
       return true;
     }
     // An empty reply does not parse: logged below, and no records.

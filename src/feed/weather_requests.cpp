@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "core/log.h"
 #include "engine/sim_client.h"
@@ -31,6 +32,7 @@ constexpr std::int64_t kHighestQnh = 1080;
 // Above the window a value is taken as hundredths of an inch of mercury
 // (2992 = 29.92 inHg), as American stations report it.
 constexpr double kHpaPerHundredthInHg = 0.33865307;
+constexpr std::string_view kPlaceholderStation = "UNKN";
 
 struct UserPlace {
   double latitude = 0.0;
@@ -90,10 +92,45 @@ std::optional<std::int64_t> lf_readQnhValue(const json& qnh, const std::string& 
   return kStandardQnh;
 }
 
+// The "ICAO" of the nearest station in a nearest-METAR reply's "data", or
+// null when there is none. Asked without "maxcount", the service sends the
+// nearest station alone, as one object; with it, a list of stations, nearest
+// first. A "data" of another kind, or a first station that is no object, is
+// a type error of the JSON library (logged by the caller).
+const json* lf_nearestStationIcao(const json& data) {
+  if (data.empty()) {
+    return nullptr;
+  }
+  const json& station = data.is_object() ? data : data.at(0);
+  if (station.empty()) {
+    return nullptr;
+  }
+  return station.is_object() ? &lf_memberOrNull(station, "ICAO") : &station.at("ICAO");
+}
+
+// The service's reply for a time or place it has no weather for: station
+// "UNKN", METAR "UNKN 000000" and the standard QNH. Its QNH is no
+// measurement; it must not replace a real one.
+bool lf_isPlaceholderWeather(const json& data) {
+  const json& station = lf_memberOrNull(data, "ICAO");
+  const json& metar = lf_memberOrNull(data, "METAR");
+  return (station.is_string() && station.get_ref<const std::string&>() == kPlaceholderStation) ||
+         (metar.is_string() && metar.get_ref<const std::string&>().starts_with(kPlaceholderStation));
+}
+
 // The QNH rules of a status-200 weather reply.
 void lf_publishQnh(WeatherClient& client, const json& reply, const std::string& replyText) {
   client.wrrl = gf_intMember(reply, "wrrl").value_or(kDefaultPauseMs);
   const json& data = lf_memberOrNull(reply, "data");
+  if (data.is_object() && lf_isPlaceholderWeather(data)) {
+    if (!client.placeholderWeather) {
+      gf_log(fmt::format("Weather: the service has no weather data here and now (station {}), QNH {} kept",
+                         kPlaceholderStation, client.qnh));
+    }
+    client.placeholderWeather = true;
+    return;
+  }
+  client.placeholderWeather = false;
   if (data.empty() || lf_memberOrNull(data, "QNH").empty()) {
     gf_logError(fmt::format("No QNH found in {}", gf_replyExcerpt(replyText)));
     return;
@@ -133,7 +170,7 @@ bool WeatherClient::nearestMetar(int& status) {
   }
   bool result = false;
   {
-    RequestHandle handle(curl);
+    RequestHandle handle(*this, curl);
     if (handle) {
       try {
         const UserPlace user = lf_userPlace();
@@ -141,7 +178,7 @@ bool WeatherClient::nearestMetar(int& status) {
                                              toffset.load(), user.latitude, user.longitude);
         const CURLcode code = handle.post("/v4/nearestmetar", body, buffer);
         if (code != CURLE_OK) {
-          gf_logError(gf_transportFailureText("nearestmetar code_w", code));
+          handle.logFailure("nearestmetar code_w", code);
         } else if (buffer.empty()) {
           gf_logError("nearest metar: empty content");
         } else {
@@ -150,16 +187,7 @@ bool WeatherClient::nearestMetar(int& status) {
           if (!replyStatus) {
             status = 100;
           } else if (*replyStatus == 200) {
-            const json& data = lf_memberOrNull(reply, "data");
-            const json* icao = nullptr;
-            if (!data.empty()) {
-              // A "data" that is no array, or a first station that is no
-              // object, is a type error of the JSON library (logged below).
-              const json& station = data.at(0);
-              if (!station.empty()) {
-                icao = station.is_object() ? &lf_memberOrNull(station, "ICAO") : &station.at("ICAO");
-              }
-            }
+            const json* icao = lf_nearestStationIcao(lf_memberOrNull(reply, "data"));
             if (icao != nullptr && !icao->empty() && icao->is_string()) {
               metarAirport = icao->get<std::string>();
               weatherReceived.store(true);
@@ -188,7 +216,7 @@ bool WeatherClient::nearestMetar(int& status) {
 }
 
 bool WeatherClient::weatherRequest(int& status) {
-  RequestHandle handle(curl);
+  RequestHandle handle(*this, curl);
   if (!handle) {
     gf_logError("curl init error ?");
     weatherReceived.store(false);
@@ -202,7 +230,7 @@ bool WeatherClient::weatherRequest(int& status) {
                     lf_altitudeField(user.altitude), handle.escape(metarAirport));
     const CURLcode code = handle.post("/v4/weather", body, buffer);
     if (code != CURLE_OK) {
-      gf_logError(gf_transportFailureText("weather code_w", code));
+      handle.logFailure("weather code_w", code);
       weatherReceived.store(false);
       return true;
     }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -149,6 +150,13 @@ void lf_readWingspans(const pugi::xml_document& document, const fs::path& path) 
         continue;
       }
       const double half = std::strtod(item.attribute("meters").value(), nullptr) * 0.5 * kNmPerMetre;
+      // A span that is no positive finite number ("nan", "inf", "-30", 0)
+      // would make its category's average one too.
+      if (!std::isfinite(half) || half <= 0.0) {
+        gf_logError(fmt::format("wingspan {} of model {} is no positive number, skipped",
+                                item.attribute("meters").value(), type));
+        continue;
+      }
       g_dbHalfWingspans.emplace(type, half);  // a later entry of the type keeps the first value
       g_dbMaxHalfWingspan = std::max(g_dbMaxHalfWingspan, half);
       anyValid = true;

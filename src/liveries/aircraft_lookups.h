@@ -18,9 +18,10 @@ bool gf_isKnownAirline(std::string_view code);
 // substring, else in any letter case.
 std::string gf_publisherOf(std::string_view text);
 
-// True when the whole text matches ".*" + pattern + ".*" (ECMAScript, case
-// ignored); an invalid pattern, like any other failure, gives false.
-bool gf_containsRegexIcase(const std::string& text, const std::string& pattern);
+// True when the pattern occurs in the text, letters a..z compared without
+// their case. The pattern is taken as plain text, never as an expression:
+// "A.B" matches only "a.b", and no pattern can make the search explode.
+bool gf_containsRegexIcase(std::string_view text, std::string_view pattern);
 
 // Reads the number after the four-character airport code of an airport item
 // ("EHAM98" -> 98) of a publisher's package list. Called with an item: false

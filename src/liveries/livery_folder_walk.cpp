@@ -14,6 +14,7 @@
 
 #include "core/log.h"
 #include "core/scan_tasks.h"
+#include "core/utf.h"
 #include "liveries/aircraft_cfg.h"
 #include "liveries/ivao_liveries.h"
 #include "liveries/livery_path_text.h"
@@ -26,7 +27,7 @@ using Results = std::vector<LiveryData>;
 
 constexpr std::array<std::string_view, 9> kPruneWords = {"airport",    "lvfr",       "mkstudios", "simwings", "fsdreamteam",
                                                           "navigraph", "flytampa",   "inibuilds", "_CVT_"};
-constexpr std::size_t kPathLengthLimit = 250;  // bytes
+constexpr std::size_t kPathLengthLimit = 250;  // characters
 
 // A regular file (links followed) whose stem is "AIRCRAFT" and extension
 // ".CFG" in upper case, that is whose name is "AIRCRAFT.CFG". The name is
@@ -35,7 +36,7 @@ constexpr std::size_t kPathLengthLimit = 250;  // bytes
 // of thousands of entries of a large Community folder made the serial walk
 // the slowest part of the scan.
 bool lf_isAircraftCfg(const fs::directory_entry& entry) {
-  if (lf_upperAscii(entry.path().filename().string()) != "AIRCRAFT.CFG") {
+  if (lf_upperAscii(gf_pathToUtf8(entry.path().filename())) != "AIRCRAFT.CFG") {
     return false;
   }
   return entry.is_regular_file();
@@ -47,12 +48,12 @@ void lf_moveToLiveries(Results&& results) {
 
 }  // namespace
 
-bool lf_prunedPath(const std::string& narrowPath) {
-  if (narrowPath.size() >= kPathLengthLimit) {
+bool lf_prunedPath(const std::string& pathText) {
+  if (gf_utf8CharacterCount(pathText) >= kPathLengthLimit) {
     return true;
   }
   return std::any_of(kPruneWords.begin(), kPruneWords.end(),
-                     [&narrowPath](std::string_view word) { return narrowPath.find(word) != std::string::npos; });
+                     [&pathText](std::string_view word) { return pathText.find(word) != std::string::npos; });
 }
 
 bool lf_isIvaoPath(const std::string& pathText) {
@@ -69,10 +70,12 @@ void gf_scanLiveryFolderWith(int folderIndex, const fs::path& folder, const Live
   try {
     for (auto walk = fs::recursive_directory_iterator(folder); walk != fs::recursive_directory_iterator(); ++walk) {
       const fs::directory_entry& entry = *walk;
-      std::string narrow;
+      std::string pathText;
       try {
-        narrow = entry.path().string();
-        if (lf_prunedPath(narrow)) {
+        // UTF-8, not the ANSI code page's narrow text: on Windows that
+        // conversion throws for a character the code page lacks.
+        pathText = gf_pathToUtf8(entry.path());
+        if (lf_prunedPath(pathText)) {
           walk.disable_recursion_pending();
         }
         if (!lf_isAircraftCfg(entry)) {
@@ -92,7 +95,7 @@ void gf_scanLiveryFolderWith(int folderIndex, const fs::path& folder, const Live
           throw;
         }
       } catch (const std::exception& error) {
-        gf_logError(fmt::format("liveries search in {} aborted, cause: {}", narrow, error.what()));
+        gf_logError(fmt::format("liveries search in {} aborted, cause: {}", pathText, error.what()));
         continue;
       }
       if (pending.size() > static_cast<std::size_t>(std::max(0, g_taskLimit.load()))) {

@@ -32,7 +32,7 @@ void gf_scanLiveryFolderWith(int folderIndex, const std::filesystem::path& folde
                              const LiveryFileReader& ivao);
 
 // The walk does not go below a path that names a scenery or publisher
-// package, or that is 250 bytes long or longer.
-bool lf_prunedPath(const std::string& narrowPath);
+// package, or whose UTF-8 text is 250 characters long or longer.
+bool lf_prunedPath(const std::string& pathText);
 // An IVAO package path: read by the IVAO reader.
 bool lf_isIvaoPath(const std::string& pathText);

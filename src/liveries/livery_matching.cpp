@@ -236,12 +236,23 @@ void gf_liveryMatchingSummary() {
   gf_log(std::string(100, '*') + "\n");
 }
 
+namespace {
+bool g_liveryTablesReserved = false;
+}  // namespace
+
+void gf_releaseLiveryTables() {
+  g_liveryTablesReserved = false;
+  for (std::vector<std::string>* list : {&g_genericLightModels, &g_genericBizjetModels, &g_genericHelicopterModels}) {
+    std::vector<std::string>().swap(*list);
+  }
+  std::vector<std::string_view>().swap(g_specialLiveries);
+}
+
 void gf_reserveLiveryTables() {
-  static bool reserved = false;
-  if (reserved) {
+  if (g_liveryTablesReserved) {
     return;
   }
-  reserved = true;
+  g_liveryTablesReserved = true;
   g_specialLiveries.reserve(4096);
   g_genericLightModels.reserve(64);
   g_genericBizjetModels.reserve(128);

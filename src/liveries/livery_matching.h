@@ -36,3 +36,7 @@ bool gf_matchLiveryAtStand(AircraftInfo& aircraft, const Stand& stand);
 void gf_liveryMatchingSummary();
 // Room for the special titles and the category model lists; first call only.
 void gf_reserveLiveryTables();
+
+// For tests: the tables emptied with their room given back; the next
+// gf_reserveLiveryTables reserves again.
+void gf_releaseLiveryTables();

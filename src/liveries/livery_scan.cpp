@@ -19,6 +19,7 @@
 #include "liveries/aircraft_lookups.h"
 #include "liveries/liveries_scanned.h"
 #include "liveries/livery_index.h"
+#include "liveries/livery_matching.h"
 #include "liveries/livery_record.h"
 #include "liveries/registration_codes.h"
 #include "liveries/registration_lookup.h"
@@ -169,6 +170,10 @@ void gf_scanLiveries() {
 }
 
 bool lf_scanLiveryFolders(const std::vector<std::string>& folders) {
+  // A scan that an exit cut short (a restart during the start-up scan) left
+  // its titles and report lines behind: with them this scan would drop its
+  // own liveries as titles it already has.
+  gf_resetLiveryScanState();
   g_liveries.clear();
   gf_removeLiveryReports();
   gf_readDontUseTitles();
@@ -262,12 +267,14 @@ void lf_prepareScannedLiveries() {
 
 void gf_processScannedLiveries() {
   if (g_liveryIndexClearRequested.exchange(false)) {
-    lf_emptyLiveryIndex();
     g_liveriesProcessed = false;  // an emptied index is always built again
   }
   if (g_liveriesProcessed.load()) {
     gf_log("Processing scanned liveries skipped; already done in previous start-up");
   } else {
+    // From an empty index every time: a processing that failed half-way
+    // left the tables it had built, and this one would add to them.
+    lf_emptyLiveryIndex();
     gf_readLiveriesScanned();
     g_mainWindow.liveryCount = static_cast<std::int64_t>(g_liveries.size());
     g_mainWindow.invalidate(MainWindow::panelBand);
@@ -324,3 +331,19 @@ void gf_resetLiveryScanState() {
 }
 
 void gf_clearLiveryIndex() { g_liveryIndexClearRequested = true; }
+
+void gf_resetLiveries() {
+  gf_resetLiveryScanState();
+  lf_emptyLiveryIndex();
+  g_liveriesProcessed = false;
+  g_liveryIndexClearRequested = false;
+  g_liveries.clear();
+  g_similarByType.clear();
+  g_similarByAirlineType.clear();
+  g_pickedTypeList.clear();
+  g_regcodeMessages.clear();
+  g_uncreatableLiveries.clear();
+  for (std::atomic<int>& count : g_matchStepCounts) {
+    count = 0;
+  }
+}

@@ -56,3 +56,7 @@ void gf_resetLiveryScanState();
 // more: matching in the running flight keeps reading a whole index until the
 // restart. Any thread.
 void gf_clearLiveryIndex();
+
+// For tests: the liveries as at process start (no index built, no scan
+// reports, no similar types, no match counted, no title found uncreatable).
+void gf_resetLiveries();

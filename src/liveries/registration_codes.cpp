@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <fstream>
 #include <optional>
+#include <stdexcept>
 
 #include "core/data_folders.h"
 #include "core/downloads.h"
@@ -269,7 +271,16 @@ bool gf_readRegcodeFolder(const fs::path& folder, std::vector<RegcodeEntry>& lis
       }
       const std::string path = gf_pathToUtf8(entry.path());
       gf_log(fmt::format("Processing regcodes file \"{}\"", path));
-      std::vector<std::string> lines = gf_readFileLines(entry.path(), 512).value_or(std::vector<std::string>());
+      // A file that cannot be read is an error of the folder, not an empty
+      // file: the user's codes in it would be lost without a word.
+      std::ifstream in;
+      if (!gf_openInputFile(in, entry.path())) {
+        throw std::runtime_error(fmt::format("cannot read {}", path));
+      }
+      std::vector<std::string> lines = gf_readLines(in);
+      if (in.bad()) {
+        throw std::runtime_error(fmt::format("cannot read {}", path));
+      }
       // Editors on Windows like to start a UTF-8 file with a byte-order
       // mark; it is no part of the first title.
       if (!lines.empty() && lines.front().rfind("\xEF\xBB\xBF", 0) == 0) {

@@ -27,15 +27,50 @@ std::list<std::string> g_noFltsimFiles;
 std::mutex g_noFltsimMutex;
 std::vector<std::string> g_liveryCorrections;
 
-const fs::path g_invalidAirlinePath = g_outputErrorsFolder / "InvalidAirlineCodes.txt";
-const fs::path g_invalidModelPath = g_outputErrorsFolder / "InvalidAircraftCodes.txt";
-const fs::path g_modelFixPath = g_outputErrorsFolder / "Fixes.txt";
-const fs::path g_invalidCfgPath = g_outputErrorsFolder / "InvalidAircraftCfgFiles.txt";
-const fs::path g_incompleteSectionsPath = g_outputErrorsFolder / "IncompleFltsimSections.txt";
-const fs::path g_inlineRegcodesPath = g_outputErrorsFolder / "InlineRegcodes.txt";
-const fs::path g_noFltsimPath = g_outputInfoFolder / "AircraftCfgWithNoFltsimSection.txt";
-const fs::path g_liveryCorrectionsPath = g_outputInfoFolder / "AirlineModelConversions.txt";
-const fs::path g_skippedOnPriorityPath = g_outputInfoFolder / "LiveriesSkippedOnPriority.txt";
+const fs::path& gf_invalidAirlinePath() {
+  static const fs::path path = g_outputErrorsFolder / "InvalidAirlineCodes.txt";
+  return path;
+}
+
+const fs::path& gf_invalidModelPath() {
+  static const fs::path path = g_outputErrorsFolder / "InvalidAircraftCodes.txt";
+  return path;
+}
+
+const fs::path& gf_modelFixPath() {
+  static const fs::path path = g_outputErrorsFolder / "Fixes.txt";
+  return path;
+}
+
+const fs::path& gf_invalidCfgPath() {
+  static const fs::path path = g_outputErrorsFolder / "InvalidAircraftCfgFiles.txt";
+  return path;
+}
+
+const fs::path& gf_incompleteSectionsPath() {
+  static const fs::path path = g_outputErrorsFolder / "IncompleFltsimSections.txt";
+  return path;
+}
+
+const fs::path& gf_inlineRegcodesPath() {
+  static const fs::path path = g_outputErrorsFolder / "InlineRegcodes.txt";
+  return path;
+}
+
+const fs::path& gf_noFltsimPath() {
+  static const fs::path path = g_outputInfoFolder / "AircraftCfgWithNoFltsimSection.txt";
+  return path;
+}
+
+const fs::path& gf_liveryCorrectionsPath() {
+  static const fs::path path = g_outputInfoFolder / "AirlineModelConversions.txt";
+  return path;
+}
+
+const fs::path& gf_skippedOnPriorityPath() {
+  static const fs::path path = g_outputInfoFolder / "LiveriesSkippedOnPriority.txt";
+  return path;
+}
 
 namespace {
 
@@ -99,9 +134,9 @@ void lf_addInvalidModelLine(std::string_view type, const fs::path& path) {
 
 void gf_removeLiveryReports() {
   try {
-    for (const fs::path* path : {&g_noFltsimPath, &g_liveriesScannedPath, &g_skippedOnPriorityPath,
-                                 &g_inlineRegcodesPath, &g_invalidAirlinePath, &g_invalidModelPath, &g_modelFixPath,
-                                 &g_invalidCfgPath, &g_incompleteSectionsPath}) {
+    for (const fs::path* path : {&gf_noFltsimPath(), &g_liveriesScannedPath, &gf_skippedOnPriorityPath(),
+                                 &gf_inlineRegcodesPath(), &gf_invalidAirlinePath(), &gf_invalidModelPath(), &gf_modelFixPath(),
+                                 &gf_invalidCfgPath(), &gf_incompleteSectionsPath()}) {
       if (fs::exists(*path)) {
         fs::remove(*path);
       }
@@ -120,15 +155,15 @@ void gf_writeLiveryReports() {
     const bool noErrors = g_invalidAirlineLines.empty() && g_invalidModelLines.empty() && g_modelFixLines.empty() &&
                           g_invalidCfgFiles.empty() && g_incompleteSections.empty();
     gf_log(noErrors ? "\nNo errors" : "\nErrors:");
-    lf_writeSortedList(g_invalidAirlineLines, g_invalidAirlinePath, "{} invalid airline code{}, see {}", true);
-    lf_writeSortedList(g_invalidModelLines, g_invalidModelPath, "{} invalid model code{}, see {}", true);
-    lf_writeVector(g_modelFixLines, g_modelFixPath, "{} code fixes, see {}");
-    lf_writeSortedList(g_invalidCfgFiles, g_invalidCfgPath, "{} invalid aircraft.cfg files, see {}", false);
-    lf_writeSortedList(g_incompleteSections, g_incompleteSectionsPath, "{} incomplete [fltsim.x] sections, see {}",
+    lf_writeSortedList(g_invalidAirlineLines, gf_invalidAirlinePath(), "{} invalid airline code{}, see {}", true);
+    lf_writeSortedList(g_invalidModelLines, gf_invalidModelPath(), "{} invalid model code{}, see {}", true);
+    lf_writeVector(g_modelFixLines, gf_modelFixPath(), "{} code fixes, see {}");
+    lf_writeSortedList(g_invalidCfgFiles, gf_invalidCfgPath(), "{} invalid aircraft.cfg files, see {}", false);
+    lf_writeSortedList(g_incompleteSections, gf_incompleteSectionsPath(), "{} incomplete [fltsim.x] sections, see {}",
                        false);
     gf_log("\nInformation:");
-    lf_writeSortedList(g_noFltsimFiles, g_noFltsimPath, "{} empty aircraft.cfg files, see {}", false);
-    lf_writeVector(g_liveryCorrections, g_liveryCorrectionsPath,
+    lf_writeSortedList(g_noFltsimFiles, gf_noFltsimPath(), "{} empty aircraft.cfg files, see {}", false);
+    lf_writeVector(g_liveryCorrections, gf_liveryCorrectionsPath(),
                    "{} liveries updated with real live data from dbase, see {}");
   } catch (...) {
     // A folder that cannot be tested or made ends the reports quietly; the

@@ -27,16 +27,17 @@ extern std::list<std::string> g_noFltsimFiles;
 extern std::mutex g_noFltsimMutex;
 extern std::vector<std::string> g_liveryCorrections;
 
-// The report files.
-extern const std::filesystem::path g_invalidAirlinePath;       // errors\InvalidAirlineCodes.txt
-extern const std::filesystem::path g_invalidModelPath;         // errors\InvalidAircraftCodes.txt
-extern const std::filesystem::path g_modelFixPath;             // errors\Fixes.txt
-extern const std::filesystem::path g_invalidCfgPath;           // errors\InvalidAircraftCfgFiles.txt
-extern const std::filesystem::path g_incompleteSectionsPath;   // errors\IncompleFltsimSections.txt
-extern const std::filesystem::path g_inlineRegcodesPath;       // errors\InlineRegcodes.txt
-extern const std::filesystem::path g_noFltsimPath;             // info\AircraftCfgWithNoFltsimSection.txt
-extern const std::filesystem::path g_liveryCorrectionsPath;    // info\AirlineModelConversions.txt
-extern const std::filesystem::path g_skippedOnPriorityPath;    // info\LiveriesSkippedOnPriority.txt
+// The report files, built when first asked for (from the folders of
+// another file, whose globals may not be built yet while this file's are).
+const std::filesystem::path& gf_invalidAirlinePath();     // errors\InvalidAirlineCodes.txt
+const std::filesystem::path& gf_invalidModelPath();       // errors\InvalidAircraftCodes.txt
+const std::filesystem::path& gf_modelFixPath();           // errors\Fixes.txt
+const std::filesystem::path& gf_invalidCfgPath();         // errors\InvalidAircraftCfgFiles.txt
+const std::filesystem::path& gf_incompleteSectionsPath();  // errors\IncompleFltsimSections.txt
+const std::filesystem::path& gf_inlineRegcodesPath();     // errors\InlineRegcodes.txt
+const std::filesystem::path& gf_noFltsimPath();           // info\AircraftCfgWithNoFltsimSection.txt
+const std::filesystem::path& gf_liveryCorrectionsPath();  // info\AirlineModelConversions.txt
+const std::filesystem::path& gf_skippedOnPriorityPath();  // info\LiveriesSkippedOnPriority.txt
 
 // Scan tasks, any number at once.
 void lf_addModelFixLine(std::string line);

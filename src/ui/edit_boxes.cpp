@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
@@ -60,8 +61,13 @@ bool lf_heldInMemoryOnly(const IntEditParameter& setting) {
 void lf_timeShiftEntered() {
   const int total = TIME_SHIFT_DAYS.value * 1440 + TIME_SHIFT_HOURS.value * 60 + TIME_SHIFT_MINS.value;
   // Enter in an empty box while the shift is already 0 (the boxes are shown
-  // empty then) must not take every aircraft out for nothing.
-  if (total == g_trafficClient.toffset.load()) {
+  // empty then) must not take every aircraft out for nothing; nor may hours
+  // typed beside 28 days, which the cap takes back to the shift in force.
+  if (std::min(total, kMaxTimeShiftMinutes) == g_trafficClient.toffset.load()) {
+    if (total > kMaxTimeShiftMinutes) {
+      gf_log("Time shifting is limited to 4 weeks");
+      gf_splitTimeShift(kMaxTimeShiftMinutes);  // the boxes show the shift in force again
+    }
     return;
   }
   gf_setTimeShift(total, false);
@@ -143,7 +149,7 @@ void lf_blockCallsign() {
     }
     return;
   }
-  if (text.size() < 4 || text.size() > 8) {
+  if (const std::size_t characters = gf_utf8CharacterCount(text); characters < 4 || characters > 8) {
     lf_info(fmt::format("callsign \"{}\" is not valid", text), true);
     BLOCK_CALLSIGN.showValue();
     return;
@@ -182,7 +188,7 @@ void lf_destinationEntered() {
     lf_info("destination set to empty", true);
     return;
   }
-  if (text.size() != 4) {
+  if (gf_utf8CharacterCount(text) != 4) {
     lf_info(fmt::format("destination \"{}\" is not valid", text), true);
     DESTINATION.showValue();
     return;

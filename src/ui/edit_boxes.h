@@ -23,6 +23,9 @@ bool procesTbFloat(FloatEditParameter& setting);
 // The trimmed UTF-8 text of a control; empty when it cannot be read.
 std::string gf_controlText(std::uint16_t controlId);
 
+// The longest time shift: 28 days, what the service keeps.
+inline constexpr int kMaxTimeShiftMinutes = 40320;
+
 // Sets the time shift (minutes, at most 4 weeks) for both service clients
 // and the three boxes. Unless quiet, every live and static aircraft goes out
 // at the main loop's next pass, followed by a parking renewal. Any thread.

@@ -70,6 +70,7 @@ void MainWindow::paint(HDC paintDc) {
     paintedAirportCode_ = g_parkAirport.code;
     paintedAirportIata_ = g_parkAirport.iata;
   }
+  SelectObject(hdc, gf_dialogFont());
   FillRect(hdc, &headerBand, blackBrush);
   FillRect(hdc, &panelBand, blackBrush);
   FillRect(hdc, &controlsBand, lightBlueBrush);

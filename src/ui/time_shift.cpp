@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kMaxShiftMinutes = 40320;  // 28 days: what the service keeps
 constexpr int kRenewalStep = 15;         // 1 Hz counts between renewal boundaries
 
 }  // namespace
@@ -24,9 +23,9 @@ constexpr int kRenewalStep = 15;         // 1 Hz counts between renewal boundari
 void gf_setTimeShift(int minutes, bool quiet) {
   minutes = std::max(0, minutes);
   g_timeOffsetActive = minutes > 0;
-  if (minutes > kMaxShiftMinutes) {
+  if (minutes > kMaxTimeShiftMinutes) {
     gf_log("Time shifting is limited to 4 weeks");
-    minutes = kMaxShiftMinutes;
+    minutes = kMaxTimeShiftMinutes;
   }
   gf_splitTimeShift(minutes);
   g_trafficClient.toffset = minutes;

@@ -158,9 +158,14 @@ void lf_onAutoRange() {
     g_autoRangeRequest = true;  // computed on the main-loop thread
     return;
   }
-  g_autoRangeRequest = false;  // one asked for just before must not undo this
-  g_rangeAtMinimum = false;
-  gf_setLateralRange(g_userLateralRange.load());
+  {
+    // A step of the main loop that began while the box was still on has
+    // finished by now, and one that begins later sees it off.
+    std::lock_guard lock(g_rangeMutex);
+    g_autoRangeRequest = false;  // one asked for just before must not undo this
+    g_rangeAtMinimum = false;
+    gf_setLateralRange(g_userLateralRange.load());
+  }
   LATERAL_RANGE.showValue();
   g_mainWindow.clearInfo();
 }

@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using hcy::test::readFile;
+using hcy::test::readTextFile;
 using hcy::test::writeFile;
 using testing::Contains;
 using testing::HasSubstr;
@@ -60,7 +61,7 @@ TEST_F(AddonAirportFiles, SimulatorAddOnsAreLinkedOnlyWhenTheDataBaseListsThem) 
   EXPECT_TRUE(listed.linkArchived(lf_pathText("Official/microsoft-airport-ksea/scenery/a.bgl"), count));
   EXPECT_EQ(count, 0);
   EXPECT_EQ(listed.publisher, "simaddon");
-  EXPECT_EQ(readFile("airports/my_simaddon/KSEA.txt"), "archive/simaddon/KSEA.xml\n");
+  EXPECT_EQ(readTextFile("airports/my_simaddon/KSEA.txt"), "archive/simaddon/KSEA.xml\n");
   EXPECT_THAT(lf_log(), Contains("simaddon airport KSEA linked to archive/simaddon/KSEA.xml"));
   EXPECT_TRUE(g_airportScanSucceeded);
 
@@ -82,7 +83,7 @@ TEST_F(AddonAirportFiles, ThirdPartyLinkOfThePublisherOfTheServedSimulator) {
   EXPECT_EQ(airport.BGLpath, bgl);
   EXPECT_EQ(airport.publisher, "Some Publisher");
   EXPECT_EQ(count, 100);
-  EXPECT_EQ(readFile("airports/my_thirdparty/LOWI.txt"), "archive/thirdparty/Some%20Publisher/LOWI.xml\n");
+  EXPECT_EQ(readTextFile("airports/my_thirdparty/LOWI.txt"), "archive/thirdparty/Some%20Publisher/LOWI.xml\n");
   EXPECT_THAT(lf_log(), Contains("thirdparty airport LOWI linked to archive/thirdparty/Some%20Publisher/LOWI.xml"));
 
   MSFS_2020.value = false;
@@ -192,7 +193,7 @@ TEST_F(AddonAirportFiles, TbloEntryOnlyForAnAirportNoArchiveHolds) {
   const std::string unknown = lf_pathText("Community/unknown-pkg/scenery/eham.bgl");
   writeFile("Community/unknown-pkg/manifest.json", R"({"manufacturer": "ab", "creator": "cd", "title": "Amsterdam"})");
   lf_notRecognisedAirport(folder() / "Community/unknown-pkg/scenery/eham.bgl");
-  EXPECT_EQ(readFile("TBLO/EHAM.xml"),
+  EXPECT_EQ(readTextFile("TBLO/EHAM.xml"),
             unknown + "\nEHAM by unknown, title: Amsterdam crea: cd manu: ab\n");
   EXPECT_THAT(lf_log(), Contains("==> TBLO entry EHAM.xml created "));
   EXPECT_EQ(g_tbloCount.load(), 1);

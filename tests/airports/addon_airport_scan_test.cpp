@@ -91,7 +91,7 @@ TEST_F(AddonAirportScan, ScansTheCandidateFilesOfBothRootsAndClearsItsSetting) {
 
   const std::vector<std::string> log = lf_scan();
 
-  EXPECT_EQ(readFile("airports/my_simaddon/KSEA.txt"), "archive/simaddon/KSEA.xml\n");
+  EXPECT_EQ(readTextFile("airports/my_simaddon/KSEA.txt"), "archive/simaddon/KSEA.xml\n");
   EXPECT_TRUE(fs::exists("airports/my_thirdparty/EHAM.xml"));
   EXPECT_THAT(readFile("airports/my_thirdparty/EHAM.xml"), HasSubstr("Schiphol"));
   EXPECT_FALSE(fs::exists("airports/my_thirdparty/OLD1.xml"));

@@ -12,6 +12,7 @@
 namespace {
 
 using hcy::test::loggedLines;
+using hcy::test::nativePath;
 using hcy::test::writeFile;
 
 class AirportDataTest : public hcy::test::InTempFolder {
@@ -42,7 +43,7 @@ TEST_F(AirportDataTest, ReadsSortedByCodeOnceAndLogsTheCount) {
   bool read = false;
   const auto lines = loggedLines([&read] { read = gf_readAirports(); });
   EXPECT_TRUE(read);
-  EXPECT_THAT(lines, testing::Contains("3 airports read from \"input/airports_msfs.xml\""));
+  EXPECT_THAT(lines, testing::Contains("3 airports read from \"" + nativePath("input/airports_msfs.xml") + "\""));
   ASSERT_EQ(g_airports.size(), 3U);
   EXPECT_EQ(g_airports[0].code, "EDDF");
   EXPECT_EQ(g_airports[0].iata, "");
@@ -64,10 +65,10 @@ TEST_F(AirportDataTest, ReadsSortedByCodeOnceAndLogsTheCount) {
 }
 
 TEST_F(AirportDataTest, BadFilesGiveUserError88AndAreReadAgainNextTime) {
-  EXPECT_THAT(readError(), testing::Pair(88, testing::StartsWith("input/airports_msfs.xml not loaded ")));
+  EXPECT_THAT(readError(), testing::Pair(88, testing::StartsWith(nativePath("input/airports_msfs.xml") + " not loaded ")));
 
   writeFile("input/airports_msfs.xml", "<places />");
-  EXPECT_THAT(readError(), testing::Pair(88, "input/airports_msfs.xml not found"));
+  EXPECT_THAT(readError(), testing::Pair(88, nativePath("input/airports_msfs.xml") + " not found"));
 
   writeAirports(R"(<airport code="EHAM" lat="52.3" lon="4.7" alt="-11" />)"
                 R"(<airport code="EHRD" lat="51.9" lon="4.4" />)");
@@ -95,14 +96,14 @@ TEST_F(AirportDataTest, NamesKeepTheFirstNameOfACode) {
   EXPECT_TRUE(read);
   EXPECT_EQ(g_airportNames.at("EHAM"), "Schiphol");
   EXPECT_EQ(g_airportNames.at(""), "No code");
-  EXPECT_THAT(lines, testing::Contains("2 airport names read from \"input/airports_msfs_names.xml\""));
+  EXPECT_THAT(lines, testing::Contains("2 airport names read from \"" + nativePath("input/airports_msfs_names.xml") + "\""));
 }
 
 TEST_F(AirportDataTest, MissingNamesFileGivesAnEmptyMapAndItsLogLine) {
   bool read = true;
   const auto lines = loggedLines([&read] { read = gf_readAirportNames(); });
   EXPECT_FALSE(read);
-  EXPECT_THAT(lines, testing::Contains("0 airport names read from \"input/airports_msfs_names.xml\""));
+  EXPECT_THAT(lines, testing::Contains("0 airport names read from \"" + nativePath("input/airports_msfs_names.xml") + "\""));
 }
 
 TEST(AirportLabel, ShowsTheCodesThatAreKnown) {

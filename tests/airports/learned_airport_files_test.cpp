@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "airports/airport_data.h"
@@ -275,8 +276,11 @@ TEST_F(LearnedFiles, SaveKeepsOnlyWhatWasLearned) {
   EXPECT_THAT(text, Not(HasSubstr("\"D1\"")));
   EXPECT_THAT(text, HasSubstr("id=\"X1\" latitude=\"52.310000\""));
   EXPECT_THAT(text, HasSubstr("manual=\"true\""));
-  EXPECT_THAT(shownInfo(), testing::MatchesRegex("[0-9][0-9]:[0-9][0-9]:[0-9][0-9] \"" + file.string() +
-                                                 "\" saved with 1 update "));
+  // std::regex: gtest's own regular expressions on Windows know no brackets.
+  const std::string info = shownInfo();
+  EXPECT_TRUE(std::regex_match(info.substr(0, 9), std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2} "))) << info;
+  EXPECT_EQ(info.substr(std::min<std::size_t>(9, info.size())),
+            "\"" + hcy::test::nativePath(file.string()) + "\" saved with 1 update ");
   EXPECT_EQ(g_learnedChanges, 0);
 
   // Read back over the archived stands: the learned option comes back once.

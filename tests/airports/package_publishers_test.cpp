@@ -16,6 +16,7 @@
 
 namespace {
 
+using hcy::test::nativePath;
 using hcy::test::writeFile;
 using testing::Contains;
 using testing::HasSubstr;
@@ -81,7 +82,7 @@ TEST_F(PackagePublishers, ManifestBelowThePackageOnlyOnTheFilesOwnPath) {
   const std::optional<ManifestInfo> viaSub = lf_searchManifest(lf_pathText("Community/pkg/sub/scenery/a.bgl"));
   ASSERT_TRUE(viaSub);
   EXPECT_EQ(viaSub->title, "in sub");
-  EXPECT_THAT(lf_log(), Contains(lf_pathText("Community/pkg/sub/manifest.json") + " found"));
+  EXPECT_THAT(lf_log(), Contains(nativePath(lf_pathText("Community/pkg/sub/manifest.json")) + " found"));
   EXPECT_FALSE(lf_searchManifest(lf_pathText("Community/pkg/scenery/a.bgl")));
 }
 

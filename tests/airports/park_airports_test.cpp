@@ -20,6 +20,7 @@
 #include "engine/engine_tick.h"
 #include "engine/sim_client.h"
 #include "engine/user_position.h"
+#include "engine/user_stand.h"
 #include "feed/rt_client.h"
 #include "parkapt_fixture.h"
 #include "ui/main_window.h"
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 using hcy::test::apfText;
 using hcy::test::parkposText;
 using hcy::test::readFile;
+using hcy::test::readTextFile;
 using hcy::test::writeFile;
 using testing::Contains;
 using testing::ElementsAre;
@@ -140,7 +142,8 @@ TEST_F(ParkAirports, ListFromTheFileAndTheThirdpartyFolder) {
   // Without the list file only the folder counts, and the read is good.
   fs::remove("airports/my_park_airports.txt");
   EXPECT_TRUE(lf_readMyParkAirports());
-  EXPECT_THAT(listed(), ElementsAre("LOWI", "EDDF"));
+  // In the folder's order, which is the file system's (NTFS sorts by name).
+  EXPECT_THAT(listed(), testing::UnorderedElementsAre("LOWI", "EDDF"));
   EXPECT_THAT(logged(), Contains(fs::path("airports/my_park_airports.txt").make_preferred().string() + " not found"));
 
   // A missing folder fails the read.
@@ -152,17 +155,44 @@ TEST_F(ParkAirports, WritingTheFirstEntry) {
   writeFile("airports/my_park_airports.txt", "EHAM\nEDDF\n");
   g_parkAirports = {{"EHAM", "C4", 52.3086, 4.7639, 0.0}};
   gf_addParkAirport();
-  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\n");
+  EXPECT_EQ(readTextFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\n");
 
   // From the window: a listed airport only moves up; a new one is written.
   g_parkAirports = {{"EHAM", "C4", 52.3086, 4.7639, 0.0}, {"EDDF", "", 50.0333, 8.5706, 0.0}};
   gf_addParkAirportFromWindow("EDDF", 50.0333, 8.5706);
   EXPECT_THAT(listed(), ElementsAre("EDDF", "EHAM,C4"));
-  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\n");
+  EXPECT_EQ(readTextFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\n");
   gf_addParkAirportFromWindow("LOWI", 47.2602, 11.3439);
   EXPECT_THAT(listed(), ElementsAre("LOWI", "EDDF", "EHAM,C4"));
-  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\nLOWI\n");
+  EXPECT_EQ(readTextFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\nLOWI\n");
   EXPECT_THAT(logged(), Contains("my_park_airports.txt:LOWI new entry"));
+}
+
+// Notepad's byte order mark before the first line: the writer reads it away
+// as the reader does and never writes one, so an update replaces the line
+// instead of adding a second one that every later read refuses.
+TEST_F(ParkAirports, AByteOrderMarkIsNeitherKeptNorWritten) {
+  fs::create_directories("airports/my_thirdparty");
+  writeFile("airports/my_park_airports.txt",
+            "\xEF\xBB\xBF"
+            "EHAM\nLOWI\n");
+  g_parkAirports = {{"EHAM", "C4", 52.3086, 4.7639, 0.0}};
+  gf_addParkAirport();
+  EXPECT_EQ(readTextFile("airports/my_park_airports.txt"), "EHAM,C4\nLOWI\n");
+  EXPECT_TRUE(lf_readMyParkAirports());
+  EXPECT_THAT(listed(), ElementsAre("EHAM,C4", "LOWI"));
+
+  // A file an older writer left with the mark sorted down is read and
+  // written clean again.
+  writeFile("airports/my_park_airports.txt",
+            "EDDF\nLOWI\n"
+            "\xEF\xBB\xBF"
+            "EHAM\n");
+  EXPECT_TRUE(lf_readMyParkAirports());
+  EXPECT_THAT(listed(), ElementsAre("EDDF", "LOWI", "EHAM"));
+  g_parkAirports = {{"EHAM", "B12", 52.3086, 4.7639, 0.0}};
+  gf_addParkAirport();
+  EXPECT_EQ(readTextFile("airports/my_park_airports.txt"), "EDDF\nEHAM,B12\nLOWI\n");
 }
 
 TEST_F(ParkAirports, ClosestAirportAndItsNeighbour) {
@@ -217,7 +247,7 @@ TEST_F(ParkAirports, OnTheGroundTheAirportUnderTheUserIsLoaded) {
   EXPECT_EQ(g_mainWindow.airportNameText, "Schiphol");
   // The user's stand becomes the reserved stand of the new first entry.
   EXPECT_THAT(listed(), ElementsAre("EHAM,B12"));
-  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EHAM,B12\n");
+  EXPECT_EQ(readTextFile("airports/my_park_airports.txt"), "EHAM,B12\n");
   EXPECT_EQ(g_reservedStand, "B12");
   EXPECT_TRUE(g_stands[0].reserved);
   EXPECT_TRUE(g_learningAllowed);
@@ -235,7 +265,7 @@ TEST_F(ParkAirports, ALoadedAirportListedFurtherDownMovesUpOnce) {
   ASSERT_TRUE(gf_setParkAirport("EHAM"));
   ASSERT_EQ(gf_loadParkAirport(), "");
   EXPECT_THAT(listed(), ElementsAre("EHAM,B12", "EDDF"));
-  EXPECT_EQ(readFile("airports/my_park_airports.txt"), "EDDF\nEHAM,B12\n");
+  EXPECT_EQ(readTextFile("airports/my_park_airports.txt"), "EDDF\nEHAM,B12\n");
   EXPECT_EQ(g_trafficClient.groundElevation.load(), std::optional<double>(-11.0));
   gf_unloadParkAirport();
   EXPECT_EQ(g_trafficClient.groundElevation.load(), std::nullopt);
@@ -425,6 +455,70 @@ TEST_F(ParkAirports, ABrokenAirportFileIsAMessageNotTheEndOfTheLoop) {
 
   ASSERT_TRUE(gf_setParkAirport("EDDF"));
   EXPECT_EQ(gf_loadParkAirport(), "EDDF not found");
+}
+
+// The load's last step runs in all cases, also when no file was found: the
+// window shows no file loaded and no name of an airport loaded before.
+TEST_F(ParkAirports, ALoadWithoutAnAirportFileStillEndsWithItsLastStep) {
+  lf_schipholFile();
+  ASSERT_TRUE(gf_setParkAirport("EHAM"));
+  ASSERT_EQ(gf_loadParkAirport(), "");
+  ASSERT_TRUE(g_mainWindow.airportOk);
+  ASSERT_EQ(g_mainWindow.airportNameText, "Schiphol");
+  g_learnedChanges = 3;
+  g_stands.clear();
+  g_apfLoaded = false;
+
+  ASSERT_TRUE(gf_setParkAirport("EDDF"));
+  EXPECT_EQ(gf_loadParkAirport(), "EDDF not found");
+  EXPECT_FALSE(g_mainWindow.airportOk);
+  EXPECT_EQ(g_mainWindow.airportNameText, "");
+  EXPECT_EQ(g_learnedChanges, 0);
+  g_mainWindow.resetForRestart();
+}
+
+// The re-read rebuilds the list in file order; the park airport keeps first
+// place although the file lists it second, so its new reserved stand is
+// applied and the user's stand is written for it; a destination stays first.
+TEST_F(ParkAirports, AReReadKeepsTheParkAirportAndTheDestinationFirst) {
+  lf_schipholFile();
+  fs::create_directories("airports/my_thirdparty");
+  writeFile("airports/my_park_airports.txt", "EDDF\nEHAM\n");
+  ASSERT_TRUE(lf_readMyParkAirports());
+  userAt(52.32, 4.7639, true);  // on the airport, on no stand
+  g_userStateKnown = true;
+  gf_checkParkAirport(true);
+  ASSERT_EQ(parkCode(), "EHAM");
+  ASSERT_THAT(listed(), ElementsAre("EHAM", "EDDF"));
+
+  // The user reserves B12 by hand; the file lists the airport second.
+  writeFile("airports/my_park_airports.txt", "EDDF\nEHAM,B12\n");
+  std::string message;
+  EXPECT_TRUE(gf_checkReservedStand(true, message));
+  EXPECT_EQ(message, "reserved stand changed from \"\" to \"B12\"");
+  EXPECT_EQ(g_reservedStand, "B12");
+  EXPECT_THAT(listed(), ElementsAre("EHAM,B12", "EDDF"));
+
+  // Standing still at C4 the user's stand is recorded for the park airport
+  // at once, without the aircraft moving first.
+  userAt(52.3100, 4.7700, true);
+  {
+    std::lock_guard lock(g_userSimDataMutex);
+    g_userSimData = g_userPosition;
+  }
+  gf_clearNearestStandCache();
+  gf_userAtStand();
+  EXPECT_EQ(readTextFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\n");
+
+  // A destination set first stays first.
+  DESTINATION.setValue("LOWI");
+  gf_addParkAirportFromWindow("LOWI", 47.2602, 11.3439);
+  ASSERT_EQ(g_parkAirports.front().icao, "LOWI");
+  message.clear();
+  EXPECT_TRUE(gf_checkReservedStand(true, message));
+  EXPECT_THAT(listed(), ElementsAre("LOWI", "EHAM,C4", "EDDF"));
+  std::lock_guard lock(g_userSimDataMutex);
+  g_userSimData = UserSimData{};
 }
 
 TEST_F(ParkAirports, ReservedStandAtLoadAndOnReRead) {

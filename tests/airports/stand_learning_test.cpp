@@ -264,6 +264,39 @@ TEST_F(StandChoice, CargoFallsBackToAnyFittingStand) {
   EXPECT_EQ(lf_searchStandFor(WeekSlot{1, 21}, aircraft, false)->id, "cargo");
 }
 
+// A helicopter without a helipad goes to a ramp stand, cargo ramps too;
+// never to a gate or a cargo stand that is no ramp.
+TEST_F(StandChoice, AHelicopterWithoutAHelipadIsLearnedOntoACargoRamp) {
+  const StandOption ownOption{"KLM", "B738", "", "KLM1234", "", HalfHourSet{}.set(20), 1, 1, 0, 1};
+  const LiveAircraft helicopter = lf_aircraft(5.0, 5);
+  lf_stand("gate", 0.0, 30.0);
+  lf_stand("cargo", 100.0, 30.0).cargo = true;
+  // A passenger ramp its own option holds now: it would come first among
+  // occupied stands.
+  Stand& ramp = lf_stand("ramp", 200.0, 30.0);
+  ramp.ramp = true;
+  ramp.options.push_back(ownOption);
+  Stand& cargoRamp = lf_stand("cargo ramp", 300.0, 30.0);
+  cargoRamp.cargo = true;
+  cargoRamp.ramp = true;
+  for (const bool allowNextSlot : {false, true}) {
+    const auto found = lf_searchStandFor(WeekSlot{1, 20}, helicopter, allowNextSlot);
+    ASSERT_NE(found, g_stands.end());
+    EXPECT_EQ(found->id, "cargo ramp");
+  }
+  // An aeroplane's ramp search still keeps to the passenger ramps: the free
+  // cargo ramp is not one.
+  EXPECT_EQ(lf_searchStandFor(WeekSlot{1, 20}, lf_aircraft(8.0, 0), false), g_stands.end());
+
+  // Only a cargo ramp, occupied now: the fallback pass takes it all the same.
+  g_stands.erase(g_stands.begin() + 2);
+  g_stands[2].index = 3;
+  g_stands[2].options.push_back(ownOption);
+  const auto fallback = lf_searchStandFor(WeekSlot{1, 20}, helicopter, false);
+  ASSERT_NE(fallback, g_stands.end());
+  EXPECT_EQ(fallback->id, "cargo ramp");
+}
+
 TEST_F(StandChoice, GatesFirstAtUsAirportsAndRampsForPrivateAndLight) {
   lf_setParkAirport("KJFK");
   lf_stand("ramp", 0.0, 20.0).ramp = true;

@@ -401,6 +401,28 @@ TEST_F(StandModel, SearchSwitchesOffOptionsWhoseAircraftIsElsewhere) {
   EXPECT_TRUE(out.empty());
 }
 
+// One airframe seen on two stands at the searched time (a tow, a stand
+// change the options kept): the first stand in the search takes it, the
+// second one's option is switched off, by registration or by callsign.
+TEST_F(StandModel, OneSearchPutsAnAirframeOnOneStandOnly) {
+  lf_makeStands(4);
+  g_stands[0].options.push_back(lf_option(1, 2, {5}, "KLM1"));
+  g_stands[0].options[0].registration = "PH-BXA";
+  g_stands[1].options.push_back(lf_option(1, 2, {5}, "KLM9"));
+  g_stands[1].options[0].registration = "PH-BXA";  // the same registration
+  g_stands[2].options.push_back(lf_option(1, 2, {5}, "DLH4", "DLH5"));
+  g_stands[3].options.push_back(lf_option(1, 2, {5}, "DLH5"));  // the same callsign
+  std::vector<ParkCandidate> out;
+  lf_searchStands(WeekSlot{2, 5}, 1, 0, out);
+  ASSERT_EQ(out.size(), 2U);
+  EXPECT_EQ(out[0].standIndex, 1);
+  EXPECT_EQ(out[1].standIndex, 3);
+  EXPECT_EQ(g_stands[1].options[0].number, 0);
+  EXPECT_EQ(g_stands[3].options[0].number, 0);
+  EXPECT_FALSE(g_stands[1].taken);
+  EXPECT_FALSE(g_stands[3].taken);
+}
+
 TEST_F(StandModel, SearchKeepsTheOptionThatAStaticAircraftShows) {
   lf_makeStands(1);
   g_stands[0].options.push_back(lf_option(1, 2, {5}, "KLM1"));

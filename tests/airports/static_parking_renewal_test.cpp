@@ -238,7 +238,10 @@ class RenewalWithParkedTraffic : public Renewal {
   }
 
   void TearDown() override {
+    // A fetch the server held ends with the server; it is joined before the
+    // process ends, so that it never writes into a client being destroyed.
     server.stop();
+    gf_resetParkedTrafficFetch();
     hcy::setTimeScale(1.0);
     Renewal::TearDown();
   }
@@ -279,6 +282,25 @@ TEST_F(RenewalWithParkedTraffic, SwitchingToParkedTrafficOnlyReplacesTheOptionSt
   EXPECT_THAT(g_removeIdQueue, ElementsAre(61U));
   EXPECT_THAT(candidateStands(), ElementsAre(3));
   EXPECT_TRUE(logHas("ParkTraffic changes: 1 to be removed, 1 to be added"));
+}
+
+TEST_F(RenewalWithParkedTraffic, AnOptionStaticGivesWayToParkedTrafficSeenAfterItCame) {
+  const WeekSlot now = g_nowSlot.load();
+  const int slot = static_cast<int>(now.slot());
+  const int day = static_cast<int>(now.weekday());
+  addOption(1, {slot}, "KLM5", day);
+  addOption(2, {slot}, "KLM6", day);
+  optionStatic("KLM5", 1, 61).parkedSlot = gf_parkingGoBack(now, 4);  // came two hours ago
+  optionStatic("KLM6", 2, 62).parkedSlot = now;                       // came this half hour
+  reportParked(1, "4840a1", "TRA1");  // both seen on their stands now
+  reportParked(2, "4840a2", "TRA2");
+  answerParked();
+  gf_parkingAdjustments(false);
+  // The older static gives way and the parked traffic is placed on its
+  // stand; the candidate on the newer static's stand is left to the option
+  // review, which weighs it against the static's own option.
+  EXPECT_EQ(g_staticAircraft[0].simState, kRemoved);
+  EXPECT_THAT(candidateStands(), ElementsAre(1));
 }
 
 TEST_F(RenewalWithParkedTraffic, WithoutAnAnswerTheOptionStaticsStay) {

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -78,6 +79,13 @@ TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
                                       {}, run / "make_liveries.out");
   ASSERT_EQ(waitForExit(liveries, 60s), 0) << readFile(run / "make_liveries.out");
   fs::copy_file(fs::path(HLCR_SOURCE_DIR) / "tools/demo/airports_msfs.xml", run / "input/airports_msfs.xml");
+  // The stock airport file of Heathrow, as the demo serves it: the park
+  // airport's stands, from which departures push back and taxi out.
+  const pid_t airport = spawnProgram({"/usr/bin/env", "python3",
+                                      (fs::path(HLCR_SOURCE_DIR) / "tools/demo/make_airport_file.py").string(),
+                                      (run / "downloads").string()},
+                                     {}, run / "make_airport_file.out");
+  ASSERT_EQ(waitForExit(airport, 60s), 0) << readFile(run / "make_airport_file.out");
 
   const pid_t standin = spawnProgram({HLCR_STANDIN_PROGRAM, "--scenario",
                                   (fs::path(HLCR_SOURCE_DIR) / "tools/scenario/egll.json").string(), "--port", "0",
@@ -96,9 +104,11 @@ TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
       "HLCR_LOCALAPPDATA=" + (run / "local").string(), "HLCR_SIM_SCENARIO=" + (run / "sim.json").string(),
       // The single-instance lock lives in the temporary folder: this test's
       // own, so programs of other tests running meanwhile do not meet it.
-      "TMPDIR=" + run.string(), "HLCR_CLOSE_AFTER_SECONDS=25"};
+      // 90 s: long enough for departures to push back, start their engines
+      // and taxi round their first corner.
+      "TMPDIR=" + run.string(), "HLCR_CLOSE_AFTER_SECONDS=90"};
   const pid_t program = spawnProgram({HLCR_PROGRAM}, environment, run / "program.out");
-  const std::optional<int> code = waitForExit(program, 90s);
+  const std::optional<int> code = waitForExit(program, 180s);
   kill(standin, SIGTERM);
   waitForExit(standin, 10s);
 
@@ -122,6 +132,18 @@ TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
   // matches their airline and type, and moved by the engine from then on.
   EXPECT_NE(log.find(" =1= Demo "), std::string::npos) << log;
   EXPECT_TRUE(lf_someObjectMoved(readFile(run / "ai_positions.csv"))) << "no AI aircraft moved in the simulator";
+  // ... and moved the way aircraft move: the trace check's figures (steps
+  // against speed, heading against travel on the ground, touchdowns, height
+  // above the ground) all within their limits.
+  const pid_t check = spawnProgram(
+      {"/usr/bin/env", "python3", (fs::path(HLCR_SOURCE_DIR) / "tools/trace/trace_check.py").string(),
+       (run / "ai_positions.csv").string(), "--sim-scenario", (run / "sim.json").string(), "--runways",
+       (fs::path(HLCR_SOURCE_DIR) / "tools/scenario/egll.txt").string(), "--list", "5"},
+      {}, run / "trace_check.out");
+  const std::optional<int> checked = waitForExit(check, 120s);
+  const std::string figures = readFile(run / "trace_check.out");
+  EXPECT_EQ(checked, 0) << figures;
+  std::cout << figures;  // the figures in the test's log, within their limits or not
 
   // Nothing left behind: the settings file is well-formed and a second
   // start finds the single-instance lock free.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "support/rt_replies.h"
 #include "support/process.h"
 #include "simconnect_standin.h"
 #include "standin/service_replies.h"
@@ -52,8 +53,7 @@ class EntryTest : public hcy::test::AppTest {
         PostMessageW(g_mainWindow.hwnd, WM_CLOSE, 0, 0);
       }
     });
-    wchar_t commandLine[] = L"";
-    const int result = wWinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
+    const int result = gf_runEntry(GetModuleHandleW(nullptr));
     user.join();
     return result;
   }
@@ -62,8 +62,7 @@ class EntryTest : public hcy::test::AppTest {
 TEST_F(EntryTest, SecondInstanceReturnsAtOnceAndLeavesTheFirstOnesLogAlone) {
   writeFile("Log.txt", "the first copy's log\n");
   const HANDLE first = CreateMutexA(nullptr, FALSE, "Local\\$Halcyra$");
-  wchar_t commandLine[] = L"";
-  EXPECT_EQ(wWinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT), -1);
+  EXPECT_EQ(gf_runEntry(GetModuleHandleW(nullptr)), -1);
   CloseHandle(first);
   EXPECT_EQ(readFile("Log.txt"), "the first copy's log\n");
   EXPECT_FALSE(std::filesystem::exists("Log0.txt"));
@@ -86,8 +85,7 @@ TEST_F(EntryTest, OutsideTheInstallationFolderShowsError41UntilClosed) {
 
 TEST_F(EntryTest, WindowThatCannotBeCreatedEndsTheProgram) {
   win32_standin::failNextCreateWindow();
-  wchar_t commandLine[] = L"";
-  EXPECT_EQ(wWinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT), 0);
+  EXPECT_EQ(gf_runEntry(GetModuleHandleW(nullptr)), 0);
   EXPECT_THAT(lines(), Contains("initInstance failed"));
   EXPECT_TRUE(instanceLockFree());
 }
@@ -104,11 +102,11 @@ TEST_F(EntryTest, ProgramRunsAndEndsCleanlyWhenClosed) {
   }
   hcy::standin::ServiceStandin server;
   server.start();
-  hcy::standin::LiveAircraft nearby;
+  hcy::test::rt::LiveAircraft nearby;
   nearby.latitude = simstandin::user().position.latitude + 0.01;
   nearby.longitude = simstandin::user().position.longitude;
   server.setDefaultReply(hcy::standin::Route::LocationTraffic,
-                         hcy::standin::Reply{.body = hcy::standin::gf_trafficReply(hcy::standin::gf_liveData({nearby})).dump()});
+                         hcy::standin::Reply{.body = hcy::test::rt::gf_trafficReply(hcy::test::rt::gf_liveData({nearby})).dump()});
   makeInstallation();
   const std::string appData = std::filesystem::absolute(g_dataFolder.parent_path()).string();
   const std::string serviceHost = server.baseUrl();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "engine/engine_tick.h"
 #include "engine/sim_requests.h"
 #include "feed/rt_client.h"
+#include "feed/rt_request.h"
 #include "win32_standin.h"
 
 namespace {
@@ -226,6 +228,49 @@ TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
   EXPECT_EQ(g_userSimData.latitude, 0.0);
 }
 
+TEST_F(FinalExitTest, RestartClearsTheExitFlagOnlyOnceTheLinkAndTheEngineAreReset) {
+  lf_loadParameters();
+  // The link's reset waits for the SimConnect lock: while it waits, a close
+  // must still find the exit under way, not start a second FinalExit that
+  // walks the live list this one is about to clear.
+  std::unique_lock link(g_simConnectMutex);
+  requestExit(RESTART, 0);
+  const bool cleared = waitUntil([] { return !g_exitInProgress.load(); }, 1000ms);
+  EXPECT_FALSE(cleared) << "the exit flag was cleared before the link was reset";
+  requestExit(USER_CLOSED_SIM, 0);  // comes to nothing while the exit runs
+  link.unlock();
+  waitForExits();
+  EXPECT_FALSE(g_exitInProgress.load());
+  EXPECT_EQ(logCount("Exiting: RESTART"), 1);
+  EXPECT_FALSE(logHas("Exiting: USER CLOSED SIM"));
+  EXPECT_EQ(postedMessage(), kStartWorker);
+}
+
+// A request that `stop` cannot end (the logout's kind) still writes into its
+// client until its bound: the restart resets the client only after it.
+TEST_F(FinalExitTest, RestartResetsNoClientUnderARequest) {
+  lf_loadParameters();
+  setenv("HLCR_RT_HOST", downloadServer.baseUrl().c_str(), 1);
+  hcy::standin::Reply held;
+  held.stall = hcy::standin::untilStopped;
+  downloadServer.setDefaultReply(hcy::standin::Route::Deauth, held);
+  g_rtLogoutTimeoutMs = 1500;  // real time
+  std::atomic<bool> ended{false};
+  std::thread request([&ended] {
+    CURL* handleSlot = nullptr;
+    RequestHandle handle(g_trafficClient, handleSlot, false);
+    std::string reply;
+    handle.post("/v4/deauth", "GUID=x", reply);
+    ended = true;
+  });
+  ASSERT_TRUE(downloadServer.waitForRequests(hcy::standin::Route::Deauth, 1, 5s));
+  requestExit(RESTART, 0);
+  waitForExits();
+  EXPECT_TRUE(ended.load()) << "the client was reset under a request";
+  request.join();
+  EXPECT_EQ(postedMessage(), kStartWorker);
+}
+
 TEST_F(FinalExitTest, WaitsForTheWorkerAndTheReadersBeforeTakingAircraftOut) {
   lf_loadParameters();
   // Its removal reaches the simulator link's queue when the aircraft are
@@ -258,7 +303,7 @@ TEST_F(FinalExitTest, GivesUpWaitingForAReaderThatDoesNotEnd) {
   requestExit(USER_CLOSED_SIM, 0);
   waitForExits();
   g_weatherReaderRunning = false;
-  EXPECT_TRUE(logHas("===> FinalExit: the Weather Reader is still running after 30 seconds"));
+  EXPECT_TRUE(logHas("===> FinalExit: the Weather Reader is still running after 75 seconds"));
   EXPECT_EQ(postedMessage(), kEndProgram);
 }
 

@@ -1,17 +1,25 @@
 // mainLoop itself: its pacing and the timer resolution it holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
+#include "airports/airport_data.h"
+#include "airports/apf_state.h"
 #include "airports/park_airports.h"
+#include "airports/stands.h"
 #include "app/tick_loop.h"
 #include "engine/user_position.h"
 #include "app_fixture.h"
 #include "core/parameters.h"
 #include "engine/engine_tick.h"
 #include "engine/sim_events.h"
+#include "feed/feed_handover.h"
+#include "feed/rt_client.h"
+#include "feed/rt_request.h"
 #include "liveries/livery_matching.h"
 #include "win32_standin_base.h"
 
@@ -35,21 +43,23 @@ class MainLoopTest : public hcy::test::AppTest {
   }
 };
 
-TEST_F(MainLoopTest, PacesAtMostOneHundredPassesASecond) {
-  hcy::setTimeScale(10.0);
+TEST_F(MainLoopTest, PacesOneHundredPassesASecond) {
+  // Program time moves only by the loop's own sleeps: however busy the
+  // machine, a loop that keeps its 10 ms deadlines makes exactly 100 passes
+  // a second, one that sleeps too long fewer, one that skips sleeps more.
+  hcy::setSteppedClock(true);
   std::thread loop(mainLoop);
   ASSERT_TRUE(waitUntil([] { return g_engineTicks.load() > 0; }));
   const hcy::SteadyTime start = hcy::steadyNow();
   const int startPasses = g_engineTicks.load();
-  std::this_thread::sleep_for(200ms);  // 2 s of program time
+  ASSERT_TRUE(waitUntil([start] { return hcy::steadyNow() - start >= 2s; }));
   const int passes = g_engineTicks.load() - startPasses;
   const double seconds = std::chrono::duration<double>(hcy::steadyNow() - start).count();
   endLoop();
   loop.join();
-  // Never faster than the 10 ms deadline allows; how late a busy machine
-  // is belongs to no test.
+  hcy::setSteppedClock(false);
+  EXPECT_GE(passes, seconds * 100 - 2);
   EXPECT_LE(passes, seconds * 100 + 2);
-  EXPECT_GT(passes, 0);
 }
 
 TEST_F(MainLoopTest, StartsByCheckingTheParkAirportAndOpensTheIntake) {
@@ -82,6 +92,64 @@ TEST_F(MainLoopTest, TimerResolutionIsGivenBackAfterAnException) {
   EXPECT_EQ(errorText(), "81: there are too many liveries that could not be created by MSFS!, see Log.txt");
   waitForExits();
   EXPECT_TRUE(logHas("Exiting: SYSTEM ERROR"));
+}
+
+// The parked traffic of a renewal is fetched off the main loop: a service
+// that holds its reply must not hold the engine, whose tick moves every AI
+// aircraft every 10 ms.
+TEST_F(MainLoopTest, EngineKeepsTickingWhileTheParkedTrafficIsHeld) {
+  hcy::setTimeScale(10.0);  // the two renewal phases 1.5 s apart
+  setenv("HLCR_RT_HOST", downloadServer.baseUrl().c_str(), 1);
+  g_rtTransferTimeoutMs = 10000;
+  hcy::standin::Reply held;
+  held.stall = hcy::standin::untilStopped;
+  downloadServer.setDefaultReply(hcy::standin::Route::ParkedTraffic, held);
+  g_trafficClient.guid.store("g-1");
+  {
+    std::lock_guard lock(g_parkAirportMutex);
+    g_parkAirport.code = "EHAM";
+    g_parkAirport.latitude = 52.3086;
+    g_parkAirport.longitude = 4.7639;
+  }
+  g_stands.assign(1, Stand{1, "A1"});
+  g_apfLoaded = true;
+  g_parkingRenewal = true;
+  // The simulator's once-a-second replies: one 1 Hz pass each.
+  std::atomic<bool> running{true};
+  std::thread simulator([&running] {
+    while (running.load()) {
+      g_userDataArrived = true;
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  std::thread loop(mainLoop);
+  ASSERT_TRUE(waitUntil([] { return g_engineTicks.load() > 0; }));
+  // Through both phases: the fetch goes out at the first and is still held
+  // at the second.
+  std::chrono::steady_clock::duration longestGap{};
+  int last = g_engineTicks.load();
+  auto lastChange = std::chrono::steady_clock::now();
+  const auto end = lastChange + 4500ms;
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(2ms);
+    const auto now = std::chrono::steady_clock::now();
+    if (const int ticks = g_engineTicks.load(); ticks != last) {
+      last = ticks;
+      lastChange = now;
+    }
+    longestGap = std::max(longestGap, now - lastChange);
+  }
+  const bool renewed = !g_parkingRenewal.load();
+  endLoop();
+  loop.join();
+  running = false;
+  simulator.join();
+  g_trafficClient.stop = true;  // ends the held request
+  gf_resetParkedTrafficFetch();
+  EXPECT_EQ(downloadServer.requests(hcy::standin::Route::ParkedTraffic).size(), 1U);
+  EXPECT_TRUE(renewed);
+  EXPECT_TRUE(logHas("===> RT parkedtraffic: no reply in time, parked traffic left out this time"));
+  EXPECT_LT(longestGap, 1s) << "the engine stood still";
 }
 
 }  // namespace

@@ -179,10 +179,10 @@ TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
   makeInstallation({{"SCAN_LIVERIES", "true"}});
   makeLiveryPackage();
   g_dbModels.insert("C172");
-  // Asked for while the start-up fetches the data base, before the scan: the
-  // scan walks no folder, writes nothing and builds no index.
+  // Asked for while the scan fetches its don't-use titles, before its first
+  // folder: the scan walks no folder, writes nothing and builds no index.
   downloadServer.setRequestObserver([](const hcy::standin::CapturedRequest& request, int, std::string_view) {
-    if (request.path.find("dbase.zip") != std::string::npos) {
+    if (request.path.find("AIG-regcodes.zip") != std::string::npos) {
       requestExit(USER_CLOSED_SIM, 0);
     }
   });

@@ -532,6 +532,24 @@ TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
   EXPECT_FALSE(gf_isParkAirport("EHAM"));
 }
 
+TEST_F(ScheduleTest, WindowRequestsAreServedWhileNoFlightRuns) {
+  // In the simulator's menus: a destination typed in the window joins the
+  // park airports within a second, not only when a flight runs again.
+  g_simRunning = false;
+  std::filesystem::create_directories("airports");
+  gf_requestParkAirportFromWindow("EHAM", 52.5, 4.75);
+  g_timeShiftRemovalRequest = true;
+  g_liveAircraft[0].simState = kInSimulator;
+  g_liveAircraft[0].objectId = 41;
+  for (int passes = 0; passes < 100; ++passes) {
+    ASSERT_TRUE(lf_tick());
+  }
+  ASSERT_FALSE(g_parkAirports.empty());
+  EXPECT_EQ(g_parkAirports.front().icao, "EHAM");
+  EXPECT_EQ(g_liveAircraft[0].simState, kRemoved);
+  EXPECT_FALSE(g_timeShiftRemovalRequest.load());
+}
+
 TEST_F(ScheduleTest, LookupRequestIsServedOnce) {
   g_liveAircraft[0].simState = kInSimulator;
   g_liveAircraft[0].lat = 52.3;  // far from the user aircraft: no avoidance takes it out

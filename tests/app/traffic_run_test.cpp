@@ -21,16 +21,17 @@
 #include "feed/readers.h"
 #include "feed/rt_client.h"
 #include "standin/service_replies.h"
+#include "support/rt_replies.h"
 #include "standin/service_standin.h"
 
 namespace {
 
 using hcy::standin::AuthReplyFields;
 using hcy::standin::gf_authReply;
-using hcy::standin::gf_bufferedTrafficReply;
-using hcy::standin::gf_liveData;
+using hcy::test::rt::gf_bufferedTrafficReply;
+using hcy::test::rt::gf_liveData;
 using hcy::standin::gf_statusReply;
-using hcy::standin::gf_trafficReply;
+using hcy::test::rt::gf_trafficReply;
 using hcy::standin::json;
 using hcy::standin::Reply;
 using hcy::standin::Route;
@@ -41,7 +42,7 @@ constexpr double kUserLongitude = 4.76;
 // The stand-in's default aircraft, climbing out of Schiphol near the user.
 constexpr std::uint32_t kNearbyHexId = 0x484506;
 
-json lf_nearbyTraffic() { return gf_liveData({hcy::standin::LiveAircraft{}}); }
+json lf_nearbyTraffic() { return gf_liveData({hcy::test::rt::LiveAircraft{}}); }
 
 class TrafficRunTest : public hcy::test::AppTest {
  protected:

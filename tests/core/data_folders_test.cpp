@@ -25,14 +25,14 @@ class DataFoldersTest : public hcy::test::InTempFolder {
     local = fs::absolute("local");
     fs::create_directories(roaming);
     fs::create_directories(local);
-    setenv("HLCR_APPDATA", roaming.c_str(), 1);
-    setenv("HLCR_LOCALAPPDATA", local.c_str(), 1);
+    setenv("HLCR_APPDATA", roaming.string().c_str(), 1);
+    setenv("HLCR_LOCALAPPDATA", local.string().c_str(), 1);
     gf_openLog();
   }
 
   std::string logText() {
     gf_closeLog();
-    return readFile("Log.txt");
+    return hcy::test::readTextFile("Log.txt");
   }
 
   // A package folder holding Community and the given official folders.
@@ -145,6 +145,16 @@ TEST_F(DataFoldersTest, OnlyTheFirstLineWithTheKeyCounts) {
   EXPECT_EQ(gf_detectInstallPath(), fs::path());
   writeFile(userCfg, "InstalledPackagesPath \"" + sim.string() + "\"\nInstalledPackagesPath \"elsewhere\"\n");
   EXPECT_EQ(gf_detectInstallPath(), sim);
+  EXPECT_NE(logText().find("UserCfg.opt: InstalledPackagesPath=???"), std::string::npos);
+}
+
+// A fuzz input (its first byte chose the simulator and the file's place):
+// a packages path longer than the system can look at reads as no path.
+TEST_F(DataFoldersTest, PathTooLongToLookAtIsNoPath) {
+  const std::string input = readFile(HLCR_TEST_FOLDER "/fuzz_inputs/usercfg_opt/path-too-long");
+  ASSERT_GT(input.size(), 1u);
+  writeFile(local / "MSFSPackages" / "UserCfg.opt", input.substr(1));
+  EXPECT_EQ(gf_detectInstallPath(), fs::path());
   EXPECT_NE(logText().find("UserCfg.opt: InstalledPackagesPath=???"), std::string::npos);
 }
 

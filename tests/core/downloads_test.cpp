@@ -2,8 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app/run_flags.h"
 #include "core/data_folders.h"
 #include "core/exceptions.h"
 #include "core/log.h"
@@ -202,6 +216,92 @@ TEST_F(DownloadsTest, StallingServerEndsAsAFailure) {
   server.stallDownload("dbase.zip");
   EXPECT_FALSE(gf_downloadDbase("temp2.xml"));
   EXPECT_FALSE(fs::exists("dbase.zip"));
+}
+
+#ifdef _WIN32
+// Winsock's names: no SIGPIPE to silence, shutdown's own constant, sockets
+// closed by closesocket and usable only after WSAStartup.
+constexpr int MSG_NOSIGNAL = 0;
+constexpr int SHUT_RDWR = SD_BOTH;
+void lf_closeSocket(int socket) { ::closesocket(static_cast<SOCKET>(socket)); }
+void lf_startSockets() {
+  WSADATA data;
+  ::WSAStartup(MAKEWORD(2, 2), &data);
+}
+#else
+void lf_closeSocket(int socket) { ::close(socket); }
+void lf_startSockets() {}
+#endif
+
+// A server that answers at once and then sends its file a byte at a time,
+// five bytes a second: fast enough for the low-speed bound, far too slow to
+// end. Loopback only; it stops by itself after half a minute.
+class TricklingServer {
+ public:
+  TricklingServer() {
+    lf_startSockets();
+    listener_ = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::listen(listener_, 1);
+    socklen_t length = sizeof(address);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      const int connection = static_cast<int>(::accept(listener_, nullptr, nullptr));
+      if (connection < 0) {
+        return;
+      }
+      char request[4096];
+      [[maybe_unused]] const ssize_t received = ::recv(connection, request, sizeof(request), 0);
+      const std::string header = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n";
+      ::send(connection, header.data(), header.size(), MSG_NOSIGNAL);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!stop_.load() && std::chrono::steady_clock::now() < end &&
+             ::send(connection, "x", 1, MSG_NOSIGNAL) == 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+      lf_closeSocket(connection);
+    });
+  }
+  ~TricklingServer() {
+    stop_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    lf_closeSocket(listener_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/downloads/dbase.zip"; }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(DownloadsTest, TricklingServerEndsAtTheTotalBound) {
+  g_downloadTotalSeconds = 2;
+  TricklingServer trickle;
+  const CurlHandle handle(curl_easy_init());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(gf_download(handle.get(), trickle.url(), "dbase.zip", true));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST_F(DownloadsTest, AnExitRequestEndsADownloadUnderWay) {
+  server.stallDownload("dbase.zip");
+  std::thread exit([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    g_exitInProgress = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(gf_downloadDbase("temp2.xml"));
+  const auto took = std::chrono::steady_clock::now() - start;
+  exit.join();
+  g_exitInProgress = false;
+  EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 TEST_F(DownloadsTest, SimFolderUrlFollowsTheServedSimulator) {

@@ -11,6 +11,7 @@
 #include "app/final_exit.h"
 #include "app/run_flags.h"
 #include "core/clock.h"
+#include "core/utf.h"
 #include "support/temp_folder.h"
 #include "ui/main_window.h"
 
@@ -28,17 +29,6 @@ TEST(ExceptionsTest, MessagesCarryCodeAndText) {
   EXPECT_STREQ(conversion.what(), "Invalid UTF-8 sequence found in input string.");
   EXPECT_EQ(conversion.errorCode(), 1113);
   EXPECT_EQ(conversion.kind(), 0);
-}
-
-TEST(ExceptionsTest, AllDeriveFromRuntimeErrorAndCopy) {
-  try {
-    throw hcy::SysErrorException(23, "x");
-  } catch (const std::runtime_error& e) {
-    const hcy::SysErrorException copy = dynamic_cast<const hcy::SysErrorException&>(e);
-    EXPECT_EQ(copy.code(), 23);
-  }
-  EXPECT_THROW(throw win32::Utf8ConversionException("m", 1, 1), std::runtime_error);
-  EXPECT_THROW(throw hcy::UserErrorException(5, "m"), std::runtime_error);
 }
 
 struct HandlerCase {
@@ -107,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         HandlerCase{"SysError", "FinalExit", [] { throw hcy::SysErrorException(23, "dbase"); },
                     "FinalExit: sys error 23: dbase", "", true},
         HandlerCase{"FileSystemError", "lf_startUpHLCR", throwFileSystemError, "", "lf_startUpHLCR: ", true},
+        // Our own exceptions reach the handler of any standard exception.
+        HandlerCase{"ConversionError", "lf_startUpHLCR", [] { (void)gf_utf8ToUtf16("\xC0\xAF"); },
+                    "lf_startUpHLCR: Invalid UTF-8 sequence found in input string.", "", true},
         HandlerCase{"OutOfRange", "lf_startUpHLCR", [] { (void)std::string("ab").at(5); }, "", "lf_startUpHLCR: ",
                     true},
         HandlerCase{"Unknown", "lf_startUpHLCR", [] { throw 42; }, "Unknown exception", "", false},

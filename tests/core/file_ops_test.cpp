@@ -31,9 +31,12 @@ TEST_F(FileOps, RemoveIfExists) {
   EXPECT_TRUE(gf_removeIfExists("version.json"));
   EXPECT_FALSE(fs::exists("version.json"));
 
+#ifndef _WIN32
+  // Windows lets only administrators make symbolic links (Wine none at all).
   fs::create_symlink("nowhere", "dangling");
   EXPECT_TRUE(gf_removeIfExists("dangling"));
   EXPECT_FALSE(fs::exists(fs::symlink_status("dangling")));
+#endif
 
   writeFile("full/file.txt", "x");
   try {
@@ -42,6 +45,19 @@ TEST_F(FileOps, RemoveIfExists) {
   } catch (const fs::filesystem_error& e) {
     EXPECT_NE(std::string(e.what()).find("remove"), std::string::npos) << e.what();
   }
+}
+
+TEST_F(FileOps, CopyOverReplacesAnExistingFileAndKeepsItWhenTheCopyFails) {
+  writeFile("Log.txt", "this run\n");
+  EXPECT_TRUE(gf_copyOver("Log.txt", "Log0.txt"));  // no target yet
+  writeFile("Log.txt", "next run\n");
+  EXPECT_TRUE(gf_copyOver("Log.txt", "Log0.txt"));  // over the existing one
+  EXPECT_EQ(readFile("Log0.txt"), "next run\n");
+  EXPECT_EQ(readFile("Log.txt"), "next run\n");
+  EXPECT_THROW(gf_copyOver("missing.txt", "Log0.txt"), fs::filesystem_error);
+  EXPECT_EQ(readFile("Log0.txt"), "next run\n");
+  const auto entries = std::distance(fs::directory_iterator("."), fs::directory_iterator());
+  EXPECT_EQ(entries, 2);  // no temporary copy left behind
 }
 
 TEST_F(FileOps, CountFilesCountsRegularFilesDirectlyInTheFolder) {
@@ -55,7 +71,9 @@ TEST_F(FileOps, CountFilesCountsRegularFilesDirectlyInTheFolder) {
 TEST_F(FileOps, ListXmlFilesGivesTheFourCharacterNamesOfXmlFiles) {
   for (const char* name : {"EGLL.xml", "LFPG.XML", "KJFK.Xml", "ABCDE.xml", "EHA.xml", "EHAM.txt", "EDDF.xml.bak",
                            "\xC3\x85" "BCD.xml"}) {
-    writeFile(fs::path("airports/my_thirdparty") / name, "<airport/>");
+    // gf_utf8ToPath: on Windows a path made of a char text reads it in the
+    // ANSI code page, not as UTF-8.
+    writeFile(fs::path("airports/my_thirdparty") / gf_utf8ToPath(name), "<airport/>");
   }
   fs::create_directories("airports/my_thirdparty/LOWW.xml");  // a folder, not a file
   std::vector<std::string> codes = gf_listXmlFiles();
@@ -100,7 +118,9 @@ TEST_F(FileOps, KnownFolderPathNamesTheFolderWithAllItsCharacters) {
   const std::string appData = (folder() / "Z\xC3\xBCrich \xF0\x9F\x9B\xA9").string();
   ::setenv("HLCR_APPDATA", appData.c_str(), 1);
   EXPECT_EQ(gf_knownFolderPath(CSIDL_APPDATA), gf_utf8ToPath(appData));
-  EXPECT_EQ(gf_knownFolderPath(0x0005), fs::path());  // no such folder in the layer
+#ifndef _WIN32
+  EXPECT_EQ(gf_knownFolderPath(0x0005), fs::path());  // no such folder in the layer (Windows has it)
+#endif
 }
 
 }  // namespace

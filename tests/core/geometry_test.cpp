@@ -20,11 +20,17 @@ double referenceDistanceNm(LatLon a, LatLon b) {
   return std::acos(std::sin(p1) * std::sin(p2) + std::cos(p1) * std::cos(p2) * std::cos(dl)) * 10800.0 / kPi;
 }
 
-TEST(Geometry, ConstantsMatchTheirDefinitions) {
-  EXPECT_DOUBLE_EQ(kDegToRad, kPi / 180);
-  EXPECT_DOUBLE_EQ(kRadToDeg, 180 / kPi);
-  EXPECT_DOUBLE_EQ(kDistanceFactorNm, 21600 / kPi);
-  EXPECT_NEAR(kFeetPerNm, 6076.115, 0.001);
+// The nautical mile is 1852 m, 6076.115 ft: a point that many feet times 60
+// north or east on the equator lies one degree away, and the distance back
+// is 60 nm.
+TEST(Geometry, DestinationsAndDistancesUseTheNauticalMileInFeet) {
+  constexpr double kNauticalMileFeet = 1852.0 / 0.3048;
+  const LatLon north = gf_destinationPoint({0, 0}, 0.0, 60 * kNauticalMileFeet);
+  EXPECT_NEAR(north.latitude, 1.0, 1e-6);
+  const LatLon east = gf_destinationPoint({0, 0}, kPi / 2, 60 * kNauticalMileFeet);
+  EXPECT_NEAR(east.longitude, 1.0, 1e-6);
+  EXPECT_NEAR(gf_distanceNm({0, 0}, east), 60.0, 1e-5);
+  EXPECT_NEAR(gf_distanceNm({0, 0}, {0, 180}), 10800.0, 1e-6);  // half the equator
 }
 
 TEST(DistanceNm, OneMinuteOfArcIsOneNauticalMile) {

@@ -111,6 +111,9 @@ TEST_F(LogTest, LinesOfConcurrentWritersStayWhole) {
 TEST_F(LogTest, UnwritableLogThrowsSystemError40AndStaysClosed) {
   // A link into a missing folder: the backup sees no old log, the open fails
   // (tests run as root, which ignores file permissions).
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows lets only administrators make symbolic links (Wine none at all)";
+#endif
   std::filesystem::create_symlink("missing/Log.txt", "Log.txt");
   try {
     gf_openLog();

@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <fstream>
 
 #include "core/log.h"
 #include "support/temp_folder.h"
 #include "ui/main_window.h"
+#ifndef _WIN32
 #include "win32_standin_base.h"
+#endif
 
 namespace {
 
 using hcy::test::readFile;
+using hcy::test::readTextFile;
 using hcy::test::writeFile;
 using Lines = std::vector<std::string>;
 
@@ -79,13 +82,17 @@ TEST_F(TextFiles, DetectionOfShortAndMissingFiles) {
   writeFile("empty.txt", "");
   writeFile("one.txt", "\xFF");
   writeFile("bb.txt", "\xEF\xBB");  // the third byte of the mark is not tested
+#ifndef _WIN32
   const int handles = win32_standin::openHandleCount();
+#endif
   EXPECT_EQ(gf_detectEncoding("empty.txt"), FileEncoding::ANSI);
   EXPECT_EQ(gf_detectEncoding("one.txt"), FileEncoding::ANSI);
   EXPECT_EQ(gf_detectEncoding("bb.txt"), FileEncoding::UTF8_with_BOM);
   EXPECT_EQ(gf_detectEncoding("missing.txt"), FileEncoding::none_found);
-  EXPECT_EQ(win32_standin::openHandleCount(), handles);  // every file closed again
-  EXPECT_NE(readFile("Log.txt").find("cannot open file missing.txt for character encoding, err: 2\n"),
+#ifndef _WIN32
+  EXPECT_EQ(win32_standin::openHandleCount(), handles);  // every file closed again (counted by the Win32 layer)
+#endif
+  EXPECT_NE(readTextFile("Log.txt").find("cannot open file missing.txt for character encoding, err: 2\n"),
             std::string::npos);
   EXPECT_EQ(gf_fileEncodingName(FileEncoding::none_found), "none_found");
   EXPECT_EQ(gf_fileEncodingName(FileEncoding::Unicode_big_endian), "Unicode_big_endian");
@@ -98,7 +105,7 @@ TEST_F(TextFiles, InvalidUtf16StopsTheReadingWithAMessageAndKeepsEarlierLines) {
   EXPECT_FALSE(gf_readTextFileAnyEncoding(FileEncoding::Unicode, "bad.txt", lines));
   EXPECT_EQ(lines, Lines{"first"});
   EXPECT_EQ(g_mainWindow.infoText, "conversion from error from utf16 to utf8, code: 1113");
-  EXPECT_NE(readFile("Log.txt").find("conversion from error from utf16 to utf8, code: 1113\n"), std::string::npos);
+  EXPECT_NE(readTextFile("Log.txt").find("conversion from error from utf16 to utf8, code: 1113\n"), std::string::npos);
 }
 
 TEST_F(TextFiles, ReadingAMissingFileFailsForEveryEncoding) {
@@ -110,12 +117,18 @@ TEST_F(TextFiles, ReadingAMissingFileFailsForEveryEncoding) {
 }
 
 TEST_F(TextFiles, LineReadersClearTheStreamAndDropOneCarriageReturn) {
-  std::istringstream stream("a\r\nb\n\r\nlast");
+  // Through a file opened as the program opens its files: on Windows text
+  // mode takes the CR of CR LF, elsewhere the reader drops it.
+  writeFile("lines.txt", "a\r\nb\n\r\nlast");
+  std::ifstream stream;
+  ASSERT_TRUE(gf_openInputFile(stream, "lines.txt"));
   const Lines lines = gf_readLines(stream);
   EXPECT_EQ(lines, (Lines{"a", "b", "", "last"}));
   EXPECT_TRUE(stream.good());
 
-  std::istringstream again("x\r\ny");
+  writeFile("again.txt", "x\r\ny");
+  std::ifstream again;
+  ASSERT_TRUE(gf_openInputFile(again, "again.txt"));
   EXPECT_EQ(gf_readLinesToList(again), (std::list<std::string>{"x", "y"}));
   EXPECT_TRUE(again.good());
 
@@ -137,10 +150,10 @@ TEST_F(TextFiles, WritersReplaceTheFileAndFailOnlyWhenItCannotBeOpened) {
   EXPECT_TRUE(gf_writeTextFile("EGLL", "out.txt", false));
   EXPECT_EQ(readFile("out.txt"), "EGLL");
   EXPECT_TRUE(gf_writeTextFile("EGLL", "out.txt", true));
-  EXPECT_EQ(readFile("out.txt"), "EGLL\n");
+  EXPECT_EQ(readTextFile("out.txt"), "EGLL\n");
 
   EXPECT_TRUE(gf_writeLines({"a", "", "c"}, "out.txt"));
-  EXPECT_EQ(readFile("out.txt"), "a\n\nc\n");
+  EXPECT_EQ(readTextFile("out.txt"), "a\n\nc\n");
   EXPECT_TRUE(gf_writeLines({}, "out.txt"));
   EXPECT_EQ(readFile("out.txt"), "");
 

@@ -42,6 +42,13 @@ TEST(UtcTimeText, AgreesWithAsctimeOverManyDates) {
     gmtime_r(&time, &calendar);
     char reference[32];
     asctime_r(&calendar, reference);
+#ifdef _WIN32
+    // Microsoft's asctime writes the day with a leading zero; the C
+    // standard's form, which ours follows, pads it with a blank.
+    if (reference[8] == '0') {
+      reference[8] = ' ';
+    }
+#endif
     EXPECT_EQ(gf_utcTimeText(time) + "\n", reference) << time;
   }
 }
@@ -160,7 +167,20 @@ TEST_F(ClockTexts, DateTextIsTodaysSystemDate) {
   setClock(true, true, static_cast<double>(kFriday0800 - 40 * 86400));
   const std::string text = gf_dateText();
   EXPECT_TRUE(std::regex_match(text, std::regex(R"([A-Z][a-z]{2} [ 123]\d, \d{4})"))) << text;
+#ifdef _WIN32
+  // %e (the day padded with a blank) is POSIX's; Microsoft's strftime lacks
+  // it, so there the day's blank is compared as the zero of %d.
+  const auto zeroPadded = [] {
+    std::string date = gf_dateText();
+    if (date.size() > 4 && date[4] == ' ') {
+      date[4] = '0';
+    }
+    return date;
+  };
+  EXPECT_TRUE(isSystemTime(zeroPadded, "%b %d, %Y"));
+#else
   EXPECT_TRUE(isSystemTime(gf_dateText, "%b %e, %Y"));
+#endif
 }
 
 }  // namespace

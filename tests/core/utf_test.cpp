@@ -1,6 +1,14 @@
 #include "core/utf.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
+#include <climits>
+#include <string_view>
 
 #include "core/exceptions.h"
 
@@ -42,8 +50,60 @@ TEST(Utf, InvalidSequencesRaiseTheConversionErrorWithCode1113) {
   }
 }
 
-TEST(Utf, TooLongInputErrorText) {
-  EXPECT_STREQ(gf_inputTooLongError().what(), "Input string too long: size_t-length doesn't fit into int.");
+// A text longer than the largest int, without the memory for it: address
+// space reserved, never touched (the length check comes before any read).
+template <typename Char>
+class UntouchedText {
+ public:
+  UntouchedText() {
+#ifdef _WIN32
+    // Reserved only, never committed: no memory behind it.
+    memory_ = ::VirtualAlloc(nullptr, bytes(), MEM_RESERVE, PAGE_NOACCESS);
+#else
+    memory_ = ::mmap(nullptr, bytes(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory_ == MAP_FAILED) {
+      memory_ = nullptr;
+    }
+#endif
+  }
+  ~UntouchedText() {
+    if (memory_ != nullptr) {
+#ifdef _WIN32
+      ::VirtualFree(memory_, 0, MEM_RELEASE);
+#else
+      ::munmap(memory_, bytes());
+#endif
+    }
+  }
+  UntouchedText(const UntouchedText&) = delete;
+  UntouchedText& operator=(const UntouchedText&) = delete;
+
+  bool mapped() const { return memory_ != nullptr; }
+  std::basic_string_view<Char> view() const { return {static_cast<const Char*>(memory_), kLength}; }
+
+ private:
+  static constexpr std::size_t kLength = static_cast<std::size_t>(INT_MAX) + 1;
+  static std::size_t bytes() { return kLength * sizeof(Char); }
+  void* memory_ = nullptr;
+};
+
+TEST(Utf, TextsLongerThanTheLargestIntAreRefusedUnread) {
+  const UntouchedText<char> utf8;
+  const UntouchedText<wchar_t> utf16;
+  ASSERT_TRUE(utf8.mapped() && utf16.mapped());
+  const char* const expected = "Input string too long: size_t-length doesn't fit into int.";
+  try {
+    gf_utf8ToUtf16(utf8.view());
+    ADD_FAILURE() << "no exception";
+  } catch (const std::overflow_error& e) {
+    EXPECT_STREQ(e.what(), expected);
+  }
+  try {
+    gf_utf16ToUtf8(utf16.view());
+    ADD_FAILURE() << "no exception";
+  } catch (const std::overflow_error& e) {
+    EXPECT_STREQ(e.what(), expected);
+  }
 }
 
 TEST(Utf, PathsKeepEveryCharacterThroughUtf8) {

@@ -8,6 +8,7 @@
 namespace {
 
 using hcy::test::readFile;
+using hcy::test::readTextFile;
 
 class XmlUtil : public hcy::test::InTempFolder {
  protected:
@@ -50,7 +51,7 @@ TEST_F(XmlUtil, SaveXmlLogsWhetherTheDocumentWasSaved) {
             "<?xml version=\"1.0\"?>\n<parameters>\n\t<parameter name=\"MAX_LIVE\" />\n</parameters>\n");
   EXPECT_FALSE(gf_saveXml(document, "missing/parameters.xml"));
 
-  const std::string log = readFile("Log.txt");
+  const std::string log = readTextFile("Log.txt");
   EXPECT_NE(log.find("\n\"parameters.xml\" saved\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\ncould not save to \"missing/parameters.xml\"\n"), std::string::npos) << log;
 }

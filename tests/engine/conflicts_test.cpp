@@ -333,19 +333,25 @@ TEST_F(ConflictsTest, AirborneTrafficOnACollisionCourseWithTheUserGoes) {
   g_userPosition.longitude = kBase.longitude;
   g_userPosition.altitude = 5000.0;
   g_userPosition.altitudeAboveGround = 4000.0;
-  // 3 nm east, flying west on a line that passes 600 ft from the user.
+  // 3 nm east, flying west on a line that passes the given distance from
+  // the user; within 1000 ft of level and 700 ft of the line it goes.
   const LatLon at = lf_eastOfBase(3.0);
   const double bearingFromUser = gf_initialBearing(kBase, at);
-  const double offset = std::asin(600.0 / (3.0 * kFeetPerNm));
-  for (const auto& [altitude, removed] : {std::pair{5900.0, true}, std::pair{6000.0, false}}) {
+  struct Case {
+    double lineFeet;
+    double altitude;
+    bool removed;
+  };
+  for (const Case& c : {Case{600.0, 5900.0, true}, Case{600.0, 6000.0, false}, Case{680.0, 5000.0, true},
+                        Case{720.0, 5000.0, false}}) {
     g_liveAircraft.clear();
     LiveAircraft& l = live("KLM1", 0, kAirborne);
     l.lat = at.latitude;
     l.lon = at.longitude;
-    l.altitude = altitude;
-    l.heading = bearingFromUser + std::numbers::pi - offset;
-    EXPECT_EQ(gf_avoidUserAir(l), removed) << altitude;
-    EXPECT_EQ(l.simState == kRemoved, removed);
+    l.altitude = c.altitude;
+    l.heading = bearingFromUser + std::numbers::pi - std::asin(c.lineFeet / (3.0 * kFeetPerNm));
+    EXPECT_EQ(gf_avoidUserAir(l), c.removed) << c.lineFeet << " ft, " << c.altitude << " ft";
+    EXPECT_EQ(l.simState == kRemoved, c.removed);
   }
 }
 

@@ -170,6 +170,50 @@ TEST_F(CreationGate, UserOnTheGroundKeepsTrafficAwayFromItself) {
   EXPECT_EQ(near.simState, kNotCreated);
 }
 
+TEST_F(CreationGate, AGroundAircraftOnTheLowUsersPathIsKeptAway) {
+  // The user low (500 ft above the ground) and heading north; the newcomer
+  // taxies on the ground to the north. Only one within 1.5 nm and 500 ft of
+  // the user's heading line is kept away.
+  COLLISION_USER_AIR.value = true;
+  g_userPosition.altitudeAboveGround = 500.0;
+  g_userPosition.heading = 0.0;
+  const double nmOfLon = 1.0 / (60.0 * std::cos(kBaseLat * std::numbers::pi / 180.0));
+  struct Case {
+    const char* what;
+    double userDLat;  // nm south of the newcomer, in degrees
+    double userDLon;
+    bool keptAway;
+  };
+  for (const Case& c : {Case{"1 nm ahead", -1.0 / 60.0, 0.0, true}, Case{"1.4 nm ahead", -1.4 / 60.0, 0.0, true},
+                        Case{"1.7 nm ahead", -1.7 / 60.0, 0.0, false},
+                        Case{"1 nm abeam", 0.0, nmOfLon, false}}) {
+    SCOPED_TRACE(c.what);
+    g_liveAircraft.clear();
+    g_toCreateIds.clear();
+    g_userPosition.latitude = kBaseLat + c.userDLat;
+    g_userPosition.longitude = kBaseLon + c.userDLon;
+    LiveAircraft& aircraft = waiting({sample(1000, false, 12.0), sample(2000, false, 12.0, 0.01)});
+    gf_creationGate(aircraft);
+    EXPECT_EQ(aircraft.avoidUser, c.keptAway);
+    EXPECT_EQ(aircraft.simState, c.keptAway ? kNotCreated : kCreationRequested);
+    EXPECT_EQ(aircraft.samples.size(), c.keptAway ? 1U : 2U);
+  }
+}
+
+TEST_F(CreationGate, ANewcomerWaitsWhileMoreThanTenCreationsAreQueued) {
+  g_liveCreateQueue.assign(11, CreateRequest{});
+  LiveAircraft& aircraft = waiting({sample(1000, true, 250.0), sample(2000, true, 250.0, 0.01),
+                                    sample(3000, true, 250.0, 0.02)});
+  gf_creationGate(aircraft);
+  EXPECT_EQ(aircraft.simState, kNotCreated);
+  EXPECT_EQ(aircraft.samples.size(), 2U);  // the front is dropped, it waits
+  g_liveCreateQueue.resize(10);
+  g_engineTicks = 2000;  // the new front is due
+  gf_creationGate(aircraft);
+  EXPECT_EQ(aircraft.simState, kCreationRequested);
+  g_liveCreateQueue.clear();
+}
+
 TEST_F(CreationGate, RegistrationGivesTypeAirlineAndAMissingCallsign) {
   RegistrationInfo info;
   info.airline = "TRA";
@@ -263,6 +307,22 @@ TEST_F(StandPlacement, StandingNewcomerNearTheParkAirportIsPlacedOnAStand) {
   request.hexid = aircraft.hexId;
   g_liveCreateQueue = {request};
   EXPECT_TRUE(gf_cancelLiveCreation(request.callsign));
+  EXPECT_TRUE(g_liveAircraft.empty());
+  EXPECT_FALSE(g_stands[0].heldByLive);
+}
+
+// A parked aircraft waiting to be created again on its stand, whose record
+// the gate refuses (here: one sample left), gives the stand back when its
+// record is erased at the end of the tick.
+TEST_F(StandPlacement, ARecordTheGateRefusesGivesItsStandBack) {
+  PositionSample parked = sample(1000, false, 0.0);
+  parked.stop = true;
+  LiveAircraft& aircraft = waiting({parked});
+  aircraft.motionState = kParkedAtStand;
+  aircraft.recreationMark = true;
+  aircraft.standId = 1;
+  gf_holdStand(g_stands[0], aircraft);
+  gf_updateLiveAircraft();
   EXPECT_TRUE(g_liveAircraft.empty());
   EXPECT_FALSE(g_stands[0].heldByLive);
 }

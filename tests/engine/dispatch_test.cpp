@@ -8,6 +8,7 @@
 #include "core/exceptions.h"
 #include "core/geometry.h"
 #include "core/replay_clock.h"
+#include "support/temp_folder.h"
 
 using namespace linktest;
 
@@ -176,6 +177,36 @@ TEST_F(SimDispatch, UserBlockIsStoredWholeWithTheObjectIdAndNoNegativeAltitude) 
   g_rtProfessional = false;
 }
 
+// A fuzz input: a user block whose zulu year, day and time are huge numbers
+// (their product overflowed). The position is taken, the clock is kept.
+TEST_F(SimDispatch, UserBlockWithoutADateKeepsTheSimulatorClock) {
+  g_rtProfessional = true;
+  g_simEpoch = 1735603201;
+  const std::string bytes =
+      hcy::test::readFile(HLCR_TEST_FOLDER "/fuzz_inputs/sim_dispatch/user-block-year-out-of-range");
+  ASSERT_EQ(bytes.size(), kSimObjectDataOffset + sizeof(UserSimData));
+  Message message(bytes.size());
+  std::memcpy(message.bytes(), bytes.data(), bytes.size());
+  message.dispatch();
+  EXPECT_EQ(gf_userSimDataCopy().latitude, 52.3105);
+  EXPECT_EQ(g_simEpoch, 1735603201);
+  struct Date {
+    std::int64_t year, day, time;
+  };
+  for (const Date date : {Date{0, 1, 0}, Date{10000, 1, 0}, Date{2024, 0, 0}, Date{2024, 367, 0}, Date{2024, 1, -1},
+                          Date{2024, 1, 86401}}) {
+    UserSimData block;
+    block.latitude = 52.3105;
+    block.longitude = 4.7683;
+    block.zuluYear = date.year;
+    block.zuluDayOfYear = date.day;
+    block.zuluTime = date.time;
+    gf_objectData(109, 7, block).dispatch();
+    EXPECT_EQ(g_simEpoch, 1735603201) << date.year << " " << date.day << " " << date.time;
+  }
+  g_rtProfessional = false;
+}
+
 TEST_F(SimDispatch, TeleportRestartsOnlyBeyondTenMilesAndNeverOnTheFirstBlock) {
   const LatLon start{51.47, -0.45};
   gf_userBlock(start.latitude, start.longitude).dispatch();  // from 0/0: the first block
@@ -213,6 +244,17 @@ TEST_F(SimDispatch, OnGroundReplyRaisesTheSecondButKnowsTheStateOnlyWithAPositio
   EXPECT_TRUE(g_userOnGround);
   gf_objectData(108, 1, std::int64_t{0}).dispatch();
   EXPECT_FALSE(g_userOnGround);
+}
+
+// A short reply 108 tells no state, but it is the second's reply: the main
+// loop's once-a-second pass is raised all the same.
+TEST_F(SimDispatch, AShortOnGroundReplyStillRaisesTheSecond) {
+  gf_userBlock(51.47, -0.45).dispatch();
+  const std::int32_t half = 1;
+  gf_objectData(108, 1, half).dispatch();
+  EXPECT_TRUE(g_userDataArrived);
+  EXPECT_FALSE(g_userStateKnown);
+  g_userDataArrived = false;
 }
 
 TEST_F(SimDispatch, ShortDataIsDropped) {
@@ -330,6 +372,19 @@ TEST_F(SimDispatch, AddedAndRemovedObjectsOfOtherKindsAreIgnored) {
   gf_addRemove(202, 2).dispatch();  // the user's id is never new
   EXPECT_TRUE(g_addedObjectIds.empty());
   EXPECT_TRUE(gf_takeSimEvents().empty());
+}
+
+// A kind the enumeration does not list (a fuzz input: object 77 "added" with
+// kind 12962), read as it came: no aircraft, ignored.
+TEST_F(SimDispatch, ObjectOfAnUnlistedKindIsIgnored) {
+  const std::string bytes = hcy::test::readFile(HLCR_TEST_FOLDER "/fuzz_inputs/sim_dispatch/unlisted-object-kind");
+  ASSERT_EQ(bytes.size(), sizeof(SIMCONNECT_RECV_EVENT_OBJECT_ADDREMOVE));
+  Message message(bytes.size());
+  std::memcpy(message.bytes(), bytes.data(), bytes.size());
+  message.dispatch();
+  EXPECT_TRUE(g_addedObjectIds.empty());
+  gf_addRemove(202, 77).dispatch();  // the same object as an aircraft is new
+  EXPECT_EQ(g_addedObjectIds, (std::vector<std::uint32_t>{77}));
 }
 
 TEST_F(SimDispatch, RemovedObjectIsReportedAndNoLongerWaitsToBeIdentified) {

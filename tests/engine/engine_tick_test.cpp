@@ -11,7 +11,9 @@
 #include "airports/parking_state.h"
 #include "airports/stand_learning.h"
 #include "core/parameters.h"
+#include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
+#include "engine/settle.h"
 #include "engine/feed_intake.h"
 #include "link_fixture.h"
 #include "records_fixture.h"
@@ -198,7 +200,60 @@ TEST_F(EngineTick, FailedAroundTheUserRequestIsCountedAsAFailure) {
   simstandin::failNext(simstandin::Call::RequestDataOnSimObjectType);
   gf_liveTick();
   EXPECT_EQ(g_simFailureCount.load(), 1);
-  EXPECT_EQ(gf_countLines("SimConnect request ac within range fails"), 1);
+  // The error-line form of every failed request of the link.
+  EXPECT_EQ(gf_countLines("===> SimConnect request ac within range fails"), 1);
+}
+
+// A creation the simulator never answers (here its call failed) does not
+// keep its record in sim state 1 for the rest of the run: 30 s after the
+// request went out the record is dropped, its stand given back, and its
+// callsign is free again.
+TEST_F(EngineTick, ACreationThatIsNeverIdentifiedEndsAfterItsWait) {
+  g_engineTicks = 1;
+  g_stands.assign(1, Stand{1, "B7"});
+  LiveAircraft& aircraft = hcy::test::gf_addLive(hcy::test::gf_record(0x484C21, 1000.0, "KLM21"));
+  aircraft.simState = kCreationRequested;
+  aircraft.liveryTitle = "Boeing 737-800 KLM";
+  aircraft.standId = 1;
+  aircraft.samples.front().dueTick = 1 << 30;
+  gf_holdStand(g_stands[0], aircraft);
+  g_toCreateIds = {0x484C21};
+  simstandin::failNext(simstandin::Call::AICreateNonATCAircraft);
+  while (g_engineTicks.load() <= 50) {
+    gf_liveTick();  // the request goes to the SimConnect side at tick 50
+  }
+  gf_flushSimQueues();  // the next frame: the call fails
+  EXPECT_EQ(g_simFailureCount.load(), 1);
+  g_engineTicks = 50 + kIdentifyWaitTicks;
+  gf_liveTick();
+  ASSERT_EQ(g_liveAircraft.size(), 1U);
+  EXPECT_EQ(g_liveAircraft[0].simState, kCreationRequested);
+  gf_liveTick();
+  EXPECT_TRUE(g_liveAircraft.empty());
+  EXPECT_FALSE(g_stands[0].heldByLive);
+  EXPECT_FALSE(gf_liveCallsignInUse("KLM21_"));
+  g_stands.clear();
+}
+
+TEST_F(EngineTick, TheErrorFlagHoldsBackBothRequestsOfTheTick) {
+  // After three failed requests the run restarts: the tick asks the
+  // simulator for nothing more.
+  g_simErrorFlag = true;
+  gf_liveTick();
+  EXPECT_TRUE(requests().empty());
+  g_simErrorFlag = false;
+}
+
+TEST_F(EngineTick, FlaggedRecordsAreErasedAtTheEndOfTheTick) {
+  hcy::test::gf_addLive(hcy::test::gf_record(0x484C31, 1000.0, "KLM31"));
+  hcy::test::gf_addLive(hcy::test::gf_record(0x484C32, 1000.0, "KLM32"));
+  for (LiveAircraft& aircraft : g_liveAircraft) {
+    aircraft.simState = kRemoved;  // neither moved nor gated: only the flag counts
+  }
+  g_liveAircraft[1].removeFlag = true;
+  gf_liveTick();
+  ASSERT_EQ(g_liveAircraft.size(), 1U);
+  EXPECT_EQ(g_liveAircraft[0].callsign, "KLM31");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -237,6 +238,43 @@ TEST_F(MotionTest, TheLandingDescentRateFollowsTheSamplesAndTheQnh) {
   }
 }
 
+TEST_F(MotionTest, ATouchdownAheadDescendsToTheParkAirportOrAtTheLandingRate) {
+  // An airborne sample followed by one on the ground: at standard pressure
+  // or below the aircraft aims at the park airport's elevation, else (and
+  // without a park airport) it descends at a fixed or the landing rate.
+  struct Case {
+    const char* what;
+    bool parkAirport;
+    std::int32_t qnh;
+  };
+  for (const Case& c : {Case{"park airport, 1013 hPa", true, 1013}, Case{"park airport, 1020 hPa", true, 1020},
+                        Case{"no park airport, 1013 hPa", false, 1013}}) {
+    SCOPED_TRACE(c.what);
+    g_liveAircraft.clear();
+    g_parkAirport = {};
+    if (c.parkAirport) {
+      lf_setParkAirport(3.0);
+    }
+    g_engineQnh = c.qnh;
+    LiveAircraft& aircraft = lf_flying(500.0, -700.0);
+    aircraft.agl = 500.0;
+    aircraft.samples[1].airborne = false;
+    aircraft.samples[1].altitude = 0.0;
+    const double landingRate = aircraft.descentRate();
+    gf_takeClientEvents();
+    aircraft.airborneStep();
+    if (c.parkAirport && c.qnh == 1013) {
+      EXPECT_DOUBLE_EQ(aircraft.altitudePerTick, (-11.0 - 500.0) / aircraft.ticksTo(aircraft.samples[1]));
+    } else {
+      const double rate = c.qnh == 1013 ? -601.0 : landingRate;
+      EXPECT_DOUBLE_EQ(aircraft.samples[1].verticalSpeed, rate);
+      EXPECT_DOUBLE_EQ(aircraft.altitudePerTick, rate / 6000.0);
+    }
+    EXPECT_GE(gf_countEvent(gf_takeClientEvents(), kEvGear, 1), 1);  // gear down for the landing
+  }
+  g_engineQnh = 1013;
+}
+
 TEST_F(MotionTest, BelowAThousandFeetOnlyADepartureKeepsAFloorOnItsClimb) {
   for (const bool departure : {false, true}) {
     LiveAircraft& aircraft = lf_flying(900.0, -800.0);
@@ -343,6 +381,29 @@ TEST_F(MotionTest, AHeavyDerotatesToItsStaticPitchAfterTouchdown) {
   EXPECT_LE(ticks, 451);
   EXPECT_EQ(aircraft.pitch, 0.0);
   EXPECT_EQ(aircraft.flarePhase, 0);
+}
+
+// A landed aircraft that the feed shows airborne again lifts off: the
+// spoilers that came out at its touchdown go in again.
+TEST_F(MotionTest, ALiftOffAfterTheTouchdownRetractsTheSpoilers) {
+  LiveAircraft& aircraft = lf_flying(20.0, -150.0);
+  aircraft.landing = true;
+  aircraft.flarePhase = 4;
+  aircraft.onGround();
+  ASSERT_TRUE(aircraft.landed);
+  ASSERT_EQ(gf_countEvent(gf_takeClientEvents(), kEvSpoilers, 16383), 1);
+  aircraft.samples.back().airborne = true;
+  aircraft.samples.back().dueTick = kMotionNow + 1000;
+  PositionSample again = gf_aloft(gf_motionSample(0.0, 4000.0, kMotionNow + 3000, 160.0), 300.0, 1500.0);
+  aircraft.addSample(again);
+  ASSERT_TRUE(aircraft.departure);
+  std::optional<std::uint32_t> spoilers;
+  for (const auto& [eventId, value] : gf_takeClientEvents()) {
+    if (eventId == kEvSpoilers) {
+      spoilers = value;
+    }
+  }
+  EXPECT_EQ(spoilers, 0U);
 }
 
 TEST_F(MotionTest, TheRolloutEndsWhenTheAircraftTurnsOffTheRunway) {

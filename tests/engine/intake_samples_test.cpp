@@ -8,6 +8,7 @@
 #include "airports/stands.h"
 #include "core/parameters.h"
 #include "engine/aircraft_records.h"
+#include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "engine/sample_pipeline.h"
 #include "engine/sim_data.h"
@@ -393,8 +394,8 @@ class IntakeStandTest : public IntakeSamples {
   LiveAircraft& parked() {
     g_stands.resize(1);
     g_stands[0].index = 1;
-    g_stands[0].heldByLive = true;
     LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {lf_at(kNorth, 0.0, 20000, 0.0, true)});
+    gf_holdStand(g_stands[0], aircraft);
     aircraft.motionState = kParkedAtStand;
     aircraft.previousMotionState = kOnGround;
     aircraft.standId = 1;

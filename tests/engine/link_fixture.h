@@ -34,7 +34,9 @@
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "ui/main_window.h"
+#ifndef _WIN32
 #include "win32_standin.h"
+#endif
 
 namespace linktest {
 

@@ -172,18 +172,46 @@ TEST_P(MotionTurn, AHundredDegreeTurnIsCurvedUnlessItLeadsBackToR) {
   // Heading 80°: the turn from T back to R (180°) is 100°.
   aircraft.heading = 80.0 * kDegToRad;
   aircraft.nextPosMain();
-  EXPECT_EQ(aircraft.curveActive(), c.curve);
+  // Without the turn's curve T stays the target; the aircraft, heading 80°
+  // off the way to T, then only gets the lead-in curve that ends at T.
   EXPECT_EQ(aircraft.samples.size(), c.curve ? 1u : 2u);
+  ASSERT_TRUE(aircraft.curveActive());
+  const PositionSample& end = c.curve ? u : t;
+  EXPECT_NEAR(aircraft.curve.p2North, (end.lat - r.lat) * kMetresPerDegreeLatitude, 0.01);
   if (c.curve) {
     EXPECT_GT(aircraft.curveTurnDeg, 45.0);
     EXPECT_LE(aircraft.curveTurnDeg, 160.0);
-    EXPECT_FALSE(aircraft.headingTurnPending);
   }
+  EXPECT_FALSE(aircraft.headingTurnPending);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MotionTurn,
                          testing::Values(TurnCase{"next-but-one at R: no curve", true, false},
                                          TurnCase{"next-but-one elsewhere: a curve", false, true}));
+
+TEST_F(MotionTest, ATaxiTurnOverFortyFiveDegreesTurnsFasterByItsSize) {
+  // Up to 45° the taxi turn rate is spread over the segment; a sharper turn
+  // speeds it up by the turn over 30° (at most threefold, from 90° on, when
+  // the due window also widens).
+  struct Case {
+    double turnDeg;
+    double factor;  // of the category's taxi turn rate; 0 = slower than it
+  };
+  for (const Case& c : {Case{30.0, 0.0}, Case{60.0, 2.0}, Case{75.0, 2.5}, Case{120.0, 3.0}}) {
+    g_liveAircraft.clear();
+    LiveAircraft& aircraft = gf_addGroundAircraft(
+        0x100001, {gf_motionSample(0.0, 0.0, kMotionNow), gf_motionSample(0.0, 300.0, kMotionNow + 6000)});
+    aircraft.headingTurnPending = true;
+    aircraft.turnAngleDeg = c.turnDeg;
+    aircraft.groundDueTick();
+    if (c.factor == 0.0) {
+      EXPECT_LT(aircraft.turnRate, aircraft.taxiTurnRate) << c.turnDeg;
+    } else {
+      EXPECT_DOUBLE_EQ(aircraft.turnRate, aircraft.taxiTurnRate * c.factor) << c.turnDeg;
+    }
+    EXPECT_EQ(aircraft.dueWindowLate >= 2000, c.turnDeg >= 90.0) << c.turnDeg;
+  }
+}
 
 TEST_F(MotionTest, ALongSlowSharpSegmentGetsAMidpoint) {
   PositionSample r = gf_motionSample(0.0, 0.0, kMotionNow);
@@ -344,16 +372,28 @@ TEST_F(MotionTest, AWaitingAircraftHoldsUntilItsHoldingTimeIsOver) {
   EXPECT_LT(held, 12300);
 }
 
-TEST_F(MotionTest, AHoldThatAFlyingAircraftWouldEraseAgainDoesNotSpin) {
-  // Motion state 2 outside on-ground mode: the hold's stop is erased at once
-  // as a stop ahead of a flying aircraft, and the hold appends it again.
+// Motion state 2 outside on-ground mode: a hold's stop would be erased at
+// once as a stop ahead of a flying aircraft, and the hold would append it
+// again on every restart of the advance, every tick. Such an aircraft does
+// not hold: in one advance it flies on with its extensions, or it ends.
+TEST_F(MotionTest, AHoldThatAFlyingAircraftWouldEraseAgainIsResolvedOnce) {
   LiveAircraft& aircraft =
       gf_addFlyingAircraft(0x100001, {gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 0.0), 500.0)});
   aircraft.motionState = kOnGround;
   aircraft.nextPosMain();
   EXPECT_EQ(aircraft.simState, kInSimulator);
-  EXPECT_TRUE(aircraft.holding);
-  EXPECT_EQ(aircraft.holdStartTick, kMotionNow);
+  EXPECT_FALSE(aircraft.holding);
+  ASSERT_EQ(aircraft.samples.size(), 1U);
+  EXPECT_FALSE(aircraft.samples.front().stop);
+  EXPECT_GT(aircraft.samples.front().dueTick, kMotionNow);  // moved on: the next advance is not due now
+
+  PositionSample standing = gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 0.0), 500.0);
+  standing.stop = true;
+  LiveAircraft& stopped = gf_addFlyingAircraft(0x100002, {standing});
+  stopped.motionState = kOnGround;
+  stopped.nextPosMain();
+  EXPECT_EQ(stopped.simState, kRemoved);
+  EXPECT_FALSE(stopped.holding);
 }
 
 TEST_F(MotionTest, AWaitingAircraftInsideAnotherGroundAircraftEndsAtOnce) {

@@ -12,6 +12,7 @@
 #include "core/random.h"
 #include "engine/aircraft_categories.h"
 #include "engine/aircraft_records.h"
+#include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "records_fixture.h"
 #include "support/log_capture.h"
@@ -280,8 +281,8 @@ TEST_F(Records, RemoveFreesTheStandAndQueuesTheObject) {
   g_stands.resize(2);
   g_stands[0].index = 1;
   g_stands[1].index = 2;
-  g_stands[1].heldByLive = true;
   LiveAircraft& aircraft = gf_addLive(gf_record(0x4840D6, 1000.0));
+  gf_holdStand(g_stands[1], aircraft);
   aircraft.simState = kInSimulator;
   aircraft.objectId = 345;
   aircraft.standId = 2;

@@ -4,6 +4,7 @@
 #include "link_fixture.h"
 
 #include <condition_variable>
+#include <map>
 #include <thread>
 
 using namespace linktest;
@@ -86,9 +87,11 @@ class Queues : public OpenLinkTest {
     return calls;
   }
 
-  static std::string createCall(const char* callsign) {
+  // Each creation has a request id of its own, counted from the link's reset.
+  static std::string createCall(const char* callsign, DWORD nthCreation) {
     return std::string("SimConnect_AICreateNonATCAircraft(\"Airbus A320 KLM\", \"") + callsign +
-           "\", 51.472300, -0.488000, 0.000000, 0.000000, 0.000000, 90.000000, 1, 0, 104)";
+           "\", 51.472300, -0.488000, 0.000000, 0.000000, 0.000000, 90.000000, 1, 0, " +
+           std::to_string(kReqCreateFirst + nthCreation) + ")";
   }
 };
 
@@ -108,6 +111,33 @@ TEST_F(Queues, NewAircraftIsCreatedIdentifiedReleasedAndFrozen) {
   EXPECT_TRUE(g_clientEventQueue.empty());
 }
 
+// The simulator may name an AI object after its livery's registration
+// instead of the tail number asked for; its reply to the creation's own
+// request id still tells which creation it was.
+TEST_F(Queues, ObjectsAreIdentifiedAlsoWhenTheSimulatorGivesThemOtherAtcIds) {
+  simstandin::setAiAtcId("Airbus A320 KLM", "PH-EXA");
+  simstandin::setAiAtcId("*", "ASXGS");
+  gf_queueCreate(lf_creation("KLM1", 0x484C01));
+  gf_queueCreate(lf_creation("KLM2", 0x484C02));
+  gf_queueCreate(lf_creation("KLM3", 0x484C03, "Boeing 737-800 KLM"));
+  frame(3);
+  requestAroundUser();
+  pump();
+  std::map<std::int32_t, std::string> identified;  // hex id → the object's ATC id
+  for (const SimEvent& event : gf_takeSimEvents()) {
+    ASSERT_EQ(event.type, LiveCreated);
+    const auto object = simstandin::object(static_cast<DWORD>(event.objectId));
+    ASSERT_TRUE(object);
+    identified[event.hexid] = object->atcId;
+  }
+  EXPECT_EQ(identified, (std::map<std::int32_t, std::string>{
+                            {0x484C01, "PH-EXA"}, {0x484C02, "PH-EXA"}, {0x484C03, "ASXGS"}}));
+  EXPECT_TRUE(g_pendingCreates.empty());
+  const std::string log = hcy::test::readFile("Log.txt");
+  EXPECT_EQ(log.find("just created, but not by"), std::string::npos);
+  EXPECT_NE(log.find("is our \"KLM3\", the simulator calls it \"ASXGS\""), std::string::npos);
+}
+
 TEST_F(Queues, FrameSendsPositionsEventsCreationsRemovalsInThatOrder) {
   const DWORD a = createdObject("KLM1", 0x484C01);
   const DWORD b = createdObject("KLM2", 0x484C02);
@@ -122,7 +152,7 @@ TEST_F(Queues, FrameSendsPositionsEventsCreationsRemovalsInThatOrder) {
   EXPECT_EQ(flushCalls(), (std::vector<std::string>{
                               "SimConnect_SetDataOnSimObject(402, " + std::to_string(a) + ", 0, 0, 64)",
                               "SimConnect_TransmitClientEvent(" + std::to_string(a) + ", 207, 1, 301, 0)",
-                              createCall("KLM3"),
+                              createCall("KLM3", 2),
                               "SimConnect_GetLastSentPacketID()",
                               "SimConnect_AIRemoveObject(" + std::to_string(b) + ", 105)",
                           }));
@@ -172,7 +202,7 @@ TEST_F(Queues, BusyLockKeepsEverythingForTheFirstFrameThatGetsIt) {
   EXPECT_EQ(flushCalls(), (std::vector<std::string>{
                               "SimConnect_SetDataOnSimObject(402, " + std::to_string(a) + ", 0, 0, 64)",
                               "SimConnect_TransmitClientEvent(" + std::to_string(a) + ", 212, 1, 301, 0)",
-                              createCall("KLM3"),
+                              createCall("KLM3", 2),
                               "SimConnect_GetLastSentPacketID()",
                               "SimConnect_AIRemoveObject(" + std::to_string(b) + ", 105)",
                           }));

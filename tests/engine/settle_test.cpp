@@ -11,6 +11,7 @@
 #include "airports/parking_state.h"
 #include "airports/stand_learning.h"
 #include "core/parameters.h"
+#include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "engine/settle.h"
 #include "engine/sim_events.h"
@@ -95,6 +96,30 @@ TEST_F(Settle, IdentifiedObjectSettlesForTwoSecondsThenIsConfigured) {
                                    P{kEvFlaps, 3072}));
 }
 
+// The model's own light state is unknown at creation: all its lights are
+// toggled twice while it settles, on the 50th and the 100th settle tick.
+TEST_F(Settle, LiveObjectTogglesItsLightsOnTheFiftiethAndHundredthSettleTick) {
+  requested(0x484C0A, false, kOnGround);
+  simstandin::setCallLog(true);
+  const auto toggles = [] {
+    const auto calls = simstandin::calls();
+    return std::count_if(calls.begin(), calls.end(),
+                         [](const auto& c) { return c.call == simstandin::Call::TransmitClientEvent; });
+  };
+  gf_pushSimEvent(lf_event(LiveCreated, 121, 0x484C0A, 0.0, 3.0));
+  drain(49);  // settle ticks 0..48
+  EXPECT_EQ(toggles(), 0);
+  drain();  // tick 49
+  EXPECT_EQ(toggles(), 1);
+  drain(49);  // ticks 50..98
+  EXPECT_EQ(toggles(), 1);
+  drain();  // tick 99
+  EXPECT_EQ(toggles(), 2);
+  drain(100);  // to the end of the settle period
+  EXPECT_EQ(toggles(), 2);
+  EXPECT_EQ(g_liveAircraft[0].simState, kInSimulator);
+}
+
 TEST_F(Settle, FirstConfigurationFollowsTheStartMode) {
   NAV_LIGHTS_WHILE_PARKED.value = false;
   LiveAircraft& parked = requested(0x484C02, false, kParkedAtStand);
@@ -165,6 +190,29 @@ TEST_F(Settle, GroundDataTouchesDownAndHoldsGroundAircraftOnTheGround) {
   EXPECT_TRUE(g_liveAircraft[0].onGroundMode);  // touchdown
   EXPECT_DOUBLE_EQ(g_liveAircraft[0].agl, 2.0);
   EXPECT_DOUBLE_EQ(g_liveAircraft[0].altitude, 130.0);
+}
+
+// While the take-off countdown runs the aircraft is still rolling: the
+// terrain height keeps its altitude on the runway, and the simulator's
+// on-ground report is no touchdown.
+TEST_F(Settle, GroundDataHoldsTheAltitudeWhileTheTakeOffCountdownRuns) {
+  LiveAircraft& aircraft = requested(0x484C08, true, kTakeOff);
+  aircraft.simState = kInSimulator;
+  aircraft.objectId = 151;
+  aircraft.staticCgFt = 10.0;
+  aircraft.onGroundMode = false;
+  aircraft.countdown = 40;
+  aircraft.altitude = 500.0;
+  gf_pushSimEvent(lf_event(GroundData, 151, 1, 120.0, 2.0));
+  drain();
+  EXPECT_FALSE(g_liveAircraft[0].onGroundMode);
+  EXPECT_DOUBLE_EQ(g_liveAircraft[0].altitude, 130.0);
+  // Counted down and airborne: the altitude is its own again.
+  g_liveAircraft[0].countdown = 1;
+  g_liveAircraft[0].altitude = 500.0;
+  gf_pushSimEvent(lf_event(GroundData, 151, 0, 120.0, 380.0));
+  drain();
+  EXPECT_DOUBLE_EQ(g_liveAircraft[0].altitude, 500.0);
 }
 
 TEST_F(Settle, RemovedObjectsAreErasedOrStartAgain) {
@@ -241,6 +289,135 @@ TEST_F(Settle, EntryOfAnObjectRemovedWhileSettlingIsDropped) {
   drain(200);
   EXPECT_TRUE(g_liveAircraft.empty());
   EXPECT_TRUE(g_lightsToggleList.empty());
+}
+
+// The simulator takes one of our objects away by itself: the record goes
+// and so does its hold on its stand.
+TEST_F(Settle, AnObjectTheSimulatorRemovesGivesItsStandBack) {
+  g_stands.assign(1, Stand{1, "B7"});
+  LiveAircraft& parked = requested(0x484C14, false, kParkedAtStand);
+  parked.simState = kInSimulator;
+  parked.objectId = 200;
+  parked.standId = 1;
+  gf_holdStand(g_stands[0], parked);
+  gf_pushSimEvent(lf_event(ObjectRemoved, 200, 0));
+  drain();
+  EXPECT_TRUE(g_liveAircraft.empty());
+  EXPECT_FALSE(g_stands[0].heldByLive);
+  g_stands.clear();
+}
+
+// Only the holder gives a stand back: a record removed by us, whose object
+// the simulator then reports removed, does not free the hold of the new
+// record of the same aircraft on the same stand.
+TEST_F(Settle, TheRemovalOfAnOldObjectLeavesTheNewRecordsHold) {
+  g_stands.assign(1, Stand{1, "B7"});
+  g_liveAircraft.reserve(2);
+  LiveAircraft& old = requested(0x484C15, false, kParkedAtStand);
+  old.simState = kInSimulator;
+  old.objectId = 210;
+  old.standId = 1;
+  gf_holdStand(g_stands[0], old);
+  old.remove();
+  ASSERT_FALSE(g_stands[0].heldByLive);
+  LiveAircraft& again = requested(0x484C15, false, kParkedAtStand);
+  again.simState = kNotCreated;
+  again.standId = 1;
+  gf_holdStand(g_stands[0], again);
+  gf_pushSimEvent(lf_event(ObjectRemoved, 210, 0));
+  drain();
+  ASSERT_EQ(g_liveAircraft.size(), 1U);
+  EXPECT_TRUE(g_stands[0].heldByLive);
+  g_stands.clear();
+  g_removeIdQueue.clear();
+}
+
+// An object removed while it settles, whose hex id the feed brings back as a
+// new record: the end of the old settle period leaves the new record alone
+// (no aircraft "in the simulator" without an object).
+TEST_F(Settle, TheSettleEndOfARemovedObjectLeavesANewRecordOfItsHexIdAlone) {
+  requested(0x484C16, true, kAirborne);
+  gf_pushSimEvent(lf_event(LiveCreated, 220, 0x484C16));
+  drain();
+  gf_pushSimEvent(lf_event(ObjectRemoved, 220, 0));
+  drain();
+  ASSERT_TRUE(g_liveAircraft.empty());
+  LiveAircraft& back = requested(0x484C16, true, kAirborne);
+  back.simState = kNotCreated;
+  drain(200);
+  EXPECT_EQ(g_liveAircraft[0].simState, kNotCreated);
+  EXPECT_EQ(g_liveAircraft[0].objectId, 0U);
+  EXPECT_TRUE(g_lightsToggleList.empty());
+  EXPECT_TRUE(queuedEvents(0).empty());
+}
+
+// A static object removed while it settles takes its record along, as a
+// live one does: the settle end finds nothing to park.
+TEST_F(Settle, AStaticObjectRemovedWhileSettlingTakesItsRecordAlong) {
+  AircraftRecord parked;
+  parked.hexId = 8;
+  parked.callsign = "STAT8*";
+  parked.simState = kCreationRequested;
+  g_staticAircraft = {parked};
+  gf_pushSimEvent(lf_event(StaticCreated, 230, 8));
+  drain();
+  gf_pushSimEvent(lf_event(ObjectRemoved, 230, 0));
+  drain(200);
+  EXPECT_TRUE(g_staticAircraft.empty());
+  EXPECT_TRUE(g_lightsToggleList.empty());
+  EXPECT_TRUE(queuedEvents(230).empty());
+}
+
+// An object of ours that no record waits for any more (its record gave up
+// waiting or is gone) is taken out of the simulator again.
+TEST_F(Settle, AnObjectNoRecordWaitsForIsRemoved) {
+  LiveAircraft& inSim = requested(0x484C17, true, kAirborne);
+  inSim.simState = kInSimulator;
+  inSim.objectId = 240;
+  gf_pushSimEvent(lf_event(LiveCreated, 241, 0x484C17));  // it has its object already
+  gf_pushSimEvent(lf_event(LiveCreated, 242, 0x484C18));  // no record
+  gf_pushSimEvent(lf_event(StaticCreated, 243, 9));       // no record
+  gf_pushSimEvent(lf_event(LiveCreated, 2, 0x484C18));    // the simulator's own id: never
+  drain();
+  EXPECT_EQ(g_liveAircraft[0].objectId, 240U);
+  EXPECT_THAT(g_removeIdQueue, testing::ElementsAre(241U, 242U, 243U));
+  EXPECT_TRUE(g_lightsToggleList.empty());
+  g_removeIdQueue.clear();
+}
+
+// The bounded wait for an object: a record whose creation went out but
+// whose object was never identified is dropped after 30 s, its stand given
+// back; until then it waits.
+TEST_F(Settle, ARecordWhoseObjectIsNeverIdentifiedIsDroppedAfterItsWait) {
+  g_stands.assign(1, Stand{1, "B7"});
+  g_liveAircraft.reserve(2);
+  LiveAircraft& lost = requested(0x484C19, false, kParkedAtStand);
+  lost.standId = 1;
+  gf_holdStand(g_stands[0], lost);
+  requested(0x484C20, true, kAirborne);  // its creation not sent yet: no wait
+  AircraftRecord placed;
+  placed.hexId = 10;
+  placed.callsign = "STAT10*";
+  placed.simState = kCreationRequested;
+  g_staticAircraft = {placed};
+  gf_noteCreationSent(0x484C19, 5000);
+  gf_noteCreationSent(10, 5000);
+  gf_endUnidentifiedCreations(5000 + kIdentifyWaitTicks);
+  EXPECT_EQ(g_liveAircraft.size(), 2U);
+  EXPECT_EQ(g_staticAircraft.size(), 1U);
+  gf_endUnidentifiedCreations(5001 + kIdentifyWaitTicks);
+  ASSERT_EQ(g_liveAircraft.size(), 1U);
+  EXPECT_EQ(g_liveAircraft[0].hexId, 0x484C20);
+  EXPECT_TRUE(g_staticAircraft.empty());
+  EXPECT_FALSE(g_stands[0].heldByLive);
+  const auto lines = linktest::gf_logLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.starts_with("===> KLM73 ") &&
+                                   line.ends_with(" not identified 30 s after its creation was sent, dropped");
+                          }),
+            1);
+  g_stands.clear();
 }
 
 }  // namespace

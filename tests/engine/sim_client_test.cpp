@@ -6,7 +6,9 @@
 #include "link_fixture.h"
 
 #include "core/exceptions.h"
+#ifndef _WIN32
 #include "win32_standin_base.h"
+#endif
 
 using namespace linktest;
 using namespace std::chrono_literals;
@@ -178,14 +180,18 @@ TEST_F(SimThread, SetsUpTheConnectionInItsExactOrder) {
   EXPECT_EQ(actual, expected);
 }
 
+#ifndef _WIN32  // the timer periods are counted by the Win32 layer
 TEST_F(SimThread, DispatchesAtOneMillisecondTimerResolutionWhileConnectedOnly) {
   ASSERT_EQ(win32_standin::openTimerPeriods(), 0);
   startConnected();
   EXPECT_EQ(win32_standin::openTimerPeriods(), 1);
   g_simConnectThread.request_stop();
   g_simConnectThread.join();
+#ifndef _WIN32
   EXPECT_EQ(win32_standin::openTimerPeriods(), 0);
+#endif
 }
+#endif
 
 TEST_F(SimThread, UserOnGroundReplyComesOncePerSimulatedSecond) {
   startConnected();
@@ -297,7 +303,9 @@ TEST_F(SimThread, StopClosesTheConnectionAndLeavesNothingOfOursInTheSimulator) {
       EXPECT_TRUE(object.removed) << object.atcId;
     }
   }
+#ifndef _WIN32
   EXPECT_EQ(win32_standin::openTimerPeriods(), 0);
+#endif
   EXPECT_TRUE(g_userAtStandRequested);  // the user's stand is recorded on the main loop
   EXPECT_TRUE(gf_exitCalls().empty());
 }
@@ -309,7 +317,9 @@ TEST_F(SimThread, WrongSimulatorEndsTheLinkButNotTheProgram) {
   g_simConnectThread.join();
   EXPECT_EQ(gf_errorText(), "71: MSFS 2024 is running ..., switch Sim or toggle the Install path checkbox of HLCR");
   EXPECT_TRUE(gf_exitCalls().empty());
+#ifndef _WIN32
   EXPECT_EQ(win32_standin::openTimerPeriods(), 0);
+#endif
   // The connection stays open while the program runs on; the restart's
   // reset closes it.
   EXPECT_EQ(simstandin::openConnections(), 1);
@@ -326,7 +336,9 @@ TEST_F(SimThread, QuitLeavesTheThreadDispatching) {
   EXPECT_TRUE(gf_exitCalls().empty());
   g_simConnectThread.request_stop();
   g_simConnectThread.join();
+#ifndef _WIN32
   EXPECT_EQ(win32_standin::openTimerPeriods(), 0);
+#endif
 }
 
 class SimClose : public LinkTest {};

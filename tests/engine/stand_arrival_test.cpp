@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "airports/airport_data.h"
+#include "airports/apf_state.h"
 #include "airports/static_parking_place.h"
 #include "airports/stand_learning.h"
 #include "airports/stand_options.h"
@@ -21,6 +22,8 @@
 #include "core/parameters.h"
 #include "core/random.h"
 #include "engine/engine_tick.h"
+#include "engine/settle.h"
+#include "engine/sim_events.h"
 #include "engine/sim_client.h"
 #include "engine/sim_data.h"
 #include "engine/sim_requests.h"
@@ -188,6 +191,136 @@ TEST_F(StandArrivalTest, ChoosingAnotherStandGivesTheFirstOneBack) {
   EXPECT_TRUE(g_stands[1].heldByLive);
 }
 
+// ---- when a stand is looked for (the gate of groundAdvance) ----------------------
+
+class StandChoiceGate : public StandArrivalTest {
+ protected:
+  void SetUp() override {
+    StandArrivalTest::SetUp();
+    g_apfLoaded = true;
+    g_engineTicks = 1000;
+  }
+  void TearDown() override {
+    g_apfLoaded = false;
+    g_engineTicks = 0;
+  }
+  // A second stand `metres` east of B7 (an overlapping variant like B7L).
+  static void variantEast(double metres) {
+    Stand variant = g_stands[0];
+    variant.index = 2;
+    variant.id = "B7L";
+    const LatLon east = gf_destinationPoint(kStand, std::numbers::pi / 2, metres / 0.3048);
+    variant.latitude = east.latitude;
+    variant.longitude = east.longitude;
+    g_stands.push_back(variant);
+  }
+  // Each pass reaches the front sample at its due tick and advances; true
+  // once the aircraft is parked. The stand index after each pass goes into
+  // `stands`.
+  static bool advanceUntilParked(LiveAircraft& aircraft, int passes, std::vector<std::int32_t>& stands) {
+    for (int pass = 0; pass < passes && aircraft.motionState != kParkedAtStand; ++pass) {
+      const PositionSample& front = aircraft.samples.front();
+      g_engineTicks = std::max(g_engineTicks.load(), front.dueTick);
+      aircraft.lat = front.lat;
+      aircraft.lon = front.lon;
+      aircraft.nextPosMain();
+      stands.push_back(aircraft.standId);
+    }
+    return aircraft.motionState == kParkedAtStand;
+  }
+};
+
+// With an overlapping stand 8 m off, the arriving aircraft keeps the stand it
+// chose at its stop and parks there; it no longer searches again on its
+// final leg (motion state 5) from the stand itself.
+TEST_F(StandChoiceGate, AnArrivalKeepsItsStandBesideAnOverlappingOneAndParks) {
+  variantEast(8.0);
+  LiveAircraft& aircraft = taxiing("KLM1", 6.0);
+  std::vector<std::int32_t> stands;
+  EXPECT_TRUE(advanceUntilParked(aircraft, 12, stands));
+  ASSERT_FALSE(stands.empty());
+  for (const std::int32_t stand : stands) {
+    EXPECT_EQ(stand, 1);
+  }
+  EXPECT_EQ(aircraft.standId, 1);
+  EXPECT_TRUE(g_stands[0].heldByLive);
+  EXPECT_FALSE(g_stands[1].heldByLive);
+  EXPECT_FALSE(g_stands[1].radiusChanged);
+}
+
+// A departing aircraft taxiing slowly past a free stand goes on: no stop
+// ends its queue, so no stand is looked for.
+TEST_F(StandChoiceGate, ATaxiPastAFreeStandWithoutAStopSearchesNoStand) {
+  LiveAircraft& aircraft = taxiing("KLM1", 10.0);
+  aircraft.previousMotionState = kTaxiOut;
+  aircraft.departure = true;
+  PositionSample& front = aircraft.samples.front();
+  front.stop = false;
+  front.groundSpeed = 4.0;
+  // 12 m further east, 16 m from the stand: slow, and no stop.
+  PositionSample next = lf_stopAt(gf_destinationPoint(lf_south(10.0), std::numbers::pi / 2, 12.0 / 0.3048), 1300);
+  next.stop = false;
+  next.groundSpeed = 4.0;
+  aircraft.samples.push_back(next);
+  aircraft.nextPosMain();
+  EXPECT_EQ(aircraft.motionState, kOnGround);
+  EXPECT_EQ(aircraft.standId, 0);
+  EXPECT_FALSE(g_stands[0].heldByLive);
+}
+
+// The final leg into a stand 1 m away keeps its 100 ticks through the due
+// tick of the advance that chose it.
+TEST_F(StandChoiceGate, TheShortestFinalLegKeepsItsHundredTicksThroughTheAdvance) {
+  LiveAircraft& aircraft = taxiing("KLM1", 1.0);
+  aircraft.nextPosMain();
+  ASSERT_EQ(aircraft.motionState, kTaxiToStand);
+  ASSERT_GE(aircraft.samples.size(), 2U);
+  EXPECT_FALSE(aircraft.samples.front().stop);
+  EXPECT_GE(aircraft.samples.front().dueTick, g_engineTicks.load() + 100);
+}
+
+// ---- one holder per stand -----------------------------------------------------------
+
+// A static aircraft whose creation was already sent when an arrival claimed
+// its stand is removed after it settles; the arrival's hold stays, so no
+// second aircraft is sent to the stand.
+TEST_F(StandArrivalTest, AStaticRemovedAfterItSettlesLeavesTheArrivalsHold) {
+  AircraftRecord parked;
+  parked.hexId = 7;
+  parked.callsign = "STAT7*";
+  parked.registration = "PHXXX";
+  parked.standId = 1;
+  parked.simState = kCreationRequested;
+  g_staticAircraft.assign(1, parked);
+  g_liveAircraft.reserve(2);
+  LiveAircraft& arriving = taxiing("KLM1", 5.0);
+  ASSERT_TRUE(arriving.chooseArrivalStand(false));
+  ASSERT_TRUE(g_staticAircraft[0].settleRemoveFlag);  // sent already: it goes once it settles
+
+  SimEvent identified;
+  identified.type = StaticCreated;
+  identified.objectId = 180;
+  identified.hexid = 7;
+  gf_pushSimEvent(identified);
+  for (int i = 0; i <= 200; ++i) {
+    gf_drainSimEvents();
+  }
+  ASSERT_EQ(g_staticAircraft[0].simState, kRemoved);
+  EXPECT_TRUE(g_stands[0].heldByLive);
+  EXPECT_FALSE(taxiing("KLM2", 5.0).chooseArrivalStand(false));
+
+  // Another live aircraft's record on that stand frees nothing either; the
+  // holder does.
+  LiveAircraft& other = g_liveAircraft[1];
+  other.standId = 1;
+  other.remove();
+  EXPECT_TRUE(g_stands[0].heldByLive);
+  g_liveAircraft[0].remove();
+  EXPECT_FALSE(g_stands[0].heldByLive);
+  g_lightsToggleList.clear();
+  g_removeIdQueue.clear();
+}
+
 // ---- arrival ---------------------------------------------------------------------
 
 TEST_F(StandArrivalTest, ArrivalWithinTwoMetresParksTheAircraft) {
@@ -236,11 +369,14 @@ TEST_F(StandArrivalTest, CargoAircraftMarksAPassengerStandOnce) {
     LiveAircraft& freighter = taxiing(callsign, 5.0);
     freighter.cargo = true;
     ASSERT_TRUE(freighter.chooseArrivalStand(false));
+    const bool first = std::string(callsign) == "FDX1";
+    // The chosen stand's kind comes with it: passenger for the first, cargo
+    // once the first has marked it.
+    EXPECT_EQ(freighter.cargoStand, !first) << callsign;
     freighter.lat = kStand.latitude;
     freighter.lon = kStand.longitude;
     g_clientEventQueue.clear();
     const auto lines = hcy::test::loggedLines([&] { freighter.arriveAtStand(); });
-    const bool first = std::string(callsign) == "FDX1";
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.find("cargo attribute") != std::string::npos; }),
               first ? 1 : 0)

@@ -39,7 +39,7 @@ class UserStand : public LinkTest {
     hcy::test::writeFile(g_myParkAirportsPath, "EDDF\nEHAM\n");
   }
 
-  static std::string parkAirportsFile() { return hcy::test::readFile(g_myParkAirportsPath); }
+  static std::string parkAirportsFile() { return hcy::test::readTextFile(g_myParkAirportsPath); }
 };
 
 TEST_F(UserStand, StandUnderTheUserIsShownOnlyWhileOnTheGroundAtIt) {

@@ -16,12 +16,12 @@
 
 namespace {
 
-using hcy::standin::gf_liveEntry;
-using hcy::standin::gf_parkedData;
-using hcy::standin::gf_parkedTrafficReply;
+using hcy::test::rt::gf_liveEntry;
+using hcy::test::rt::gf_parkedData;
+using hcy::test::rt::gf_parkedTrafficReply;
 using hcy::standin::gf_statusReply;
-using hcy::standin::LiveAircraft;
-using hcy::standin::ParkedAircraft;
+using hcy::test::rt::LiveAircraft;
+using hcy::test::rt::ParkedAircraft;
 using hcy::standin::Route;
 using hcy::test::jsonReply;
 using testing::ElementsAre;

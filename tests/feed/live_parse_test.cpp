@@ -12,16 +12,16 @@
 #include "core/parameters.h"
 #include "engine/sim_events.h"
 #include "feed/rt_client.h"
-#include "standin/service_replies.h"
+#include "support/rt_replies.h"
 #include "support/temp_folder.h"
 #include "ui/main_window.h"
 
 namespace {
 
-using hcy::standin::gf_liveEntry;
-using hcy::standin::json;
-using hcy::standin::LiveAircraft;
-namespace live = hcy::standin::live;
+using hcy::test::rt::gf_liveEntry;
+using hcy::test::rt::json;
+using hcy::test::rt::LiveAircraft;
+namespace live = hcy::test::rt::live;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -61,7 +61,7 @@ class LiveParseTest : public hcy::test::InTempFolder {
     g_parkAirport = Airport{"EHAM", "AMS", latitude, longitude, elevation};
   }
 
-  static std::string logText() { return hcy::test::readFile("Log.txt"); }
+  static std::string logText() { return hcy::test::readTextFile("Log.txt"); }
 
   TrafficClient client;
 };
@@ -92,10 +92,10 @@ TEST_F(LiveParseTest, AirlinerIsReadElementByElement) {
   EXPECT_TRUE(record->adsbHeading);
   EXPECT_NEAR(record->bank, -12.0 * kDeg, 1e-12);
   EXPECT_TRUE(record->hasBank);
-  EXPECT_DOUBLE_EQ(record->timestamp, 1700000000.0);
+  EXPECT_DOUBLE_EQ(record->timestamp, 1700000000.25);
   EXPECT_EQ(record->dueTick, 0);
   EXPECT_FALSE(record->stop);
-  EXPECT_DOUBLE_EQ(g_replayTime.load(), 1700000000.0);
+  EXPECT_DOUBLE_EQ(g_replayTime.load(), 1700000000.25);
 }
 
 struct Rejection {
@@ -106,7 +106,8 @@ struct Rejection {
 TEST_F(LiveParseTest, EntriesThatAreNoShowableAircraftAreRejected) {
   const std::vector<Rejection> cases = {
       {"empty category", [](json& e) { e[live::category] = ""; }},
-      {"missing category", [](json& e) { hcy::standin::gf_shorten(e, 28); }},
+      {"missing category", [](json& e) { e.erase(e.begin() + live::category, e.end()); }},
+      {"category the text null", [](json& e) { e[live::category] = nullptr; }},
       {"category B2", [](json& e) { e[live::category] = "B2"; }},
       {"category C1", [](json& e) { e[live::category] = "C1"; }},
       {"type ZZZZ", [](json& e) { e[live::type] = "ZZZZ"; }},
@@ -116,11 +117,11 @@ TEST_F(LiveParseTest, EntriesThatAreNoShowableAircraftAreRejected) {
       {"balloon type", [](json& e) { e[live::type] = "BALL"; }},
       {"no registration, mark F", [](json& e) {
          e[live::registration] = "null";
-         e[live::mark] = "F";
+         e[live::provider] = "F";
        }},
       {"registration too long, mark F", [](json& e) {
          e[live::registration] = "ABCDEFGHIJKLM";
-         e[live::mark] = "F";
+         e[live::provider] = "F";
        }},
       {"out of range", [](json& e) { e[live::latitude] = 53.2; }},
       {"hex id 10000", [](json& e) { e[live::hexId] = "2710"; }},
@@ -135,10 +136,10 @@ TEST_F(LiveParseTest, EntriesThatAreNoShowableAircraftAreRejected) {
        }},
       {"callsign only, mark F", [](json& e) {
          e[live::registration] = "";
-         e[live::mark] = "F";
+         e[live::provider] = "F";
        }},
       {"on the ground without park airport", [](json& e) { e[live::groundSpeed] = 20; }},
-      {"ground speed as text reads 0: on the ground", [](json& e) { hcy::standin::gf_numberAsText(e, live::groundSpeed); }},
+      {"ground speed as text reads 0: on the ground", [](json& e) { e[live::groundSpeed] = "180"; }},
   };
   for (const Rejection& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,7 +217,7 @@ TEST_F(LiveParseTest, CallsignAndRegistrationRules) {
     json e = entry();
     e[live::registration] = c.registration;
     e[live::callsign] = c.callsign;
-    e[live::mark] = c.mark;
+    e[live::provider] = c.mark;
     const auto record = parse(e);
     ASSERT_EQ(record.has_value(), c.accepted);
     EXPECT_EQ(record->registration, c.storedRegistration);
@@ -230,12 +231,21 @@ TEST_F(LiveParseTest, ReplayTimeFollowsEveryEntryAlsoRejectedOnes) {
   EXPECT_FALSE(parse(rejected));
   EXPECT_DOUBLE_EQ(g_replayTime.load(), 1700000123.5);
 
-  json integerTime = entry();
-  integerTime[live::timestamp] = 1700000200;  // an integer counts as absent
-  const auto record = parse(integerTime);
-  ASSERT_TRUE(record);
-  EXPECT_EQ(record->timestamp, 0.0);
-  EXPECT_EQ(g_replayTime.load(), 0.0);
+  // Providers T and F report whole seconds as JSON integers.
+  for (const LiveAircraft& aircraft : {hcy::test::rt::gf_flarmAircraft(), hcy::test::rt::gf_providerFAircraft()}) {
+    SCOPED_TRACE(aircraft.provider);
+    const auto record = parse(gf_liveEntry(aircraft));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->timestamp, 1700000000.0);
+    EXPECT_EQ(g_replayTime.load(), 1700000000.0);
+  }
+  for (const json& time : {json(nullptr), json("1700000300"), json(true)}) {
+    SCOPED_TRACE(time.dump());
+    json e = entry();
+    e[live::timestamp] = time;
+    ASSERT_TRUE(parse(e));
+    EXPECT_EQ(g_replayTime.load(), 0.0);
+  }
 }
 
 TEST_F(LiveParseTest, AdsbHeadingTrackAndBank) {
@@ -261,16 +271,26 @@ TEST_F(LiveParseTest, AdsbHeadingTrackAndBank) {
          e[live::heading] = -5.0;
          e[live::track] = 0;
        }, false, 0.0, 0.0, false},
-      {"other source", [](json& e) {
-         e[live::source] = "mlat";
+      {"MLAT", [](json& e) {
+         e[live::source] = "X_mlat";
          e[live::track] = "n/a";
        }, false, 0.0, 0.0, false},
+      {"FLARM", [](json& e) { e[live::source] = "T_flarm"; }, false, 0.0, 240.0, false},
+      {"ADS-B of provider F", [](json& e) { e[live::source] = "F_adsb_icao"; }, true, 241.0 * kDeg, 240.0, false},
+      {"bare ADS-B kind", [](json& e) { e[live::source] = "adsb_icao"; }, true, 241.0 * kDeg, 240.0, false},
+      {"no provider tag: lower case", [](json& e) { e[live::source] = "x_adsb_icao"; }, false, 0.0, 240.0, false},
+      {"ADS-B of another kind", [](json& e) { e[live::source] = "X_adsb_icao_nt"; }, false, 0.0, 240.0, false},
+      {"heading null", [](json& e) {
+         e[live::heading] = nullptr;
+         e[live::track] = 90;
+       }, true, 2.0 * std::numbers::pi, 90.0, false},
       {"track from heading when not a number", [](json& e) {
          e[live::heading] = 90.0;
          e[live::track] = nullptr;
        }, true, 90.0 * kDeg, 90.0, false},
       {"roll -1 is no bank", [](json& e) { e[live::roll] = -1; }, true, 241.0 * kDeg, 240.0, false},
-      {"roll -20 banks right", [](json& e) { e[live::roll] = -20.0; }, true, 241.0 * kDeg, 240.0, true},
+      {"roll null is no bank", [](json& e) { e[live::roll] = nullptr; }, true, 241.0 * kDeg, 240.0, false},
+      {"roll -20 banks left", [](json& e) { e[live::roll] = -20.0; }, true, 241.0 * kDeg, 240.0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,29 +304,46 @@ TEST_F(LiveParseTest, AdsbHeadingTrackAndBank) {
     EXPECT_NEAR(record->track, c.track, 1e-9);
     EXPECT_EQ(record->hasBank, c.hasBank);
   }
+  // RealTraffic gives a left bank as a negative roll; the simulator counts a
+  // left bank positive.
+  json left = entry();
+  left[live::roll] = -20.0;
+  EXPECT_NEAR(parse(left)->bank, 20.0 * kDeg, 1e-12);
   json right = entry();
-  right[live::roll] = -20.0;
-  EXPECT_NEAR(parse(right)->bank, 20.0 * kDeg, 1e-12);
+  right[live::roll] = 15.0;
+  EXPECT_NEAR(parse(right)->bank, -15.0 * kDeg, 1e-12);
 }
 
-TEST_F(LiveParseTest, MissingTrueAirspeedTakesTheDefaultOfItsHeight) {
+// Most light-aircraft and MLAT reports carry no true airspeed (JSON null):
+// the ground speed stands in for it (still air); without a ground speed, a
+// typical airspeed for the height.
+TEST_F(LiveParseTest, MissingTrueAirspeedFallsBackOnTheGroundSpeed) {
+  setParkAirport(52.3105, 4.7683, -11.0f);  // ground traffic is shown too
   struct Case {
-    double altitude;
+    const char* name;
+    json groundSpeed;
     json trueAirspeed;
     double expected;
   };
   const std::vector<Case> cases = {
-      {6000.0, nullptr, 250.0}, {6000.0, -1, 250.0},  {6000.0, 0, 0.0},       {1500.0, "fast", 180.0},
-      {2000.0, nullptr, 180.0}, {4000.0, nullptr, 220.0}, {15000.0, nullptr, 350.0}, {36000.0, nullptr, 430.0},
+      {"none", 150.0, nullptr, 150.0},
+      {"-1 for none", 150, -1, 150.0},
+      {"a text", 95.5, "fast", 95.5},
+      {"0 is a value", 150.0, 0, 0.0},
+      {"reported", 150.0, 172.0, 172.0},
+      {"none, taxiing", 12.0, nullptr, 12.0},
+      {"none, no ground speed either: on the ground, 0 ft", nullptr, nullptr, 180.0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.altitude);
-    json e = entry([&c](LiveAircraft& a) { a.altitude = c.altitude; });
-    e[live::trueAirspeed] = c.trueAirspeed;
+    SCOPED_TRACE(c.name);
+    json e = entry([&c](LiveAircraft& a) { a.trueAirspeed = c.trueAirspeed; });
+    e[live::groundSpeed] = c.groundSpeed;
     const auto record = parse(e);
     ASSERT_TRUE(record);
     EXPECT_DOUBLE_EQ(record->trueAirspeed, c.expected);
   }
+  // A real MLAT report.
+  EXPECT_DOUBLE_EQ(parse(gf_liveEntry(hcy::test::rt::gf_mlatAircraft()))->trueAirspeed, 180.0);
 }
 
 TEST_F(LiveParseTest, AltitudeIsCorrectedForQnh) {

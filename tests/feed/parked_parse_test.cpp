@@ -11,15 +11,16 @@
 #include "feed/parked_cleanup.h"
 #include "feed/rt_client.h"
 #include "liveries/aircraft_dbase.h"
-#include "standin/service_replies.h"
+#include "support/rt_replies.h"
+#include "support/rt_replies.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-using hcy::standin::gf_parkedEntry;
-using hcy::standin::json;
-using hcy::standin::ParkedAircraft;
-namespace parked = hcy::standin::parked;
+using hcy::test::rt::gf_parkedEntry;
+using hcy::test::rt::json;
+using hcy::test::rt::ParkedAircraft;
+namespace parked = hcy::test::rt::parked;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -60,7 +61,7 @@ class ParkedParseTest : public hcy::test::InTempFolder {
     return gf_parkedEntry(aircraft);
   }
 
-  static std::string logText() { return hcy::test::readFile("Log.txt"); }
+  static std::string logText() { return hcy::test::readTextFile("Log.txt"); }
 
   TrafficClient client;
 };
@@ -71,7 +72,7 @@ TEST_F(ParkedParseTest, ParkedAircraftIsReadWithTheRegistrationTable) {
   EXPECT_EQ(record->hexId, 0x4840d6u);
   EXPECT_DOUBLE_EQ(record->latitude, 52.3086);
   EXPECT_DOUBLE_EQ(record->longitude, 4.7639);
-  EXPECT_EQ(record->stand, "D7");
+  EXPECT_EQ(record->stand, "EHAM_D7");
   EXPECT_EQ(record->icaoType, "B77W");
   EXPECT_EQ(record->registration, "PH-BVA");
   EXPECT_EQ(record->airline, "KLM");
@@ -92,9 +93,15 @@ TEST_F(ParkedParseTest, SightingTimeGivesTheHalfHourSlot) {
   textTime[parked::seen] = "1700000000";
   EXPECT_FALSE(parse(textTime));
   json noTime = entry();
-  hcy::standin::gf_shorten(noTime, 5);
+  noTime.erase(noTime.begin() + parked::seen, noTime.end());
   EXPECT_FALSE(parse(noTime));
   EXPECT_THAT(logText(), HasSubstr("exception in processLine: [json.exception.type_error"));
+
+  // The JSON library would read a boolean as 0 or 1 seconds.
+  json booleanTime = entry();
+  booleanTime[parked::seen] = true;
+  EXPECT_FALSE(parse(booleanTime));
+  EXPECT_THAT(logText(), HasSubstr("exception in processLine: [json.exception.type_error.302] type must be number, but is boolean"));
 }
 
 TEST_F(ParkedParseTest, CallsignsAreCleaned) {
@@ -213,10 +220,18 @@ TEST_F(ParkedParseTest, CategoriesFollowTheirSettings) {
   EXPECT_TRUE(parse(ofType("B763")));
 }
 
+// The service names stands "ICAO_stand"; the reserved stand is the
+// airport's own name.
 TEST_F(ParkedParseTest, TheUsersReservedStandStaysFree) {
   g_reservedStand = "D7";
-  EXPECT_FALSE(parse(entry()));
-  EXPECT_TRUE(parse(entry([](ParkedAircraft& a) { a.stand = "D8"; })));
+  EXPECT_FALSE(parse(entry()));  // "EHAM_D7"
+  EXPECT_FALSE(parse(entry([](ParkedAircraft& a) { a.stand = "D7"; })));
+  EXPECT_TRUE(parse(entry([](ParkedAircraft& a) { a.stand = "EHAM_D8"; })));
+  EXPECT_TRUE(parse(entry([](ParkedAircraft& a) { a.stand = "EHAM_D7L"; })));
+  g_reservedStand = "V_2";  // an underscore of the stand's own
+  EXPECT_FALSE(parse(entry([](ParkedAircraft& a) { a.stand = "V_2"; })));
+  EXPECT_FALSE(parse(entry([](ParkedAircraft& a) { a.stand = "EHAM_V_2"; })));
+  g_reservedStand.clear();
   // A report without a stand name still equals the empty name of the stand
   // under the user aircraft (none here) and is skipped.
   EXPECT_FALSE(parse(entry([](ParkedAircraft& a) { a.stand = ""; })));

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "feed/service_key.h"
 #include "standin/service_replies.h"
+#include "support/rt_replies.h"
 #include "standin/service_standin.h"
 #include "support/temp_folder.h"
 
@@ -44,7 +45,7 @@ class ServiceTest : public InTempFolder {
     hcy::setTimeScale(1.0);
   }
 
-  static std::string logText() { return readFile("Log.txt"); }
+  static std::string logText() { return readTextFile("Log.txt"); }
 
   standin::ServiceStandin server;
 };

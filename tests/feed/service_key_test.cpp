@@ -29,7 +29,7 @@ class ServiceKeyTest : public hcy::test::InTempFolder {
  protected:
   void SetUp() override {
     roaming_ = folder() / "roaming";
-    setenv("HLCR_APPDATA", roaming_.c_str(), 1);
+    setenv("HLCR_APPDATA", roaming_.string().c_str(), 1);
     gf_openLog();
     g_rtLicenseKey.clear();
   }
@@ -37,7 +37,7 @@ class ServiceKeyTest : public hcy::test::InTempFolder {
 
   fs::path appFile() const { return roaming_ / "InsideSystems" / "RealTraffic.lic"; }
 
-  static std::string logText() { return hcy::test::readFile("Log.txt"); }
+  static std::string logText() { return hcy::test::readTextFile("Log.txt"); }
 
  private:
   fs::path roaming_;
@@ -177,6 +177,17 @@ TEST(HideServiceKey, EveryOccurrenceIsMasked) {
   EXPECT_EQ(gf_hideServiceKey("aK3yK3y b K3"), "a****** b K3");
   g_rtLicenseKey.clear();
   EXPECT_EQ(gf_hideServiceKey("aK3y"), "aK3y");
+}
+
+TEST_F(ServiceKeyTest, OnlyARealKeyIsMasked) {
+  // A key file without a "License" text gives the key "?", which goes to
+  // the service to be refused; the replies logged meanwhile keep their '?'.
+  hcy::test::writeFile(gf_workingLicensePath(), R"({"Name":"no key here"})");
+  EXPECT_EQ(gf_findRtLicense(), "?");
+  EXPECT_EQ(gf_hideServiceKey("what? why?"), "what? why?");
+  g_rtLicenseKey = kLicensePlaceholder;
+  EXPECT_EQ(gf_hideServiceKey("please fill in your license here"), "please fill in your license here");
+  g_rtLicenseKey.clear();
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <ostream>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,15 +23,15 @@
 
 namespace {
 
-using hcy::standin::gf_bufferedTrafficReply;
-using hcy::standin::gf_liveData;
-using hcy::standin::gf_parkedData;
-using hcy::standin::gf_parkedTrafficReply;
+using hcy::test::rt::gf_bufferedTrafficReply;
+using hcy::test::rt::gf_liveData;
+using hcy::test::rt::gf_parkedData;
+using hcy::test::rt::gf_parkedTrafficReply;
 using hcy::standin::gf_statusReply;
-using hcy::standin::gf_trafficReply;
+using hcy::test::rt::gf_trafficReply;
 using hcy::standin::json;
-using hcy::standin::LiveAircraft;
-using hcy::standin::ParkedAircraft;
+using hcy::test::rt::LiveAircraft;
+using hcy::test::rt::ParkedAircraft;
 using hcy::standin::Route;
 using hcy::test::jsonReply;
 using hcy::test::textReply;
@@ -117,6 +120,40 @@ TEST_F(TrafficRequestTest, BufferedHistoryIsHandedOverOldestFirstWithItsAges) {
   EXPECT_EQ(requests[0].body,
             "GUID=g-9&top=52.44&bottom=52.17&left=4.54&right=4.98&querytype=locationtraffic&toffset=0"
             "&buffercount=5&buffertime=6");
+}
+
+// Providers T and F send whole-second times as JSON integers, and in the
+// service's key order such an entry can be the last one: its time is the
+// report's, so each snapshot adds a sample and the replayed time is real.
+TEST_F(TrafficRequestTest, IntegerReportTimesGiveOneSamplePerSnapshot) {
+  std::vector<json> buffers;
+  for (int k = 0; k < 5; ++k) {
+    LiveAircraft flarm = hcy::test::rt::gf_flarmAircraft(aircraft("fff001", "PHABC"));
+    flarm.timestamp = 1700000030 - 6 * k;  // buffer_0 is the newest
+    flarm.latitude += 0.001 * (4 - k);
+    LiveAircraft adsb = aircraft("484506", "KLM1", 1700000030.5 - 6 * k);
+    adsb.latitude += 0.002 * (4 - k);
+    buffers.push_back(gf_liveData({adsb, flarm}));
+  }
+  server.queueReply(Route::BufferedTraffic, jsonReply(gf_bufferedTrafficReply(buffers)));
+  int status = 0;
+  EXPECT_TRUE(g_trafficClient.bufferTraffic(status));
+  ASSERT_EQ(g_liveAircraft.size(), 2u);
+  for (const ::LiveAircraft& built : g_liveAircraft) {
+    SCOPED_TRACE(built.callsign);
+    EXPECT_EQ(built.samples.size(), 5u);
+    // The ADS-B report of provider X ("X_adsb_icao") brings its true
+    // heading to the engine; FLARM reports carry none.
+    const bool adsb = built.callsign == "KLM1";
+    for (const PositionSample& sample : built.samples) {
+      EXPECT_EQ(sample.headingValid, adsb);
+      EXPECT_EQ(sample.adsbHeading, adsb);
+      if (adsb) {
+        EXPECT_NEAR(sample.heading, 241.0 * std::numbers::pi / 180.0, 1e-9);
+      }
+    }
+  }
+  EXPECT_EQ(g_replayTime.load(), 1700000030.0);  // the integer-time entry came last
 }
 
 // A missing or empty buffer counts: the ones after it keep their ages.
@@ -274,6 +311,33 @@ TEST_F(TrafficRequestTest, StopDuringThePauseAfterTheHistoryEndsAtOnce) {
   EXPECT_EQ(g_trafficClient.replayTime.load(), 0.0);
 }
 
+// The exit sets `stop` and then waits for the reader: a request the service
+// holds must end then, not at its transfer bound, and quietly. Meanwhile the
+// client counts it as under way, so that nothing resets the client under it.
+TEST_F(TrafficRequestTest, StopEndsARequestTheServiceHolds) {
+  g_rtTransferTimeoutMs = 20000;
+  server.queueReply(Route::LocationTraffic, hcy::test::stallReply());
+  int status = 0;
+  std::atomic<bool> ended{false};
+  std::thread request([&] {
+    g_trafficClient.locationRequest(status);
+    ended = true;
+  });
+  ASSERT_TRUE(server.waitForRequests(Route::LocationTraffic, 1, 5s));
+  EXPECT_TRUE(g_trafficClient.transferRunning());
+  const auto stopped = std::chrono::steady_clock::now();
+  g_trafficClient.stop = true;
+  while (!ended.load() && std::chrono::steady_clock::now() - stopped < 15s) {
+    std::this_thread::sleep_for(5ms);
+  }
+  const auto took = std::chrono::steady_clock::now() - stopped;
+  request.join();
+  g_trafficClient.stop = false;
+  EXPECT_LT(took, 3s) << "the request ran on to its bound";
+  EXPECT_FALSE(g_trafficClient.transferRunning());
+  EXPECT_THAT(logText(), Not(HasSubstr("curl traffic code_t")));
+}
+
 class ParkedRequestTest : public TrafficRequestTest {
  protected:
   void SetUp() override {
@@ -297,7 +361,7 @@ TEST_F(ParkedRequestTest, ParkedReplyFillsTheParkedRecords) {
   int status = 0;
   EXPECT_TRUE(g_trafficClient.requestParkedTraffic(status));
   ASSERT_EQ(g_trafficClient.parkedRecords.size(), 2u);
-  EXPECT_EQ(g_trafficClient.parkedRecords[0].stand, "D7");
+  EXPECT_EQ(g_trafficClient.parkedRecords[0].stand, "EHAM_D7");
   EXPECT_EQ(g_trafficClient.parkedRecords[1].hexId, 0x4840d7u);
   EXPECT_EQ(g_trafficClient.parkedCurl, nullptr);
   EXPECT_EQ(server.requests(Route::ParkedTraffic).at(0).body,

@@ -15,9 +15,11 @@
 
 namespace {
 
-using hcy::standin::gf_nearestMetarReply;
+using hcy::test::rt::gf_nearestMetarListReply;
+using hcy::test::rt::gf_nearestMetarReply;
+using hcy::test::rt::gf_placeholderWeatherReply;
 using hcy::standin::gf_statusReply;
-using hcy::standin::gf_weatherReply;
+using hcy::test::rt::gf_weatherReply;
 using hcy::standin::json;
 using hcy::standin::Route;
 using hcy::test::jsonReply;
@@ -141,6 +143,42 @@ TEST_F(WeatherTest, StandardQnhIsPublishedEveryTimeOthersOnlyWhenTheyChange) {
   }
 }
 
+// For a time or place without weather data the service names the station
+// "UNKN" with the standard QNH: no measurement, so the last real QNH stays.
+TEST_F(WeatherTest, PlaceholderWeatherPublishesNothingAndKeepsTheLastQnh) {
+  int status = 0;
+  clearPublished();
+  weather(gf_weatherReply(1009), status);
+  ASSERT_EQ(published(), 1009);
+  newLog();
+  g_mainWindow.weatherReaderState = 2;
+  json olderReply = gf_placeholderWeatherReply(3);
+  olderReply.erase("wrrl");  // older replies carry none
+  for (const json& reply : {gf_placeholderWeatherReply(3), olderReply}) {
+    EXPECT_TRUE(weather(reply, status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(g_mainWindow.qnh, 1009);
+    EXPECT_EQ(g_trafficClient.qnh.load(), 1009);
+    EXPECT_EQ(g_engineQnh.load(), 1009);
+    EXPECT_EQ(g_weatherClient.qnh, 1009);
+    EXPECT_EQ(g_mainWindow.weatherReaderState, 2);
+  }
+  EXPECT_EQ(g_weatherClient.wrrl, 2000);
+  // Said once, not on every cycle; an error line it is not.
+  const std::string log = newLog();
+  EXPECT_THAT(log, HasSubstr("no weather data here and now (station UNKN), QNH 1009 kept"));
+  EXPECT_EQ(log.find("UNKN"), log.rfind("UNKN"));
+  EXPECT_THAT(log, Not(HasSubstr("===>")));
+
+  // A METAR-only placeholder counts too; real data again publishes.
+  json metarOnly = gf_weatherReply(1013);
+  metarOnly["data"]["METAR"] = "UNKN 000000";
+  weather(metarOnly, status);
+  EXPECT_EQ(g_mainWindow.qnh, 1009);
+  weather(gf_weatherReply(1021), status);
+  EXPECT_EQ(g_mainWindow.qnh, 1021);
+}
+
 TEST_F(WeatherTest, MissingQnhOrDataPublishesNothingAndMissingPacingFallsBack) {
   json noQnh = gf_weatherReply(1009);
   noQnh["data"].erase("QNH");
@@ -250,7 +288,9 @@ TEST_F(WeatherTest, BrokenRepliesAreLoggedAndTheLoopGoesOn) {
   EXPECT_EQ(g_weatherClient.curl, nullptr);  // released on every way out
 }
 
-TEST_F(WeatherTest, NearestMetarTakesTheFirstStation) {
+// Without "maxcount" (as the client asks) the service sends the nearest
+// station alone, as one object; with it, a list, nearest first.
+TEST_F(WeatherTest, NearestMetarReadsTheStationInBothShapes) {
   struct Case {
     std::string name;
     json reply;
@@ -258,23 +298,23 @@ TEST_F(WeatherTest, NearestMetarTakesTheFirstStation) {
     std::string airport;  // after the call; it was "OLD" before
     int status;
   };
-  json notArray = gf_nearestMetarReply({"EHAM"});
-  notArray["data"] = {{"ICAO", "EHAM"}};
-  json firstNoObject = gf_nearestMetarReply({});
-  firstNoObject["data"] = json::array({"EHAM"});
-  json icaoNumber = gf_nearestMetarReply({});
-  icaoNumber["data"] = json::array({json{{"ICAO", 42}}});
-  json firstEmpty = gf_nearestMetarReply({});
-  firstEmpty["data"] = json::array({json::object(), json{{"ICAO", "EGLL"}}});
-  json noStatus = gf_nearestMetarReply({"EHAM"});
+  auto withData = [](json data) {
+    json reply = gf_nearestMetarReply("EHAM");
+    reply["data"] = std::move(data);
+    return reply;
+  };
+  json noStatus = gf_nearestMetarReply("EHAM");
   noStatus.erase("status");
   const std::vector<Case> cases = {
-      {"stations", gf_nearestMetarReply({"EHAM", "EHKD"}), true, "EHAM", 0},
-      {"empty list", gf_nearestMetarReply({}), false, "", 0},
-      {"ICAO not a text", icaoNumber, false, "", 0},
-      {"first station empty", firstEmpty, false, "", 0},
-      {"data no array", notArray, false, "OLD", 0},
-      {"first station no object", firstNoObject, false, "OLD", 0},
+      {"one station object", gf_nearestMetarReply("EHAM"), true, "EHAM", 0},
+      {"list of stations", gf_nearestMetarListReply({"EHKD", "EHAM"}), true, "EHKD", 0},
+      {"empty list", gf_nearestMetarListReply({}), false, "", 0},
+      {"empty object", withData(json::object()), false, "", 0},
+      {"ICAO not a text", withData(json::array({json{{"ICAO", 42}}})), false, "", 0},
+      {"object without ICAO", withData(json{{"METAR", "EHAM 141520Z"}}), false, "", 0},
+      {"first station empty", withData(json::array({json::object(), json{{"ICAO", "EGLL"}}})), false, "", 0},
+      {"data a text", withData("EHAM"), false, "OLD", 0},
+      {"first station no object", withData(json::array({"EHAM"})), false, "OLD", 0},
       {"no status", noStatus, false, "OLD", 100},
       {"406", gf_statusReply(406, "slow"), false, "OLD", 406},
       {"401", gf_statusReply(401, "login"), false, "OLD", 401},
@@ -308,10 +348,10 @@ TEST_F(WeatherTest, WithoutLoginNothingIsAsked) {
 // A cycle without a station makes no weather request; the loop goes on, and
 // a weather 401 ends it.
 TEST_F(WeatherTest, LoopSkipsWeatherWithoutStationAndEndsOnItsStatus) {
-  server.queueReply(Route::NearestMetar, jsonReply(gf_nearestMetarReply({"EGLL"})));
-  server.queueReply(Route::NearestMetar, jsonReply(gf_nearestMetarReply({})));
+  server.queueReply(Route::NearestMetar, jsonReply(gf_nearestMetarReply("EGLL")));
+  server.queueReply(Route::NearestMetar, jsonReply(gf_nearestMetarListReply({})));
   server.queueReply(Route::NearestMetar, jsonReply(gf_statusReply(406, "slow")));
-  server.queueReply(Route::NearestMetar, jsonReply(gf_nearestMetarReply({"EHAM"})));
+  server.queueReply(Route::NearestMetar, jsonReply(gf_nearestMetarReply("EHAM")));
   server.queueReply(Route::Weather, jsonReply(gf_weatherReply(1009)));
   server.queueReply(Route::Weather, jsonReply(gf_statusReply(401, "login again")));
   int status = 0;

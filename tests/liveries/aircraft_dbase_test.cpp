@@ -171,17 +171,37 @@ TEST_F(DbaseReadTest, WingspansKeepTheFirstValueAndSkipUnknownTypes) {
   serve(file);
   const std::vector<std::string> lines = read();
   EXPECT_THAT(lines, ElementsAre("===> wingspan model A388 is no valid model, skipped",
-                                 "===> wingspan model  is no valid model, skipped"));
+                                 "===> wingspan model  is no valid model, skipped",
+                                 "===> wingspan  of model C172 is no positive number, skipped"));
   // 36 m: 18 / 1852 nm.
   EXPECT_NEAR(gf_halfWingspanNm("B738"), 0.0097192, 1e-7);
   // The repeated type still counts for the largest span.
   EXPECT_NEAR(g_dbMaxHalfWingspan, 20.0 / kMetresPerNm, 1e-12);
-  EXPECT_EQ(gf_halfWingspanNm("C172"), 0.0);  // no metres: 0
+  EXPECT_EQ(gf_halfWingspanNm("C172"), 0.0);  // no metres: no entry, and no light type has one
   // A type without an entry takes its category's average; so does a type
   // the data base does not know (light).
   EXPECT_NEAR(gf_halfWingspanNm("A320"), 18.0 / kMetresPerNm, 1e-12);
   EXPECT_EQ(gf_halfWingspanNm("ZZZZ"), g_categoryHalfSpans[0]);
   EXPECT_EQ(g_categoryHalfSpans[3], 0.0);  // no heavy type with a span
+}
+
+TEST_F(DbaseReadTest, SpansThatAreNoPositiveNumberAreSkipped) {
+  // One bad span of a large type would make the average of every large type
+  // without an entry NaN, infinite or negative.
+  DbaseFile file;
+  std::string spans = "<wingspans>";
+  for (const char* metres : {"nan", "inf", "1e400", "-30", "0", "36"}) {
+    spans += "<wingspan type=\"" + scrambleCode3("B738") + "\" meters=\"" + metres + "\"/>";
+  }
+  file.set("wingspans", spans + "</wingspans>");
+  serve(file);
+  const std::vector<std::string> lines = read();
+  EXPECT_THAT(lines, Contains("===> wingspan nan of model B738 is no positive number, skipped"));
+  EXPECT_THAT(lines, Contains("===> wingspan -30 of model B738 is no positive number, skipped"));
+  EXPECT_EQ(lines.size(), 5U);
+  EXPECT_NEAR(gf_halfWingspanNm("B738"), 18.0 / kMetresPerNm, 1e-12);
+  EXPECT_NEAR(gf_halfWingspanNm("A320"), 18.0 / kMetresPerNm, 1e-12);  // the large average
+  EXPECT_NEAR(g_dbMaxHalfWingspan, 18.0 / kMetresPerNm, 1e-12);
 }
 
 TEST_F(DbaseReadTest, FixesAndRegistrationsReportWhatTheySkip) {

@@ -6,11 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
-#include <string>
-#include <vector>
-
 #include "support/log_capture.h"
+#include "support/small_stack.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -93,45 +90,49 @@ TEST_F(LookupTest, TypesAndAirlinesAreKnownOnlyWhenNotEmpty) {
 
 TEST_F(LookupTest, PublishersMatchAsSubstringOrInAnyLetterCase) {
   g_dbPublisherGroups = {{"FlyTampa", "FTX"}, {"Orbx", "orbxsystems"}, {"Bad(", "Aerosoft"}};
-  EXPECT_EQ(gf_publisherOf("flytampa-amsterdam"), "FlyTampa");  // letter case through the expression
+  EXPECT_EQ(gf_publisherOf("flytampa-amsterdam"), "FlyTampa");  // letter case ignored
   EXPECT_EQ(gf_publisherOf("FTX-EHAM"), "FlyTampa");             // the group's second name
   EXPECT_EQ(gf_publisherOf("ORBXSYSTEMS-EGLC"), "Orbx");
-  // An invalid expression is no match; the group's next name still is.
+  // A name is text, not an expression; the group's next name still matches.
   EXPECT_EQ(gf_publisherOf("aerosoft-lowi"), "Bad(");
   EXPECT_EQ(gf_publisherOf("justsim-lemd"), "unknown");
   EXPECT_TRUE(gf_containsRegexIcase("abcDEF", "cd"));
+  EXPECT_TRUE(gf_containsRegexIcase("anything", ""));
   EXPECT_FALSE(gf_containsRegexIcase("abc", "("));
+  EXPECT_FALSE(gf_containsRegexIcase("FlyXTampa", "Fly.Tampa"));
+  EXPECT_TRUE(gf_containsRegexIcase("flytampa [bad(]", "BAD("));
 }
 
-// A pattern without regex syntax is matched without building an expression
-// (performance); the answer must stay the expression's, for line
-// terminators, non-ASCII bytes and empty texts too.
-TEST_F(LookupTest, PlainPatternsMatchAsTheExpressionWould) {
-  const auto expression = [](const std::string& text, const std::string& pattern) {
-    return std::regex_match(text, std::regex(".*" + pattern + ".*", std::regex::ECMAScript | std::regex::icase));
-  };
-  const std::vector<std::string> texts = {"",
-                                          "flytampa-amsterdam",
-                                          "C:\\Community\\FLYTAMPA-eham\\scenery\\eham.bgl",
-                                          "FlyTampa\nsecond line",
-                                          "carriage\rFlyTampa",
-                                          "caf\xC3\xA9 Tr\xC3\x89S",
-                                          "Fly Tampa",
-                                          "asobo-airport-egll"};
-  const std::vector<std::string> patterns = {"",          "FlyTampa",      "flytampa",         "TAMPA-E",
-                                             "Fly Tampa", "\xC3\xA9",      "\xC3\x89s",        "caf\xC3\x89",
-                                             "x",         "asobo-airport", "microsoft-airport"};
-  for (const std::string& text : texts) {
-    for (const std::string& pattern : patterns) {
-      EXPECT_EQ(gf_containsRegexIcase(text, pattern), expression(text, pattern))
-          << "text \"" << text << "\", pattern \"" << pattern << "\"";
-    }
-  }
-  // Patterns with regex syntax still go through the expression.
-  EXPECT_TRUE(gf_containsRegexIcase("flytampa", "fly.ampa"));
-  EXPECT_TRUE(gf_containsRegexIcase("FlyTampa-EHAM", "^fly"));
-  EXPECT_FALSE(gf_containsRegexIcase("xflytampa", "^fly"));
-  EXPECT_FALSE(gf_containsRegexIcase("abc", "["));
+// A fuzz input: a package's manifest.json whose manufacturer is 100 000
+// characters long overflowed the stack of the ".*name.*" expression.
+TEST_F(LookupTest, LongTextsAreSearchedWithoutRecursion) {
+  g_dbPublisherGroups = {{"FlyTampa"}, {"Orbx"}};
+  const std::string manufacturer(200000, 'x');
+  EXPECT_EQ(gf_publisherOf(manufacturer), "unknown");
+  EXPECT_EQ(gf_publisherOf(manufacturer + "ORBX"), "Orbx");
+  EXPECT_TRUE(gf_containsRegexIcase(manufacturer + "Microsoft-Airport-EGLL", "microsoft-airport"));
+}
+
+TEST_F(LookupTest, PublisherNamesAreMatchedAsPlainTextOnAnyPath) {
+  // Names come from the downloaded data base, texts from package folders:
+  // neither may make the search explode. A name is plain text in any letter
+  // case, never an expression.
+  g_dbPublisherGroups = {{"(a+)+$", "A.B"}, {"Orbx", "orbxsystems"}};
+  const std::string longPath = std::string(200000, 'a') + "-orbxsystems-eglc";
+  std::string found[4];
+  bool regexLike = true;
+  hcy::test::runOnSmallStack([&] {
+    found[0] = gf_publisherOf(longPath);
+    found[1] = gf_publisherOf(std::string(200000, 'a'));
+    found[2] = gf_publisherOf("X-(A+)+$-EHAM");
+    found[3] = gf_publisherOf("axb-scenery");
+    regexLike = gf_containsRegexIcase(std::string(200000, 'a'), "a*b");
+  });
+  EXPECT_EQ(found[0], "Orbx");
+  EXPECT_EQ(found[1], "unknown");
+  EXPECT_EQ(found[2], "(a+)+$");
+  EXPECT_EQ(found[3], "unknown");  // "A.B" is no pattern: it stands for itself
+  EXPECT_FALSE(regexLike);
 }
 
 TEST_F(LookupTest, PrefixedNumbersAreReadAfterTheAirportCode) {

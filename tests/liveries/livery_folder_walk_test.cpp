@@ -102,7 +102,9 @@ TEST_F(FolderWalkTest, FileNamesPrunedFoldersAndTheIvaoReader) {
   writeFile("lib/Other/aircraft.txt", "");
   writeFile("lib/xinibuildsx/Inside/aircraft.cfg", "");
   writeFile("lib/IVAO_MTL/SimObjects/Airplanes/IVAO_B738/aircraft.cfg", "");
-  writeFile("lib/ivao_mtl/SimObjects/Airplanes/IVAO_A320/aircraft.cfg", "");
+  // In a folder of its own: Windows' names ignore case, and a lower-case
+  // ivao_mtl beside IVAO_MTL would be the same folder there.
+  writeFile("lib/more/ivao_mtl/SimObjects/Airplanes/IVAO_A320/aircraft.cfg", "");
   gf_scanLiveryFolderWith(4, fs::absolute("lib"), recorder("standard"), recorder("ivao"));
   EXPECT_THAT(seen(), UnorderedElementsAre("standard Mixed", "ivao IVAO_B738", "standard IVAO_A320"));
   ASSERT_EQ(g_liveries.size(), 3U);

@@ -16,8 +16,11 @@
 #include "liveries/liveries_scanned.h"
 #include "liveries/livery_index.h"
 #include "support/log_capture.h"
+#include "support/temp_folder.h"
+#ifndef _WIN32
 #include "ui/window_fixture.h"
 #include "win32_standin.h"
+#endif
 
 namespace {
 
@@ -171,6 +174,7 @@ TEST_F(LiveryIndexTest, OneLiveryOfAKindHasNoPluralSuffix) {
 }
 
 // The category settings and their boxes, in the window stand-in.
+#ifndef _WIN32  // the check boxes are read through the Win32 layer
 class LiveryCategoryBoxes : public hcy::test::WindowStateTest {
  protected:
   void SetUp() override {
@@ -254,4 +258,5 @@ TEST_F(LiveryCategoryBoxes, NoLightOrHighPerformanceLiveryGivesTheirOwnLines) {
   EXPECT_FALSE(win32_standin::isEnabled(LIGHT_AIRCRAFT.hwnd));
 }
 
+#endif  // the window tests need the Win32 layer
 }  // namespace

@@ -17,6 +17,7 @@
 #include "liveries/fltsim_sections.h"
 #include "liveries/livery_index.h"
 #include "liveries/livery_scan.h"
+#include "liveries/registration_codes.h"
 #include "liveries/scan_reports.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
@@ -122,7 +123,7 @@ TEST_F(LiveryScanTest, ManualScanWithoutFoldersStopsWith48AndKeepsThePreviousFil
   SCAN_LIVERIES.value = true;
   LIG_AUTOMATIC.value = false;
   writeFile(g_liveriesScannedPath, "old");
-  writeFile(g_modelFixPath, "old");
+  writeFile(gf_modelFixPath(), "old");
   try {
     gf_scanLiveries();
     FAIL() << "no error";
@@ -130,7 +131,7 @@ TEST_F(LiveryScanTest, ManualScanWithoutFoldersStopsWith48AndKeepsThePreviousFil
     EXPECT_EQ(error.code(), 48);
   }
   EXPECT_TRUE(fs::exists(g_liveriesScannedPath));
-  EXPECT_TRUE(fs::exists(g_modelFixPath));
+  EXPECT_TRUE(fs::exists(gf_modelFixPath()));
   EXPECT_TRUE(SCAN_LIVERIES.value);
 }
 
@@ -177,12 +178,45 @@ TEST_F(LiveryScanTest, PackageOrderDecidesTheFolderIndices) {
 TEST_F(LiveryScanTest, ASecondScanReportsOnlyItsOwnFindings) {
   const std::string bad = package("bad", 1, "XYZ");
   EXPECT_TRUE(lf_scanLiveryFolders({bad}));
-  EXPECT_THAT(readFile(g_invalidAirlinePath), testing::StartsWith("XYZ "));
+  EXPECT_THAT(readFile(gf_invalidAirlinePath()), testing::StartsWith("XYZ "));
   const std::string good = package("good", 1, "KLM");
   const std::vector<std::string> lines = loggedLines([&] { EXPECT_TRUE(lf_scanLiveryFolders({good})); });
-  EXPECT_FALSE(fs::exists(g_invalidAirlinePath));
+  EXPECT_FALSE(fs::exists(gf_invalidAirlinePath()));
   EXPECT_FALSE(fs::exists(g_outputErrorsFolder));
   EXPECT_THAT(lines, Contains("No errors"));
+}
+
+TEST_F(LiveryScanTest, AScanStartsFreeOfAnInterruptedScansState) {
+  // What the walk of a scan that an exit cut short leaves behind: the titles
+  // it claimed and its report lines.
+  const std::string mine = package("mine", 1, "XYZ");
+  LiveryScanCounters interrupted;
+  lf_scanOneLiveryFolder(interrupted, mine);
+  ASSERT_FALSE(g_liveryTitles.empty());
+  g_liveries.clear();
+  // The next start-up's scan finds the same livery again.
+  EXPECT_TRUE(lf_scanLiveryFolders({mine}));
+  ASSERT_TRUE(fs::exists(g_liveriesScannedPath));
+  EXPECT_THAT(readFile(g_liveriesScannedPath), testing::HasSubstr("mine 0"));
+  EXPECT_EQ(hcy::test::splitLines(readFile(gf_invalidAirlinePath())).size(), 1U);
+}
+
+TEST_F(LiveryScanTest, AProcessingThatFailedHalfWayIsRedoneFromAnEmptyIndex) {
+  g_liveries = {LiveryData(1, "KLM", "B738", true, "KLM one", ""), LiveryData(1, "KLM", "B738", true, "KLM two", "")};
+  gf_writeLiveriesScanned();
+  g_liveries.clear();
+  // A user's code makes "KLM one" special; the old report, which the
+  // processing deletes after that, is a folder that cannot be deleted.
+  writeFile("input/my_regcodes/mine.txt", "KLM one;PH-BXA\n");
+  writeFile(g_outputInfoFolder / "OfflineRegcodes.txt" / "in the way", "x");
+  EXPECT_THROW(loggedLines([] { gf_processScannedLiveries(); }), std::exception);
+  EXPECT_FALSE(g_liveriesProcessed.load());
+  fs::remove_all(g_outputInfoFolder / "OfflineRegcodes.txt");
+  loggedLines([] { gf_processScannedLiveries(); });
+  EXPECT_TRUE(g_liveriesProcessed.load());
+  EXPECT_EQ(g_liveriesByAirline["KLM"]["B738"].size(), 2U);
+  EXPECT_EQ(g_specialLiveries, std::vector<std::string_view>{"KLM one"});
+  EXPECT_EQ(g_paxByType["B738"].size(), 2U);
 }
 
 TEST_F(LiveryScanTest, ProcessingRunsOncePerProcess) {

@@ -6,8 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "liveries/liveries_scanned.h"
 #include "liveries/livery_index.h"
@@ -23,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using hcy::test::loggedLines;
+using hcy::test::nativePath;
 using hcy::test::readFile;
 using hcy::test::scrambleRegcode;
 using hcy::test::splitLines;
@@ -144,7 +147,7 @@ TEST_F(RegcodesTest, AigFileKeepsTheScrambledOrderAndTwoBackups) {
   writeFile("input/AIG-regcodes0.xml", "older");
   std::vector<RegcodeEntry> list;
   const std::vector<std::string> lines =
-      loggedLines([&list] { EXPECT_TRUE(gf_readAigRegcodes("input/AIG-regcodes.xml", list)); });
+      loggedLines([&list] { EXPECT_TRUE(gf_readAigRegcodes(fs::path("input") / "AIG-regcodes.xml", list)); });
   EXPECT_THAT(lines, ElementsAre("3 liveries read from " + (fs::path("input") / "AIG-regcodes.xml").string()));
   ASSERT_EQ(list.size(), 3u);
   // Sorted as scrambled texts: A8-IEA (ZS-SJA) before LM-48A (A6-EDA).
@@ -157,7 +160,7 @@ TEST_F(RegcodesTest, AigFileKeepsTheScrambledOrderAndTwoBackups) {
 
   writeFile("input/broken.xml", "<AIG-regcodes>");
   const std::vector<std::string> broken =
-      loggedLines([&list] { EXPECT_FALSE(gf_readAigRegcodes("input/broken.xml", list)); });
+      loggedLines([&list] { EXPECT_FALSE(gf_readAigRegcodes(fs::path("input") / "broken.xml", list)); });
   EXPECT_THAT(broken, ElementsAre("===> Failed to load " + (fs::path("input") / "broken.xml").string()));
 }
 
@@ -167,7 +170,7 @@ TEST_F(RegcodesTest, DontUseTitlesComeFromBothSources) {
   const std::vector<std::string> lines = loggedLines(gf_readDontUseTitles);
   EXPECT_THAT(g_dontUseTitles, ElementsAre("Old AIG title", "My unwanted"));
   EXPECT_THAT(lines, Contains("1 don't use title read"));
-  EXPECT_THAT(lines, Contains("1 don't use title read from files in " + fs::path("input/my_regcodes").string()));
+  EXPECT_THAT(lines, Contains("1 don't use title read from files in " + nativePath("input/my_regcodes")));
   EXPECT_FALSE(fs::exists("input/AIG-regcodes.xml"));
 
   g_dontUseTitles.clear();
@@ -196,7 +199,7 @@ TEST_F(RegcodesTest, InlineCodesKeepTheFirstLiveryAndReportClashes) {
   EXPECT_THAT(splitLines(readFile(report)),
               ElementsAre("PH-BXA \"Other KLM\" => already in use by \"AIG B738 KLM PH-BXA\"",
                           "==> [BAW A320] G-EUUA \"Not indexed\" not available, system error, should not happen?"));
-  EXPECT_THAT(lines, ElementsAre("2 in-line regcode clashes, see \"" + report.string() + "\""));
+  EXPECT_THAT(lines, ElementsAre("2 in-line regcode clashes, see \"" + nativePath(report.string()) + "\""));
 }
 
 TEST_F(RegcodesTest, UserFilesOverrideTheAigFileWhichOverridesInlineCodes) {
@@ -221,10 +224,10 @@ TEST_F(RegcodesTest, UserFilesOverrideTheAigFileWhichOverridesInlineCodes) {
               ElementsAre("Processing file " + (fs::path("input") / "AIG-regcodes.xml").string(),
                           "   regcode PH-BXA for \"AIG title\", instead of the same for \"Inline title\"",
                           "3 new regcodes added, 1 regcode replaced, 1 regcode defined as special",
-                          "Processing files in " + fs::path("input/my_regcodes").string(),
+                          "Processing files in " + nativePath("input/my_regcodes"),
                           "   regcode PH-BXB for \"User title\", instead of the same for \"AIG title\"",
                           "0 new regcodes added, 1 regcode replaced, 1 regcode defined as special"));
-  EXPECT_THAT(lines, Contains("Offline regcode files processed, results can be found in \"" + report.string() + "\""));
+  EXPECT_THAT(lines, Contains("Offline regcode files processed, results can be found in \"" + nativePath(report.string()) + "\""));
   EXPECT_THAT(lines, Contains("2 special liveries"));
 }
 
@@ -233,12 +236,35 @@ TEST_F(RegcodesTest, ErrorsInUserFilesAreShownInTheStatusLine) {
   writeFile("input/my_regcodes/mine.txt", "User title;PH-BXA,PH-BXB\na;b;c;d;e\n");
   const std::vector<std::string> lines = loggedLines(gf_processRegcodeFiles);
   const std::string message = "There were errors in processing the regcode files in folder \"" +
-                              fs::path("input/my_regcodes").string() + "\", see the Log.txt";
+                              nativePath("input/my_regcodes") + "\", see the Log.txt";
   EXPECT_EQ(infoText(), message);
   EXPECT_THAT(lines, Contains("===> reading AIG-regcodes failed?"));
   // The file's good line still counts.
   EXPECT_EQ(boundTitle("PH-BXB"), "User title");
   EXPECT_THAT(splitLines(readFile("output/info/OfflineRegcodes.txt")), Contains("2 new regcodes added"));
+}
+
+TEST_F(RegcodesTest, AFileThatCannotBeReadIsAnError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a symbolic link to a Linux kernel setting";
+#endif
+  // A file the program may not read (root reads any file with permission
+  // bits; a write-only kernel setting refuses even root).
+  const fs::path unreadable = "/proc/sys/vm/compact_memory";
+  if (std::ifstream(unreadable).is_open() || !fs::is_regular_file(unreadable)) {
+    GTEST_SKIP() << "no unreadable file on this system";
+  }
+  install("KLM", "B738", "User title");
+  fs::create_symlink(unreadable, "input/my_regcodes/codes.txt");
+  const std::vector<std::string> lines = loggedLines(gf_processRegcodeFiles);
+  const std::string folder = fs::path("input/my_regcodes").string();
+  EXPECT_EQ(infoText(), "There were errors in processing the regcode files in folder \"" + folder +
+                            "\", see the Log.txt");
+  const auto error = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.rfind("===> Error in reading regcode file " + folder + ", what: ", 0) == 0;
+  });
+  ASSERT_NE(error, lines.end());
+  EXPECT_THAT(*error, testing::HasSubstr("codes.txt"));
 }
 
 TEST_F(RegcodesTest, WithoutAnySourceNoReportIsLeft) {

@@ -2,12 +2,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/data_folders.h"
 #include "liveries/scan_reports.h"
 #include "support/log_capture.h"
+#include "support/process.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -15,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using hcy::test::loggedLines;
 using hcy::test::readFile;
+using hcy::test::readTextFile;
 using hcy::test::writeFile;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -23,6 +27,30 @@ class ScanReportsTest : public hcy::test::InTempFolder {
  protected:
   void SetUp() override { fs::create_directories(g_outputInfoFolder); }
 };
+
+class ReportPathsTest : public hcy::test::InTempFolder {};
+
+TEST_F(ReportPathsTest, LieInTheOutputFolders) {
+  EXPECT_EQ(gf_invalidAirlinePath(), g_outputErrorsFolder / "InvalidAirlineCodes.txt");
+  EXPECT_EQ(gf_noFltsimPath(), g_outputInfoFolder / "AircraftCfgWithNoFltsimSection.txt");
+  EXPECT_EQ(gf_skippedOnPriorityPath().parent_path(), g_outputInfoFolder);
+}
+
+// The report paths are built from the folders of another file. Built as
+// globals of their own, they would be right only while the linker happens
+// to put that file's initialisation first; AddressSanitizer's strict check
+// of the initialisation order tells such a global at the start of the run.
+TEST_F(ReportPathsTest, NoGlobalIsBuiltFromTheGlobalsOfAnotherFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  const std::optional<int> code = hcy::test::waitForExit(
+      hcy::test::spawnProgram({"/proc/self/exe", "--gtest_filter=ReportPathsTest.LieInTheOutputFolders"},
+                              {"ASAN_OPTIONS=check_initialization_order=1:strict_init_order=1"}, "init_order.txt"),
+      std::chrono::seconds(60));
+  EXPECT_EQ(code, 0) << readFile("init_order.txt");
+#else
+  GTEST_SKIP() << "needs AddressSanitizer (the sanitize preset)";
+#endif
+}
 
 TEST_F(ScanReportsTest, NothingWrongWritesNoErrorFile) {
   const std::vector<std::string> lines = loggedLines([] { gf_writeLiveryReports(); });
@@ -50,35 +78,35 @@ TEST_F(ScanReportsTest, CollectionsGoToTheirFilesSortedOrInOrder) {
                                  "2 empty aircraft.cfg files, see output\\info\\AircraftCfgWithNoFltsimSection.txt",
                                  "2 liveries updated with real live data from dbase, see "
                                  "output\\info\\AirlineModelConversions.txt"));
-  EXPECT_EQ(readFile(g_invalidAirlinePath),
+  EXPECT_EQ(readTextFile(gf_invalidAirlinePath()),
             "XYZ          in C:\\a\\aircraft.cfg [fltsim.0]\n"
             "XYZ          in C:\\a\\aircraft.cfg [fltsim.0]\n"
             "XYZ          in C:\\b\\aircraft.cfg [fltsim.1]\n");
-  EXPECT_EQ(readFile(g_invalidModelPath), "QQ               in C:\\a\\aircraft.cfg\n");
-  EXPECT_EQ(readFile(g_modelFixPath), "second\nfirst\n");
-  EXPECT_EQ(readFile(g_incompleteSectionsPath), "a\nb\n");
-  EXPECT_EQ(readFile(g_noFltsimPath), "C:\\y\nC:\\z\n");
-  EXPECT_EQ(readFile(g_liveryCorrectionsPath), "2\n1\n");
-  EXPECT_FALSE(fs::exists(g_invalidCfgPath));
+  EXPECT_EQ(readTextFile(gf_invalidModelPath()), "QQ               in C:\\a\\aircraft.cfg\n");
+  EXPECT_EQ(readTextFile(gf_modelFixPath()), "second\nfirst\n");
+  EXPECT_EQ(readTextFile(gf_incompleteSectionsPath()), "a\nb\n");
+  EXPECT_EQ(readTextFile(gf_noFltsimPath()), "C:\\y\nC:\\z\n");
+  EXPECT_EQ(readTextFile(gf_liveryCorrectionsPath()), "2\n1\n");
+  EXPECT_FALSE(fs::exists(gf_invalidCfgPath()));
 }
 
 TEST_F(ScanReportsTest, RemovingKeepsTheCorrectionsAndStopsAtAUserFile) {
-  for (const fs::path* path : {&g_noFltsimPath, &g_liveriesScannedPath, &g_invalidAirlinePath, &g_modelFixPath,
-                               &g_liveryCorrectionsPath}) {
+  for (const fs::path* path : {&gf_noFltsimPath(), &g_liveriesScannedPath, &gf_invalidAirlinePath(), &gf_modelFixPath(),
+                               &gf_liveryCorrectionsPath()}) {
     writeFile(*path, "old");
   }
   gf_removeLiveryReports();
-  EXPECT_FALSE(fs::exists(g_noFltsimPath));
+  EXPECT_FALSE(fs::exists(gf_noFltsimPath()));
   EXPECT_FALSE(fs::exists(g_liveriesScannedPath));
   EXPECT_FALSE(fs::exists(g_outputErrorsFolder));
-  EXPECT_TRUE(fs::exists(g_liveryCorrectionsPath));
+  EXPECT_TRUE(fs::exists(gf_liveryCorrectionsPath()));
 
   writeFile(g_outputErrorsFolder / "mine.txt", "keep");
-  writeFile(g_incompleteSectionsPath, "old");
+  writeFile(gf_incompleteSectionsPath(), "old");
   const std::vector<std::string> lines = loggedLines([] { gf_removeLiveryReports(); });
   ASSERT_EQ(lines.size(), 1U);
   EXPECT_THAT(lines[0], testing::StartsWith("problems with removing previous files: "));
-  EXPECT_FALSE(fs::exists(g_incompleteSectionsPath));
+  EXPECT_FALSE(fs::exists(gf_incompleteSectionsPath()));
   EXPECT_EQ(readFile(g_outputErrorsFolder / "mine.txt"), "keep");
 }
 

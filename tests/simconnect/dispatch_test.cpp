@@ -16,13 +16,15 @@ namespace {
 
 class Dispatch : public SimTest {};
 
+// As the SDK documents the call, by default it processes the next message
+// only; the other mode is there for programs that expect it.
 TEST_F(Dispatch, OnePerCallHandsOverOneMessageAndAllPendingEverythingWaiting) {
   Client client;
   client.subscribe(201, "Sim");
   client.subscribe(204, "Frame");
   simstandin::step(3);  // OPEN, Sim, three frames
+  EXPECT_EQ(client.dispatch().size(), 1u);  // the default
   simstandin::setDelivery(simstandin::Delivery::OnePerCall);
-  EXPECT_EQ(client.dispatch().size(), 1u);
   EXPECT_EQ(client.dispatch().size(), 1u);
   simstandin::setDelivery(simstandin::Delivery::AllPending);
   EXPECT_EQ(client.dispatch().size(), 3u);
@@ -87,7 +89,7 @@ TEST_F(Dispatch, ThrowingProcedureLosesNothingAndLeavesTheSimulatorUsable) {
   ThrowingContext context;
   EXPECT_THROW(SimConnect_CallDispatch(client.handle(), lf_throwsOnFirst, &context), std::runtime_error);
   EXPECT_EQ(context.seen, 1);
-  const auto rest = client.dispatch();
+  const auto rest = client.drain();
   ASSERT_EQ(rest.size(), 2u);
   EXPECT_EQ(rest[0].id(), SIMCONNECT_RECV_ID_EVENT);
   EXPECT_EQ(rest[1].id(), SIMCONNECT_RECV_ID_EVENT_FRAME);

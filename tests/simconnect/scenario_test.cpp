@@ -21,6 +21,7 @@ TEST_F(Scenario, FileSetsUpTheSimulator) {
              "onGround": true, "title": "Cessna 172", "atcModel": "C172", "zuluTime": 3600},
     "staticValues": [{"title": "Airbus A320 Swiss", "cgToGround": 14, "pitch": 0.03}],
     "foreign": [{"title": "Other", "atcId": "HBJVA", "latitude": 47.47, "longitude": 8.55, "altitude": 2000}],
+    "aiAtcIds": {"Airbus A320 Swiss": "HB-JLT"}, "delivery": "allPending",
     "trace": "trace.csv"})");
   std::string error;
   ASSERT_TRUE(simstandin::loadScenario("scenario.json", &error)) << error;
@@ -39,9 +40,15 @@ TEST_F(Scenario, FileSetsUpTheSimulator) {
       client.createAndWait("Airbus A320 Swiss", "SWR12", gf_initAt(47.4647, 8.5492, 0, true));
   ASSERT_NE(swiss, 0u);
   EXPECT_DOUBLE_EQ(simstandin::object(swiss)->position.altitude, 1416.0 + 14.0);
+  // The livery's registration, not the tail number asked for.
+  EXPECT_EQ(simstandin::object(swiss)->atcId, "HB-JLT");
   EXPECT_EQ(client.createAndWait("Boeing 737", "X1", gf_initAt(47.4647, 8.5492, 0, true)), 0u);
   simstandin::stopTrace();
-  EXPECT_NE(hcy::test::readFile("trace.csv").find(",SWR12,"), std::string::npos);
+  EXPECT_NE(hcy::test::readFile("trace.csv").find(",HB-JLT,"), std::string::npos);
+  // All waiting messages in one call.
+  client.subscribe(204, "Frame");
+  simstandin::step(3);
+  EXPECT_GT(client.dispatch().size(), 1u);
 }
 
 TEST_F(Scenario, BadFileChangesNothingAndSaysWhy) {
@@ -54,6 +61,8 @@ TEST_F(Scenario, BadFileChangesNothingAndSaysWhy) {
       {"{\"user\": {\"latitude\": 91}}", "out of range"},
       {"[1, 2]", "not a JSON object"},
       {"{\"simulator\": ", "not a JSON object"},
+      {"{\"delivery\": \"some\"}", "\"delivery\" must be"},
+      {"{\"aiAtcIds\": {\"A320\": 7}}", "\"aiAtcIds\" must map titles to texts"},
   };
   for (const auto& bad : cases) {
     hcy::test::writeFile("bad.json", bad.text);

@@ -154,14 +154,16 @@ TEST_F(ScenarioServiceTest, LocationTrafficHoldsTheAircraftInTheBoxAtTheRequestT
   EXPECT_EQ(arrival[live::callsign], "TST1");
   EXPECT_EQ(arrival[live::origin], "EIDW");
   EXPECT_EQ(arrival[live::destination], "EGLL");
-  EXPECT_EQ(arrival[live::mark], "");
-  EXPECT_EQ(arrival[live::source], "adsb_icao");
+  EXPECT_EQ(arrival[live::provider], "X");
+  EXPECT_EQ(arrival[live::source], "X_adsb_icao");
+  EXPECT_EQ(arrival[live::trueAirspeed], 144.0);
   EXPECT_EQ(arrival[live::category], "A3");
   // The client takes these only as JSON floats.
   EXPECT_TRUE(arrival[live::latitude].is_number_float());
   EXPECT_TRUE(arrival[live::longitude].is_number_float());
   EXPECT_TRUE(arrival[live::timestamp].is_number_float());
   // A surface report carries no altitude and no climb.
+  EXPECT_EQ(data.at("4ca002")[live::altitude2], nullptr);
   const json& standing = data.at("4ca002");
   EXPECT_EQ(standing[live::altitude], 0.0);
   EXPECT_EQ(standing[live::verticalSpeed], 0.0);
@@ -170,6 +172,40 @@ TEST_F(ScenarioServiceTest, LocationTrafficHoldsTheAircraftInTheBoxAtTheRequestT
   const json small = location(0, "top=51.48&bottom=51.46&left=-0.46&right=-0.44")["data"];
   ASSERT_EQ(small.size(), 1u);
   EXPECT_TRUE(small.contains("4ca002"));
+}
+
+// Each aircraft comes as its provider reports it: FLARM (provider T) in
+// whole seconds without airspeed, roll, heading or second altitude; MLAT
+// without airspeed, roll or heading; ADS-B with all of them.
+TEST_F(ScenarioServiceTest, EntriesAreReportedAsTheirProviderReportsThem) {
+  Scenario mixed = lf_scenario();
+  mixed.aircraft[0].sourceKind = "mlat";
+  mixed.aircraft[2].provider = "T";
+  mixed.aircraft[2].sourceKind = "flarm";
+  const ScenarioService service(mixed, service_.clock(), {.rrl = 5, .wrrl = 7});
+  CapturedRequest request;
+  request.fields = hcy::standin::gf_splitFormBody(
+      fmt::format("GUID={}&{}&querytype=locationtraffic&toffset=0", kGuid, kBox));
+  const json data = json::parse(service.answer(Route::LocationTraffic, request, kNow + 0.75).body)["data"];
+  const json& mlat = data.at("4ca001");
+  EXPECT_EQ(mlat[live::source], "X_mlat");
+  EXPECT_TRUE(mlat[live::timestamp].is_number_float());
+  EXPECT_TRUE(mlat[live::altitude2].is_number());
+  for (const std::size_t index : {live::trueAirspeed, live::roll, live::heading}) {
+    EXPECT_EQ(mlat[index], nullptr) << index;
+  }
+  const json& flarm = data.at("4ca003");
+  EXPECT_EQ(flarm[live::provider], "T");
+  EXPECT_EQ(flarm[live::source], "T_flarm");
+  ASSERT_TRUE(flarm[live::timestamp].is_number_integer());
+  EXPECT_EQ(flarm[live::timestamp], static_cast<std::int64_t>(std::floor(kNow + 0.75)));
+  for (const std::size_t index : {live::altitude2, live::trueAirspeed, live::roll, live::heading}) {
+    EXPECT_EQ(flarm[index], nullptr) << index;
+  }
+  const json& adsb = data.at("4ca002");
+  EXPECT_EQ(adsb[live::source], "X_adsb_icao");
+  EXPECT_TRUE(adsb[live::heading].is_number());
+  EXPECT_TRUE(adsb[live::trueAirspeed].is_number());
 }
 
 TEST_F(ScenarioServiceTest, TimeShiftAsksForEarlierTraffic) {
@@ -228,7 +264,7 @@ TEST_F(ScenarioServiceTest, ParkedTrafficIsWhatWasSeenInTheBoxByThen) {
   ASSERT_EQ(entry.size(), parked::size);
   EXPECT_EQ(entry[parked::latitude], 51.4692);
   EXPECT_EQ(entry[parked::longitude], -0.4832);
-  EXPECT_EQ(entry[parked::stand], "531");
+  EXPECT_EQ(entry[parked::stand], "EGLL_531");
   EXPECT_EQ(entry[parked::type], "B77W");
   EXPECT_EQ(entry[parked::registration], "G-HQZH");
   EXPECT_EQ(entry[parked::callsign], "BAW11Q");
@@ -249,9 +285,27 @@ TEST_F(ScenarioServiceTest, WeatherAndLoginComeFromTheScenario) {
   EXPECT_EQ(weather["status"], 200);
   EXPECT_EQ(weather["data"]["QNH"], 1020);
   EXPECT_EQ(weather["wrrl"], 7);
+  EXPECT_EQ(weather["data"]["ICAO"], "EGLL");
+  // Without "maxcount" the nearest station alone, as one object; with it, a list.
   const json metar = ask(Route::NearestMetar, fmt::format("GUID={}&toffset=0&lat=51.4713&lon=-0.4880", kGuid));
   EXPECT_EQ(metar["status"], 200);
-  EXPECT_EQ(metar["data"], json::parse(R"([{"ICAO": "EGLL"}])"));
+  ASSERT_TRUE(metar["data"].is_object());
+  EXPECT_EQ(metar["data"]["ICAO"], "EGLL");
+  const json metars =
+      ask(Route::NearestMetar, fmt::format("GUID={}&toffset=0&lat=51.4713&lon=-0.4880&maxcount=3", kGuid));
+  ASSERT_TRUE(metars["data"].is_array());
+  EXPECT_EQ(metars["data"][0]["ICAO"], "EGLL");
+  EXPECT_EQ(ask(Route::NearestMetar, fmt::format("GUID={}&toffset=0&lat=51.4&lon=-0.4&maxcount=many", kGuid))["status"],
+            400);
+
+  // On demand, the service's reply for missing weather data.
+  const ScenarioService noWeather(lf_scenario(), service_.clock(), {.placeholderWeather = true});
+  CapturedRequest weatherRequest;
+  weatherRequest.fields = hcy::standin::gf_splitFormBody(
+      fmt::format("GUID={}&querytype=locwx&toffset=0&lat=51.4713&lon=-0.4880&alt=93&airports=EGLL", kGuid));
+  const json placeholder = json::parse(noWeather.answer(Route::Weather, weatherRequest, kNow).body);
+  EXPECT_EQ(placeholder["data"]["ICAO"], "UNKN");
+  EXPECT_EQ(placeholder["data"]["QNH"], 1013);
 
   const json login = ask(Route::Auth, "license=ABC-123&software=HLCR_10.9.4");
   EXPECT_EQ(login["status"], 200);

@@ -117,7 +117,11 @@ TEST(ScenarioFile, ReadsEveryMemberAndFillsTheDefaults) {
        "track": [{"t": 0, "lat": 51.47, "lon": -0.30, "alt": 3200, "gs": 180, "trk": 270, "vs": -950},
                  {"t": 10, "lat": 51.47, "lon": -0.31, "alt": 3100, "gs": 180, "trk": -90,
                   "gnd": true, "hdg": 450}]},
-      {"hexId": "4074a2", "type": "B77W", "track": [{"t": 5, "lat": 51.4, "lon": -0.4, "alt": 0, "gs": 0, "trk": 0}]}
+      {"hexId": "4074a2", "type": "B77W", "track": [{"t": 5, "lat": 51.4, "lon": -0.4, "alt": 0, "gs": 0, "trk": 0}]},
+      {"hexId": "4074a3", "type": "C172", "provider": "T",
+       "track": [{"t": 5, "lat": 51.4, "lon": -0.4, "alt": 900, "gs": 90, "trk": 0}]},
+      {"hexId": "4074a4", "type": "A319", "source": "mlat",
+       "track": [{"t": 5, "lat": 51.4, "lon": -0.4, "alt": 900, "gs": 90, "trk": 0}]}
     ],
     "parked": [{"hexId": "4074b1", "latitude": 51.4692, "longitude": -0.4832, "stand": "531", "type": "B77W",
                 "registration": "G-HQZH", "callsign": "BAW11Q", "seen": -2400}]
@@ -128,7 +132,7 @@ TEST(ScenarioFile, ReadsEveryMemberAndFillsTheDefaults) {
   EXPECT_EQ(scenario.airport.metarStation, "EGLL");  // the airport's own
   EXPECT_DOUBLE_EQ(scenario.startOffset, 240);
   EXPECT_EQ(scenario.account, AccountType::Standard);
-  ASSERT_EQ(scenario.aircraft.size(), 2u);
+  ASSERT_EQ(scenario.aircraft.size(), 4u);
   const ScenarioAircraft& first = scenario.aircraft[0];
   EXPECT_EQ(first.hexId, "4074A1");
   EXPECT_EQ(first.callsign, "BAW4KX");
@@ -145,6 +149,12 @@ TEST(ScenarioFile, ReadsEveryMemberAndFillsTheDefaults) {
   EXPECT_TRUE(first.track[1].onGround);
   const ScenarioAircraft& second = scenario.aircraft[1];
   EXPECT_EQ(second.category, "A3");
+  EXPECT_EQ(second.provider, "X");
+  EXPECT_EQ(second.sourceKind, "adsb_icao");
+  EXPECT_EQ(scenario.aircraft[2].provider, "T");
+  EXPECT_EQ(scenario.aircraft[2].sourceKind, "flarm");  // provider T's own kind
+  EXPECT_EQ(scenario.aircraft[3].provider, "X");
+  EXPECT_EQ(scenario.aircraft[3].sourceKind, "mlat");
   EXPECT_EQ(second.callsign, "");
   EXPECT_DOUBLE_EQ(second.track[0].verticalSpeed, 0);
   ASSERT_EQ(scenario.parked.size(), 1u);
@@ -180,6 +190,10 @@ TEST(ScenarioFile, FaultsNameTheirPlace) {
       {withAircraft(R"({"hexId": "4074a1", "callsign": "BAW1", "track": [)" + point + "]}"),
        "aircraft[0] (BAW1): \"type\" is missing"},
       {withAircraft(R"({"hexId": "4074a1", "type": "A320", "track": []})"), "at least one point"},
+      {withAircraft(R"({"hexId": "4074a1", "type": "A320", "provider": "XT", "track": [)" + point + "]}"),
+       "\"provider\" \"XT\" is not one capital letter"},
+      {withAircraft(R"({"hexId": "4074a1", "type": "A320", "source": "X_adsb", "track": [)" + point + "]}"),
+       "\"source\" \"X_adsb\" is not a kind"},
       {withAircraft(R"({"hexId": "4074a1", "callsign": "BAW1", "type": "A320", "track": [)" + point + "," + point +
                     "]}"),
        "aircraft[0] (BAW1) track[1]: \"t\" 0 is not after the previous point's 0"},

@@ -291,37 +291,44 @@ TEST(ServiceRepliesTest, LiveAndParkedArraysFollowTheServiceLayout) {
                                               .track = 91.0,
                                               .altitude = 35000.0,
                                               .groundSpeed = 450.0,
-                                              .mark = "F",
+                                              .provider = "X",
                                               .type = "A320",
                                               .registration = "D-AIZA",
                                               .timestamp = 1700000123.5,
-                                              .origin = "EDDF",
+                                              .origin = "",
                                               .destination = "LEPA",
                                               .callsign = "DLH12",
                                               .verticalSpeed = -640.0,
-                                              .source = "mlat",
+                                              .sourceKind = "mlat",
                                               .altitude2 = 35100.0,
-                                              .trueAirspeed = 470.0,
+                                              .trueAirspeed = std::nullopt,
                                               .roll = -12.5,
                                               .heading = 93.0,
                                               .category = "A5"});
   ASSERT_TRUE(entry.is_array());
-  EXPECT_EQ(entry.size(), 29u);
+  EXPECT_EQ(entry.size(), 48u);
   const std::pair<std::size_t, json> expected[] = {
-      {0, "3c6444"}, {1, 50.5},   {2, 8.25},         {3, 91.0},   {4, 35000.0}, {5, 450.0},   {7, "F"},
-      {8, "A320"},   {9, "D-AIZA"}, {10, 1700000123.5}, {11, "EDDF"}, {12, "LEPA"}, {13, "DLH12"}, {15, -640.0},
-      {17, "mlat"},  {18, 35100.0}, {20, 470.0},      {23, -12.5}, {25, 93.0},   {28, "A5"},
+      {0, "3c6444"},     {1, 50.5},       {2, 8.25},    {3, 91.0},        {4, 35000.0},  {5, 450.0},
+      {7, "X"},          {8, "A320"},     {9, "D-AIZA"}, {10, 1700000123.5}, {11, "null"}, {12, "LEPA"},
+      {13, "DLH12"},     {14, 0},         {15, -640.0}, {17, "X_mlat"},   {18, 35100.0}, {20, nullptr},
+      {23, -12.5},       {25, 93.0},      {28, "A5"},   {47, 1},
   };
   for (const auto& [index, value] : expected) {
     EXPECT_EQ(entry[index], value) << "element " << index;
   }
   EXPECT_TRUE(entry[live::latitude].is_number_float());
   EXPECT_TRUE(entry[live::timestamp].is_number_float());
+  // Providers T and F report whole seconds, as JSON integers.
+  for (const char* provider : {"T", "F"}) {
+    const json whole = hcy::standin::gf_liveEntry({.provider = provider, .timestamp = 1700000123.9});
+    EXPECT_TRUE(whole[live::timestamp].is_number_integer()) << provider;
+    EXPECT_EQ(whole[live::timestamp], 1700000123) << provider;
+  }
 
   const json parked = hcy::standin::gf_parkedData({
-      {.hexId = "4ca7b5", .latitude = 53.42, .longitude = -6.27, .stand = "302", .type = "B738",
+      {.hexId = "4ca7b5", .latitude = 53.42, .longitude = -6.27, .stand = "EIDW_302", .type = "B738",
        .registration = "EI-EBA", .seen = 1700000456, .callsign = "RYR1AB"}});
-  EXPECT_EQ(parked, json::parse(R"({"4ca7b5":[53.42,-6.27,"302","B738","EI-EBA",1700000456,"RYR1AB"]})"));
+  EXPECT_EQ(parked, json::parse(R"({"4ca7b5":[53.42,-6.27,"EIDW_302","B738","EI-EBA",1700000456,"RYR1AB"]})"));
 
   const json buffered = hcy::standin::gf_bufferedTrafficReply(
       {json::object(), json::object(), hcy::standin::gf_liveData({hcy::standin::LiveAircraft{}}),
@@ -329,10 +336,15 @@ TEST(ServiceRepliesTest, LiveAndParkedArraysFollowTheServiceLayout) {
   EXPECT_EQ(buffered["status"], 200);
   EXPECT_EQ(buffered["data"].size(), 5u);
   EXPECT_EQ(buffered["data"]["buffer_2"]["484506"][live::callsign], "KLM1001");
-  EXPECT_EQ(hcy::standin::gf_nearestMetarReply({"EHAM", "EHLE"})["data"][0]["ICAO"], "EHAM");
-  EXPECT_EQ(hcy::standin::gf_nearestMetarReply({})["data"], json::array());
+  EXPECT_EQ(hcy::standin::gf_nearestMetarReply("EHAM")["data"]["ICAO"], "EHAM");
+  EXPECT_EQ(hcy::standin::gf_nearestMetarListReply({"EHAM", "EHLE"})["data"][1]["ICAO"], "EHLE");
+  EXPECT_EQ(hcy::standin::gf_nearestMetarListReply({})["data"], json::array());
   EXPECT_EQ(hcy::standin::gf_weatherReply("1009")["data"]["QNH"], "1009");
   EXPECT_TRUE(hcy::standin::gf_weatherReply(1013.6)["data"]["QNH"].is_number_float());
+  const json placeholder = hcy::standin::gf_placeholderWeatherReply();
+  EXPECT_EQ(placeholder["data"]["ICAO"], "UNKN");
+  EXPECT_EQ(placeholder["data"]["METAR"], "UNKN 000000");
+  EXPECT_EQ(placeholder["data"]["QNH"], 1013);
 }
 
 TEST(ServiceRepliesTest, UntidyFormsOfTheLiveService) {

@@ -7,7 +7,7 @@
 
 namespace hcy::test {
 
-// The text split into lines, without their line ends.
+// The text split into lines, without their line ends (LF or CR LF).
 std::vector<std::string> splitLines(const std::string& text);
 
 // Runs `code` with a fresh log open and returns the lines it logged (the

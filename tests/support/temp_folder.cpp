@@ -30,6 +30,22 @@ std::string readFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string readTextFile(const std::filesystem::path& path) { return withLfLineEnds(readFile(path)); }
+
+std::string withLfLineEnds(std::string text) {
+#ifdef _WIN32
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+    ++at;
+  }
+#endif
+  return text;
+}
+
+std::string nativePath(std::string_view text) {
+  return std::filesystem::path(text).make_preferred().string();
+}
+
 void writeFile(const std::filesystem::path& path, std::string_view bytes) {
   if (path.has_parent_path()) {
     std::filesystem::create_directories(path.parent_path());

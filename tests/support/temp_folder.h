@@ -35,6 +35,18 @@ class InTempFolder : public ::testing::Test {
 // Reads a whole file as bytes; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
 
+// Reads a text file the program wrote. On Windows the program writes in text
+// mode, so its line ends are CR LF there: they are read back as LF, and a test
+// compares one text on both systems. Elsewhere the bytes as they are.
+std::string readTextFile(const std::filesystem::path& path);
+
+// The text with Windows' CR LF line ends as LF (on Windows only, as above).
+std::string withLfLineEnds(std::string text);
+
+// A path text in the form the system writes it: on Windows the '/' between
+// folders is '\' (what std::filesystem gives there); elsewhere unchanged.
+std::string nativePath(std::string_view text);
+
 // Writes bytes to a file, creating its folders.
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 

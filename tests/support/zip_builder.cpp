@@ -10,7 +10,9 @@ namespace hcy::test {
 
 void writeZip(const std::filesystem::path& path, const ZipEntries& entries) {
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  // libzip takes UTF-8 names on every system.
+  const std::u8string utf8Path = path.u8string();
+  zip_t* archive = zip_open(reinterpret_cast<const char*>(utf8Path.c_str()), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (archive == nullptr) {
     throw std::runtime_error("cannot create " + path.string());
   }

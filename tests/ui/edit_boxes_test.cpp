@@ -152,12 +152,16 @@ TEST_F(EditBoxTest, TimeShiftOfThirtyDaysIsHeldAtFourWeeks) {
   EXPECT_EQ(storedValue("TIME_SHIFT_DAYS"), "28");
   EXPECT_EQ(storedValue("TIME_SHIFT_HOURS"), "0");
   EXPECT_EQ(infoText(), "Time shifted 40320 minutes");
-  EXPECT_TRUE(g_timeShiftRemovalRequest.load());  // the aircraft go out on the main loop
-  // Hours on top of 28 days would pass the limit.
+  EXPECT_TRUE(g_timeShiftRemovalRequest.exchange(false));  // the aircraft go out on the main loop
+  // Hours on top of 28 days would pass the limit: the shift stays what it
+  // is, and so do the aircraft.
   enter(TIME_SHIFT_HOURS, "5");
   EXPECT_TRUE(logHas("Time shifting is limited to 4 weeks"));
   EXPECT_EQ(g_trafficClient.toffset.load(), 40320);
   EXPECT_EQ(boxText(TIME_SHIFT_HOURS), "0");
+  EXPECT_EQ(storedValue("TIME_SHIFT_HOURS"), "0");
+  EXPECT_FALSE(g_timeShiftRemovalRequest.load());
+  EXPECT_EQ(infoText(), "The new TIME_SHIFT_HOURS is 5");
 }
 
 TEST_F(EditBoxTest, OneMinuteHasNoPluralAndZeroEmptiesTheBoxes) {
@@ -234,6 +238,18 @@ TEST_F(EditBoxTest, BlockCallsignChecksAndStoresCapitals) {
   EXPECT_EQ(BLOCK_CALLSIGN.value(), "");
   EXPECT_EQ(infoText(), "no more blocking of live aircraft \"KLM1234\"");
   EXPECT_TRUE(g_blockCallsignChanged.load());
+}
+
+// Characters, not bytes: "ÄÖÜ" is 3 characters in 6 bytes, "ÄÖÜÅÆØ12" 8 in 14.
+TEST_F(EditBoxTest, CallsignAndDestinationLengthsCountCharacters) {
+  enter(BLOCK_CALLSIGN, "\u00c4\u00d6\u00dc");
+  EXPECT_EQ(infoText(), "callsign \"\u00c4\u00d6\u00dc\" is not valid");
+  enter(BLOCK_CALLSIGN, "\u00c4\u00d6\u00dc\u00c5\u00c6\u00d812");
+  EXPECT_EQ(BLOCK_CALLSIGN.value(), "\u00c4\u00d6\u00dc\u00c5\u00c6\u00d812");
+  enter(DESTINATION, "\u00c4\u00d6\u00dcX");  // 4 characters: looked up, and unknown
+  EXPECT_EQ(infoText(), "destination \"\u00c4\u00d6\u00dcX\" is unknown ...");
+  enter(DESTINATION, "\u00c4\u00d6");  // 2 characters in 4 bytes
+  EXPECT_EQ(infoText(), "destination \"\u00c4\u00d6\" is not valid");
 }
 
 TEST_F(EditBoxTest, DestinationIsLookedUpAndHandedToTheMainLoop) {

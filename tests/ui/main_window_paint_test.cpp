@@ -81,7 +81,13 @@ TEST_F(PaintTest, BandsHeaderAndSeparatorsAreDrawn) {
   for (const DrawOp& op : ops) {
     if (op.kind == DrawKind::Text) {
       EXPECT_EQ(op.bkMode, TRANSPARENT) << op.text;
+      // In the bold System font the labels do not fit beside their controls.
+      EXPECT_EQ(op.stockFont, DEFAULT_GUI_FONT) << op.text;
     }
+  }
+  for (const win32_standin::ControlInfo& control : win32_standin::children(g_mainWindow.hwnd)) {
+    EXPECT_EQ(SendMessageW(control.hwnd, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT)))
+        << control.id;
   }
 }
 

@@ -6,54 +6,23 @@
 #include <atomic>
 #include <thread>
 
-#include "window_fixture.h"
+#include "airports/airport_data.h"
+#include "airports/parking_state.h"
+#include "main_window_fixture.h"
 
 namespace {
 
-using hcy::test::WindowStateTest;
+using hcy::test::MainWindowTest;
 namespace standin = win32_standin;
 
-// Reads what a paint reads: the texts under the status lock, the numbers and
-// marks as they are.
-LRESULT CALLBACK lf_paintingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m != WM_PAINT) {
-    return DefWindowProcW(h, m, w, l);
-  }
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(h, &ps);
-  FillRect(hdc, &MainWindow::statusBand, g_mainWindow.greenBrush);
-  {
-    std::lock_guard lock(g_mainWindow.statusMutex);
-    for (const std::string* text : {&g_mainWindow.infoText, &g_mainWindow.errorText, &g_mainWindow.simText,
-                                    &g_mainWindow.userAircraftText, &g_mainWindow.lookupText}) {
-      std::wstring units(text->begin(), text->end());
-      TextOutW(hdc, 3, 455, units.c_str(), static_cast<int>(units.size()));
-    }
-  }
-  const std::wstring count = std::to_wstring(g_mainWindow.liveCount + g_mainWindow.qnh + g_mainWindow.statusSeconds);
-  TextOutW(hdc, 642, 91, count.c_str(), static_cast<int>(count.size()));
-  if (g_mainWindow.simConnected && g_mainWindow.liveMeanFit > 0) {
-    TextOutW(hdc, 249, 427, L"fit", 3);
-  }
-  EndPaint(h, &ps);
-  return 0;
-}
+class PaintRace : public MainWindowTest {};
 
-class PaintRace : public WindowStateTest {};
-
+// The program's own window paints (MainWindow::paint, from its window
+// procedure) on this thread while the status line, the simulator link, the
+// feed and the parking write what it shows.
 TEST_F(PaintRace, WritersOnWorkerThreadsAndThePaintShareTheStateSafely) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = lf_paintingProc;
-  wc.lpszClassName = L"HalcyraPaintRace";
-  ASSERT_NE(RegisterClassExW(&wc), 0);
-  window_ = CreateWindowExW(0, L"HalcyraPaintRace", L"HLCR", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 400, 20, 880,
-                            516, nullptr, nullptr, nullptr, nullptr);
-  g_mainWindow.hwnd = window_;
-  g_wndProcHwnd = window_;
-
   constexpr int kRounds = 300;
-  std::atomic<int> running{3};
+  std::atomic<int> running{4};
   std::thread status([&] {
     for (int i = 0; i < kRounds; ++i) {
       g_mainWindow.setInfo("info " + std::to_string(i), i % 10 == 0);
@@ -84,11 +53,26 @@ TEST_F(PaintRace, WritersOnWorkerThreadsAndThePaintShareTheStateSafely) {
     }
     --running;
   });
+  std::thread parking([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      {
+        std::lock_guard lock(g_parkAirportMutex);
+        g_parkAirport.code = i % 2 == 0 ? "EHAM" : "";
+        g_parkAirport.iata = i % 2 == 0 ? "AMS" : "";
+      }
+      gf_setReservedStand(i % 2 == 0 ? "E7" : "");
+      g_mainWindow.parkedStatic = i;
+      g_mainWindow.staticMeanFit = static_cast<float>(i) / 20.0F;
+      g_mainWindow.invalidate(MainWindow::statsBand);
+    }
+    --running;
+  });
   const int paintsBefore = standin::paintCount(window_);
   EXPECT_TRUE(standin::pumpUntil([&] { return running.load() == 0; }));
   status.join();
   simulator.join();
   feed.join();
+  parking.join();
   standin::pumpMessages();
 
   EXPECT_GT(standin::paintCount(window_), paintsBefore);

@@ -8,6 +8,7 @@
 #include "app/run_flags.h"
 #include "app/tick_loop.h"
 #include "engine/aircraft_records.h"
+#include "engine/engine_housekeeping.h"
 #include "feed/rt_client.h"
 #include "main_window_fixture.h"
 
@@ -213,6 +214,20 @@ TEST_F(ControlsTest, AutoRangeOffRestoresTheUsersRange) {
   EXPECT_TRUE(g_apfSettingsChanged.load());
   EXPECT_FALSE(win32_standin::isEnabled(control(LATERAL_RANGE)));
   EXPECT_TRUE(win32_standin::isEnabled(control(AUTO_RANGE_ABOVE_HEIGHT)));
+}
+
+// The main loop checks AUTO_RANGE and then computes the range; a step that
+// had checked just before the user turned it off must not put its range
+// over the user's.
+TEST_F(ControlsTest, AutoRangeStepUnderWayCannotUndoTurningItOff) {
+  g_userLateralRange = 25;
+  g_userOnGround = true;  // the automatic range would be 10
+  ASSERT_TRUE(click(AUTO_RANGE));  // off
+  gf_autoRange();                  // the main loop's step, already decided
+  EXPECT_EQ(LATERAL_RANGE.value.load(), 25);
+  EXPECT_EQ(g_lateralRangeNm.load(), 25.0);
+  EXPECT_FALSE(g_rangeAtMinimum.load());
+  g_userOnGround = false;
 }
 
 TEST_F(ControlsTest, ParkTrafficOnlyNarrowsTheParkingOptionsForTheNextRenewal) {

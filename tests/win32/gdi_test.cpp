@@ -89,6 +89,36 @@ TEST(Gdi, ADeviceContextStartsWithTheWindowsDefaultsAndReturnsPreviousState) {
   EXPECT_NE(GetStockObject(BLACK_PEN), nullptr);
 }
 
+TEST(Gdi, TextsAreInTheSystemFontUntilAControlOrTheContextIsGivenTheDialogFont) {
+  TestWindow window;
+  const HGDIOBJ dialogFont = GetStockObject(DEFAULT_GUI_FONT);
+  HDC hdc = GetDC(window.hwnd);
+  TextOutW(hdc, 0, 0, L"bold", 4);
+  EXPECT_EQ(SelectObject(hdc, dialogFont), GetStockObject(SYSTEM_FONT));
+  TextOutW(hdc, 0, 20, L"dialog", 6);
+  auto ops = standin::drawnOn(hdc);
+  ASSERT_EQ(ops.size(), 2u);
+  EXPECT_EQ(ops[0].stockFont, SYSTEM_FONT);
+  EXPECT_EQ(ops[1].stockFont, DEFAULT_GUI_FONT);
+  ReleaseDC(window.hwnd, hdc);
+
+  HWND edit = window.child(L"Edit", WS_BORDER, 1, RECT{10, 10, 60, 26}, L"40");
+  HWND push = window.child(L"button", BS_PUSHBUTTON, 2, RECT{10, 60, 100, 80}, L"Unblock");
+  const auto fontOfText = [](HWND control, const char* text) {
+    const std::vector<standin::DrawOp> painted = standin::paintNow(control);
+    const standin::DrawOp* op = standin::findText(painted, text);
+    return op != nullptr ? op->stockFont : -1;
+  };
+  for (const auto& [control, text] : {std::pair{edit, "40"}, std::pair{push, "Unblock"}}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(SendMessageW(control, WM_GETFONT, 0, 0), 0);
+    EXPECT_EQ(fontOfText(control, text), SYSTEM_FONT);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont), TRUE);
+    EXPECT_EQ(SendMessageW(control, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(dialogFont));
+    EXPECT_EQ(fontOfText(control, text), DEFAULT_GUI_FONT);
+  }
+}
+
 TEST(Gdi, AnEditBoxAsksItsParentForItsColoursWhenItPaints) {
   const HBRUSH dcBrush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
   std::vector<UINT> asked;

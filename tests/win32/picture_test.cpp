@@ -16,6 +16,7 @@ namespace standin = win32_standin;
 
 constexpr COLORREF kLightBlue = RGB(153, 204, 255);
 constexpr COLORREF kGreen = RGB(50, 205, 50);
+constexpr UINT kPictureMessage = 0xBFFF;  // what the layer posts before the close
 
 std::filesystem::path lf_pictureFolder() {
   const char* chosen = std::getenv("HLCR_TEST_PNG_DIR");
@@ -127,6 +128,53 @@ TEST(Picture, ARunCanAskToBeClosedAfterSomeSeconds) {
   EXPECT_EQ(msg.wParam, 5u);
   EXPECT_EQ(window.received(WM_CLOSE).size(), 1u);
   EXPECT_FALSE(IsWindow(window.hwnd));
+}
+
+// A run that closes itself has its picture taken a second before the close,
+// while it still shows its running state; what the exit then paints does
+// not replace it.
+TEST(Picture, AClosingRunIsPicturedWhileItStillRuns) {
+  hcy::test::TempFolder folder;
+  const std::filesystem::path file = folder.path() / "running.png";
+  setenv("HLCR_WINDOW_PNG", file.c_str(), 1);
+  setenv("HLCR_CLOSE_AFTER_SECONDS", "1.2", 1);
+  static bool closed = false;
+  static bool takenBeforeClose = false;
+  static std::string atClose;
+  TestWindow window([&file](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (m == WM_PAINT) {
+      static const HBRUSH green = CreateSolidBrush(kGreen);
+      static const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+      PAINTSTRUCT ps;
+      HDC hdc = BeginPaint(h, &ps);
+      const RECT all{0, 0, 400, 268};
+      FillRect(hdc, &all, closed ? red : green);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    if (m == WM_CLOSE) {
+      takenBeforeClose = std::filesystem::exists(file);
+      atClose = takenBeforeClose ? hcy::test::readFile(file) : "";
+      closed = true;
+      InvalidateRect(h, nullptr, TRUE);
+      DestroyWindow(h);
+      return 0;
+    }
+    if (m == WM_DESTROY) {
+      PostQuitMessage(0);
+    }
+    return std::nullopt;
+  });
+  unsetenv("HLCR_CLOSE_AFTER_SECONDS");
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    DispatchMessageW(&msg);
+  }
+  unsetenv("HLCR_WINDOW_PNG");
+  EXPECT_TRUE(takenBeforeClose);
+  EXPECT_EQ(window.received(kPictureMessage).size(), 0u);  // the layer's own message
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(hcy::test::readFile(file), atClose);
 }
 
 }  // namespace

@@ -323,7 +323,7 @@ def number(text, line, what):
 LEADING_WORDS = {"airport": 1, "start": 1, "account": 1, "node": 3, "lane": 2, "stand": 1, "runway": 5,
                  "arrival": 1, "departure": 1, "overflight": 1, "parked": 1}
 
-IDENTITY = {"hex": 1, "type": 1, "reg": 1, "from": 1, "to": 1, "cat": 1}
+IDENTITY = {"hex": 1, "type": 1, "reg": 1, "from": 1, "to": 1, "cat": 1, "provider": 1, "source": 1}
 
 
 class Description:
@@ -420,9 +420,15 @@ def identity(rest, values, line):
     for key in ("hex", "type"):
         if key not in values:
             raise DescriptionError(f"line {line}: {rest[0]} wants \"{key}\"")
-    return {"hexId": values["hex"], "callsign": rest[0], "type": values["type"],
-            "registration": values.get("reg", ""), "origin": values.get("from", ""),
-            "destination": values.get("to", ""), "category": category}
+    who = {"hexId": values["hex"], "callsign": rest[0], "type": values["type"],
+           "registration": values.get("reg", ""), "origin": values.get("from", ""),
+           "destination": values.get("to", ""), "category": category}
+    # The service's data provider and kind of report, when not ADS-B by
+    # provider X.
+    for key in ("provider", "source"):
+        if key in values:
+            who[key] = values[key]
+    return who
 
 
 def taxi_route(points):

@@ -3,7 +3,7 @@
 // hand, in scripts and in end-to-end tests.
 //
 //   halcyra-standin --scenario FILE [--port N] [--downloads DIR]
-//                   [--port-file FILE] [--rrl MS]
+//                   [--port-file FILE] [--rrl MS] [--placeholder-weather]
 //
 // Runs until SIGTERM or SIGINT; logs one line per request to stdout.
 #include "standin/scenario.h"
@@ -39,11 +39,14 @@ using hcy::standin::Route;
 
 constexpr const char* lf_usage =
     "usage: halcyra-standin --scenario FILE [--port N] [--downloads DIR] [--port-file FILE] [--rrl MS]\n"
+    "                       [--placeholder-weather]\n"
     "  --scenario FILE   traffic scenario (JSON) to play, starting now\n"
     "  --port N          loopback port to listen on; 0 (the default) takes a free one\n"
     "  --downloads DIR   folder served under /downloads/ (none: every download is 404)\n"
     "  --port-file FILE  write the port there once the server listens (removed at exit)\n"
-    "  --rrl MS          pause the replies ask between requests, ms (default 2000)\n";
+    "  --rrl MS          pause the replies ask between requests, ms (default 2000)\n"
+    "  --placeholder-weather  answer every weather request with the service's reply for\n"
+    "                    missing weather data (station UNKN)\n";
 
 struct Options {
   fs::path scenario;
@@ -51,6 +54,7 @@ struct Options {
   std::optional<fs::path> downloads;
   std::optional<fs::path> portFile;
   int rrl = 2000;
+  bool placeholderWeather = false;
 };
 
 struct UsageError {
@@ -74,6 +78,10 @@ Options lf_parseOptions(int argc, char** argv) {
     if (name == "--help" || name == "-h") {
       std::fputs(lf_usage, stdout);
       std::exit(0);
+    }
+    if (name == "--placeholder-weather") {
+      options.placeholderWeather = true;
+      continue;
     }
     if (i + 1 >= argc) {
       throw UsageError{name.starts_with("--") ? fmt::format("{} wants a value", name)
@@ -173,6 +181,9 @@ std::string lf_replyText(const CapturedRequest& request, int httpStatus, std::st
     case Route::Weather:
       return text + ", QNH " + data.value("QNH", json()).dump();
     case Route::NearestMetar:
+      if (data.is_object()) {
+        return text + ", station " + data.value("ICAO", json()).dump();
+      }
       return text + ", station " + (data.is_array() && !data.empty() ? data[0].value("ICAO", json()).dump() : "none");
     case Route::Auth:
       return text + fmt::format(", type {}, rrl {}", reply.value("type", 0), reply.value("rrl", 0));
@@ -211,7 +222,9 @@ int lf_run(const Options& options) {
   const hcy::standin::ScenarioClock clock{.startEpoch = hcy::standin::gf_epochNow(),
                                           .startOffset = scenario.startOffset};
   auto service = std::make_shared<const hcy::standin::ScenarioService>(
-      std::move(scenario), clock, hcy::standin::ScenarioServiceOptions{.rrl = options.rrl, .wrrl = options.rrl});
+      std::move(scenario), clock, hcy::standin::ScenarioServiceOptions{
+                                        .rrl = options.rrl, .wrrl = options.rrl,
+                                        .placeholderWeather = options.placeholderWeather});
 
   // The server's threads inherit this mask, so the signals reach only the
   // sigwait below.

@@ -160,6 +160,17 @@ ScenarioAircraft lf_aircraft(const json& value, const std::string& where, std::s
   aircraft.origin = lf_optionalText(value, "origin", "", named);
   aircraft.destination = lf_optionalText(value, "destination", "", named);
   aircraft.category = lf_optionalText(value, "category", "A3", named);
+  aircraft.provider = lf_optionalText(value, "provider", "X", named);
+  if (aircraft.provider.size() != 1 || !std::isupper(static_cast<unsigned char>(aircraft.provider[0]))) {
+    lf_fail(named, fmt::format("\"provider\" \"{}\" is not one capital letter", aircraft.provider));
+  }
+  aircraft.sourceKind = lf_optionalText(value, "source", aircraft.provider == "T" ? "flarm" : "adsb_icao", named);
+  const bool kindLetters = std::all_of(aircraft.sourceKind.begin(), aircraft.sourceKind.end(),
+                                       [](unsigned char c) { return std::islower(c) || c == '_'; });
+  if (aircraft.sourceKind.empty() || !kindLetters) {
+    lf_fail(named, fmt::format("\"source\" \"{}\" is not a kind such as \"adsb_icao\" or \"mlat\"",
+                               aircraft.sourceKind));
+  }
   const json& track = lf_member(value, "track", named);
   if (!track.is_array() || track.empty()) {
     lf_fail(named, "\"track\" must be an array of at least one point");

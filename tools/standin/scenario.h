@@ -19,6 +19,12 @@
 //        "callsign": "BAW27K", "type": "A320",      ICAO type designator
 //        "registration": "G-XHAB", "origin": "LFPG", "destination": "EGLL",
 //        "category": "A3",    ADS-B emitter category (default "A3")
+//        "provider": "X",     the service's data provider (default "X"); "T"
+//                             and "F" report whole-second times, "T" carries
+//                             no airspeed, roll, heading or second altitude
+//        "source": "adsb_icao",  kind of report (default "adsb_icao", for
+//                             provider "T" "flarm"); only ADS-B reports carry
+//                             airspeed, roll and heading
 //        "track": [           at least one point, times strictly increasing
 //          {"t": 0,           scenario seconds
 //           "lat": 51.47, "lon": -0.30,      degrees
@@ -35,7 +41,8 @@
 //       ...],
 //     "parked": [
 //       {"hexId": "4ca8f2", "latitude": 51.4711, "longitude": -0.4862,
-//        "stand": "512", "type": "B77W", "registration": "G-XHPA",
+//        "stand": "512",      the airport's stand name; sent as "EGLL_512"
+//        "type": "B77W", "registration": "G-XHPA",
 //        "callsign": "BAW9PA",
 //        "seen": -1800},      scenario second it was last seen standing there
 //       ...]
@@ -95,6 +102,8 @@ struct ScenarioAircraft {
   std::string origin;
   std::string destination;
   std::string category = "A3";
+  std::string provider = "X";
+  std::string sourceKind = "adsb_icao";
   std::vector<TrackPoint> track;
 };
 

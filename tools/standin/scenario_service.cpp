@@ -80,6 +80,19 @@ Box lf_box(const CapturedRequest& request) {
   return box;
 }
 
+// Without "maxcount" the service names only the nearest station, as one
+// object; with it, a list of at most that many stations. The scenario knows
+// one station.
+Reply lf_nearestMetar(const Scenario& scenario, const CapturedRequest& request) {
+  if (!request.field("maxcount")) {
+    return lf_reply(gf_nearestMetarReply(scenario.airport.metarStation));
+  }
+  if (lf_integerField(request, "maxcount") < 1) {
+    throw FieldFault{"\"maxcount\" must be 1 or more"};
+  }
+  return lf_reply(gf_nearestMetarListReply({scenario.airport.metarStation}));
+}
+
 // One snapshot of the traffic inside the box: hex id → live array.
 json lf_liveData(const Scenario& scenario, const Box& box, double scenarioTime, double timestamp) {
   json data = json::object();
@@ -96,9 +109,8 @@ json lf_liveData(const Scenario& scenario, const Box& box, double scenarioTime, 
     entry.track = state->track;
     // Surface reports carry no altitude; the service sends 0 for them.
     entry.altitude = state->onGround ? 0.0 : state->altitude - qnhCorrection;
-    entry.altitude2 = state->onGround ? 0.0 : state->altitude;
     entry.groundSpeed = state->groundSpeed;
-    entry.mark = "";
+    entry.provider = aircraft.provider;
     entry.type = aircraft.type;
     entry.registration = aircraft.registration;
     entry.timestamp = timestamp;
@@ -106,10 +118,15 @@ json lf_liveData(const Scenario& scenario, const Box& box, double scenarioTime, 
     entry.destination = aircraft.destination;
     entry.callsign = aircraft.callsign;
     entry.verticalSpeed = state->onGround ? 0.0 : state->verticalSpeed;
-    entry.source = "adsb_icao";
-    entry.trueAirspeed = state->groundSpeed;  // still air
-    entry.roll = state->roll;
-    entry.heading = state->heading;
+    entry.sourceKind = aircraft.sourceKind;
+    // Only ADS-B reports carry the aircraft's own airspeed, attitude and
+    // geometric altitude; MLAT and FLARM positions come without them.
+    const bool adsb = aircraft.sourceKind.starts_with("adsb");
+    const bool flarm = aircraft.provider == "T";
+    entry.altitude2 = flarm || state->onGround ? std::nullopt : std::optional<double>(state->altitude);
+    entry.trueAirspeed = adsb ? std::optional<double>(state->groundSpeed) : std::nullopt;  // still air
+    entry.roll = adsb ? std::optional<double>(state->roll) : std::nullopt;
+    entry.heading = adsb ? std::optional<double>(state->heading) : std::nullopt;
     entry.category = aircraft.category;
     data[aircraft.hexId] = gf_liveEntry(entry);
   }
@@ -125,7 +142,7 @@ json lf_parkedData(const Scenario& scenario, const ScenarioClock& clock, const B
     const ParkedAircraft entry{.hexId = parked.hexId,
                                .latitude = parked.latitude,
                                .longitude = parked.longitude,
-                               .stand = parked.stand,
+                               .stand = scenario.airport.icao + "_" + parked.stand,
                                .type = parked.type,
                                .registration = parked.registration,
                                .seen = static_cast<std::int64_t>(std::floor(clock.epochOf(parked.seen))),
@@ -165,10 +182,13 @@ Reply ScenarioService::answer(Route route, const CapturedRequest& request, doubl
         lf_integerField(request, "toffset");
         lf_checkLatLon(lf_numberField(request, "lat"), lf_numberField(request, "lon"), "the position");
         if (route == Route::NearestMetar) {
-          return lf_reply(gf_nearestMetarReply({scenario_.airport.metarStation}));
+          return lf_nearestMetar(scenario_, request);
         }
         lf_integerField(request, "alt");
-        return lf_reply(gf_weatherReply(scenario_.airport.qnh, 200, options_.wrrl));
+        if (options_.placeholderWeather) {
+          return lf_reply(gf_placeholderWeatherReply(options_.wrrl));
+        }
+        return lf_reply(gf_weatherReply(scenario_.airport.qnh, 200, options_.wrrl, scenario_.airport.metarStation));
       }
       default:
         return traffic(route, request, now);

@@ -12,8 +12,13 @@
 //   "buffercount" n, buffer_k at "buffertime" × k seconds before the request
 //   time: buffer_0 is the newest. Parked traffic: the scenario's parked
 //   aircraft inside the box that were seen by the request time.
-// - /v4/weather: the scenario airport's QNH; /v4/nearestmetar: its METAR
-//   station.
+// - /v4/weather: the scenario airport's QNH, or the placeholder reply when
+//   asked to; /v4/nearestmetar: its METAR station, one object without
+//   "maxcount", a list with it.
+// - Entries in the real service's shape: 48 elements, the source tagged with
+//   the aircraft's provider, whole-second times for providers T and F, no
+//   airspeed, roll or heading for MLAT and FLARM reports; parked stands as
+//   "ICAO_stand".
 #pragma once
 
 #include "standin/scenario.h"
@@ -27,6 +32,9 @@ namespace hcy::standin {
 struct ScenarioServiceOptions {
   int rrl = 2000;   // ms, the pause the replies ask between traffic requests
   int wrrl = 2000;  // ms, the same for the login and the weather requests
+  // Every weather reply is the service's placeholder for missing data
+  // (station "UNKN"), as for a time it has no weather of.
+  bool placeholderWeather = false;
 };
 
 class ScenarioService {

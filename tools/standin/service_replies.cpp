@@ -1,6 +1,7 @@
 #include "standin/service_replies.h"
 
 #include <chrono>
+#include <cmath>
 
 namespace hcy::standin {
 
@@ -33,31 +34,45 @@ json gf_statusReply(int status, const std::string& message) {
   return {{"status", status}, {"message", message}};
 }
 
+bool gf_wholeSecondTimes(const std::string& provider) { return provider == "T" || provider == "F"; }
+
 json gf_liveEntry(const LiveAircraft& aircraft) {
   json entry = json::array();
   for (std::size_t i = 0; i < live::size; ++i) {
-    entry.push_back(0);
+    entry.push_back(nullptr);
   }
+  const auto text = [](const std::string& value) { return value.empty() ? std::string("null") : value; };
+  const auto value = [](const std::optional<double>& number) { return number ? json(*number) : json(); };
   entry[live::hexId] = aircraft.hexId;
   entry[live::latitude] = aircraft.latitude;
   entry[live::longitude] = aircraft.longitude;
   entry[live::track] = aircraft.track;
   entry[live::altitude] = aircraft.altitude;
   entry[live::groundSpeed] = aircraft.groundSpeed;
-  entry[live::mark] = aircraft.mark;
-  entry[live::type] = aircraft.type;
-  entry[live::registration] = aircraft.registration;
-  entry[live::timestamp] = aircraft.timestamp;
-  entry[live::origin] = aircraft.origin;
-  entry[live::destination] = aircraft.destination;
+  entry[live::squawk] = aircraft.provider == "X" ? "2000" : "";
+  entry[live::provider] = aircraft.provider;
+  entry[live::type] = text(aircraft.type);
+  entry[live::registration] = text(aircraft.registration);
+  if (gf_wholeSecondTimes(aircraft.provider)) {
+    entry[live::timestamp] = static_cast<std::int64_t>(std::floor(aircraft.timestamp));
+  } else {
+    entry[live::timestamp] = aircraft.timestamp;
+  }
+  entry[live::origin] = text(aircraft.origin);
+  entry[live::destination] = text(aircraft.destination);
   entry[live::callsign] = aircraft.callsign;
+  entry[live::onGround] = aircraft.altitude <= 0.0 ? 1 : 0;
   entry[live::verticalSpeed] = aircraft.verticalSpeed;
-  entry[live::source] = aircraft.source;
-  entry[live::altitude2] = aircraft.altitude2;
-  entry[live::trueAirspeed] = aircraft.trueAirspeed;
-  entry[live::roll] = aircraft.roll;
-  entry[live::heading] = aircraft.heading;
-  entry[live::category] = aircraft.category;
+  entry[live::flightNumber] = "null";
+  entry[live::source] = aircraft.provider + "_" + aircraft.sourceKind;
+  entry[live::altitude2] = value(aircraft.altitude2);
+  entry[live::trueAirspeed] = value(aircraft.trueAirspeed);
+  entry[live::roll] = value(aircraft.roll);
+  entry[live::heading] = value(aircraft.heading);
+  entry[live::emergency] = aircraft.provider == "X" ? "none" : "null";
+  entry[live::category] = text(aircraft.category);
+  entry[33] = "null";  // autopilot modes
+  entry[live::augmented] = 1;
   return entry;
 }
 
@@ -96,16 +111,37 @@ json gf_parkedData(const std::vector<ParkedAircraft>& aircraft) {
 
 json gf_parkedTrafficReply(json data, int status) { return {{"status", status}, {"data", std::move(data)}}; }
 
-json gf_weatherReply(json qnh, int status, int wrrl) {
-  return {{"status", status}, {"wrrl", wrrl}, {"data", {{"QNH", std::move(qnh)}}}};
+json gf_weatherReply(json qnh, int status, int wrrl, const std::string& station) {
+  json data = {{"ICAO", station},
+               {"QNH", std::move(qnh)},
+               {"METAR", station + " 000000Z 00000KT CAVOK 15/10 Q1013"}};
+  return {{"status", status}, {"wrrl", wrrl}, {"message", "OK"}, {"data", std::move(data)}};
 }
 
-json gf_nearestMetarReply(const std::vector<std::string>& stations, int status) {
+json gf_placeholderWeatherReply(int wrrl) {
+  json reply = gf_weatherReply(1013, 200, wrrl, "UNKN");
+  reply["data"]["METAR"] = "UNKN 000000";
+  return reply;
+}
+
+namespace {
+
+json lf_metarStation(const std::string& icao) {
+  return {{"ICAO", icao}, {"Dist", 0.0}, {"BrgTo", 0.0}, {"METAR", icao + " 000000Z 00000KT CAVOK 15/10 Q1013"}};
+}
+
+}  // namespace
+
+json gf_nearestMetarReply(const std::string& station, int status) {
+  return {{"status", status}, {"message", "OK"}, {"data", lf_metarStation(station)}};
+}
+
+json gf_nearestMetarListReply(const std::vector<std::string>& stations, int status) {
   json data = json::array();
   for (const std::string& icao : stations) {
-    data.push_back(json{{"ICAO", icao}});
+    data.push_back(lf_metarStation(icao));
   }
-  return {{"status", status}, {"data", std::move(data)}};
+  return {{"status", status}, {"message", "OK"}, {"data", std::move(data)}};
 }
 
 void gf_numberAsText(json& entry, std::size_t index) {

@@ -155,7 +155,7 @@ std::map<Route, Reply> lf_defaultReplies() {
   return {
       {Route::Auth, lf_jsonReply(gf_authReply())},
       {Route::Deauth, lf_jsonReply(gf_deauthReply())},
-      {Route::NearestMetar, lf_jsonReply(gf_nearestMetarReply({"EHAM"}))},
+      {Route::NearestMetar, lf_jsonReply(gf_nearestMetarReply("EHAM"))},
       {Route::Weather, lf_jsonReply(gf_weatherReply(1013))},
       {Route::BufferedTraffic,
        lf_jsonReply(gf_bufferedTrafficReply({emptyData, emptyData, emptyData, emptyData, emptyData}))},
@@ -377,7 +377,8 @@ ServiceStandin::ServiceStandin() : impl_(std::make_unique<Impl>()) {
   // SO_REUSEADDR alone still allows a quick restart on the same port.
   impl.server.set_socket_options([](socket_t sock) {
     int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    // Winsock takes the option's value as a char pointer.
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof(yes));
   });
   const std::pair<const char*, Route> servicePaths[] = {
       {"/v4/auth", Route::Auth},

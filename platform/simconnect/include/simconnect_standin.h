@@ -17,6 +17,7 @@
 
 #include <SimConnect.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -95,7 +96,7 @@ struct ObjectState {
   ObjectKind kind = ObjectKind::Ai;
   HANDLE owner = nullptr;  // the connection that created it
   std::string title;
-  std::string atcId;  // the tail number given at creation
+  std::string atcId;  // the tail number given at creation, unless setAiAtcId says otherwise
   Position position;
   bool onGround = false;
   bool released = false;  // AIReleaseControl seen
@@ -156,9 +157,13 @@ struct CallRecord {
   HRESULT result = S_OK;
 };
 
+// How SimConnect_CallDispatch hands over the waiting messages.
 enum class Delivery {
-  AllPending,  // (default) CallDispatch hands over every message waiting when it was called
-  OnePerCall,  // CallDispatch hands over at most one message
+  // (default) As the SDK documents the call: it "processes the next
+  // message", one per call.
+  OnePerCall,
+  // Every message waiting when it was called, in one call.
+  AllPending,
 };
 
 // ---------------------------------------------------------------------------
@@ -193,6 +198,9 @@ void setApplication(const std::string& name, DWORD versionMajor = 11, DWORD vers
 int openAttempts();
 // Connections open and not closed (a dead one after quit() still counts).
 int openConnections();
+// Messages queued for the open connections that SimConnect_CallDispatch has
+// not handed over yet: how far a client lags behind the simulator.
+std::size_t waitingMessages();
 
 // ---------------------------------------------------------------------------
 // Clock
@@ -245,6 +253,11 @@ void setHistoryLimit(std::size_t entries);
 // titles have 10 ft and 0.01 rad.
 void setStaticValues(const std::string& title, double cgToGround, double pitch);
 
+// The ATC id the simulator gives every AI object of this title, whatever
+// tail number its creation asked for ("*": every title without its own).
+// By default an object's ATC id is the tail number asked for.
+void setAiAtcId(const std::string& title, const std::string& atcId);
+
 // Frames between a creation or removal request and its outcome (default 2).
 void setCreateDelay(unsigned frames);
 void setRemoveDelay(unsigned frames);
@@ -292,6 +305,8 @@ void stopTrace();
 //             "title": "...", "atcModel": "...", "atcId": "...",
 //             "zuluTime": 43200, "zuluDayOfYear": 1, "zuluYear": 2025},
 //    "staticValues": [{"title": "...", "cgToGround": 12, "pitch": 0.02}],
+//    "aiAtcIds": {"<title>": "<ATC id>", "*": "<ATC id>"},   (see setAiAtcId)
+//    "delivery": "onePerCall" | "allPending",
 //    "foreign": [{"title": "...", "atcId": "...", "latitude": ..., "longitude": ...,
 //                 "altitude": ..., "heading": (degrees)}],
 //    "trace": "ai_positions.csv"}

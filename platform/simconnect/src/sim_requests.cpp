@@ -14,7 +14,6 @@
 namespace simstandin::detail {
 namespace {
 
-constexpr DWORD kUnknownIndex = SIMCONNECT_RECV_EXCEPTION::UNKNOWN_INDEX;
 // Requests by type reach at most 200 km around the user's aircraft.
 constexpr DWORD kMaxRadiusMetres = 200000;
 constexpr double kEarthRadiusMetres = 6371008.8;

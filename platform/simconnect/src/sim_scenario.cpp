@@ -190,6 +190,26 @@ bool gf_applyScenario(World& world, const std::string& path, std::string& error)
         foreign.push_back(std::move(aircraft));
       }
     }
+    std::vector<std::pair<std::string, std::string>> aiAtcIds;
+    if (const Json* ids = lf_member(root, "aiAtcIds")) {
+      lf_requireObject(*ids, "\"aiAtcIds\"");
+      for (const auto& [title, atcId] : ids->items()) {
+        if (!atcId.is_string()) {
+          throw BadScenario("\"aiAtcIds\" must map titles to texts");
+        }
+        aiAtcIds.emplace_back(title, atcId.get<std::string>());
+      }
+    }
+    std::optional<Delivery> delivery;
+    if (const auto mode = lf_text(root, "delivery")) {
+      if (*mode == "onePerCall") {
+        delivery = Delivery::OnePerCall;
+      } else if (*mode == "allPending") {
+        delivery = Delivery::AllPending;
+      } else {
+        throw BadScenario("\"delivery\" must be \"onePerCall\" or \"allPending\"");
+      }
+    }
     const auto trace = lf_text(root, "trace");
 
     if (simulator || version) {
@@ -222,6 +242,12 @@ bool gf_applyScenario(World& world, const std::string& path, std::string& error)
     }
     for (const ForeignAircraft& aircraft : foreign) {
       world.addForeignAircraft(aircraft);
+    }
+    for (const auto& [title, atcId] : aiAtcIds) {
+      world.setAiAtcId(title, atcId);
+    }
+    if (delivery) {
+      world.setDelivery(*delivery);
     }
     if (trace && !world.startTrace(*trace)) {
       error = "cannot write the trace file " + *trace;

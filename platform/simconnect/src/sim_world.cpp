@@ -361,6 +361,19 @@ double World::staticPitchOf(const std::string& title) const {
   return it == staticValues_.end() ? 0.01 : it->second.second;
 }
 
+// The simulator may give an AI object the registration of its livery
+// instead of the tail number the creation asked for (MSFS 2024 does so for
+// many liveries).
+std::string World::aiAtcIdOf(const std::string& title, const std::string& tailNumber) const {
+  if (const auto own = aiAtcIds_.find(title); own != aiAtcIds_.end()) {
+    return own->second;
+  }
+  if (const auto every = aiAtcIds_.find("*"); every != aiAtcIds_.end()) {
+    return every->second;
+  }
+  return tailNumber;
+}
+
 void World::applyEvent(SimObject& object, ClientEventKind kind, DWORD data) {
   ObjectState& s = object.state;
   const auto setLight = [&](std::int64_t bit) {
@@ -551,7 +564,7 @@ void World::finishCreate(const ScheduledWork& work) {
   s.owner = handleOf(c->number);
   object.ownerNumber = c->number;
   s.title = work.title;
-  s.atcId = work.atcId;
+  s.atcId = aiAtcIdOf(work.title, work.atcId);
   s.staticCgToGround = staticCgOf(work.title);
   s.staticPitch = staticPitchOf(work.title);
   s.position.latitude = work.init.Latitude;
@@ -676,7 +689,7 @@ void World::resetState() {
   frame_ = 0;
   simTimeNs_ = 0;
   nextSecondNs_ = 1'000'000'000;
-  delivery_ = Delivery::AllPending;
+  delivery_ = Delivery::OnePerCall;
   userObject_ = SimObject{};
   userObject_.state.kind = ObjectKind::User;
   userObject_.state.objectId = 1;
@@ -689,6 +702,7 @@ void World::resetState() {
   maxObjects_ = 1000;
   historyLimit_ = kHistoryLimit;
   staticValues_.clear();
+  aiAtcIds_.clear();
   createDelay_ = 2;
   removeDelay_ = 2;
   scheduled_.clear();
@@ -900,6 +914,10 @@ void World::ensureFrameThread() {
       return;
     }
   }
+  {
+    std::lock_guard lock(mutex);
+    frameStop_ = false;
+  }
   frameThread_ = std::jthread([this](std::stop_token stop) { frameLoop(stop); });
 }
 
@@ -911,6 +929,11 @@ void World::stopFrameThread() {
   }
   if (thread.joinable()) {
     thread.request_stop();
+    {
+      std::lock_guard lock(mutex);
+      frameStop_ = true;
+    }
+    frameWake_.notify_all();
     thread.join();
   }
 }
@@ -927,8 +950,7 @@ void World::frameLoop(std::stop_token stop) {
     if (const auto now = Clock::now(); now - next > std::chrono::milliseconds(250)) {
       next = now;
     }
-    frameWake_.wait_until(lock, stop, next, [] { return false; });
-    if (stop.stop_requested()) {
+    if (frameWake_.wait_until(lock, next, [this] { return frameStop_; })) {
       break;
     }
     if (clockMode_ == ClockMode::RealTime) {

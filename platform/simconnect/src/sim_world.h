@@ -161,6 +161,13 @@ class World {
   void setApplication(const std::string& name, DWORD vMajor, DWORD vMinor, DWORD bMajor, DWORD bMinor);
   int openAttempts() const { return openAttempts_; }
   int openConnections() const { return static_cast<int>(connections_.size()); }
+  std::size_t waitingMessages() const {
+    std::size_t count = 0;
+    for (const auto& [number, c] : connections_) {
+      count += c.inbox.size();
+    }
+    return count;
+  }
   void setFrameRate(double rate);
   double frameRate() const { return frameRate_; }
   void runFrame();
@@ -176,6 +183,7 @@ class World {
   void setMaxObjects(int count) { maxObjects_ = count; }
   void setHistoryLimit(std::size_t entries) { historyLimit_ = entries; }
   void setStaticValues(const std::string& title, double cg, double pitch);
+  void setAiAtcId(const std::string& title, const std::string& atcId) { aiAtcIds_[title] = atcId; }
   void setCreateDelay(unsigned frames) { createDelay_ = frames; }
   void setRemoveDelay(unsigned frames) { removeDelay_ = frames; }
   DWORD addForeignAircraft(const ForeignAircraft& aircraft);
@@ -218,6 +226,7 @@ class World {
   bool objectOnGround(const SimObject& object) const;
   double staticCgOf(const std::string& title) const;
   double staticPitchOf(const std::string& title) const;
+  std::string aiAtcIdOf(const std::string& title, const std::string& tailNumber) const;
   void applyEvent(SimObject& object, ClientEventKind kind, DWORD data);
   void recordEvent(SimObject& object, std::string name, DWORD data);
   void recordPosition(SimObject& object);
@@ -245,7 +254,7 @@ class World {
   std::uint64_t frame_ = 0;
   std::int64_t simTimeNs_ = 0;
   std::int64_t nextSecondNs_ = 1'000'000'000;
-  Delivery delivery_ = Delivery::AllPending;
+  Delivery delivery_ = Delivery::OnePerCall;
 
   // world
   SimObject userObject_;
@@ -261,6 +270,7 @@ class World {
   int maxObjects_ = 1000;
   std::size_t historyLimit_ = 20000;  // recorded positions (events) per object
   std::map<std::string, std::pair<double, double>> staticValues_;
+  std::map<std::string, std::string> aiAtcIds_;  // title ("*": every title) → ATC id of its AI objects
   unsigned createDelay_ = 2;
   unsigned removeDelay_ = 2;
   std::vector<ScheduledWork> scheduled_;
@@ -279,7 +289,11 @@ class World {
   // clock
   ClockMode clockMode_ = ClockMode::RealTime;
   double speed_ = 1.0;
-  std::condition_variable_any frameWake_;
+  // Wakes the frame thread for its stop; frameStop_ (under `mutex`) says so.
+  // A plain condition variable: a stop-token wait's stop_callback can lose
+  // the wake-up with mingw-w64's libstdc++.
+  std::condition_variable frameWake_;
+  bool frameStop_ = false;
   std::mutex threadMutex_;  // guards frameThread_ itself, never held with `mutex`
   std::jthread frameThread_;  // last: stopped and joined before the rest goes
 };

@@ -111,6 +111,10 @@ int openConnections() {
   return lf_locked([](World& world) { return world.openConnections(); });
 }
 
+std::size_t waitingMessages() {
+  return lf_locked([](World& world) { return world.waitingMessages(); });
+}
+
 void setFrameRate(double framesPerSecond) {
   lf_locked([&](World& world) { world.setFrameRate(framesPerSecond); });
 }
@@ -197,6 +201,10 @@ void setHistoryLimit(std::size_t entries) {
 
 void setStaticValues(const std::string& title, double cgToGround, double pitch) {
   lf_locked([&](World& world) { world.setStaticValues(title, cgToGround, pitch); });
+}
+
+void setAiAtcId(const std::string& title, const std::string& atcId) {
+  lf_locked([&](World& world) { world.setAiAtcId(title, atcId); });
 }
 
 void setCreateDelay(unsigned frames) {

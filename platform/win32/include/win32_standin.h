@@ -6,7 +6,9 @@
 // Two environment variables act on any program run that uses the layer:
 //   HLCR_WINDOW_PNG=path        writes a picture of the top-level window when
 //                               it is destroyed and when GetMessageW returns
-//                               WM_QUIT (the last such moment wins);
+//                               WM_QUIT (the last such moment wins); with
+//                               HLCR_CLOSE_AFTER_SECONDS instead one second
+//                               before the close, while the program runs;
 //   HLCR_CLOSE_AFTER_SECONDS=N  posts WM_CLOSE to the first top-level window
 //                               N seconds (real time) after the first one
 //                               created while the variable is set.
@@ -42,6 +44,7 @@ struct DrawOp {
   std::wstring units;    // Text: the UTF-16 units as passed to TextOutW
   int bkMode = 0;        // Text: TRANSPARENT or OPAQUE
   COLORREF bkColour = 0; // Text
+  int stockFont = SYSTEM_FONT;  // Text: the DC's font, SYSTEM_FONT or DEFAULT_GUI_FONT
 };
 
 // The drawing of the last completed paint (BeginPaint..EndPaint) of a window.

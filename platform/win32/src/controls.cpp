@@ -27,6 +27,7 @@ struct Snapshot {
   RECT client{};
   std::wstring text;
   int checkState = 0;
+  HGDIOBJ font = nullptr;
 };
 
 Snapshot lf_snapshot(HWND hwnd) {
@@ -40,6 +41,7 @@ Snapshot lf_snapshot(HWND hwnd) {
       s.client = clientRectOf(*w);
       s.text = w->text;
       s.checkState = w->checkState;
+      s.font = w->font;
     }
     return s;
   });
@@ -124,7 +126,7 @@ void lf_paintCheckBox(HWND hwnd, const Snapshot& s, HDC hdc) {
     if (!s.enabled) {
       SetTextColor(hdc, kGreyText);
     }
-    TextOutW(hdc, side + 4, (s.client.bottom - textCellHeight()) / 2, s.text.c_str(), static_cast<int>(s.text.size()));
+    TextOutW(hdc, side + 4, (s.client.bottom - textCellHeight(stockFontOf(s.font))) / 2, s.text.c_str(), static_cast<int>(s.text.size()));
   }
 }
 
@@ -141,13 +143,16 @@ void lf_paintPushButton(HWND hwnd, const Snapshot& s, HDC hdc) {
   }
   SetBkMode(hdc, TRANSPARENT);
   SetTextColor(hdc, s.enabled ? RGB(0, 0, 0) : kDisabledFrame);
-  const int x = (s.client.right - textWidth(s.text)) / 2;
-  const int y = (s.client.bottom - textCellHeight()) / 2;
+  const int x = (s.client.right - textWidth(s.text, stockFontOf(s.font))) / 2;
+  const int y = (s.client.bottom - textCellHeight(stockFontOf(s.font))) / 2;
   TextOutW(hdc, x, y, s.text.c_str(), static_cast<int>(s.text.size()));
 }
 
 void lf_paintEdit(HWND hwnd, HDC hdc) {
   const Snapshot s = lf_snapshot(hwnd);
+  if (s.font != nullptr) {
+    SelectObject(hdc, s.font);
+  }
   const bool readOnly = (s.style & ES_READONLY) != 0;
   // An enabled box asks for edit colours; a disabled or read-only one for
   // static colours, and draws its text grey when disabled.
@@ -245,6 +250,19 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_SETFONT:
+      withWindow(hwnd, [&](Window* w) {
+        if (w != nullptr) {
+          w->font = reinterpret_cast<HGDIOBJ>(wParam);
+        }
+        return 0;
+      });
+      if (LOWORD(lParam) != 0) {
+        invalidateQuietly(hwnd, nullptr, true);
+      }
+      return 0;
+    case WM_GETFONT:
+      return withWindow(hwnd, [](Window* w) { return reinterpret_cast<LRESULT>(w != nullptr ? w->font : nullptr); });
     case WM_ENABLE:
       invalidateQuietly(hwnd, nullptr, true);
       return 0;
@@ -258,6 +276,9 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       const HDC hdc = BeginPaint(hwnd, &ps);
       if (hdc != nullptr) {
         const Snapshot s = lf_snapshot(hwnd);
+        if (s.font != nullptr) {
+          SelectObject(hdc, s.font);
+        }
         if (lf_isCheckBox(s.style)) {
           lf_paintCheckBox(hwnd, s, hdc);
         } else {
@@ -291,6 +312,19 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       invalidateQuietly(hwnd, nullptr, true);
       return result;
     }
+    case WM_SETFONT:
+      withWindow(hwnd, [&](Window* w) {
+        if (w != nullptr) {
+          w->font = reinterpret_cast<HGDIOBJ>(wParam);
+        }
+        return 0;
+      });
+      if (LOWORD(lParam) != 0) {
+        invalidateQuietly(hwnd, nullptr, true);
+      }
+      return 0;
+    case WM_GETFONT:
+      return withWindow(hwnd, [](Window* w) { return reinterpret_cast<LRESULT>(w != nullptr ? w->font : nullptr); });
     case WM_KEYDOWN:
     case WM_KEYUP:
       return 0;  // characters arrive as WM_CHAR

@@ -119,6 +119,8 @@ R lf_onDc(HDC hdc, R fallback, F f) {
 
 }  // namespace
 
+int stockFontOf(HGDIOBJ font) { return font == lf_stockHandle(DEFAULT_GUI_FONT) ? DEFAULT_GUI_FONT : SYSTEM_FONT; }
+
 HDC createDc(HWND hwnd) {
   Registry& r = lf_registry();
   std::lock_guard lock(r.lock);
@@ -408,6 +410,7 @@ BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
     op.text = utf8Of(units);
     op.bkMode = dc.bkMode;
     op.bkColour = dc.bkColour;
+    op.stockFont = stockFontOf(dc.font);
     dc.ops.push_back(std::move(op));
     return TRUE;
   });

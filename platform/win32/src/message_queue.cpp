@@ -285,6 +285,10 @@ BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
   for (;;) {
     std::uint64_t seen = 0;
     const Found found = lf_look(*me, me, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true, &seen);
+    if (found == Found::Message && lpMsg->message == kPictureBeforeCloseMessage) {
+      writePictureBeforeClose(lpMsg->hwnd);  // the layer's own: never reaches the program
+      continue;
+    }
     if (found == Found::Message) {
       return TRUE;
     }

@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
@@ -18,8 +19,16 @@ namespace win32::detail {
 
 namespace {
 
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr int kFontPixels = 12;
+// Where nothing selects a font, Windows draws in the bold System font; the
+// dialog font (DEFAULT_GUI_FONT, 8 points of MS Shell Dlg: Tahoma or
+// Microsoft Sans Serif, 11 pixels at 96 dpi) is narrow. The DejaVu faces
+// nearest to each.
+struct FontFace {
+  const char* path;
+  int pixels;
+};
+constexpr FontFace kSystemFace{"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 12};
+constexpr FontFace kDialogFace{"/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf", 11};
 
 struct Glyph {
   int width = 0;
@@ -31,6 +40,8 @@ struct Glyph {
 };
 
 struct Font {
+  explicit Font(FontFace from) : source(from) {}
+  FontFace source;
   std::mutex lock;
   bool tried = false;
   bool loaded = false;
@@ -45,8 +56,8 @@ struct Font {
 Font& lf_fontLocked(Font& f) {
   if (!f.tried) {
     f.tried = true;
-    if (FT_Init_FreeType(&f.library) == 0 && FT_New_Face(f.library, kFontPath, 0, &f.face) == 0 &&
-        FT_Set_Pixel_Sizes(f.face, 0, kFontPixels) == 0) {
+    if (FT_Init_FreeType(&f.library) == 0 && FT_New_Face(f.library, f.source.path, 0, &f.face) == 0 &&
+        FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(f.source.pixels)) == 0) {
       f.loaded = true;
       f.ascender = static_cast<int>(f.face->size->metrics.ascender >> 6);
       f.cell = static_cast<int>((f.face->size->metrics.ascender - f.face->size->metrics.descender) >> 6);
@@ -55,9 +66,10 @@ Font& lf_fontLocked(Font& f) {
   return f;
 }
 
-Font& lf_font() {
-  static Font* const font = new Font;
-  return *font;
+Font& lf_font(int stockFont) {
+  static Font* const system = new Font(kSystemFace);
+  static Font* const dialog = new Font(kDialogFace);
+  return stockFont == DEFAULT_GUI_FONT ? *dialog : *system;
 }
 
 const Glyph& lf_glyphLocked(Font& f, char32_t c) {
@@ -146,8 +158,8 @@ struct Canvas {
     }
   }
 
-  void text(int x, int y, std::wstring_view units, std::uint32_t rgb) {
-    Font& f = lf_font();
+  void text(int x, int y, std::wstring_view units, std::uint32_t rgb, int stockFont) {
+    Font& f = lf_font(stockFont);
     std::lock_guard lock(f.lock);
     lf_fontLocked(f);
     int penX = x;
@@ -196,9 +208,10 @@ void lf_replay(Canvas& canvas, const std::vector<win32_standin::DrawOp>& ops, in
         if (op.bkMode == OPAQUE) {
           const int x = op.from.x + ox;
           const int y = op.from.y + oy;
-          canvas.fill(RECT{x, y, x + textWidth(op.units), y + textCellHeight()}, win32_standin::pixelOf(op.bkColour));
+          canvas.fill(RECT{x, y, x + textWidth(op.units, op.stockFont), y + textCellHeight(op.stockFont)},
+                      win32_standin::pixelOf(op.bkColour));
         }
-        canvas.text(op.from.x + ox, op.from.y + oy, op.units, colour);
+        canvas.text(op.from.x + ox, op.from.y + oy, op.units, colour, op.stockFont);
         break;
     }
   }
@@ -280,7 +293,7 @@ void lf_drawFrame(Canvas& canvas, const Shape& s) {
   canvas.fill(RECT{0, 0, 1, h}, 0x707070);
   canvas.fill(RECT{w - 1, 0, w, h}, 0x707070);
   canvas.fill(RECT{1, 1, w - 1, 26}, 0xFFFFFF);
-  canvas.text(8, 6, s.text, 0x000000);
+  canvas.text(8, 6, s.text, 0x000000, SYSTEM_FONT);
   if ((s.style & WS_SYSMENU) != 0) {
     canvas.line(POINT{w - 22, 9}, POINT{w - 13, 18}, 0x000000, 1);
     canvas.line(POINT{w - 14, 9}, POINT{w - 23, 18}, 0x000000, 1);
@@ -289,8 +302,8 @@ void lf_drawFrame(Canvas& canvas, const Shape& s) {
 
 }  // namespace
 
-int textWidth(std::wstring_view units) {
-  Font& f = lf_font();
+int textWidth(std::wstring_view units, int stockFont) {
+  Font& f = lf_font(stockFont);
   std::lock_guard lock(f.lock);
   lf_fontLocked(f);
   int width = 0;
@@ -300,15 +313,26 @@ int textWidth(std::wstring_view units) {
   return width;
 }
 
-int textCellHeight() {
-  Font& f = lf_font();
+int textCellHeight(int stockFont) {
+  Font& f = lf_font(stockFont);
   std::lock_guard lock(f.lock);
   return lf_fontLocked(f).cell;
 }
 
+namespace {
+
+std::atomic<bool> g_pictureBeforeCloseTaken{false};
+
+}  // namespace
+
+void writePictureBeforeClose(HWND hwnd) {
+  writeRequestedPicture(hwnd);
+  g_pictureBeforeCloseTaken = true;
+}
+
 void writeRequestedPicture(HWND hwnd) {
   const char* path = std::getenv("HLCR_WINDOW_PNG");
-  if (path == nullptr || *path == 0 || !ownedByCurrentThread(hwnd)) {
+  if (path == nullptr || *path == 0 || !ownedByCurrentThread(hwnd) || g_pictureBeforeCloseTaken.load()) {
     return;
   }
   std::string error;

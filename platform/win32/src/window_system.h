@@ -60,6 +60,7 @@ struct Window {
 
   // State of the built-in controls.
   int checkState = BST_UNCHECKED;
+  HGDIOBJ font = nullptr;  // WM_SETFONT; null: the system font
   bool pressed = false;
   int beeps = 0;
 
@@ -146,9 +147,20 @@ std::wstring lowerAscii(std::wstring_view text);
 // ---- font and pictures (picture.cpp) ---------------------------------------
 
 // Width in pixels of a text in the layer's font, and the height of its cell.
-int textWidth(std::wstring_view units);
-int textCellHeight();
-// HLCR_WINDOW_PNG: writes the picture of a top-level window, when asked for.
+// `stockFont` is SYSTEM_FONT (bold, as Windows draws where no font is
+// selected) or DEFAULT_GUI_FONT (the dialog font).
+int textWidth(std::wstring_view units, int stockFont);
+int textCellHeight(int stockFont);
+// The stock font index (SYSTEM_FONT or DEFAULT_GUI_FONT) of a font handle.
+int stockFontOf(HGDIOBJ font);
+// HLCR_WINDOW_PNG: writes the picture of a top-level window, when asked for;
+// nothing once the picture of a closing run was taken (below).
 void writeRequestedPicture(HWND hwnd);
+// The private message that the close timer of HLCR_CLOSE_AFTER_SECONDS posts
+// a second before its WM_CLOSE: GetMessageW takes it out of the queue and
+// writes the picture then, while the program still shows its running state,
+// and keeps it (the pictures at destroy and quit no longer overwrite it).
+inline constexpr UINT kPictureBeforeCloseMessage = 0xBFFF;
+void writePictureBeforeClose(HWND hwnd);
 
 }  // namespace win32::detail

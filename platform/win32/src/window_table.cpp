@@ -197,8 +197,20 @@ void lf_startCloseTimerLocked(Table& t) {
     return;
   }
   t.closeTimerStarted = true;
-  std::thread([seconds] {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const char* picture = std::getenv("HLCR_WINDOW_PNG");
+  const bool pictureWanted = picture != nullptr && *picture != 0;
+  std::thread([seconds, pictureWanted] {
+    // The picture a second before the close: the window still shows the
+    // running program, not what its exit leaves.
+    const double pictureAt = std::max(0.0, seconds - 1.0);
+    std::this_thread::sleep_for(std::chrono::duration<double>(pictureAt));
+    if (pictureWanted) {
+      const std::vector<HWND> tops = topLevelHandles();
+      if (!tops.empty()) {
+        PostMessageW(tops.front(), kPictureBeforeCloseMessage, 0, 0);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds - pictureAt));
     const std::vector<HWND> tops = topLevelHandles();
     if (!tops.empty()) {
       PostMessageW(tops.front(), WM_CLOSE, 0, 0);

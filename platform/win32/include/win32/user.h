@@ -60,6 +60,8 @@ typedef struct tagCREATESTRUCTW {
 #define WM_SIZE 0x0005
 #define WM_ENABLE 0x000A
 #define WM_SETTEXT 0x000C
+#define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
 #define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
 #define WM_PAINT 0x000F

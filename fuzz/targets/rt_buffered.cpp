@@ -1,0 +1,21 @@
+// A buffered-traffic reply (the history of five snapshots the Traffic Reader
+// asks for first): every buffer through processLine, each batch merged into
+// the live aircraft at once.
+#include "fake_curl.h"
+#include "feed/rt_client.h"
+#include "program_state.h"
+#include "sandbox.h"
+
+void hcy::fuzz::setUp() {
+  runClockFast();
+  loadTestDbase();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  hcy::fuzz::Input input;
+  hcy::fuzz::resetFeed();
+  hcy::fuzz::serve("/v4/traffic", std::string(hcy::fuzz::asText(data, size)), 4096);
+  int status = 0;
+  g_trafficClient.bufferTraffic(status);
+  return 0;
+}

@@ -1,0 +1,21 @@
+// A whole location-traffic reply of the RealTraffic service, read by the
+// Traffic Reader's location request: status, pause, every entry of "data"
+// through processLine, the batch into the engine's intake slot.
+#include "fake_curl.h"
+#include "feed/rt_client.h"
+#include "program_state.h"
+#include "sandbox.h"
+
+void hcy::fuzz::setUp() {
+  runClockFast();
+  loadTestDbase();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  hcy::fuzz::Input input;
+  hcy::fuzz::resetFeed();
+  hcy::fuzz::serve("/v4/traffic", std::string(hcy::fuzz::asText(data, size)), 4096);
+  int status = 0;
+  g_trafficClient.locationRequest(status);
+  return 0;
+}

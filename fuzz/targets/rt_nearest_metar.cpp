@@ -1,0 +1,16 @@
+// A nearest-METAR reply: the station the weather requests then name.
+#include "fake_curl.h"
+#include "feed/rt_client.h"
+#include "program_state.h"
+#include "sandbox.h"
+
+void hcy::fuzz::setUp() { runClockFast(); }
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  hcy::fuzz::Input input;
+  hcy::fuzz::resetFeed();
+  hcy::fuzz::serve("/v4/nearestmetar", std::string(hcy::fuzz::asText(data, size)), 4096);
+  int status = 0;
+  g_weatherClient.nearestMetar(status);
+  return 0;
+}

@@ -1,0 +1,77 @@
+#include "support/program_state.h"
+
+#include <windows.h>
+
+#include "win32_standin.h"
+
+#include "airports/airport_data.h"
+#include "airports/park_airports.h"
+#include "app/final_exit.h"
+#include "app/run_flags.h"
+#include "airports/parking_state.h"
+#include "core/clock.h"
+#include "feed/feed_handover.h"
+#include "feed/readers.h"
+#include "feed/rt_client.h"
+#include "core/log.h"
+#include "core/parameters.h"
+#include "core/service_hosts.h"
+#include "engine/sim_requests.h"
+#include "liveries/aircraft_dbase.h"
+#include "engine/engine_housekeeping.h"
+#include "liveries/livery_matching.h"
+#include "liveries/livery_scan.h"
+#include "ui/main_window.h"
+
+namespace hcy::test {
+
+void gf_resetProgramState() {
+  // A window a test left (the program ends its process with its window
+  // still there) would keep painting into the next test's message loops.
+  for (HWND window : win32_standin::topLevelWindows()) {
+    DestroyWindow(window);
+  }
+  win32_standin::pumpMessages();  // the quit message a destroyed main window posts
+  g_mainWindow.hwnd = nullptr;
+  // A log a test left open would take the next test's lines into its file.
+  gf_closeLog();
+  hcy::setSteppedClock(false);
+  hcy::setTimeScale(1.0);
+  gf_resetServiceHosts();
+  gf_resetParameters();
+  gf_clearDbase();
+  gf_resetLiveries();
+  gf_releaseLiveryTables();
+  gf_resetAirportData();
+  gf_resetParkAirportCheck();
+  gf_resetSimQueues();
+  gf_resetRun();
+  gf_forgetTrafficEngineInit();
+  g_exitReason = NOT_YET_SET;
+  // A restart keeps its data base and knows it is one; a process starts
+  // without either.
+  g_isRestart = false;
+  g_dbaseLoaded = false;
+  g_historyMerged = false;
+  // What the restart leaves as it is on purpose, or sets otherwise than the
+  // process starts: the indicators' latches are set at a restart, the pacing
+  // and the parked records come with the next login and request, the
+  // reserved stand with the next park airport.
+  g_trafficClient.indicatorLatch = false;
+  g_weatherClient.indicatorLatch = false;
+  for (RtClient* client : {static_cast<RtClient*>(&g_trafficClient), static_cast<RtClient*>(&g_weatherClient)}) {
+    client->rrl = kDefaultPauseMs;
+    client->wrrl = kDefaultPauseMs;
+  }
+  g_trafficClient.parkedRecords.clear();
+  g_trafficClient.parkedBox = kInitialQueryBox;
+  {
+    std::lock_guard lock(g_trafficClient.idMutex);
+    g_trafficClient.liveHexIds.clear();
+  }
+  gf_setReservedStand({});
+  g_liveCallsigns.clear();
+  g_liveHexIds.clear();
+}
+
+}  // namespace hcy::test
