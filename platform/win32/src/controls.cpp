@@ -196,6 +196,24 @@ Typed lf_typeChar(HWND hwnd, wchar_t c) {
   });
 }
 
+// WM_SETFONT and WM_GETFONT, alike for buttons and edit boxes: the control
+// keeps the handle it was given, and repaints when asked to.
+LRESULT lf_fontMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_GETFONT) {
+    return withWindow(hwnd, [](Window* w) { return reinterpret_cast<LRESULT>(w != nullptr ? w->font : nullptr); });
+  }
+  withWindow(hwnd, [&](Window* w) {
+    if (w != nullptr) {
+      w->font = reinterpret_cast<HGDIOBJ>(wParam);
+    }
+    return 0;
+  });
+  if (LOWORD(lParam) != 0) {
+    invalidateQuietly(hwnd, nullptr, true);
+  }
+  return 0;
+}
+
 }  // namespace
 
 LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -251,18 +269,8 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SETFONT:
-      withWindow(hwnd, [&](Window* w) {
-        if (w != nullptr) {
-          w->font = reinterpret_cast<HGDIOBJ>(wParam);
-        }
-        return 0;
-      });
-      if (LOWORD(lParam) != 0) {
-        invalidateQuietly(hwnd, nullptr, true);
-      }
-      return 0;
     case WM_GETFONT:
-      return withWindow(hwnd, [](Window* w) { return reinterpret_cast<LRESULT>(w != nullptr ? w->font : nullptr); });
+      return lf_fontMessage(hwnd, msg, wParam, lParam);
     case WM_ENABLE:
       invalidateQuietly(hwnd, nullptr, true);
       return 0;
@@ -313,18 +321,8 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return result;
     }
     case WM_SETFONT:
-      withWindow(hwnd, [&](Window* w) {
-        if (w != nullptr) {
-          w->font = reinterpret_cast<HGDIOBJ>(wParam);
-        }
-        return 0;
-      });
-      if (LOWORD(lParam) != 0) {
-        invalidateQuietly(hwnd, nullptr, true);
-      }
-      return 0;
     case WM_GETFONT:
-      return withWindow(hwnd, [](Window* w) { return reinterpret_cast<LRESULT>(w != nullptr ? w->font : nullptr); });
+      return lf_fontMessage(hwnd, msg, wParam, lParam);
     case WM_KEYDOWN:
     case WM_KEYUP:
       return 0;  // characters arrive as WM_CHAR
