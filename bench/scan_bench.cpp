@@ -174,9 +174,7 @@ void lf_scanLiveriesOnce(const ScanInputs& inputs) {
 
 void lf_scanAirportsOnce(const ScanInputs& inputs) {
   // As gf_scanAddonAirports, without its parameter and window steps.
-  gf_readAirportNames();
-  gf_removeAllFiles(g_mySimaddonFolder);
-  gf_removeAllFiles(g_myThirdpartyFolder);
+  lf_readNamesAndEmptyGeneratedFolders();
   lf_scanAirportRoots({inputs.community});
   g_airportNames.clear();
 }

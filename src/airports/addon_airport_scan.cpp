@@ -35,6 +35,7 @@ namespace {
 constexpr std::size_t kLongestPath = 250;  // characters; the simulator does not load longer ones
 constexpr std::size_t kScanLogRoom = 2048;
 constexpr const char* kSupportMail = "support@orvendale.com";
+constexpr const char* kDroppedKmci = "KMCI";  // TropicalSim's, see lf_exportTblo
 
 constexpr const char* kSkippedWords[] = {
     "tutorials",      "aircraft",  "bushtrip",           "discovery", "point-of-interest",
@@ -101,6 +102,83 @@ void lf_removeAirportScanLog() {
   }
 }
 
+// The offline-learning tests of the export's stems. Each asks the maker's
+// server for a stock file, a round trip of its own, and a scan can generate
+// hundreds of thirdparty files: the tests are asked at once, at most
+// g_taskLimit at a time like the decoding tasks, and their verdicts taken in
+// the order of the stems, so that the log reads as if they ran one after
+// another. Each test has a scratch file of its own: the stems are the ICAO
+// codes of the generated files, distinct upper-case names. KMCI, which the
+// export may drop without a test, gets no task: the export tests it in turn.
+class OfflineTests {
+ public:
+  explicit OfflineTests(const std::vector<std::string>& stems);
+  OfflineTests(const OfflineTests&) = delete;
+  OfflineTests& operator=(const OfflineTests&) = delete;
+  // No test outlives the export: their scratch files lie in the working
+  // folder, and a test left running would still write them after an error
+  // ended the scan.
+  ~OfflineTests();
+
+  // gf_offlineLearningSuitable of stems[index], its line logged now.
+  bool suitable(std::size_t index);
+
+ private:
+  const std::vector<std::string>& stems_;
+  std::vector<std::future<OfflineLearning>> judged_;  // not valid: tested in turn
+};
+
+// The last step of a scan task, however it ends.
+struct TaskDone {
+  TaskDone() = default;
+  TaskDone(const TaskDone&) = delete;
+  TaskDone& operator=(const TaskDone&) = delete;
+  ~TaskDone() { gf_taskDone(); }
+};
+
+// A task that judges the stem, or none (not valid) when no thread could be
+// started for it.
+std::future<OfflineLearning> lf_startOfflineTest(const std::string& stem) {
+  auto task = std::make_shared<std::packaged_task<OfflineLearning()>>([stem] {
+    const TaskDone done;
+    return gf_judgeOfflineLearning(stem);
+  });
+  std::future<OfflineLearning> judged = task->get_future();
+  gf_waitForTaskSlot();
+  ++g_runningTasks;
+  try {
+    gf_startScanTask([task] { (*task)(); });
+  } catch (const std::system_error&) {
+    --g_runningTasks;
+    return {};
+  }
+  return judged;
+}
+
+OfflineTests::OfflineTests(const std::vector<std::string>& stems) : stems_(stems), judged_(stems.size()) {
+  for (std::size_t i = 0; i < stems.size(); ++i) {
+    if (stems[i] != kDroppedKmci) {
+      judged_[i] = lf_startOfflineTest(stems[i]);
+    }
+  }
+}
+
+OfflineTests::~OfflineTests() {
+  for (const std::future<OfflineLearning>& judged : judged_) {
+    if (judged.valid()) {
+      judged.wait();
+    }
+  }
+}
+
+bool OfflineTests::suitable(std::size_t index) {
+  const std::string& stem = stems_[index];
+  if (!judged_[index].valid()) {
+    return gf_offlineLearningSuitable(stem);
+  }
+  return gf_offlineLearningVerdict(stem, judged_[index].get());
+}
+
 // Offers the generated third party airport files for offline learning.
 void lf_exportTblo() {
   const std::vector<std::string> stems = gf_listXmlFiles();
@@ -108,15 +186,17 @@ void lf_exportTblo() {
     return;
   }
   fs::create_directories(g_tbloFolder);
+  OfflineTests tests(stems);
   int copies = 0;
-  for (const std::string& stem : stems) {
+  for (std::size_t i = 0; i < stems.size(); ++i) {
+    const std::string& stem = stems[i];
     const fs::path file = g_myThirdpartyFolder / gf_icaoXmlPath(stem);
     // This package ships an airport that its archived file already covers.
-    if (stem == "KMCI" && gf_apfPublisher(file) == "TropicalSim") {
+    if (stem == kDroppedKmci && gf_apfPublisher(file) == "TropicalSim") {
       fs::remove(file);
       continue;
     }
-    if (!gf_offlineLearningSuitable(stem) || !gf_apfCreatorProblem(file).empty()) {
+    if (!tests.suitable(i) || !gf_apfCreatorProblem(file).empty()) {
       continue;
     }
     const fs::path target = g_tbloFolder / gf_icaoXmlPath(stem);
@@ -254,6 +334,21 @@ bool lf_scanAirportRoots(const std::vector<fs::path>& roots) {
   return g_airportScanSucceeded;
 }
 
+void lf_readNamesAndEmptyGeneratedFolders() {
+  // The names file (some 40000 entries to parse) and the folders of the
+  // previous scan's files have nothing to do with each other, so the names
+  // are read while the files go.
+  std::packaged_task<bool()> readNames(gf_readAirportNames);
+  std::future<bool> namesRead = readNames.get_future();
+  std::jthread reader(std::move(readNames));
+  if (MSFS_2020.value) {
+    gf_removeAllFiles(g_mySimaddonFolder);
+  }
+  gf_removeAllFiles(g_myThirdpartyFolder);
+  reader.join();
+  namesRead.get();
+}
+
 void gf_scanAddonAirports() {
   g_mainWindow.setInfo("Scanning for addon airports ...", false);
   gf_log("\n++++++++++++++++++++++++ airports scan starts +++++++++++++++++++++++++++++");
@@ -262,11 +357,7 @@ void gf_scanAddonAirports() {
     roots.push_back(gf_simBasePath(g_officialName));
   }
   roots.push_back(gf_simBasePath(g_communityName));
-  gf_readAirportNames();
-  if (MSFS_2020.value) {
-    gf_removeAllFiles(g_mySimaddonFolder);
-  }
-  gf_removeAllFiles(g_myThirdpartyFolder);
+  lf_readNamesAndEmptyGeneratedFolders();
   if (!lf_scanAirportRoots(roots)) {
     g_mainWindow.setInfo("Warning: Scan has not found any add-on airports", true);
   }
