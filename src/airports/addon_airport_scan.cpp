@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <future>
 #include <memory>
@@ -104,12 +106,13 @@ void lf_removeAirportScanLog() {
 
 // The offline-learning tests of the export's stems. Each asks the maker's
 // server for a stock file, a round trip of its own, and a scan can generate
-// hundreds of thirdparty files: the tests are asked at once, at most
-// g_taskLimit at a time like the decoding tasks, and their verdicts taken in
-// the order of the stems, so that the log reads as if they ran one after
+// hundreds of thirdparty files: g_taskLimit tasks take the stems one after
+// another and test them side by side, and the export takes the verdicts in
+// the order of the stems, so that the log reads as if the tests ran one after
 // another. Each test has a scratch file of its own: the stems are the ICAO
 // codes of the generated files, distinct upper-case names. KMCI, which the
-// export may drop without a test, gets no task: the export tests it in turn.
+// export may drop without a test, is left to the export, which tests it in
+// turn; so is every stem when no task could be started.
 class OfflineTests {
  public:
   explicit OfflineTests(const std::vector<std::string>& stems);
@@ -117,15 +120,22 @@ class OfflineTests {
   OfflineTests& operator=(const OfflineTests&) = delete;
   // No test outlives the export: their scratch files lie in the working
   // folder, and a test left running would still write them after an error
-  // ended the scan.
+  // ended the scan. Tests not yet begun are not begun any more.
   ~OfflineTests();
 
   // gf_offlineLearningSuitable of stems[index], its line logged now.
   bool suitable(std::size_t index);
 
  private:
+  bool leftToTheExport(std::size_t index) const;
+  // A task's loop: the next stem not yet taken, until none is left.
+  void testStems();
+
   const std::vector<std::string>& stems_;
-  std::vector<std::future<OfflineLearning>> judged_;  // not valid: tested in turn
+  std::vector<std::promise<OfflineLearning>> promised_;
+  std::vector<std::future<OfflineLearning>> judged_;
+  std::atomic<std::size_t> next_{0};
+  std::vector<std::future<void>> tasks_;
 };
 
 // The last step of a scan task, however it ends.
@@ -136,44 +146,59 @@ struct TaskDone {
   ~TaskDone() { gf_taskDone(); }
 };
 
-// A task that judges the stem, or none (not valid) when no thread could be
-// started for it.
-std::future<OfflineLearning> lf_startOfflineTest(const std::string& stem) {
-  auto task = std::make_shared<std::packaged_task<OfflineLearning()>>([stem] {
-    const TaskDone done;
-    return gf_judgeOfflineLearning(stem);
-  });
-  std::future<OfflineLearning> judged = task->get_future();
-  gf_waitForTaskSlot();
-  ++g_runningTasks;
-  try {
-    gf_startScanTask([task] { (*task)(); });
-  } catch (const std::system_error&) {
-    --g_runningTasks;
-    return {};
+OfflineTests::OfflineTests(const std::vector<std::string>& stems) : stems_(stems), promised_(stems.size()) {
+  for (std::promise<OfflineLearning>& promise : promised_) {
+    judged_.push_back(promise.get_future());
   }
-  return judged;
-}
-
-OfflineTests::OfflineTests(const std::vector<std::string>& stems) : stems_(stems), judged_(stems.size()) {
-  for (std::size_t i = 0; i < stems.size(); ++i) {
-    if (stems[i] != kDroppedKmci) {
-      judged_[i] = lf_startOfflineTest(stems[i]);
+  const std::size_t wanted = std::min(stems.size(), static_cast<std::size_t>(std::max(1, g_taskLimit.load())));
+  // Reserved, so that nothing can throw once a task runs that the destructor
+  // would not wait for.
+  tasks_.reserve(wanted);
+  while (tasks_.size() < wanted) {
+    auto task = std::make_shared<std::packaged_task<void()>>([this] {
+      const TaskDone done;
+      testStems();
+    });
+    tasks_.push_back(task->get_future());
+    gf_waitForTaskSlot();
+    ++g_runningTasks;
+    try {
+      gf_startScanTask([task] { (*task)(); });
+    } catch (const std::system_error&) {
+      --g_runningTasks;
+      tasks_.pop_back();
+      break;  // the tasks started take every stem
     }
   }
 }
 
 OfflineTests::~OfflineTests() {
-  for (const std::future<OfflineLearning>& judged : judged_) {
-    if (judged.valid()) {
-      judged.wait();
+  next_ = stems_.size();
+  for (const std::future<void>& task : tasks_) {
+    task.wait();
+  }
+}
+
+bool OfflineTests::leftToTheExport(std::size_t index) const {
+  return tasks_.empty() || stems_[index] == kDroppedKmci;
+}
+
+void OfflineTests::testStems() {
+  for (std::size_t i = next_++; i < stems_.size(); i = next_++) {
+    if (stems_[i] == kDroppedKmci) {
+      continue;
+    }
+    try {
+      promised_[i].set_value(gf_judgeOfflineLearning(stems_[i]));
+    } catch (...) {
+      promised_[i].set_exception(std::current_exception());
     }
   }
 }
 
 bool OfflineTests::suitable(std::size_t index) {
   const std::string& stem = stems_[index];
-  if (!judged_[index].valid()) {
+  if (leftToTheExport(index)) {
     return gf_offlineLearningSuitable(stem);
   }
   return gf_offlineLearningVerdict(stem, judged_[index].get());
