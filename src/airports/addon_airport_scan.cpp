@@ -210,7 +210,6 @@ void lf_exportTblo() {
   if (stems.empty()) {
     return;
   }
-  fs::create_directories(g_tbloFolder);
   OfflineTests tests(stems);
   int copies = 0;
   for (std::size_t i = 0; i < stems.size(); ++i) {
@@ -225,6 +224,10 @@ void lf_exportTblo() {
       continue;
     }
     const fs::path target = g_tbloFolder / gf_icaoXmlPath(stem);
+    // Made for the first copy, not before the tests: a folder made for no
+    // copy was removed again at once, and removing a folder can keep the
+    // scan waiting for the file system's journal.
+    fs::create_directories(g_tbloFolder);
     if (gf_copyOver(file, target)) {
       gf_log(fmt::format("{} copied to {}", stem, gf_pathToUtf8(target)));
       ++copies;
