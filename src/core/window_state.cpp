@@ -1,12 +1,10 @@
-#include "ui/main_window.h"
+#include "core/window_state.h"
 
 #include <algorithm>
 
 #include "core/log.h"
 
 MainWindow g_mainWindow;
-
-std::atomic<HWND> g_wndProcHwnd{nullptr};
 
 std::atomic<bool> g_rereadReservedStand{false};
 std::atomic<bool> g_flushStatic{false};
@@ -16,6 +14,7 @@ std::atomic<bool> g_lookupCallsignRequest{false};
 std::atomic<bool> g_blockCallsignChanged{false};
 std::atomic<bool> g_rematchRequest{false};
 std::atomic<int> g_userLateralRange{40};  // LATERAL_RANGE's default until the start-up copies the loaded value
+std::atomic<int> g_userMaxLive{-1};
 std::atomic<bool> g_rangeAtMinimum{false};
 
 namespace {
