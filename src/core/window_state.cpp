@@ -4,8 +4,6 @@
 
 #include "core/log.h"
 
-MainWindow g_mainWindow;
-
 std::atomic<bool> g_rereadReservedStand{false};
 std::atomic<bool> g_flushStatic{false};
 std::atomic<bool> g_parkTrafficOnlyRenewal{false};
@@ -23,24 +21,6 @@ namespace {
 constexpr int kInfoSteps = 25;
 
 }  // namespace
-
-MainWindow::MainWindow() {
-  redBrush = CreateSolidBrush(colour::red);
-  lightBlueBrush = CreateSolidBrush(colour::lightBlue);
-  blackBrush = CreateSolidBrush(colour::black);
-  greenBrush = CreateSolidBrush(colour::green);
-  yellowBrush = CreateSolidBrush(colour::yellow);
-  blackPen = CreatePen(PS_SOLID, 1, colour::black);
-  whitePen = CreatePen(PS_SOLID, 1, colour::white);
-  ready.exchange(true);
-}
-
-// The brushes and pens are left to the system, which frees them with the
-// process.
-MainWindow::~MainWindow() {
-  hwnd = nullptr;
-  hdc = nullptr;
-}
 
 void MainWindow::invalidate(const RECT& band) const {
   // A null handle would ask Windows to repaint every window on the desktop.
