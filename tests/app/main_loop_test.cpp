@@ -21,6 +21,8 @@
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "liveries/livery_matching.h"
+#include "ui/main_window.h"
+#include "win32_standin.h"
 #include "win32_standin_base.h"
 
 namespace {
@@ -60,6 +62,53 @@ TEST_F(MainLoopTest, PacesOneHundredPassesASecond) {
   hcy::setSteppedClock(false);
   EXPECT_GE(passes, seconds * 100 - 2);
   EXPECT_LE(passes, seconds * 100 + 2);
+}
+
+// Stands in for the INITIAL_LOAD_ONLY box: the mark that the "Flush static"
+// request sets reaches it in the middle of a 1 Hz pass, and makes that pass
+// a second late with the next user-aircraft reply in meanwhile.
+LRESULT CALLBACK lf_latePassBox(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == BM_SETCHECK) {
+    hcy::sleepFor(1s);  // the stepped clock jumps
+    g_userDataArrived = true;
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// With the reply already waiting after a late pass, the loop starts its
+// deadlines anew instead of running the hundred passes it fell behind back
+// to back.
+TEST_F(MainLoopTest, AWaitingReplyAfterALatePassStartsTheDeadlinesAnew) {
+  hcy::setSteppedClock(true);
+  WNDCLASSEXW type{};
+  type.cbSize = sizeof type;
+  type.lpfnWndProc = &lf_latePassBox;
+  type.lpszClassName = L"HlcrLatePassBox";
+  RegisterClassExW(&type);  // already there when an earlier test of the process made it
+  HWND box = CreateWindowExW(0, type.lpszClassName, L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(box, nullptr);
+  INITIAL_LOAD_ONLY.value = false;
+  INITIAL_LOAD_ONLY.hwnd = box;
+  std::thread loop(mainLoop);
+  // The loop's messages to the box are handled while this thread pumps.
+  bool ran = win32_standin::pumpUntil([] { return g_engineTicks.load() > 10; });
+  const hcy::SteadyTime start = hcy::steadyNow();
+  const int startPasses = g_engineTicks.load();
+  g_flushStatic = true;
+  g_userDataArrived = true;
+  ran = ran && win32_standin::pumpUntil([start] { return hcy::steadyNow() - start >= 2s; });
+  const int passes = g_engineTicks.load() - startPasses;
+  const double seconds = std::chrono::duration<double>(hcy::steadyNow() - start).count();
+  endLoop();
+  loop.join();
+  INITIAL_LOAD_ONLY.hwnd = nullptr;
+  DestroyWindow(box);
+  hcy::setSteppedClock(false);
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(INITIAL_LOAD_ONLY.value);  // the late pass was the flush
+  // 100 passes a second, but none for the late one.
+  EXPECT_NEAR(passes, (seconds - 1.0) * 100, 3);
 }
 
 TEST_F(MainLoopTest, StartsByCheckingTheParkAirportAndOpensTheIntake) {

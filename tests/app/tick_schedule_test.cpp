@@ -293,6 +293,28 @@ TEST_F(ScheduleTest, PauseOfTenSecondsLogsItsStartAndEndOnce) {
   EXPECT_TRUE(g_mainLoopActive);
 }
 
+// In the simulator's menus the user may pick another airport: the query box
+// follows the position the simulator reports once a second (100 passes),
+// not at every pass.
+TEST_F(ScheduleTest, PauseRefreshesTheQueryBoxOnceASecond) {
+  g_simRunning = false;
+  const auto boxTop = [] { return g_trafficClient.liveBox.load().top; };
+  const auto passes = [](int count) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(lf_tick());
+    }
+  };
+  for (const double latitude : {48.0, 51.0}) {
+    g_userPosition.latitude = latitude;
+    const double before = boxTop();
+    passes(99);
+    EXPECT_EQ(boxTop(), before) << latitude;
+    passes(1);
+    EXPECT_GT(boxTop(), latitude) << latitude;
+    EXPECT_LT(boxTop(), latitude + 1.0) << latitude;
+  }
+}
+
 TEST_F(ScheduleTest, PassEndsTheLoopOnAnExit) {
   g_exitInProgress = true;
   g_userDataArrived = true;

@@ -1,4 +1,8 @@
+#include <windows.h>
+
+#include <SimConnect.h>
 #include <gtest/gtest.h>
+#include <simconnect_standin.h>
 
 #include <cmath>
 #include <map>
@@ -12,6 +16,7 @@
 #include "engine/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/live_motion.h"
+#include "engine/sim_client.h"
 #include "feed/rt_client.h"
 #include "motion_fixture.h"
 #include "support/log_capture.h"
@@ -427,6 +432,61 @@ TEST_F(MotionTest, TheRolloutEndsWhenTheAircraftTurnsOffTheRunway) {
     EXPECT_EQ(gf_countEvent(events, kEvCabinLights, 1), c.exits ? 1 : 0) << c.headingDeg;
     EXPECT_EQ(aircraft.flapsIndex, c.flaps) << c.headingDeg << " " << c.speed;
     g_liveAircraft.clear();
+  }
+}
+
+// The spoilers handle and the throttle levers go straight onto the object in
+// the simulator, so these tests connect to the simulated one.
+class ControlsTest : public MotionTest {
+ protected:
+  void SetUp() override {
+    MotionTest::SetUp();
+    simstandin::reset();
+    HANDLE handle = nullptr;
+    ASSERT_EQ(SimConnect_Open(&handle, "HLCR", nullptr, 0, nullptr, 0), S_OK);
+    g_simConnectHandle = handle;
+    gf_simSetup();
+  }
+
+  void TearDown() override {
+    gf_resetSimLink();  // closes the connection
+    simstandin::reset();
+    MotionTest::TearDown();
+  }
+};
+
+// FSLTL models take a negative lever as reverse thrust; for the others the
+// touchdown writes full forward travel, and the rollout brings both back.
+TEST_F(ControlsTest, TouchdownDeploysTheSpoilersAndReverseOnlyForFsltlLiveries) {
+  struct Case {
+    const char* type;
+    bool fsltl;
+    double spoilers;  // percent, after the touchdown
+    double throttle;
+  };
+  std::uint32_t hexId = 0x100001;
+  for (const Case& c : {Case{"B738", true, 100.0, -100.0}, Case{"B738", false, 100.0, 100.0},
+                        Case{"C172", true, 0.0, 0.0}}) {
+    LiveAircraft& aircraft = lf_flying(20.0, -150.0, hexId++, c.type);
+    aircraft.objectId = simstandin::addForeignAircraft({"Test", "T" + std::to_string(hexId), {}});
+    ASSERT_GT(aircraft.objectId, g_userObjectId.load());
+    aircraft.fsltlLivery = c.fsltl;
+    aircraft.landing = true;
+    aircraft.flarePhase = 4;
+    aircraft.onGround();
+    ASSERT_TRUE(aircraft.landed) << c.type;
+    auto object = simstandin::object(aircraft.objectId);
+    ASSERT_TRUE(object.has_value());
+    EXPECT_EQ(object->spoilersHandle, c.spoilers) << c.type << " " << c.fsltl;
+    EXPECT_EQ(object->throttleLever[0], c.throttle) << c.type << " " << c.fsltl;
+    EXPECT_EQ(object->throttleLever[1], c.throttle) << c.type << " " << c.fsltl;
+    // Slowed to 90 kt on the runway heading: spoilers and levers back to 0.
+    aircraft.samples.at(0).groundSpeed = 90.0;
+    aircraft.rolloutStep();
+    object = simstandin::object(aircraft.objectId);
+    EXPECT_EQ(object->spoilersHandle, 0.0) << c.type;
+    EXPECT_EQ(object->throttleLever[0], 0.0) << c.type;
+    EXPECT_EQ(object->throttleLever[1], 0.0) << c.type;
   }
 }
 

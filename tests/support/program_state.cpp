@@ -45,6 +45,10 @@ void gf_resetProgramState() {
   gf_resetAirportData();
   gf_resetParkAirportCheck();
   gf_resetSimQueues();
+  // Three failed requests set the flag for the rest of the run; the next
+  // traffic run clears it as it prepares the queues, but a test that starts
+  // a step of the run on its own finds it as a new process would.
+  g_simErrorFlag = false;
   gf_resetRun();
   gf_forgetTrafficEngineInit();
   g_exitReason = NOT_YET_SET;
