@@ -209,6 +209,74 @@ TEST_F(MotionTest, TheLandingSetUpComesOnceWithin10NmOfTheParkAirport) {
   }
 }
 
+// Above the final-approach height: throttle by the vertical speed, gear up
+// from 2400 ft, flaps out step by step below it while not climbing.
+TEST_F(MotionTest, TheApproachSetsThrottleGearAndFlapsByHeightAndVerticalSpeed) {
+  struct Case {
+    double verticalSpeed;
+    double agl;
+    std::int32_t throttle;  // before
+    std::int32_t flaps;     // before
+    std::int32_t throttleAfter;
+    std::int32_t flapsAfter;
+    bool gearUp;
+  };
+  for (const Case& c : {Case{-250.0, 3000.0, 3, 0, 2, 0, true}, Case{-249.0, 3000.0, 3, 0, 3, 0, true},
+                        Case{401.0, 3000.0, 4, 0, 3, 0, true}, Case{400.0, 3000.0, 4, 0, 4, 0, true},
+                        Case{0.0, 2400.0, 2, 1, 2, 0, true}, Case{100.0, 2399.0, 2, 0, 2, 1, false},
+                        Case{101.0, 2399.0, 2, 0, 2, 0, false}, Case{0.0, 2000.0, 2, 1, 2, 1, false},
+                        Case{0.0, 1999.0, 2, 1, 2, 2, false}, Case{0.0, 1999.0, 2, 0, 2, 1, false}}) {
+    LiveAircraft& aircraft = lf_flying(3000.0, c.verticalSpeed);
+    aircraft.samples.at(0).verticalSpeed = c.verticalSpeed;
+    aircraft.agl = c.agl;
+    aircraft.throttleIndex = c.throttle;
+    aircraft.flapsIndex = c.flaps;
+    gf_takeClientEvents();
+    aircraft.approachConfig();
+    const std::string what = std::to_string(c.verticalSpeed) + " fpm at " + std::to_string(c.agl) + " ft";
+    EXPECT_EQ(aircraft.throttleIndex, c.throttleAfter) << what;
+    EXPECT_EQ(aircraft.flapsIndex, c.flapsAfter) << what;
+    EXPECT_EQ(gf_countEvent(gf_takeClientEvents(), kEvGear, 0), c.gearUp ? 1 : 0) << what;
+    g_liveAircraft.clear();
+  }
+}
+
+// At or below it: descending from -250 fpm near the park airport sets up the
+// landing; climbing faster than 600 fpm, or a landing away from the park
+// airport, flies a go-around.
+TEST_F(MotionTest, TheFinalApproachLandsNearTheParkAirportOrGoesAround) {
+  struct Case {
+    double verticalSpeed;
+    bool near;
+    bool landing;  // before
+    bool landingAfter;
+    bool goAround;
+  };
+  for (const Case& c : {Case{-250.0, true, false, true, false}, Case{-249.0, true, false, false, false},
+                        Case{-250.0, false, false, false, false}, Case{600.0, true, false, false, false},
+                        Case{601.0, true, false, false, true}, Case{-100.0, false, true, false, true},
+                        Case{-100.0, true, true, true, false}}) {
+    lf_setParkAirport(c.near ? 5.0 : 15.0);
+    LiveAircraft& aircraft = lf_flying(1000.0, c.verticalSpeed);
+    aircraft.samples.at(0).verticalSpeed = c.verticalSpeed;
+    aircraft.landing = c.landing;
+    aircraft.throttleIndex = 2;
+    aircraft.finalConfig();
+    const std::string what = std::to_string(c.verticalSpeed) + (c.near ? " fpm near" : " fpm far") +
+                             (c.landing ? ", landing" : "");
+    EXPECT_EQ(aircraft.landing, c.landingAfter) << what;
+    EXPECT_EQ(aircraft.goAround, c.goAround) << what;
+    if (c.landingAfter && !c.landing) {
+      EXPECT_EQ(aircraft.throttleIndex, 1) << what;
+      EXPECT_EQ(aircraft.flapsIndex, 3) << what;
+    }
+    if (c.goAround) {
+      EXPECT_EQ(aircraft.throttleIndex, 4) << what;
+    }
+    g_liveAircraft.clear();
+  }
+}
+
 TEST_F(MotionTest, AClimbInLandingModeFliesOneGoAround) {
   lf_setParkAirport(5.0);
   PositionSample s1 = gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 150.0), 1000.0, 700.0);
