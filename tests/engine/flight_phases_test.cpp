@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <simconnect_standin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -454,6 +455,20 @@ TEST_F(MotionTest, AHeavyDerotatesToItsStaticPitchAfterTouchdown) {
   EXPECT_LE(ticks, 451);
   EXPECT_EQ(aircraft.pitch, 0.0);
   EXPECT_EQ(aircraft.flarePhase, 0);
+}
+
+// No category gives a derotation time of 0; should one, the nose comes down
+// in one tick instead of dividing by 0.
+TEST_F(MotionTest, ATouchdownWithoutDerotationTimeBringsTheNoseDownInOneTick) {
+  LiveAircraft& aircraft = lf_flying(20.0, -150.0);
+  aircraft.landing = true;
+  aircraft.flarePhase = 4;
+  aircraft.pitch = -4.0 * kDegToRad;
+  aircraft.staticPitch = 0.0;
+  aircraft.derotationTicks = 0;
+  const auto lines = hcy::test::loggedLines([&aircraft] { aircraft.onGround(); });
+  EXPECT_NE(std::find(lines.begin(), lines.end(), aircraft.callsign + " ! onGround slots 0.0"), lines.end());
+  EXPECT_DOUBLE_EQ(aircraft.pitchPerTick, 4.0 * kDegToRad);
 }
 
 // A landed aircraft that the feed shows airborne again lifts off: the
