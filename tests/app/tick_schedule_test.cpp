@@ -326,6 +326,23 @@ TEST_F(ScheduleTest, PassEndsTheLoopOnAnExit) {
   EXPECT_FALSE(lf_tick());
 }
 
+// A restart puts the shift back to 0; the new run's first pass takes it
+// from the simulator's clock again, as the first pass of the program does.
+TEST_F(ScheduleTest, AfterARestartTheFirstPassTakesTheSimulatorsShiftAgain) {
+  const std::int64_t simNow = hcy::systemEpochSeconds() - 3600;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first run" : "after the restart");
+    g_rtProfessional = true;  // the login of the run
+    SIM_TIME.value = true;
+    g_simRunning = true;
+    g_simEpoch = simNow;  // the simulator's clock, the same in both runs
+    pass(1);
+    EXPECT_EQ(g_trafficClient.toffset.load(), 60);
+    gf_resetRun();  // the restart reset
+    EXPECT_EQ(g_trafficClient.toffset.load(), 0);
+  }
+}
+
 TEST_F(ScheduleTest, TimeShiftFollowsOnlyAJumpOfTheSimulatorClock) {
   g_rtProfessional = true;
   SIM_TIME.value = true;

@@ -35,8 +35,7 @@ void gf_resetProgramState() {
   g_mainWindow.hwnd = nullptr;
   // A log a test left open would take the next test's lines into its file.
   gf_closeLog();
-  hcy::setSteppedClock(false);
-  hcy::setTimeScale(1.0);
+  hcy::resetClock();
   gf_resetServiceHosts();
   gf_resetParameters();
   gf_clearDbase();
