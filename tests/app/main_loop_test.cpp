@@ -21,7 +21,7 @@
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "liveries/livery_matching.h"
-#include "ui/main_window.h"
+#include "core/window_state.h"
 #include "win32_standin.h"
 #include "win32_standin_base.h"
 
