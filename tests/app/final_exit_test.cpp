@@ -125,7 +125,7 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
   runInFullSwing();
   const std::filesystem::path plans = g_dataFolder / "orig_dest";
   if (c.reason == SYSTEM_ERROR) {
-    hcy::setTimeScale(10.0);  // its long wait on a clock that the machine's load cannot outrun
+    hcy::setTimeScale(4.0);  // its long wait on a clock that the machine's load cannot outrun
   }
   const hcy::SteadyTime start = hcy::steadyNow();
   requestExit(c.reason, 0);
