@@ -14,6 +14,7 @@
 #include "feed/feed_handover.h"
 #include "feed/readers.h"
 #include "feed/rt_client.h"
+#include "feed/rt_request.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/service_hosts.h"
@@ -24,6 +25,16 @@
 #include "liveries/livery_scan.h"
 
 namespace hcy::test {
+
+namespace {
+
+// The service's time bounds as the program starts (constant-initialised,
+// so read here before any test lowers them).
+const long kConnectTimeoutMs = g_rtConnectTimeoutMs.load();
+const long kTransferTimeoutMs = g_rtTransferTimeoutMs.load();
+const long kLogoutTimeoutMs = g_rtLogoutTimeoutMs.load();
+
+}  // namespace
 
 void gf_resetProgramState() {
   // A window a test left (the program ends its process with its window
@@ -37,6 +48,9 @@ void gf_resetProgramState() {
   gf_closeLog();
   hcy::resetClock();
   gf_resetServiceHosts();
+  g_rtConnectTimeoutMs = kConnectTimeoutMs;
+  g_rtTransferTimeoutMs = kTransferTimeoutMs;
+  g_rtLogoutTimeoutMs = kLogoutTimeoutMs;
   gf_resetParameters();
   gf_clearDbase();
   gf_resetLiveries();
