@@ -18,6 +18,21 @@ std::unordered_map<std::string, std::string> g_airportNames;
 std::mutex g_parkAirportMutex;
 Airport g_parkAirport;
 
+Airport gf_parkAirportCopy() {
+  std::lock_guard lock(g_parkAirportMutex);
+  return g_parkAirport;
+}
+
+std::string gf_parkAirportCode() {
+  std::lock_guard lock(g_parkAirportMutex);
+  return g_parkAirport.code;
+}
+
+bool gf_hasParkAirport() {
+  std::lock_guard lock(g_parkAirportMutex);
+  return !g_parkAirport.code.empty();
+}
+
 namespace {
 
 // About the number of airports the simulator ships; reserved up front so

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double kMetresPerNm = 1852.0;
 // Two stands overlap when their radii reach over the distance between them
 // with this margin: aircraft on both would touch wings.
 constexpr double kAdjacentMargin = 1.1;

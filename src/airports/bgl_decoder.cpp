@@ -14,6 +14,7 @@
 #include "airports/addon_airport_files.h"
 #include "airports/airport_data.h"
 #include "airports/scan_log.h"
+#include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/scan_tasks.h"
@@ -40,8 +41,6 @@ constexpr std::size_t kParkingFixedWords = 14;  // 56 bytes of each parking entr
 constexpr double kLatitudePerUnit = 180.0 / 536870912.0;        // 2^29 units for 180 degrees
 constexpr double kLongitudePerUnit = 360.0 / (3.0 * 268435456.0);  // 3 * 2^28 units for 360 degrees
 constexpr double kFeetPerMetre = 3.2808399;
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kFullCircle = 6.283185307179586;
 constexpr int kLowestAltitude = -20;     // feet
 constexpr int kHighestAltitude = 10000;  // feet
 
@@ -325,7 +324,7 @@ void lf_addParkingPositions(std::size_t position, const BglWords& words, Apf& ap
         continue;
       }
     }
-    const double heading = degrees == 0.0F ? kFullCircle : degrees * kDegToRad;
+    const double heading = degrees == 0.0F ? kTwoPi : degrees * kDegToRad;
     Stand& stand = apf.stands.emplace_back(id, std::vector<StandOption>{},
                                            StandPlace{place.latitude, place.longitude, heading}, radius, type == 5,
                                            (type >= 1 && type <= 7) || type == 14, false);

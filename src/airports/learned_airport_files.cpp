@@ -36,7 +36,6 @@ bool g_learningAllowed = false;
 
 namespace {
 
-constexpr double kNmPerMetre = 1.0 / 1852.0;
 constexpr std::string_view kArchive = "archive";
 constexpr std::string_view kAirports = "airports";
 

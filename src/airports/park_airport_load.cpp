@@ -28,7 +28,6 @@ namespace {
 constexpr std::string_view kLocalPrefix = "airports";
 constexpr double kNoStandNm = 100.0;
 constexpr int kDefaultParkingPercentage = 30;
-constexpr RECT kWholeWindow{0, 0, 880, 476};
 
 void lf_logValue(const std::string& key, const std::string& value) {
   gf_logIndented(fmt::format("{:24}: {}", key, value));
@@ -109,7 +108,7 @@ std::string lf_readApfBody(const std::string& path, ApfHeader& header, ApfQualit
   g_apfLoaded.store(true);
   gf_enableControl(g_flushStaticButton, true);
   g_apfSettingsChanged = false;
-  g_mainWindow.invalidate(kWholeWindow);
+  g_mainWindow.invalidate(MainWindow::wholeWindow);
   return g_stands.empty() ? "no stands found" : "";
 }
 

@@ -47,8 +47,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr UINT kStartWorkerMessage = WM_APP + 1;
-constexpr UINT kEndProgramMessage = WM_APP + 2;
 constexpr auto kWaitStep = 100ms;
 // Beyond the longest request bound, for the pauses around it.
 constexpr auto kThreadWaitMargin = 15s;
@@ -61,8 +59,6 @@ constexpr auto kThreadWaitMargin = 15s;
 std::chrono::milliseconds lf_threadWaitBound() {
   return std::chrono::milliseconds(g_rtTransferTimeoutMs.load()) + kThreadWaitMargin;
 }
-
-bool lf_exitWanted() { return g_exitInProgress.load() || g_userClosed.load(); }
 
 void lf_post(UINT message) {
   if (const HWND window = g_mainWindow.hwnd; window != nullptr) {
@@ -160,11 +156,6 @@ void lf_finalSettings() {
   gf_logNoMatchList();
 }
 
-bool lf_hasParkAirport() {
-  std::lock_guard lock(g_parkAirportMutex);
-  return !g_parkAirport.code.empty();
-}
-
 void lf_resetTrafficClient() {
   TrafficClient& client = g_trafficClient;
   gf_resetParkedTrafficFetch();
@@ -246,7 +237,7 @@ void lf_finalExit(int delaySeconds) {
   } else {
     lf_finalSettings();
   }
-  if (lf_hasParkAirport()) {
+  if (gf_hasParkAirport()) {
     gf_clearParkAirport();
   }
   if (restart) {
@@ -302,14 +293,14 @@ bool lf_restartCountdown(int seconds) {
     gf_logString(fmt::format("Restarting after {} seconds\n\n\n\n\n", seconds));
   }
   for (int left = seconds; left > 0; --left) {
-    if (lf_exitWanted()) {
+    if (gf_exitWanted()) {
       return false;
     }
     g_mainWindow.setInfo(fmt::format("Restarting after {} second{}", left, left == 1 ? "" : "s"), false);
     hcy::sleepFor(1s);
   }
   // A close in the last second must not be lost.
-  return !lf_exitWanted();
+  return !gf_exitWanted();
 }
 
 void lf_resetTimeShift() {

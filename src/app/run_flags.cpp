@@ -48,3 +48,5 @@ void requestExit(int reason, int delaySeconds) {
     throw;
   }
 }
+
+bool gf_exitWanted() { return g_exitInProgress.load() || g_userClosed.load(); }

@@ -40,12 +40,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr UINT kStartWorkerMessage = WM_APP + 1;
 // The service refuses a client that comes back within this many seconds.
 constexpr std::int64_t kServiceRevisitSeconds = 2;
 constexpr auto kHoldStep = 100ms;
-
-bool lf_exitWanted() { return g_exitInProgress.load() || g_userClosed.load(); }
 
 // Keeps the single-instance mutex open while the program runs.
 class InstanceMutex {
@@ -145,7 +142,7 @@ void lf_holdForService(std::int64_t startSeconds) {
   g_mainWindow.setInfo(
       fmt::format("Holding for {} seconds... (RT API cannnot be revisited within 2 seconds)", wait), true);
   const hcy::SteadyTime end = hcy::steadyNow() + std::chrono::seconds(wait);
-  while (!lf_exitWanted()) {
+  while (!gf_exitWanted()) {
     const auto left = end - hcy::steadyNow();
     if (left <= hcy::SteadyTime::duration::zero()) {
       break;
@@ -194,7 +191,7 @@ void lf_startUpSteps() {
   g_runningTasks.store(0);
   lf_askForLiveryRescan();
   gf_scanLiveries();
-  if (lf_exitWanted()) {
+  if (gf_exitWanted()) {
     return;
   }
   if (SCAN_AIRPORTS.value) {
@@ -205,7 +202,7 @@ void lf_startUpSteps() {
   }
   lf_holdForService(startSeconds);
   lf_countAirportFiles();
-  if (lf_exitWanted()) {
+  if (gf_exitWanted()) {
     requestExit(USER_CLOSED_SIM, 1);
     return;
   }

@@ -89,8 +89,6 @@ class TimerResolution {
   TimerResolution& operator=(const TimerResolution&) = delete;
 };
 
-bool lf_exitWanted() { return g_exitInProgress.load() || g_userClosed.load(); }
-
 // ---- the window's hand-overs ------------------------------------------------------
 
 void lf_removeForTimeShift() {
@@ -237,11 +235,6 @@ void lf_applyBlock() {
 
 // ---- the count jobs -------------------------------------------------------------------
 
-bool lf_hasParkAirport() {
-  std::lock_guard lock(g_parkAirportMutex);
-  return !g_parkAirport.code.empty();
-}
-
 // Two phases 15 counts apart: the first closes the parking controls and lets
 // the Traffic Reader collect the live ids, the second renews.
 void lf_parkingRenewalStep() {
@@ -252,14 +245,14 @@ void lf_parkingRenewalStep() {
     g_parkingRenewalPhase = true;
     gf_disableParkingControls();
     g_trafficClient.collectIds.exchange(true);
-    if (lf_hasParkAirport()) {
+    if (gf_hasParkAirport()) {
       gf_startParkedTrafficFetch();  // ready by the second phase
     }
     return;
   }
   g_parkingRenewalPhase = false;
   g_mainWindow.clearInfo();
-  if (lf_hasParkAirport() && !g_stands.empty()) {
+  if (gf_hasParkAirport() && !g_stands.empty()) {
     gf_parkingAdjustments(g_parkTrafficOnlyRenewal.load());
     g_parkTrafficOnlyRenewal = false;
   }
@@ -417,7 +410,7 @@ void lf_tick30() {
 bool lf_tick() {
   if (!g_simRunning.load()) {
     lf_tickNotRunning();
-    return !lf_exitWanted();
+    return !gf_exitWanted();
   }
   gf_liveTick();
   bool arrived = true;
@@ -425,7 +418,7 @@ bool lf_tick() {
     return true;  // the rest runs once per user-aircraft reply
   }
   lf_tickWork();
-  if (lf_exitWanted()) {
+  if (gf_exitWanted()) {
     return false;
   }
   const int count = g_tickCounter.load();

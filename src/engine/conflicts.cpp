@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "airports/stands.h"
+#include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "engine/aircraft_records.h"
@@ -19,7 +20,6 @@ LatLon g_userGroundCheckPos{0.0, 0.0};
 
 namespace {
 
-constexpr double kFeetPerNm = 6076.11549;
 // Margin on the sum of two half spans: wings closer than 10 % more than
 // touching count as touching (15 % against the user aircraft on the ground).
 constexpr double kWingMargin = 1.1;

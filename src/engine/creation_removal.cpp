@@ -14,6 +14,7 @@
 #include "airports/stands.h"
 #include "app/tick_loop.h"
 #include "core/clock.h"
+#include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "engine/aircraft_records.h"
@@ -31,7 +32,6 @@ std::vector<std::string> g_ghostCallsigns;
 
 namespace {
 
-constexpr double kFeetPerNm = 6076.11549;
 constexpr double kGroundPitch = 0.010471975511965976;   // 0.6° nose up
 constexpr double kAirbornePitch = -0.05235987755982989;  // 3° nose up
 

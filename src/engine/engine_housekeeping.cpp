@@ -224,8 +224,7 @@ void gf_autoRange() {
     }
     before = LATERAL_RANGE.value;
     LATERAL_RANGE.setClamped(range);
-    g_lateralRangeNm = static_cast<double>(range);
-    g_rangeMetres = range * 1852 + 10000;
+    gf_deriveRange(range);
     g_rangeAtMinimum = range == 10;
   }
   if (LATERAL_RANGE.value != before) {

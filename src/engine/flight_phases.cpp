@@ -17,6 +17,7 @@
 #include "app/tick_loop.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "engine/aircraft_categories.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/live_motion.h"
@@ -38,9 +39,6 @@ constexpr LightSet kDepartureLights{1, 1, 1, 1, 1, 1, 0};
 constexpr LightSet kLowLights{1, 1, 1, 1, 1, 1, 1};
 constexpr LightSet kHighLights{1, 1, 0, 0, 0, 0, 1};
 constexpr LightSet kRunwayExitLights{1, 1, 0, 1, 0, 1, 1};
-
-constexpr std::uint32_t kLight = 0;
-constexpr std::uint32_t kRotorcraft = 5;
 
 // Per category, radians (per tick for the rates).
 constexpr std::array<double, 6> kMaxBank{40.0 * kDegToRad, 35.0 * kDegToRad, 30.0 * kDegToRad,

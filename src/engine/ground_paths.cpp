@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "airports/stands.h"
+#include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "engine/aircraft_records.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr double kSplitDistanceM = 100.0;
 constexpr double kSplitSpeedKt = 5.0;
-constexpr double kMetresPerNm = 1852.0;
 // Legs of a curve shorter than this give it no direction to start in.
 constexpr double kLeastCurveLegM = 0.5;
 // The sine of the smallest angle (1°) at which the line of travel meets the

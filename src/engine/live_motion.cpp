@@ -14,6 +14,7 @@
 #include "airports/apf_state.h"
 #include "airports/stand_learning.h"
 #include "core/log.h"
+#include "engine/aircraft_categories.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/sim_requests.h"
@@ -125,7 +126,7 @@ double LiveAircraft::turnAtNext() const {
 void LiveAircraft::airborneDueTick() {
   PositionSample& t = samples.at(1);
   if (t.stop) {
-    if (category == 5) {
+    if (category == kRotorcraft) {
       groundDueTick();
     }
     return;
@@ -208,7 +209,7 @@ void LiveAircraft::nextPosMain() {
   try {
     for (int pass = 0; pass < kMaxRestarts; ++pass) {
       if (samples.size() >= 2) {
-        if (!onGroundMode && samples[1].stop && category != 5) {
+        if (!onGroundMode && samples[1].stop && category != kRotorcraft) {
           samples.erase(samples.begin() + 1);
           continue;
         }
@@ -407,9 +408,9 @@ void LiveAircraft::groundStep() {
     if (landed) {
       rolloutStep();
     } else {
-      setThrottle(category == 5 ? 4 : 0);
+      setThrottle(category == kRotorcraft ? 4 : 0);
     }
-  } else if (category == 5) {
+  } else if (category == kRotorcraft) {
     setThrottle(4);
   } else {
     const double g = r.groundSpeed;

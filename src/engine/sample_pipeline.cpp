@@ -11,13 +11,13 @@
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "engine/aircraft_categories.h"
 #include "engine/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 
 namespace {
 
-constexpr double kMetresPerNm = 1852.0;
 constexpr std::size_t kMostQueuedSamples = 200;
 constexpr std::int32_t kShortStopTicks = 1500;  // 15 s
 constexpr std::int64_t kWeekTicks = 60480000;  // the stop a week ahead that keeps a parked aircraft
@@ -198,7 +198,7 @@ bool LiveAircraft::checkSample(PositionSample& sample) {
   }
   const PositionSample& previous = samples.back();
   sample.stop = lf_samePlace(sample, previous);
-  if (category == 5) {
+  if (category == kRotorcraft) {
     return true;  // a helicopter may hover and stand anywhere
   }
   const auto refused = [&](double knots) {

@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/week_slot.h"
+#include "engine/aircraft_categories.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_housekeeping.h"
 #include "engine/conflicts.h"
@@ -29,8 +30,6 @@ std::vector<SimEvent> g_lightsToggleList;
 
 namespace {
 
-constexpr std::uint32_t kRotorcraft = 5;
-constexpr std::int32_t kLastStaticHexId = 10000;
 constexpr double kLowLightsBelowFeet = 10000.0;
 constexpr double kCabinLightsAboveAglFeet = 2000.0;
 

@@ -41,11 +41,6 @@ constexpr std::int32_t kShortestFinalLeg = kShortestFinalLegTicks;
 // The closing stop comes half a second after the stand is reached.
 constexpr std::int32_t kFinalStopDelay = 50;
 
-std::string lf_parkAirportCode() {
-  std::lock_guard lock(g_parkAirportMutex);
-  return g_parkAirport.code;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -200,7 +195,7 @@ void LiveAircraft::markCargoStand() {
   stand->cargo = true;
   stand->cargoChanged = true;
   ++g_learnedChanges;
-  gf_logError(fmt::format("{} stand: {}, cargo attribute set to true, {} parked here", lf_parkAirportCode(),
+  gf_logError(fmt::format("{} stand: {}, cargo attribute set to true, {} parked here", gf_parkAirportCode(),
                           standName(), logText()));
   if (g_mainWindow.learnedChanges != g_learnedChanges) {
     g_mainWindow.learnedChanges = g_learnedChanges;

@@ -6,6 +6,7 @@
 
 #include "airports/stands.h"
 #include "core/parameters.h"
+#include "engine/aircraft_categories.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/live_motion.h"
@@ -28,7 +29,7 @@ bool LiveAircraft::atTrackEnd() {
   // fixed-wing aircraft outside on-ground mode at once: such an aircraft
   // would hold again on every restart of the advance, so it does not hold
   // but goes on with the rules of its hold count below (decided once).
-  const bool stopsStand = onGroundMode || category == 5;
+  const bool stopsStand = onGroundMode || category == kRotorcraft;
   if (motionState == kTaxiToStand) {
     arriveAtStand();
   } else if (stopsStand && (motionState == kTaxiOut || (motionState == kOnGround && !departure && !landed))) {

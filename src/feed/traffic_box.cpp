@@ -12,7 +12,6 @@ namespace {
 
 constexpr double kKmPerNm = 1.852;
 constexpr double kKmPerDegreeLatitude = 111.2;
-constexpr double kFeetPerNm = 6076.11549;
 // Below this move (degrees, both axes) at the same range the box stays.
 constexpr double kBoxMoveThreshold = 0.00015;
 

@@ -12,6 +12,7 @@
 #include "core/data_folders.h"
 #include "core/downloads.h"
 #include "core/exceptions.h"
+#include "core/geometry.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "core/utf.h"
@@ -40,8 +41,6 @@ std::unordered_map<std::string, RegistrationInfo> g_dbRegistrations;
 
 namespace {
 
-// One nautical mile is 1852 m.
-constexpr double kNmPerMetre = 0.0005399568034557236;
 
 // The scrambled codes shift every digit and capital along this alphabet by
 // an amount that grows with the position in the code; other bytes ('-',

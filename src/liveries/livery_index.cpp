@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/text.h"
+#include "engine/aircraft_categories.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/liveries_scanned.h"
 
@@ -297,7 +298,7 @@ void lf_categorySummary(int category) {
                     : fmt::format(" and {} cargo liverie{}", cargo.size(), cargo.size() > 1 ? "s" : "");
   gf_log(fmt::format("Category {}: {} pax liverie{}{}", name, pax.size(),
                      gf_pluralS(static_cast<long long>(pax.size())), cargoPart));
-  lf_logCategoryTypes(category == 0, category == 1, category == 5, pax, cargo);
+  lf_logCategoryTypes(category == kLight, category == kBuzjet, category == kRotorcraft, pax, cargo);
   if (setting != nullptr) {
     gf_enableControl(*setting, true);
   }

@@ -28,9 +28,6 @@
 
 namespace {
 
-constexpr UINT kStartWorkerMessage = WM_APP + 1;
-constexpr UINT kEndProgramMessage = WM_APP + 2;
-
 // Nothing may leave the window procedure: an exception would pass through
 // DispatchMessageW, where it is lost or ends the process.
 void lf_reportFailure(const char* where, const std::exception& error) {
