@@ -78,9 +78,7 @@ bool lf_linkThirdparty(const std::string& publisher, const std::string& icao, in
 // The ICAO code of a not recognised airport: its file name, the title of
 // its package's manifest, or a -code- in its path; empty when none fits.
 std::string lf_notRecognisedIcao(const fs::path& bglPath, const std::string& pathText) {
-  std::string stem = gf_pathToUtf8(bglPath.stem());
-  std::transform(stem.begin(), stem.end(), stem.begin(),
-                 [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+  const std::string stem = gf_upperAscii(gf_pathToUtf8(bglPath.stem()));
   if (stem.size() == 4 && gf_findAirport(stem)) {
     gf_addScanLogLine(fmt::format("Not recognised airport has ICAO code \"{}\" as BGL stem", stem));
     return stem;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "airports/scan_log.h"
+#include "core/text.h"
 #include "core/text_files.h"
 #include "core/utf.h"
 #include "liveries/aircraft_dbase.h"
@@ -23,8 +24,6 @@ constexpr const char* kCommunity = "Community";
 
 // Windows writes '\', but a path put together by hand may hold '/' too;
 // both end a folder name.
-bool lf_isSeparator(char c) { return c == '\\' || c == '/'; }
-
 std::string lf_member(const nlohmann::json& document, const char* name) {
   const auto found = document.find(name);
   if (found == document.end() || found->is_null()) {
@@ -47,7 +46,7 @@ std::optional<fs::path> lf_communityPackage(const std::string& bglPath) {
   }
   int separators = 0;
   for (std::size_t i = community + std::string_view(kCommunity).size(); i < bglPath.size(); ++i) {
-    if (lf_isSeparator(bglPath[i]) && ++separators == 2) {
+    if (gf_isPathSeparator(bglPath[i]) && ++separators == 2) {
       return gf_utf8ToPath(bglPath.substr(0, i));
     }
   }

@@ -373,7 +373,7 @@ void gf_checkParkAirport(bool go) {
     lf_loadAndCalculate(true);
     return;
   }
-  const LatLon position{g_userPosition.latitude, g_userPosition.longitude};
+  const LatLon position = gf_userLatLon();
   if (!gf_hasPosition(position)) {
     return;
   }

@@ -156,11 +156,8 @@ void lf_checkStaticTwin() {
   if (g_twinCheckIds.empty() || g_liveAircraft.empty()) {
     return;
   }
-  const std::uint32_t hexId = g_twinCheckIds.front();
-  const auto live = std::find_if(g_liveAircraft.begin(), g_liveAircraft.end(), [hexId](const LiveAircraft& a) {
-    return static_cast<std::uint32_t>(a.hexId) == hexId;
-  });
-  if (live != g_liveAircraft.end()) {
+  LiveAircraft* live = gf_findByHexId(g_liveAircraft, static_cast<std::int32_t>(g_twinCheckIds.front()));
+  if (live != nullptr) {
     if (!live->coupledChecked) {
       lf_searchForCoupledCsAroundThisTime(g_nowSlot.load(), *live);
       live->coupledChecked = true;
@@ -261,7 +258,7 @@ void lf_parkingRenewalStep() {
 
 void lf_tick15(int count) {
   gf_updateRtIndicators();
-  g_trafficClient.centre.store(LatLon{g_userPosition.latitude, g_userPosition.longitude});
+  g_trafficClient.centre.store(gf_userLatLon());
   gf_updateTrafficBox();
   if (!g_reservedStand.empty()) {
     gf_clearReservedStand();

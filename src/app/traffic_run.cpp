@@ -42,7 +42,7 @@ constexpr SIMCONNECT_DATA_DEFINITION_ID kUserOnGroundDefinition = 409;
 // with the wait for the buffered history.
 constexpr int kFirstTrafficSteps = 150;
 
-bool lf_userPositionValid() { return gf_hasPosition(LatLon{g_userPosition.latitude, g_userPosition.longitude}); }
+bool lf_userPositionValid() { return gf_hasPosition(gf_userLatLon()); }
 
 // Marks the reader running before its thread exists, so that the exit never
 // misses a reader that is about to start.
@@ -148,7 +148,7 @@ void lf_runFlightSteps() {
   // The centre of the range filter must be the user's before the first
   // reply comes in, or the buffered history is filtered against (0, 0) or
   // the position of the previous run.
-  g_trafficClient.centre.store(LatLon{g_userPosition.latitude, g_userPosition.longitude});
+  g_trafficClient.centre.store(gf_userLatLon());
   lf_startReader(g_trafficReaderRunning, gf_trafficReader, "Traffic Reader");
   if (g_readerError.load()) {
     g_mainWindow.setError("Reader error");

@@ -13,6 +13,7 @@
 // Traffic Reader merges its buffered history into them (never both at once).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -381,6 +382,14 @@ struct LiveAircraft : AircraftRecord {
   // heading, turned by π while it moves tail first.
   double travelHeading() const;
 };
+
+// The first record with the hex id, or null.
+template <typename Record>
+Record* gf_findByHexId(std::vector<Record>& records, std::int32_t hexId) {
+  const auto found =
+      std::find_if(records.begin(), records.end(), [hexId](const Record& r) { return r.hexId == hexId; });
+  return found == records.end() ? nullptr : &*found;
+}
 
 // The live aircraft, in creation order (room for 512). Growth copies the
 // records, so no pointer to one survives a tick that creates aircraft.

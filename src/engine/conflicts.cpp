@@ -316,7 +316,7 @@ bool gf_avoidUserAir(LiveAircraft& live) {
   if (live.simState != kInSimulator) {
     return false;
   }
-  const LatLon user{g_userPosition.latitude, g_userPosition.longitude};
+  const LatLon user = gf_userLatLon();
   const double d = gf_distanceNm(user, lf_position(live));
   const double bearingToLive = gf_initialBearing(user, lf_position(live));
   bool collides = false;
@@ -339,7 +339,7 @@ bool gf_avoidUserAir(LiveAircraft& live) {
 
 void gf_avoidUserGround() {
   const double u = g_userHalfSpanNm.value();  // the last one known, also after a restart
-  const LatLon user{g_userPosition.latitude, g_userPosition.longitude};
+  const LatLon user = gf_userLatLon();
   for (LiveAircraft& live : g_liveAircraft) {
     if (live.onGroundMode && live.simState == kInSimulator &&
         gf_distanceNm(user, lf_position(live)) <= (u + live.halfSpanNm) * kUserGroundMargin) {

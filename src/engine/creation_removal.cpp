@@ -37,13 +37,9 @@ constexpr double kAirbornePitch = -0.05235987755982989;  // 3° nose up
 
 bool lf_isGhostCallsign(const std::string& callsign) { return !callsign.empty() && callsign.back() == '_'; }
 
-LatLon lf_userLatLon() { return {g_userPosition.latitude, g_userPosition.longitude}; }
-
 template <typename Record>
 void lf_eraseByHexId(std::vector<Record>& records, std::int32_t hexId) {
-  const auto found =
-      std::find_if(records.begin(), records.end(), [hexId](const Record& r) { return r.hexId == hexId; });
-  if (found != records.end()) {
+  if (Record* found = gf_findByHexId(records, hexId)) {
     gf_releaseStand(*found);
     *found = std::move(records.back());
     records.pop_back();
@@ -69,7 +65,7 @@ bool lf_cancelCreation(std::deque<CreateRequest>& queue, std::vector<Record>& re
 bool lf_userConflict(LiveAircraft& aircraft, const PositionSample& front) {
   const UserSimData& user = g_userPosition;
   const LatLon frontPosition{front.lat, front.lon};
-  const double frontDistance = gf_distanceNm(lf_userLatLon(), frontPosition);
+  const double frontDistance = gf_distanceNm(gf_userLatLon(), frontPosition);
   if (g_userOnGround.load()) {
     if (aircraft.avoidUser &&
         (user.groundVelocity > 8.0 ||
@@ -95,9 +91,9 @@ bool lf_userConflict(LiveAircraft& aircraft, const PositionSample& front) {
   // sample stands for it.
   const LatLon position = gf_hasPosition({aircraft.lat, aircraft.lon}) ? LatLon{aircraft.lat, aircraft.lon}
                                                                          : frontPosition;
-  const double distance = gf_distanceNm(lf_userLatLon(), position);
+  const double distance = gf_distanceNm(gf_userLatLon(), position);
   const double offsetFeet =
-      std::abs(std::sin(gf_initialBearing(lf_userLatLon(), position) - user.heading)) * distance * kFeetPerNm;
+      std::abs(std::sin(gf_initialBearing(gf_userLatLon(), position) - user.heading)) * distance * kFeetPerNm;
   if (distance <= 1.5 && user.altitudeAboveGround < 1000.0 && offsetFeet <= 500.0) {
     aircraft.avoidUser = true;
     return true;
@@ -231,7 +227,7 @@ void gf_creationGate(LiveAircraft& aircraft) {
   if (maxLive != -1 && static_cast<std::int32_t>(g_toCreateIds.size()) + lf_liveInSimulator() +
                                static_cast<std::int32_t>(g_liveCreateQueue.size()) >=
                            maxLive) {
-    if (gf_removeFarthestLive(gf_distanceNm(lf_userLatLon(), {front.lat, front.lon}))) {
+    if (gf_removeFarthestLive(gf_distanceNm(gf_userLatLon(), {front.lat, front.lon}))) {
       aircraft.removeFlag = true;
       return;
     }

@@ -79,8 +79,6 @@ void lf_writeControls(const AircraftRecord& aircraft, double spoilers, double th
 
 double lf_limit(double value, double limit) { return std::clamp(value, -limit, limit); }
 
-LatLon lf_at(const PositionSample& sample) { return {sample.lat, sample.lon}; }
-
 // The park airport's IATA code, elevation and position; the code is empty
 // when none is set. Main-loop thread, the airport's only writer.
 const Airport& lf_parkAirport() { return g_parkAirport; }
@@ -261,7 +259,7 @@ bool LiveAircraft::findAirborneData(std::size_t count) {
     samples.erase(samples.begin() + 1, samples.begin() + static_cast<std::ptrdiff_t>(count - 1));
     PositionSample& t = samples.at(1);
     const double ticks =
-        std::round(gf_distanceNm(lf_at(samples[0]), lf_at(t)) * kTicksPerHour / segmentSpeed());
+        std::round(gf_distanceNm(gf_samplePlace(samples[0]), gf_samplePlace(t)) * kTicksPerHour / segmentSpeed());
     const double due = std::min(static_cast<double>(g_engineTicks.load()) + ticks, 2.0e9);
     t.dueTick = clampDueTick(static_cast<std::int32_t>(due), t.dueTick);
     const double n = ticksTo(t);

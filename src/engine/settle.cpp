@@ -48,13 +48,6 @@ Record* lf_byObjectId(std::vector<Record>& records, std::int32_t objectId) {
   return found == records.end() ? nullptr : &*found;
 }
 
-template <typename Record>
-Record* lf_byHexId(std::vector<Record>& records, std::int32_t hexId) {
-  const auto found =
-      std::find_if(records.begin(), records.end(), [hexId](const Record& r) { return r.hexId == hexId; });
-  return found == records.end() ? nullptr : &*found;
-}
-
 // The record whose settle entry this is: the hex id and the object id both
 // match. An object removed while it settled took its record along; a new
 // record of the same hex id (the feed brings the aircraft back) is another
@@ -122,7 +115,7 @@ void lf_staticValues(LiveAircraft& aircraft, const SimEvent& event) {
 }
 
 void lf_callsignBlocked(const SimEvent& event) {
-  LiveAircraft* aircraft = lf_byHexId(g_liveAircraft, event.hexid);
+  LiveAircraft* aircraft = gf_findByHexId(g_liveAircraft, event.hexid);
   if (aircraft == nullptr) {
     return;
   }
@@ -137,11 +130,11 @@ void lf_callsignBlocked(const SimEvent& event) {
 
 void lf_createFailed(const SimEvent& event) {
   if (event.hexid > kLastStaticHexId) {
-    if (LiveAircraft* aircraft = lf_byHexId(g_liveAircraft, event.hexid)) {
+    if (LiveAircraft* aircraft = gf_findByHexId(g_liveAircraft, event.hexid)) {
       gf_addNotCreatedTitle(*aircraft);
       lf_eraseAt(g_liveAircraft, aircraft);
     }
-  } else if (AircraftRecord* aircraft = lf_byHexId(g_staticAircraft, event.hexid)) {
+  } else if (AircraftRecord* aircraft = gf_findByHexId(g_staticAircraft, event.hexid)) {
     gf_addNotCreatedTitle(*aircraft);
     lf_eraseAt(g_staticAircraft, aircraft);
   }

@@ -82,7 +82,7 @@ bool LiveAircraft::atTrackEnd() {
     return true;
   }
   std::int32_t extensions = g_rangeAtMinimum.load() ? 0 : 8;
-  const LatLon user{g_userPosition.latitude, g_userPosition.longitude};
+  const LatLon user = gf_userLatLon();
   if (extensions != 0 && gf_hasPosition(user) &&
       gf_distanceNm(user, {lat, lon}) >= g_lateralRangeNm.load() - 0.5) {
     extensions = 0;
@@ -171,7 +171,7 @@ void LiveAircraft::extendTrack(std::int32_t count) {
 
 bool LiveAircraft::pathNearUser() const {
   const PositionSample& front = samples.at(0);
-  const LatLon user{g_userPosition.latitude, g_userPosition.longitude};
+  const LatLon user = gf_userLatLon();
   const LatLon at{front.lat, front.lon};
   const double d = gf_distanceNm(user, at);
   if (d > kNearUserNm || std::abs(front.altitude - g_userPosition.altitude) >= kNearUserHeightFt) {

@@ -18,7 +18,7 @@ constexpr double kBoxMoveThreshold = 0.00015;
 }  // namespace
 
 void gf_updateTrafficBox() {
-  const LatLon user{g_userPosition.latitude, g_userPosition.longitude};
+  const LatLon user = gf_userLatLon();
   if (!gf_hasPosition(user)) {
     return;  // the simulator reports no position yet
   }

@@ -55,13 +55,8 @@ const std::unordered_map<std::string, std::string> g_stockModelTable = {
 
 namespace {
 
-// \s of the ECMAScript grammar for bytes.
-bool lf_isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-char lf_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::size_t lf_skipSpace(std::string_view text, std::size_t at) {
-  while (at < text.size() && lf_isSpace(text[at])) {
+  while (at < text.size() && gf_isRegexSpace(text[at])) {
     ++at;
   }
   return at;
@@ -73,20 +68,11 @@ bool lf_startsWithIcase(std::string_view text, std::size_t at, std::string_view 
     return false;
   }
   for (std::size_t k = 0; k < word.size(); ++k) {
-    if (lf_lower(text[at + k]) != lf_lower(word[k])) {
+    if (gf_lowerAscii(text[at + k]) != gf_lowerAscii(word[k])) {
       return false;
     }
   }
   return true;
-}
-
-std::string lf_upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return text;
 }
 
 // Releases the task slot however the task ends.
@@ -117,7 +103,7 @@ std::string lf_keyValue(std::string_view line, std::string_view key) {
   }
   at = lf_skipSpace(line, at + 1);
   std::size_t end = line.size();
-  while (end > at && lf_isSpace(line[end - 1])) {
+  while (end > at && gf_isRegexSpace(line[end - 1])) {
     --end;
   }
   if (end == at) {
@@ -149,7 +135,7 @@ bool lf_parseAirline(const std::string& line, std::string& airline) {
     return false;
   }
   const std::string unquoted = gf_betweenQuotes(value);
-  airline = (unquoted.empty() || unquoted == "ZZZZ") ? std::string("ZZZ") : lf_upper(unquoted);
+  airline = (unquoted.empty() || unquoted == "ZZZZ") ? std::string("ZZZ") : gf_upperAscii(unquoted);
   return true;
 }
 
@@ -196,7 +182,7 @@ std::string lf_parseTypeDesignator(const std::string& line) {
   if (value.empty()) {
     return {};
   }
-  return lf_upper(gf_betweenQuotes(value).substr(0, 4));
+  return gf_upperAscii(gf_betweenQuotes(value).substr(0, 4));
 }
 
 std::string lf_parseBaseContainer(const std::string& line) {
@@ -207,7 +193,7 @@ std::string lf_parseBaseContainer(const std::string& line) {
   // "..\Name": the two dots and the backslash of the relative reference.
   const std::string name = gf_betweenQuotes(value).substr(3);
   const auto found = g_stockModelTable.find(name);
-  return found == g_stockModelTable.end() ? std::string{} : lf_upper(found->second);
+  return found == g_stockModelTable.end() ? std::string{} : gf_upperAscii(found->second);
 }
 
 bool lf_hasAtcIdKey(const std::string& line) { return line.find("atc_id=") != std::string::npos; }
@@ -218,15 +204,6 @@ void lf_dropTrailingLines(std::vector<std::string>& lines) {
   while (!lines.empty() && (lines.back().empty() || (lines.back().size() >= 2 && lines.back().starts_with("//")))) {
     lines.pop_back();
   }
-}
-
-std::string lf_upperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return text;
 }
 
 std::string lf_fltsimNumberText(const std::string& line) {

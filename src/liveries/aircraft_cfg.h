@@ -57,8 +57,6 @@ bool lf_hasParkingTypesKey(const std::string& line);
 // A section ends at its last line that is neither empty nor a "//" comment;
 // the lines after it are removed.
 void lf_dropTrailingLines(std::vector<std::string>& lines);
-// ASCII a-z made upper case; other bytes stay.
-std::string lf_upperAscii(std::string text);
 
 // The number text of a [fltsim.N] header as written; "10000" for a header
 // without a usable number; empty for any other line.

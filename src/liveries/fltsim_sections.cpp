@@ -77,7 +77,7 @@ std::vector<LiveryData> lf_convertSection(int folderIndex, std::vector<std::stri
     if (parkingTypes.empty()) {
       if (lf_parseParkingTypes(line, parkingTypes)) {
         gf_normaliseSeparators(parkingTypes);
-        parkingTypes = lf_upperAscii(parkingTypes);
+        parkingTypes = gf_upperAscii(parkingTypes);
         continue;
       }
     } else if (lf_hasParkingTypesKey(line)) {

@@ -24,16 +24,14 @@ namespace {
 constexpr std::array<std::string_view, 5> kSpecialFolders = {"IVAO_B738WLfa", "IVAO_B739WLfa", "IVAO_A320wCFM",
                                                              "IVAO_A320wIAE", "IVAO_A319fIAEw"};
 
-bool lf_isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool lf_isWord(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
-char lf_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool lf_isTerminator(char c) { return c == '\n' || c == '\r'; }
 
 bool lf_equalsIcase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lf_lower(x) == lf_lower(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return gf_lowerAscii(x) == gf_lowerAscii(y); });
 }
 
 // The name after IVAO_ when the text is, as a whole,
@@ -129,7 +127,7 @@ bool lf_ivaoTitleAirline(const std::string& title, const std::string& model, boo
     return false;
   }
   std::size_t at = prefix.size();
-  while (at < title.size() && lf_isSpace(title[at])) {
+  while (at < title.size() && gf_isRegexSpace(title[at])) {
     ++at;
   }
   if (title.size() - at < 3 || !lf_isWord(title[at]) || !lf_isWord(title[at + 1]) || !lf_isWord(title[at + 2])) {
@@ -173,7 +171,7 @@ LiveryData lf_procesIvaoFltSimSection(int folderIndex, std::vector<std::string>&
     if (parkingTypes.empty()) {
       if (lf_parseParkingTypes(line, parkingTypes)) {
         gf_normaliseSeparators(parkingTypes);
-        parkingTypes = lf_upperAscii(parkingTypes);
+        parkingTypes = gf_upperAscii(parkingTypes);
         continue;
       }
     } else if (lf_hasParkingTypesKey(line)) {

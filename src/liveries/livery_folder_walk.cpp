@@ -14,6 +14,7 @@
 
 #include "core/log.h"
 #include "core/scan_tasks.h"
+#include "core/text.h"
 #include "core/utf.h"
 #include "liveries/aircraft_cfg.h"
 #include "liveries/ivao_liveries.h"
@@ -36,7 +37,7 @@ constexpr std::size_t kPathLengthLimit = 250;  // characters
 // of thousands of entries of a large Community folder made the serial walk
 // the slowest part of the scan.
 bool lf_isAircraftCfg(const fs::directory_entry& entry) {
-  if (lf_upperAscii(gf_pathToUtf8(entry.path().filename())) != "AIRCRAFT.CFG") {
+  if (gf_upperAscii(gf_pathToUtf8(entry.path().filename())) != "AIRCRAFT.CFG") {
     return false;
   }
   return entry.is_regular_file();
