@@ -19,7 +19,7 @@ void hcy::fuzz::setUp() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   hcy::fuzz::Input input;
   hcy::fuzz::resetAirportScan();
-  lf_createFolders();
+  gf_createFolders();
   const std::filesystem::path path = std::filesystem::absolute("Community/fuzz-airport/scenery/fuzz/EHAM.bgl");
   // The builder lays records on whole words, as the format does.
   std::string records(hcy::fuzz::asText(data, size));
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hcy::fuzz::writeFile(path, hcy::test::bglFile({records}));
   ++g_runningTasks;
   try {
-    lf_toParkingPositions(path);
+    gf_toParkingPositions(path);
   } catch (const std::exception&) {
     // Thrown on to the scan, which logs it and goes on.
   }

@@ -47,7 +47,7 @@ constexpr const char* kNoAirportWords[] = {"statics", "AFCAD Updates", "_helipor
 bool lf_contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
 bool lf_isCandidate(const fs::directory_entry& entry, const std::string& pathText) {
-  if (!entry.is_regular_file() || !lf_isBglFile(gf_pathToUtf8(entry.path().extension()))) {
+  if (!entry.is_regular_file() || !gf_isBglFile(gf_pathToUtf8(entry.path().extension()))) {
     return false;
   }
   for (const char* word : kNoAirportWords) {
@@ -55,7 +55,7 @@ bool lf_isCandidate(const fs::directory_entry& entry, const std::string& pathTex
       return false;
     }
   }
-  return lf_hasAirportSection(entry.path());
+  return gf_hasAirportSection(entry.path());
 }
 
 std::string lf_errorText(const std::exception_ptr& error) {
@@ -79,7 +79,7 @@ std::exception_ptr lf_takeResult(std::future<void>& result) {
 }
 
 void lf_startTask(const fs::path& file, std::deque<std::future<void>>& pending) {
-  auto task = std::make_shared<std::packaged_task<void()>>([file] { lf_toParkingPositions(file); });
+  auto task = std::make_shared<std::packaged_task<void()>>([file] { gf_toParkingPositions(file); });
   pending.push_back(task->get_future());
   // Counted before the thread starts, so that the next slot test already
   // sees it running.
@@ -150,7 +150,7 @@ void lf_dropEmptyTbloFolder() {
 
 }  // namespace
 
-bool lf_skipScanPath(const std::string& path) {
+bool gf_skipScanPath(const std::string& path) {
   if (path.size() >= kLongestPath || lf_contains(path, g_fsBaseName)) {
     return true;
   }
@@ -162,9 +162,9 @@ bool lf_skipScanPath(const std::string& path) {
   return false;
 }
 
-bool lf_isBglFile(const std::string& extension) { return extension == ".BGL" || extension == ".bgl"; }
+bool gf_isBglFile(const std::string& extension) { return extension == ".BGL" || extension == ".bgl"; }
 
-void lf_scanAirportFolder(const fs::path& root) {
+void gf_scanAirportFolder(const fs::path& root) {
   const std::string rootText = gf_pathToUtf8(root);
   gf_addScanLogLine(fmt::format("Scanning for {}{}", "addon airports in ", rootText));
   std::deque<std::future<void>> pending;
@@ -173,7 +173,7 @@ void lf_scanAirportFolder(const fs::path& root) {
       try {
         const fs::directory_entry& entry = *entries;
         const std::string pathText = gf_pathToUtf8(entry.path());
-        if (lf_skipScanPath(pathText)) {
+        if (gf_skipScanPath(pathText)) {
           if (entry.is_directory()) {
             entries.disable_recursion_pending();
           }
@@ -212,7 +212,7 @@ void lf_scanAirportFolder(const fs::path& root) {
   }
 }
 
-void lf_scanAirportRoot(const fs::path& root) {
+void gf_scanAirportRoot(const fs::path& root) {
   if (root.empty()) {
     return;
   }
@@ -222,11 +222,11 @@ void lf_scanAirportRoot(const fs::path& root) {
   } else if (!fs::is_directory(root)) {
     g_mainWindow.setInfo(rootText + " is not a folder name, skipped!", true);
   } else {
-    lf_scanAirportFolder(root);
+    gf_scanAirportFolder(root);
   }
 }
 
-bool lf_scanAirportRoots(const std::vector<fs::path>& roots) {
+bool gf_scanAirportRoots(const std::vector<fs::path>& roots) {
   lf_removeAirportScanLog();
   g_tbloCount = 0;
   // The entries of an earlier scan go now, not after this scan wrote its own.
@@ -236,7 +236,7 @@ bool lf_scanAirportRoots(const std::vector<fs::path>& roots) {
     g_airportScanLog.reserve(kScanLogRoom);
   }
   for (const fs::path& root : roots) {
-    lf_scanAirportRoot(root);
+    gf_scanAirportRoot(root);
   }
   std::vector<std::string> lines;
   {
@@ -267,7 +267,7 @@ void gf_scanAddonAirports() {
     gf_removeAllFiles(g_mySimaddonFolder);
   }
   gf_removeAllFiles(g_myThirdpartyFolder);
-  if (!lf_scanAirportRoots(roots)) {
+  if (!gf_scanAirportRoots(roots)) {
     g_mainWindow.setInfo("Warning: Scan has not found any add-on airports", true);
   }
   SCAN_AIRPORTS.value = false;

@@ -122,7 +122,7 @@ bool lf_isPlainCode(const std::string& code) {
 // when it is a valid archived path for the code, or the empty text (no file).
 std::optional<std::string> lf_linkTarget(const fs::path& link, const std::string& code) {
   std::string line;
-  if (!lf_exists(link) || !lf_readLinkFile(link, line)) {
+  if (!lf_exists(link) || !gf_readLinkFile(link, line)) {
     return std::nullopt;
   }
   if (line.empty()) {
@@ -201,7 +201,7 @@ std::optional<std::string> gf_archivedApfPath(std::string_view line, const std::
   return std::string(kArchivePrefix) + "thirdparty/" + lf_percentEncode(publisher) + "/" + fileName;
 }
 
-bool lf_readLinkFile(const fs::path& path, std::string& target) {
+bool gf_readLinkFile(const fs::path& path, std::string& target) {
   std::ifstream in;
   if (!gf_openInputFile(in, path)) {
     return false;
@@ -236,7 +236,7 @@ std::string gf_findApfPath(const std::string& code) {
   if (lf_exists(simaddonFile)) {
     return gf_pathToUtf8(simaddonFile);
   }
-  if (lf_stockApfOnServer(code)) {
+  if (gf_stockApfOnServer(code)) {
     return std::string(kStockFolder) + code + ".xml";
   }
   return {};
@@ -251,10 +251,10 @@ bool gf_apfAvailable(const std::string& code) {
       return true;
     }
   }
-  return lf_stockApfOnServer(code);
+  return gf_stockApfOnServer(code);
 }
 
-bool lf_stockApfOnServer(const std::string& code) {
+bool gf_stockApfOnServer(const std::string& code) {
   if (!lf_isPlainCode(code)) {
     return false;
   }
@@ -269,7 +269,7 @@ bool lf_stockApfOnServer(const std::string& code) {
   return false;
 }
 
-std::string lf_downloadApf(const std::string& serverPath, const fs::path& localFile) {
+std::string gf_downloadApf(const std::string& serverPath, const fs::path& localFile) {
   const bool msfsFolder =
       serverPath.find("simaddon") != std::string::npos || serverPath.find("stock") != std::string::npos;
   const std::string url = gf_serverSimFolderUrl(msfsFolder) + serverPath;
@@ -299,11 +299,11 @@ bool gf_offlineLearningSuitable(const std::string& code) {
     return false;
   }
   lf_removeScratch(scratch);
-  const std::optional<std::int32_t> real = lf_apfIntParameter(document, "Qf_real");
-  const std::optional<std::int32_t> soft = lf_apfIntParameter(document, "Qf_soft");
+  const std::optional<std::int32_t> real = gf_apfIntParameter(document, "Qf_real");
+  const std::optional<std::int32_t> soft = gf_apfIntParameter(document, "Qf_soft");
   if (!(real && *real >= 0) && !(soft && *soft >= 0)) {
     return false;
   }
-  const std::optional<std::int32_t> weeks = lf_apfIntParameter(document, "WEEK");
+  const std::optional<std::int32_t> weeks = gf_apfIntParameter(document, "WEEK");
   return weeks && *weeks > kMinimumWeeksForOfflineLearning;
 }

@@ -35,7 +35,7 @@ std::string lf_member(const nlohmann::json& document, const char* name) {
 // The manifest file's " found" line, then what it holds.
 std::optional<ManifestInfo> lf_readFound(const fs::path& manifest) {
   gf_addScanLogLine(gf_pathToUtf8(manifest) + " found");
-  return lf_readManifest(manifest);
+  return gf_readManifest(manifest);
 }
 
 // The package folder of a file below Community: Community\<package>.
@@ -55,7 +55,7 @@ std::optional<fs::path> lf_communityPackage(const std::string& bglPath) {
 
 }  // namespace
 
-fs::path lf_findManifest(const fs::path& folder) {
+fs::path gf_findManifest(const fs::path& folder) {
   if (!fs::is_directory(folder)) {
     return {};
   }
@@ -68,7 +68,7 @@ fs::path lf_findManifest(const fs::path& folder) {
   return {};
 }
 
-std::optional<ManifestInfo> lf_readManifest(const fs::path& file) {
+std::optional<ManifestInfo> gf_readManifest(const fs::path& file) {
   const std::optional<std::vector<std::string>> lines = gf_readFileLines(file, 48);
   if (!lines) {
     return std::nullopt;
@@ -85,10 +85,10 @@ std::optional<ManifestInfo> lf_readManifest(const fs::path& file) {
                       lf_member(document, "title")};
 }
 
-std::optional<ManifestInfo> lf_searchManifest(const std::string& bglPath) {
+std::optional<ManifestInfo> gf_searchManifest(const std::string& bglPath) {
   try {
     if (const std::optional<fs::path> package = lf_communityPackage(bglPath); package && fs::exists(*package)) {
-      if (const fs::path manifest = lf_findManifest(*package); !manifest.empty()) {
+      if (const fs::path manifest = gf_findManifest(*package); !manifest.empty()) {
         return lf_readFound(manifest);
       }
     }
@@ -98,7 +98,7 @@ std::optional<ManifestInfo> lf_searchManifest(const std::string& bglPath) {
     fs::path folder;
     for (const fs::path& component : gf_utf8ToPath(bglPath).parent_path()) {
       folder /= component;
-      if (const fs::path manifest = lf_findManifest(folder); !manifest.empty()) {
+      if (const fs::path manifest = gf_findManifest(folder); !manifest.empty()) {
         if (std::optional<ManifestInfo> info = lf_readFound(manifest)) {
           return info;
         }
@@ -123,7 +123,7 @@ PublisherInfo gf_findPublisher(const std::string& bglPath) {
     result.publisher = std::move(publisher);
     return result;
   }
-  const std::optional<ManifestInfo> manifest = lf_searchManifest(bglPath);
+  const std::optional<ManifestInfo> manifest = gf_searchManifest(bglPath);
   if (!manifest) {
     gf_addScanLogLine(fmt::format("{}No publisher found", "===> "));
     return result;

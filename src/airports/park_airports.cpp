@@ -286,7 +286,7 @@ void lf_restoreOrder(const std::list<ParkAirportEntry>& before) {
 
 }  // namespace
 
-bool lf_readMyParkAirports() {
+bool gf_readMyParkAirports() {
   bool result = true;
   try {
     g_parkAirports.clear();
@@ -563,7 +563,7 @@ void gf_clearParkAirport() {
 
 bool gf_checkReservedStand(bool apply, std::string& message) {
   const std::list<ParkAirportEntry> before = g_parkAirports;
-  const bool read = lf_readMyParkAirports();
+  const bool read = gf_readMyParkAirports();
   lf_restoreOrder(before);
   if (!read) {
     return false;

@@ -168,7 +168,7 @@ std::vector<Stand>::iterator gf_chooseStand(const LatLon& position, const Aircra
   return choice;
 }
 
-std::vector<Stand>::iterator lf_searchStandFor(WeekSlot w, const AircraftInfo& aircraft, bool allowNextSlot) {
+std::vector<Stand>::iterator gf_searchStandFor(WeekSlot w, const AircraftInfo& aircraft, bool allowNextSlot) {
   std::vector<LearnCandidate> candidates;
   candidates.reserve(256);
   if (aircraft.category == kRotorcraft) {
@@ -196,7 +196,7 @@ std::vector<Stand>::iterator lf_searchStandFor(WeekSlot w, const AircraftInfo& a
   }
   if (candidates.empty()) {
     if (allowNextSlot && g_stands.size() <= kMaxStandsForNextSlot) {
-      return lf_searchStandFor(lf_nextSlot(w), aircraft, false);
+      return gf_searchStandFor(lf_nextSlot(w), aircraft, false);
     }
     return g_stands.end();
   }
@@ -247,7 +247,7 @@ void gf_learnStand(const LiveAircraft& aircraft, bool notAirborne) {
       return;  // a real option covers the aircraft now
     }
   }
-  const auto stand = lf_searchStandFor(w, aircraft, true);
+  const auto stand = gf_searchStandFor(w, aircraft, true);
   if (stand == g_stands.end()) {
     return;
   }

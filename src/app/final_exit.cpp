@@ -148,9 +148,9 @@ void lf_finalSettings() {
   if (!KEEP_SIM_TIME_PAR.value) {
     SIM_TIME.value = false;
     SIM_TIME.save();
-    lf_resetTimeShift();
+    gf_resetTimeShift();
   } else if (SIM_TIME.value) {
-    lf_resetTimeShift();
+    gf_resetTimeShift();
   }
   gf_liveryMatchingSummary();
   gf_logNoMatchList();
@@ -232,7 +232,7 @@ void lf_finalExit(int delaySeconds) {
   if (restart) {
     g_isRestart = true;
     if (SIM_TIME.value) {
-      lf_resetTimeShift();
+      gf_resetTimeShift();
     }
   } else {
     lf_finalSettings();
@@ -245,7 +245,7 @@ void lf_finalExit(int delaySeconds) {
     // with its own FinalExit, and this one then ends without a new worker.
     lf_restartReset(reason);
     g_exitReason = NOT_YET_SET;
-    if (!lf_restartCountdown(delaySeconds)) {
+    if (!gf_restartCountdown(delaySeconds)) {
       return;
     }
     lf_post(kStartWorkerMessage);
@@ -288,7 +288,7 @@ void gf_resetRun() {
   g_exitInProgress.exchange(false);
 }
 
-bool lf_restartCountdown(int seconds) {
+bool gf_restartCountdown(int seconds) {
   if (seconds > 0) {
     gf_logString(fmt::format("Restarting after {} seconds\n\n\n\n\n", seconds));
   }
@@ -303,7 +303,7 @@ bool lf_restartCountdown(int seconds) {
   return !gf_exitWanted();
 }
 
-void lf_resetTimeShift() {
+void gf_resetTimeShift() {
   for (IntEditParameter* part : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS}) {
     part->setClamped(0);
     part->save();

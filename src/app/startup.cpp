@@ -80,7 +80,7 @@ void lf_readServiceKey() {
   const bool appDataFile = !appData.empty() && fs::exists(appData);
   // Without any key file the user gets one to fill in.
   if (!appDataFile && !fs::exists(gf_workingLicensePath())) {
-    lf_writeServiceKeyTemplate();
+    gf_writeServiceKeyTemplate();
   }
   g_rtLicenseKey = gf_findRtLicense();
 }
@@ -185,7 +185,7 @@ void lf_applyStoredDestination() {
 
 void lf_startUpSteps() {
   lf_requireDocsFolder();
-  lf_initialise();
+  gf_initialise();
   const std::int64_t startSeconds = hcy::systemEpochSeconds();
   g_taskLimit = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
   g_runningTasks.store(0);
@@ -207,7 +207,7 @@ void lf_startUpSteps() {
     return;
   }
   gf_createFlightPlanFolder();
-  lf_readMyParkAirports();
+  gf_readMyParkAirports();
   gf_enableControl(g_rereadButton, true);
   lf_applyStoredDestination();
   if (const HWND window = g_mainWindow.hwnd; window != nullptr) {
@@ -217,7 +217,7 @@ void lf_startUpSteps() {
     gf_autoRange();
     gf_enableControl(LATERAL_RANGE, false);
   }
-  lf_runFlight();
+  gf_runFlight();
 }
 
 }  // namespace
@@ -226,11 +226,11 @@ std::string gf_formatShortName(std::string_view format) {
   return fmt::format(fmt::runtime(format), "HLCR", "HLCR");
 }
 
-void lf_initialise() {
-  lf_loadParameters();
+void gf_initialise() {
+  gf_loadParameters();
   g_mainWindow.invalidate(MainWindow::panelBand);
-  lf_stripCommunity();
-  lf_createFolders();
+  gf_stripCommunity();
+  gf_createFolders();
   g_userMaxLive = MAX_LIVE.value;
   lf_readServiceKey();
   if (!g_isRestart) {
@@ -251,7 +251,7 @@ void lf_initialise() {
   gf_readAirports();
 }
 
-void lf_startUpHLCR() {
+void gf_startUpHLCR() {
   g_workerActive = true;
   try {
     lf_startUpSteps();

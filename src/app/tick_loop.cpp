@@ -159,7 +159,7 @@ void lf_checkStaticTwin() {
   LiveAircraft* live = gf_findByHexId(g_liveAircraft, static_cast<std::int32_t>(g_twinCheckIds.front()));
   if (live != nullptr) {
     if (!live->coupledChecked) {
-      lf_searchForCoupledCsAroundThisTime(g_nowSlot.load(), *live);
+      gf_searchForCoupledCsAroundThisTime(g_nowSlot.load(), *live);
       live->coupledChecked = true;
     }
     if (!live->callsign.empty()) {
@@ -263,10 +263,10 @@ void lf_tick15(int count) {
   if (!g_reservedStand.empty()) {
     gf_clearReservedStand();
   }
-  lf_checkReservedStand();
+  gf_serveStandReread();
   lf_parkingRenewalStep();
   if (count % 30 == 0) {
-    lf_tick30();
+    gf_tick30();
   }
 }
 
@@ -301,7 +301,7 @@ void gf_clearWindowRequests() {
   g_parkAirportRequest.reset();
 }
 
-void lf_checkReservedStand() {
+void gf_serveStandReread() {
   if (!g_rereadReservedStand.load() || g_parkingBusy.load()) {
     return;  // a re-read while static parking is computed waits for it
   }
@@ -314,7 +314,7 @@ void lf_checkReservedStand() {
   g_rereadReservedStand = false;
 }
 
-void lf_tickWork() {
+void gf_tickWork() {
   lf_serveWindowRequests();
   if (g_notRunningLogged) {
     g_notRunningLogged = false;
@@ -340,7 +340,7 @@ void lf_tickWork() {
   }
 }
 
-void lf_tickNotRunning() {
+void gf_tickNotRunning() {
   if (!g_notRunningLogged) {
     {
       std::lock_guard lock(g_bufferMutex);
@@ -361,7 +361,7 @@ void lf_tickNotRunning() {
     // In the simulator's menus too: a destination or a time shift typed
     // there acts now, not only once a flight runs again.
     lf_serveWindowRequests();
-    lf_checkReservedStand();
+    gf_serveStandReread();
     gf_updateTrafficBox();
   }
   if (g_notRunningCountdown <= 0) {
@@ -371,7 +371,7 @@ void lf_tickNotRunning() {
   }
 }
 
-void lf_tick30() {
+void gf_tick30() {
   const int count = g_tickCounter.load();
   if (g_rematchRequest.load()) {
     if (!g_noMatchSet.empty()) {
@@ -404,9 +404,9 @@ void lf_tick30() {
   }
 }
 
-bool lf_tick() {
+bool gf_tick() {
   if (!g_simRunning.load()) {
-    lf_tickNotRunning();
+    gf_tickNotRunning();
     return !gf_exitWanted();
   }
   gf_liveTick();
@@ -414,7 +414,7 @@ bool lf_tick() {
   if (!g_userDataArrived.compare_exchange_strong(arrived, false)) {
     return true;  // the rest runs once per user-aircraft reply
   }
-  lf_tickWork();
+  gf_tickWork();
   if (gf_exitWanted()) {
     return false;
   }
@@ -440,7 +440,7 @@ void mainLoop() {
     }
     gf_enableControl(CALLSIGN_2_OBJECTID, true);
     const TimerResolution resolution;
-    while (lf_tick()) {
+    while (gf_tick()) {
       const auto wait = deadline - hcy::steadyNow();
       if (std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() > 0) {
         hcy::sleepFor(wait);

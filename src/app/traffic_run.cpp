@@ -112,7 +112,7 @@ void lf_runFlightSteps() {
   gf_reserveLiveryTables();
   gf_prepareSimQueues();
   gf_startSimConnectThread();
-  if (!lf_waitForFlight() || gf_exitWanted()) {
+  if (!gf_waitForFlight() || gf_exitWanted()) {
     return;
   }
   g_mainWindow.waitingForFlight = false;
@@ -139,7 +139,7 @@ void lf_runFlightSteps() {
   lf_startReader(g_weatherReaderRunning, gf_weatherReader, "Weather Reader");
   for (int step = 0; step < 10 && g_mainWindow.qnh == 0 && !gf_exitWanted(); ++step) {
     hcy::sleepFor(300ms);
-    lf_checkReservedStand();
+    gf_serveStandReread();
   }
   if (gf_exitWanted()) {
     return;
@@ -178,7 +178,7 @@ void gf_stopSimConnectThread() {
   }
 }
 
-bool lf_waitForFlight() {
+bool gf_waitForFlight() {
   while (!g_simRunning.load()) {
     hcy::sleepFor(100ms);
     if (gf_exitWanted()) {
@@ -208,7 +208,7 @@ bool lf_waitForFlight() {
   return !gf_exitWanted();
 }
 
-void lf_runFlight() {
+void gf_runFlight() {
   try {
     lf_runFlightSteps();
   } catch (const std::exception& error) {

@@ -248,7 +248,7 @@ extern std::atomic<int> g_rangeMetres;
 // Reads every stored setting from parameters.xml (writing it from defaults
 // when it cannot be loaded), runs the version update of the user's files and
 // derives the range values.
-void lf_loadParameters();
+void gf_loadParameters();
 
 // Every setting back to its default and every control forgotten, as before
 // the file is read and the window is made (for tests).

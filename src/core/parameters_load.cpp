@@ -161,9 +161,9 @@ void gf_deriveRange(int nm) {
   g_rangeMetres = gf_rangeMetres(nm);
 }
 
-void lf_loadParameters() {
+void gf_loadParameters() {
   gf_loadParametersXml(lf_loadLists());
-  lf_versionUpdate();
+  gf_versionUpdate();
   gf_deriveRange(LATERAL_RANGE.clamp(LATERAL_RANGE.value));
 }
 

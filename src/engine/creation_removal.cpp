@@ -17,6 +17,7 @@
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/time_text.h"
 #include "engine/aircraft_records.h"
 #include "engine/conflicts.h"
 #include "engine/engine_housekeeping.h"
@@ -366,6 +367,34 @@ void LiveAircraft::prepareCreation() {
   g_toCreateIds.push_back(hexId);
   if (!lf_isGhostCallsign(callsign)) {
     gf_removeGhost(callsign);
+  }
+}
+
+void LiveAircraft::prepareRecreate() {
+  try {
+    PositionSample copy = samples.at(0);
+    if (motionState == kParkedAtStand) {
+      if (samples.size() > 1) {
+        gf_log(fmt::format("{:8}: {} {} livery change stream.size: {} !", standName(), callsign, gf_hhmmss(),
+                           samples.size()));
+        samples.resize(1);
+      }
+      samples.front().stop = true;
+      copy.stop = true;
+      samples.front().track = heading * kRadToDeg;
+    } else {
+      copy.lat = lat;
+      copy.lon = lon;
+      copy.bank = bank;
+      copy.hasBank = true;
+      copy.altitude = altitude;
+      samples.front().stop = samples.front().lat == lat && samples.front().lon == lon;
+    }
+    copy.dueTick = g_engineTicks.load() + 1;
+    samples.push_front(copy);
+    simState = kToBeCreatedAgain;
+  } catch (const std::exception&) {
+    gf_logError("hurry up");
   }
 }
 

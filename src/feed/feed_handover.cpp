@@ -205,11 +205,11 @@ bool gf_fetchParkedTraffic() {
     }
   }
   if (!RT_PARKTRAFFIC_ONLY.value.load()) {
-    lf_dropOverFit(records);
+    gf_dropOverFit(records);
   }
   std::stable_sort(records.begin(), records.end(),
                    [](const ParkedTrafficRecord& a, const ParkedTrafficRecord& b) { return a.fit < b.fit; });
-  lf_mergeParkedRecord merge;
+  gf_mergeParkedRecord merge;
   for (const ParkedTrafficRecord& record : records) {
     merge(record);
   }

@@ -40,7 +40,7 @@ std::string gf_publisherOf(std::string_view text) {
   return "unknown";
 }
 
-bool lf_readPrefixedNumber::operator()(const std::string& item) const {
+bool gf_readPrefixedNumber::operator()(const std::string& item) const {
   if (item.compare(0, prefix.size(), prefix) != 0) {
     return false;
   }

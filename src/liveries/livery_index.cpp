@@ -169,7 +169,7 @@ std::vector<std::string> gf_indexedAirlineCodes() {
   return codes;
 }
 
-void lf_buildAirlineIndex() {
+void gf_buildAirlineIndex() {
   std::string airline;
   std::string type;
   std::vector<LiveryCandidate> working;
@@ -193,7 +193,7 @@ void lf_buildAirlineIndex() {
   lf_storeTypeTable(airline, typeTable);
 }
 
-void lf_buildAirlineTypeTables() {
+void gf_buildAirlineTypeTables() {
   for (const auto& [airline, types] : g_liveriesByAirline) {
     TypeTitleViews pax;
     TypeTitleViews cargo;
@@ -219,7 +219,7 @@ void lf_buildAirlineTypeTables() {
   }
 }
 
-void lf_buildTypeTables() {
+void gf_buildTypeTables() {
   struct Entry {
     std::string_view type;
     std::string_view title;
@@ -259,7 +259,7 @@ void lf_buildTypeTables() {
   store();
 }
 
-void lf_logGenericLiveries() {
+void gf_logGenericLiveries() {
   std::optional<std::vector<std::string>> types = lf_genericLiveryTypes();
   if (!types) {
     gf_log("No generic liveries");
@@ -272,7 +272,7 @@ void lf_logGenericLiveries() {
   lf_logTypeList(false, false, false, *types);
 }
 
-void lf_categorySummary(int category) {
+void gf_categorySummary(int category) {
   TypeTitlePairs pax;
   TypeTitlePairs cargo;
   lf_collectPairs(g_paxByType, category, pax);

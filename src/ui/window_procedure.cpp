@@ -352,7 +352,7 @@ void lf_startWorker() {
   // Marked before the thread runs, so that an exit never misses it.
   g_workerActive = true;
   try {
-    g_startupThread = std::jthread(lf_startUpHLCR);
+    g_startupThread = std::jthread(gf_startUpHLCR);
     g_startupThread.detach();
   } catch (const std::exception& error) {
     g_workerActive = false;

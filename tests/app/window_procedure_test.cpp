@@ -89,7 +89,7 @@ TEST_F(WindowTest, WindowThatCannotBeCreatedFails) {
 }
 
 TEST_F(WindowTest, CloseAsksForTheExitAndTheExitEndsTheProgram) {
-  lf_loadParameters();
+  gf_loadParameters();
   ASSERT_TRUE(initInstance(nullptr, L"HLCR"));
   SendMessageW(g_mainWindow.hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(infoText(), "Close window button clicked, closing HLCR ...");
@@ -116,7 +116,7 @@ TEST_F(WindowTest, CloseAsksForTheExitAndTheExitEndsTheProgram) {
 // A coordinate beyond the range (as a window minimised at the end reports)
 // keeps the value it had before; the other one is stored as it is.
 TEST_F(WindowTest, EndOfTheProgramKeepsThePreviousCoordinateOfAWindowFarOff) {
-  lf_loadParameters();
+  gf_loadParameters();
   ASSERT_TRUE(initInstance(nullptr, L"HLCR"));
   SetWindowPos(g_mainWindow.hwnd, nullptr, -40000, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   SendMessageW(g_mainWindow.hwnd, kEndProgram, 0, 0);
@@ -136,7 +136,7 @@ TEST_F(WindowTest, StartMessageStartsTheStartUpWorker) {
 
 TEST_F(WindowTest, RestartBeginsANewStartUpAfterItsCountdown) {
   makeInstallation();
-  lf_loadParameters();
+  gf_loadParameters();
   // Read and built by the first start of the process.
   g_dbaseLoaded = true;
   g_liveriesProcessed = true;
