@@ -49,9 +49,7 @@ constexpr std::array<double, 6> kMaxPitchRate{0.01 * kDegToRad,  0.0085 * kDegTo
                                               0.005 * kDegToRad, 0.03 * kDegToRad,   0.03 * kDegToRad};
 
 constexpr double kFlarePitch = -4.0 * kDegToRad;
-constexpr double kHighLightsFt = 10000.0;
 constexpr double kNearParkAirportNm = 10.0;
-constexpr std::int32_t kStandardQnhHpa = 1013;
 
 void lf_setSpoilers(const AircraftRecord& aircraft, std::uint32_t value) {
   if (aircraft.category != kRotorcraft) {
@@ -238,7 +236,7 @@ double LiveAircraft::descentRate() const {
     return -600.0;
   }
   const double m = (samples.at(0).verticalSpeed + samples.at(1).verticalSpeed) / 2.0 -
-                   static_cast<double>(g_engineQnh.load() - kStandardQnhHpa) * 6.0;
+                   static_cast<double>(g_engineQnh.load() - kStandardQnh) * 6.0;
   return std::min(m, -601.0);
 }
 
@@ -326,10 +324,10 @@ void LiveAircraft::airborneStep() {
       // Touchdown ahead.
       PositionSample& t = samples[1];
       const std::int32_t qnh = g_engineQnh.load();
-      if (lf_hasParkAirport() && qnh <= kStandardQnhHpa) {
+      if (lf_hasParkAirport() && qnh <= kStandardQnh) {
         altitudePerTick = (static_cast<double>(lf_parkAirport().elevation) - altitude) / ticksTo(t);
       } else {
-        const double v = qnh <= kStandardQnhHpa ? -601.0 : descentRate();
+        const double v = qnh <= kStandardQnh ? -601.0 : descentRate();
         t.verticalSpeed = v;
         verticalSpeedFpm = v;
         altitudePerTick = v / 6000.0;
@@ -382,7 +380,7 @@ void LiveAircraft::airborneStep() {
     bankForTurn(turn, n);
   }
   const double finalHeight = (category >= 1 && category <= 3) ? 2050.0 : 625.0;
-  if (samples[0].altitude < kHighLightsFt) {
+  if (samples[0].altitude < kLandingLightsBelowFt) {
     if (!lowLights) {
       gf_queueLights(objectId, kLowLights);
       lowLights = true;

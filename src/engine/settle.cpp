@@ -30,7 +30,6 @@ std::vector<SimEvent> g_lightsToggleList;
 
 namespace {
 
-constexpr double kLowLightsBelowFeet = 10000.0;
 constexpr double kCabinLightsAboveAglFeet = 2000.0;
 
 // A CG height outside this band is a model's fault, not a real value (ft).
@@ -305,7 +304,7 @@ void LiveAircraft::initialConfig() {
   if (airborne) {
     lf_queueEvent(objectId, kEvEngineAutoStart, 0);
     lf_setSpoilersRetracted(*this);
-    const bool low = altitude <= kLowLightsBelowFeet;
+    const bool low = altitude <= kLandingLightsBelowFt;
     lights = {1, 1, low ? 1 : 0, 0, 1, low ? 1 : 0, agl >= kCabinLightsAboveAglFeet ? 1 : 0};
   } else {
     lf_setSpoilersRetracted(*this);

@@ -72,7 +72,6 @@ constexpr std::size_t callsign = 6;
 constexpr std::size_t kLongestRegistration = 12;
 constexpr std::size_t kLongestParkedCallsign = 8;
 constexpr double kFeetPerHpa = 30.0;
-constexpr double kNoGroundReference = -1000.0;  // ft: no park airport, no ground test by height
 constexpr double kParkAirportRadiusNm = 5.0;
 constexpr double kLowTrafficCeilingFt = 3000.0;
 
@@ -290,7 +289,7 @@ void TrafficClient::readAltitude(PositionSample& sample) const {
   // The feed's altitude is barometric against the standard 1013 hPa.
   double altitude = std::max(raw + (qnh.load() - kStandardQnh) * kFeetPerHpa, 0.0);
   if (altitude > 0.0 && altitude < 14000.0) {
-    const double reference = groundElevation.load().value_or(kNoGroundReference);
+    const double reference = groundElevation.load().value_or(kNoParkAirportElevationFt);
     const double above = altitude - reference;
     const double height = std::fabs(above);
     const double speed = sample.groundSpeed;
