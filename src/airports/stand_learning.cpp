@@ -13,8 +13,8 @@
 #include "core/parameters.h"
 #include "core/random.h"
 #include "engine/aircraft_categories.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "core/exceptions.h"
 #include "core/parameters.h"
 #include "core/scan_tasks.h"
+#include "core/window_state.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/fltsim_sections.h"
 #include "liveries/livery_index.h"
@@ -21,7 +22,6 @@
 #include "liveries/scan_reports.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
-#include "ui/main_window.h"
 
 namespace {
 
