@@ -1,7 +1,6 @@
 #include "app/tick_loop.h"
 
 #include <windows.h>
-#include <timeapi.h>
 
 #include <fmt/format.h>
 
@@ -24,6 +23,7 @@
 #include "core/replay_clock.h"
 #include "core/run_flags.h"
 #include "core/time_text.h"
+#include "core/timer_resolution.h"
 #include "core/week_slot.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"
@@ -77,16 +77,6 @@ struct ParkAirportRequest {
 
 std::mutex g_parkAirportRequestMutex;
 std::optional<ParkAirportRequest> g_parkAirportRequest;  // guarded by g_parkAirportRequestMutex
-
-// The 1 ms system timer resolution, held while the loop paces its passes and
-// given back on every way out, exceptions included.
-class TimerResolution {
- public:
-  TimerResolution() { timeBeginPeriod(1); }
-  ~TimerResolution() { timeEndPeriod(1); }
-  TimerResolution(const TimerResolution&) = delete;
-  TimerResolution& operator=(const TimerResolution&) = delete;
-};
 
 // ---- the window's hand-overs ------------------------------------------------------
 
