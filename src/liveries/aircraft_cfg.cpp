@@ -200,6 +200,21 @@ bool gf_hasAtcIdKey(const std::string& line) { return line.find("atc_id=") != st
 
 bool gf_hasParkingTypesKey(const std::string& line) { return line.find("atc_parking_types") != std::string::npos; }
 
+bool gf_takeParkingTypes(const std::string& line, std::string& parkingTypes, const std::string& folder,
+                         const std::string& header, bool& repeated) {
+  if (parkingTypes.empty()) {
+    if (gf_parseParkingTypes(line, parkingTypes)) {
+      gf_normaliseSeparators(parkingTypes);
+      parkingTypes = gf_upperAscii(parkingTypes);
+      return true;
+    }
+  } else if (gf_hasParkingTypesKey(line)) {
+    gf_addIncompleteSectionLine(folder + " " + header + " has more than one atc_parking_types key");
+    repeated = true;
+  }
+  return false;
+}
+
 void gf_dropTrailingLines(std::vector<std::string>& lines) {
   while (!lines.empty() && (lines.back().empty() || (lines.back().size() >= 2 && lines.back().starts_with("//")))) {
     lines.pop_back();

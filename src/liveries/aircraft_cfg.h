@@ -53,6 +53,12 @@ std::string gf_parseTypeDesignator(const std::string& line);
 std::string gf_parseBaseContainer(const std::string& line);
 bool gf_hasAtcIdKey(const std::string& line);
 bool gf_hasParkingTypesKey(const std::string& line);
+// The atc_parking_types step of one line of a [fltsim.N] section: the first
+// key's value is taken into `parkingTypes` (separators normalised, upper
+// case) and true returned; a second key is reported as an incomplete section
+// and sets `repeated`, and the section is then dropped.
+bool gf_takeParkingTypes(const std::string& line, std::string& parkingTypes, const std::string& folder,
+                         const std::string& header, bool& repeated);
 
 // A section ends at its last line that is neither empty nor a "//" comment;
 // the lines after it are removed.

@@ -74,14 +74,9 @@ std::vector<LiveryData> lf_sectionToLiveries(int folderIndex, std::vector<std::s
       return {};
     }
 
-    if (parkingTypes.empty()) {
-      if (gf_parseParkingTypes(line, parkingTypes)) {
-        gf_normaliseSeparators(parkingTypes);
-        parkingTypes = gf_upperAscii(parkingTypes);
-        continue;
-      }
-    } else if (gf_hasParkingTypesKey(line)) {
-      gf_addIncompleteSectionLine(fmt::format("{} {} has more than one atc_parking_types key", folder, header));
+    if (bool repeated = false; gf_takeParkingTypes(line, parkingTypes, folder, header, repeated)) {
+      continue;
+    } else if (repeated) {
       return {};
     }
 

@@ -168,14 +168,9 @@ LiveryData gf_procesIvaoFltSimSection(int folderIndex, std::vector<std::string>&
       return {};
     }
 
-    if (parkingTypes.empty()) {
-      if (gf_parseParkingTypes(line, parkingTypes)) {
-        gf_normaliseSeparators(parkingTypes);
-        parkingTypes = gf_upperAscii(parkingTypes);
-        continue;
-      }
-    } else if (gf_hasParkingTypesKey(line)) {
-      gf_addIncompleteSectionLine(folder + " " + header + " has more than one atc_parking_types key");
+    if (bool repeated = false; gf_takeParkingTypes(line, parkingTypes, folder, header, repeated)) {
+      continue;
+    } else if (repeated) {
       return {};
     }
 
