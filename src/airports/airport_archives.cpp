@@ -14,6 +14,7 @@
 #include "core/data_folders.h"
 #include "core/downloads.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "core/text_files.h"
 #include "core/utf.h"
 
@@ -58,19 +59,6 @@ std::string lf_percentEncode(std::string_view text) {
     }
   }
   return encoded;
-}
-
-int lf_hexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
 }
 
 std::vector<std::string> lf_splitSlash(std::string_view text) {
@@ -170,8 +158,9 @@ std::string gf_safePathComponent(std::string_view name) {
 std::string gf_percentDecode(std::string_view text) {
   std::string decoded;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && lf_hexValue(text[i + 1]) >= 0 && lf_hexValue(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(lf_hexValue(text[i + 1]) * 16 + lf_hexValue(text[i + 2]));
+    if (text[i] == '%' && i + 2 < text.size() && gf_hexDigitValue(text[i + 1]) >= 0 &&
+        gf_hexDigitValue(text[i + 2]) >= 0) {
+      decoded += static_cast<char>(gf_hexDigitValue(text[i + 1]) * 16 + gf_hexDigitValue(text[i + 2]));
       i += 2;
     } else {
       decoded += text[i];

@@ -48,6 +48,20 @@ inline bool gf_isRegexSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// The value of a hexadecimal digit (either case), or −1 for any other byte.
+inline int gf_hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
 // Windows paths take both slashes.
 inline bool gf_isPathSeparator(char c) { return c == '\\' || c == '/'; }
 

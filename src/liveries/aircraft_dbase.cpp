@@ -63,19 +63,6 @@ std::string lf_unshift(std::string_view code) {
   return plain;
 }
 
-int lf_hexDigit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  return -1;
-}
-
 bool lf_isTrue(const pugi::xml_attribute& attribute) {
   const char first = attribute.value()[0];
   return first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y';
@@ -274,8 +261,8 @@ std::string gf_unscrambleAirline(std::string_view code) {
   }
   std::string plain(3, ' ');
   for (std::size_t j = 0; j < 3; ++j) {
-    const int high = lf_hexDigit(code[2 * j]);
-    const int low = lf_hexDigit(code[2 * j + 1]);
+    const int high = gf_hexDigitValue(code[2 * j]);
+    const int low = gf_hexDigitValue(code[2 * j + 1]);
     if (high < 0 || low < 0) {
       throw fail();
     }
