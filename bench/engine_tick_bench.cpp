@@ -1,7 +1,7 @@
 // The whole engine tick at full scale: 512 live aircraft (parked, taxiing,
 // departing, airborne and arriving ones) and 256 static aircraft at a busy
 // hub (traffic_world.h), one minute of main-loop passes at a time. A pass is
-// lf_tick() (gf_liveTick: the simulator's events, the motion of every
+// gf_tick() (gf_liveTick: the simulator's events, the motion of every
 // aircraft, the creation gate, the intake, the hand-overs; and once a second
 // the 1 Hz work with the conflict rules and the window's counts) plus the
 // dispatch of what the simulated simulator sent back, whose frame events
@@ -36,7 +36,7 @@ void BM_EngineTickFullScale(benchmark::State& state) {
   const hcy::bench::ScratchFolder folder("engine-tick", true);
   const hcy::bench::WorkingFolder inFolder(folder.path());
   std::filesystem::create_directories("input");
-  lf_createFolders();
+  gf_createFolders();
   hcy::bench::TrafficWorld world(hcy::bench::WorldOptions{});
   std::vector<double> minuteMeans;    // CPU
   std::vector<double> minuteElapsed;  // wall

@@ -53,9 +53,9 @@ void lf_buildIndexOnce() {
       g_liveries.push_back(std::move(record));
     }
     gf_sortLiveries();
-    lf_buildAirlineIndex();
-    lf_buildAirlineTypeTables();
-    lf_buildTypeTables();
+    gf_buildAirlineIndex();
+    gf_buildAirlineTypeTables();
+    gf_buildTypeTables();
     gf_buildSimilarTypes();
     g_liveries.clear();
     MATCHING_DEPTH.value = 4;

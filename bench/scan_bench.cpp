@@ -2,7 +2,7 @@
 // of the machine's hardware threads, as the start-up sets it):
 //
 // - the livery scan of a Community folder of 20000 aircraft.cfg files in
-//   2000 packages (lf_scanLiveryFolders: the walk, one parse task per file,
+//   2000 packages (gf_scanLiveryFolders: the walk, one parse task per file,
 //   the corrections, sort and de-duplication, LiveriesScanned.xml and the
 //   report files);
 // - the add-on airport scan of 300 BGL files, each in a package of its own
@@ -92,7 +92,7 @@ void lf_readFileList(ScanInputs& inputs) {
 void lf_prepareWorkFolder(const fs::path& work) {
   fs::create_directories(work / "input");
   const hcy::bench::WorkingFolder inWork(work);
-  lf_createFolders();
+  gf_createFolders();
 }
 
 ScanInputs& lf_liveryInputs() {
@@ -171,15 +171,15 @@ double lf_catSeconds(const ScanInputs& inputs) {
 }
 
 void lf_scanLiveriesOnce(const ScanInputs& inputs) {
-  if (!lf_scanLiveryFolders({inputs.community.string()})) {
+  if (!gf_scanLiveryFolders({inputs.community.string()})) {
     throw std::runtime_error("the livery scan found nothing");
   }
 }
 
 void lf_scanAirportsOnce(const ScanInputs& inputs) {
   // As gf_scanAddonAirports, without its parameter and window steps.
-  lf_readNamesAndEmptyGeneratedFolders();
-  lf_scanAirportRoots({inputs.community});
+  gf_readNamesAndEmptyGeneratedFolders();
+  gf_scanAirportRoots({inputs.community});
   g_airportNames.clear();
 }
 
@@ -277,7 +277,7 @@ void BM_AirportScanAllCores(benchmark::State& state) {
 BENCHMARK(BM_AirportScanAllCores)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The part of the airport scan that runs in parallel: the walk of the root
-// with its decoding tasks (lf_scanAirportRoot), without the removal of the
+// with its decoding tasks (gf_scanAirportRoot), without the removal of the
 // previous files, the scan log and the TBLO export (whose offline-learning
 // test asks the download server once for every generated third party
 // airport). Reported, no limit of its own.
@@ -287,7 +287,7 @@ void BM_AirportWalkAndDecodeAllCores(benchmark::State& state) {
       state, inputs,
       [&inputs] {
         gf_readAirportNames();
-        lf_scanAirportRoot(inputs.community);
+        gf_scanAirportRoot(inputs.community);
         {
           const std::lock_guard<std::mutex> lock(g_airportScanLogMutex);
           g_airportScanLog.clear();

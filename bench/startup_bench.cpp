@@ -48,7 +48,7 @@ const fs::path& gf_startUpFolder() {
     const Catalogue& catalogue = gf_catalogue();
     const WorkingFolder inFolder(made->path());
     fs::create_directories("input");
-    lf_createFolders();
+    gf_createFolders();
     g_liveries = gf_liveries(catalogue, kLiveries);
     gf_writeDownloads(catalogue, g_liveries, "downloads");
     gf_writeLiveriesScanned();

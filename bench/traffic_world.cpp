@@ -240,13 +240,13 @@ Kinematics lf_kinematics(const WorldAircraft& aircraft, double time) {
 
 void lf_buildLiveryIndex() {
   g_liveries = gf_liveries(gf_catalogue(), 20000);
-  lf_buildAirlineIndex();
-  lf_buildAirlineTypeTables();
-  lf_buildTypeTables();
+  gf_buildAirlineIndex();
+  gf_buildAirlineTypeTables();
+  gf_buildTypeTables();
   gf_buildSimilarTypes();
-  lf_logGenericLiveries();
+  gf_logGenericLiveries();
   for (int category = 0; category <= 5; ++category) {
-    lf_categorySummary(category);
+    gf_categorySummary(category);
   }
   g_liveries.clear();
 }
@@ -573,7 +573,7 @@ PassTimes TrafficWorld::pass() {
   }
   PassTimes times;
   const auto start = hcy::steadyNow();
-  lf_tick();
+  gf_tick();
   if (s.fastHandOver) {
     State::handOverAtOnce();
   }

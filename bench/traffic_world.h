@@ -10,7 +10,7 @@
 // feed time, through intakeTrafficBatch) and the SimConnect thread (the
 // simulator's frames at 30 per second, each dispatched at once; the frame
 // event flushes the position updates). So one main-loop pass is exactly
-// lf_tick() (gf_liveTick with its creation gate, merge, motion and hand-
+// gf_tick() (gf_liveTick with its creation gate, merge, motion and hand-
 // overs, and once a second the 1 Hz work with the conflict rules and the
 // window's counts) followed by the dispatch of what the simulator sent.
 #pragma once
@@ -37,7 +37,7 @@ struct WorldOptions {
 
 // Elapsed (wall) times of one pass.
 struct PassTimes {
-  double programSeconds = 0.0;    // lf_tick and the dispatch of the simulator's messages
+  double programSeconds = 0.0;    // gf_tick and the dispatch of the simulator's messages
   double simulatorSeconds = 0.0;  // the simulated simulator's own frames
 };
 

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   fs::create_directories(scratch);
   fs::current_path(scratch);
   fs::create_directories(g_inputFolder);
-  lf_createFolders();
+  gf_createFolders();
   hcy::fuzz::seeds::feedSeeds();
   hcy::fuzz::seeds::liverySeeds();
   hcy::fuzz::seeds::airportSeeds();

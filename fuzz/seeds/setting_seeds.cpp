@@ -9,7 +9,7 @@
 namespace hcy::fuzz::seeds {
 
 void settingSeeds() {
-  lf_loadParameters();  // no file yet: every default written
+  gf_loadParameters();  // no file yet: every default written
   const std::string defaults = hcy::test::readFile(g_parametersPath);
   seed("parameters_xml", "defaults", defaults);
   seed("parameters_xml", "odd",

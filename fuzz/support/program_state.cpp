@@ -101,4 +101,16 @@ void resetFeed() {
   clearServed();
 }
 
+void serveFeedReply(const std::string& urlEnd, const std::uint8_t* data, std::size_t size) {
+  resetFeed();
+  serve(urlEnd, std::string(asText(data, size)), 4096);
+}
+
+std::filesystem::path writeAddonBgl(std::string_view bytes) {
+  gf_createFolders();
+  const std::filesystem::path path = std::filesystem::absolute("Community/fuzz-airport/scenery/fuzz/EHAM.bgl");
+  writeFile(path, bytes);
+  return path;
+}
+
 }  // namespace hcy::fuzz

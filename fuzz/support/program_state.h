@@ -4,6 +4,12 @@
 // state.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
 namespace hcy::fuzz {
 
 // Program time 10^6 times faster than real time: the pauses the service
@@ -28,5 +34,14 @@ void resetAirportScan();
 // Both RealTraffic clients and the traffic engine as a fresh start-up (and
 // a restart) leaves them, logged in, the live range 40 nm around Schiphol.
 void resetFeed();
+
+// resetFeed, then the input served as the reply to the RealTraffic request
+// whose URL ends in `urlEnd`, in chunks of 4096 bytes as the network hands
+// them over.
+void serveFeedReply(const std::string& urlEnd, const std::uint8_t* data, std::size_t size);
+
+// The input written as an add-on airport's BGL file for EHAM (the program's
+// folders made first); the file's absolute path.
+std::filesystem::path writeAddonBgl(std::string_view bytes);
 
 }  // namespace hcy::fuzz

@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hcy::fuzz::writeFile(path, hcy::fuzz::asText(data, size));
   ++g_runningTasks;  // the task gives its slot back
   try {
-    std::vector<LiveryData> liveries = lf_searchLiveriesinFile(3, path);
+    std::vector<LiveryData> liveries = gf_searchLiveriesinFile(3, path);
     for (LiveryData& livery : liveries) {
-      lf_correctLiveryFromDbase(livery);
+      gf_correctLiveryFromDbase(livery);
     }
   } catch (const std::exception&) {
     // Thrown on to the scan, which logs it and goes on with the next file.

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hcy::fuzz::clearServed();
   gf_resetTrafficEngine();
   hcy::fuzz::setParkAirport();
-  lf_createFolders();
+  gf_createFolders();
   const std::string_view file = hcy::fuzz::asText(data + 1, size - 1);
   std::string path;
   if ((data[0] & 1) == 0) {

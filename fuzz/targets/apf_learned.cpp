@@ -33,10 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hcy::fuzz::clearServed();
   gf_resetTrafficEngine();
   hcy::fuzz::setParkAirport();
-  lf_createFolders();
+  gf_createFolders();
   const std::string path = "archive/stock/EHAM.xml";
   hcy::fuzz::serve("/archive/stock/EHAM.xml", g_stockFile);
-  hcy::fuzz::writeFile(lf_learnedApfPath(path, "stock"), hcy::fuzz::asText(data, size));
+  hcy::fuzz::writeFile(gf_learnedApfPath(path, "stock"), hcy::fuzz::asText(data, size));
   ApfHeader header;
   ApfQuality quality;
   try {

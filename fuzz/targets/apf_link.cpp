@@ -15,12 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   hcy::fuzz::Input input;
-  lf_createFolders();
+  gf_createFolders();
   const std::filesystem::path folder = (data[0] & 1) == 0 ? g_myThirdpartyFolder : g_mySimaddonFolder;
   const std::filesystem::path link = folder / gf_icaoTxtPath("EHAM");
   hcy::fuzz::writeFile(link, hcy::fuzz::asText(data + 1, size - 1));
   std::string target;
-  if (lf_readLinkFile(link, target)) {
+  if (gf_readLinkFile(link, target)) {
     gf_archivedApfPath(target, "EHAM");
     gf_percentDecode(target);
   }

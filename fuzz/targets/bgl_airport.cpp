@@ -19,15 +19,13 @@ void hcy::fuzz::setUp() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   hcy::fuzz::Input input;
   hcy::fuzz::resetAirportScan();
-  lf_createFolders();
-  const std::filesystem::path path = std::filesystem::absolute("Community/fuzz-airport/scenery/fuzz/EHAM.bgl");
   // The builder lays records on whole words, as the format does.
   std::string records(hcy::fuzz::asText(data, size));
   records.resize((records.size() + 3) / 4 * 4, '\0');
-  hcy::fuzz::writeFile(path, hcy::test::bglFile({records}));
+  const std::filesystem::path path = hcy::fuzz::writeAddonBgl(hcy::test::bglFile({records}));
   ++g_runningTasks;
   try {
-    lf_toParkingPositions(path);
+    gf_toParkingPositions(path);
   } catch (const std::exception&) {
     // Thrown on to the scan, which logs it and goes on.
   }

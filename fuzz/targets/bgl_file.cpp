@@ -18,13 +18,11 @@ void hcy::fuzz::setUp() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   hcy::fuzz::Input input;
   hcy::fuzz::resetAirportScan();
-  lf_createFolders();
-  const std::filesystem::path path = std::filesystem::absolute("Community/fuzz-airport/scenery/fuzz/EHAM.bgl");
-  hcy::fuzz::writeFile(path, hcy::fuzz::asText(data, size));
-  lf_hasAirportSection(path);
+  const std::filesystem::path path = hcy::fuzz::writeAddonBgl(hcy::fuzz::asText(data, size));
+  gf_hasAirportSection(path);
   ++g_runningTasks;  // the task gives its slot back
   try {
-    lf_toParkingPositions(path);
+    gf_toParkingPositions(path);
   } catch (const std::exception&) {
     // Thrown on to the scan, which logs it and goes on.
   }

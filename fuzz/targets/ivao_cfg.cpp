@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hcy::fuzz::writeFile(path, hcy::fuzz::asText(data + 1, size - 1));
   ++g_runningTasks;
   try {
-    lf_searchIvaoLiveriesInFile(2, path);
+    gf_searchIvaoLiveriesInFile(2, path);
   } catch (const std::exception&) {
     // Thrown on to the scan.
   }

@@ -11,6 +11,6 @@ HCY_FUZZ_NO_SET_UP
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   hcy::fuzz::Input input;
   hcy::fuzz::writeFile(g_parametersPath, hcy::fuzz::asText(data, size));
-  lf_loadParameters();
+  gf_loadParameters();
   return 0;
 }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gf_resetParkAirportCheck();
   std::filesystem::create_directories(g_myThirdpartyFolder);
   hcy::fuzz::writeFile(g_myParkAirportsPath, hcy::fuzz::asText(data, size));
-  lf_readMyParkAirports();
+  gf_readMyParkAirports();
   std::string message;
   gf_checkReservedStand(false, message);
   g_parkAirports.clear();

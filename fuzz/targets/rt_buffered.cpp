@@ -13,8 +13,7 @@ void hcy::fuzz::setUp() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   hcy::fuzz::Input input;
-  hcy::fuzz::resetFeed();
-  hcy::fuzz::serve("/v4/traffic", std::string(hcy::fuzz::asText(data, size)), 4096);
+  hcy::fuzz::serveFeedReply("/v4/traffic", data, size);
   int status = 0;
   g_trafficClient.bufferTraffic(status);
   return 0;

@@ -8,8 +8,7 @@ void hcy::fuzz::setUp() { runClockFast(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   hcy::fuzz::Input input;
-  hcy::fuzz::resetFeed();
-  hcy::fuzz::serve("/v4/nearestmetar", std::string(hcy::fuzz::asText(data, size)), 4096);
+  hcy::fuzz::serveFeedReply("/v4/nearestmetar", data, size);
   int status = 0;
   g_weatherClient.nearestMetar(status);
   return 0;

@@ -32,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gf_updateMySimAddon();
   // The stored program version: the file's first line.
   PROGRAM_VERSION.setValue(file.substr(0, file.find('\n')));
-  lf_versionUpdate();
+  gf_versionUpdate();
   return 0;
 }

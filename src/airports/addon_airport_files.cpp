@@ -61,7 +61,7 @@ void lf_createFolder(const fs::path& folder) {
 }
 
 bool lf_linkSimaddon(const std::string& icao) {
-  const std::optional<std::string> archivePath = lf_simaddonArchivePath(icao);
+  const std::optional<std::string> archivePath = gf_simaddonArchivePath(icao);
   if (!archivePath) {
     gf_addScanLogLine(fmt::format("{} does not exist as simaddon", icao));
     return false;
@@ -72,7 +72,7 @@ bool lf_linkSimaddon(const std::string& icao) {
 }
 
 bool lf_linkThirdparty(const std::string& publisher, const std::string& icao, int& archivedCount) {
-  const std::optional<std::string> archivePath = lf_thirdpartyArchivePath(publisher, icao, archivedCount);
+  const std::optional<std::string> archivePath = gf_thirdpartyArchivePath(publisher, icao, archivedCount);
   if (!archivePath) {
     gf_addScanLogLine(fmt::format("thirdparty {} {} does not exist", publisher, icao));
     return false;
@@ -85,14 +85,12 @@ bool lf_linkThirdparty(const std::string& publisher, const std::string& icao, in
 // The ICAO code of a not recognised airport: its file name, the title of
 // its package's manifest, or a -code- in its path; empty when none fits.
 std::string lf_notRecognisedIcao(const fs::path& bglPath, const std::string& pathText) {
-  std::string stem = gf_pathToUtf8(bglPath.stem());
-  std::transform(stem.begin(), stem.end(), stem.begin(),
-                 [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+  const std::string stem = gf_upperAscii(gf_pathToUtf8(bglPath.stem()));
   if (stem.size() == 4 && gf_findAirport(stem)) {
     gf_addScanLogLine(fmt::format("Not recognised airport has ICAO code \"{}\" as BGL stem", stem));
     return stem;
   }
-  const std::optional<ManifestInfo> manifest = lf_searchManifest(pathText);
+  const std::optional<ManifestInfo> manifest = gf_searchManifest(pathText);
   if (!manifest) {
     return {};
   }
@@ -116,21 +114,21 @@ std::string lf_notRecognisedIcao(const fs::path& bglPath, const std::string& pat
 
 }  // namespace
 
-std::optional<std::string> lf_simaddonArchivePath(const std::string& icao) {
+std::optional<std::string> gf_simaddonArchivePath(const std::string& icao) {
   if (!g_dbSimAddons20.contains(icao)) {
     return std::nullopt;
   }
   return fmt::format("archive/{}/{}.xml", kSimaddon, icao);
 }
 
-std::optional<std::string> lf_thirdpartyArchivePath(const std::string& publisher, const std::string& icao,
+std::optional<std::string> gf_thirdpartyArchivePath(const std::string& publisher, const std::string& icao,
                                                     int& archivedCount) {
   std::string escaped;
   for (const char c : publisher) {
     escaped += c == ' ' ? std::string("%20") : std::string(1, c);
   }
   const std::vector<ThirdPartyEntry>& entries = MSFS_2020.value ? g_dbThirdParties20 : g_dbThirdParties24;
-  const lf_readPrefixedNumber readCount{publisher, icao, archivedCount};
+  const gf_readPrefixedNumber readCount{publisher, icao, archivedCount};
   for (const ThirdPartyEntry& entry : entries) {
     if (entry.publisher == publisher && std::any_of(entry.airports.begin(), entry.airports.end(), readCount)) {
       return fmt::format("archive/thirdparty/{}/{}.xml", escaped, icao);
@@ -179,7 +177,7 @@ void lf_sortStandsById(std::vector<Stand>& stands) {
 
 }  // namespace
 
-void lf_generateAirportFile(Apf& apf, int helipads) {
+void gf_generateAirportFile(Apf& apf, int helipads) {
   if (apf.stands.empty() || !lf_isPlainFileName(apf.name)) {
     return;
   }
@@ -208,7 +206,7 @@ void lf_generateAirportFile(Apf& apf, int helipads) {
   }
 }
 
-void lf_notRecognisedAirport(const fs::path& bglPath) {
+void gf_notRecognisedAirport(const fs::path& bglPath) {
   const std::string pathText = gf_pathToUtf8(bglPath);
   gf_addScanLogLine(fmt::format("\n==> Not recognised airport {}", pathText));
   const std::string icao = lf_notRecognisedIcao(bglPath, pathText);

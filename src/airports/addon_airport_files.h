@@ -27,18 +27,18 @@ extern std::atomic<bool> g_airportScanSucceeded;
 extern std::atomic<int> g_tbloCount;
 
 // archive/simaddon/<ICAO>.xml.
-std::optional<std::string> lf_simaddonArchivePath(const std::string& icao);
+std::optional<std::string> gf_simaddonArchivePath(const std::string& icao);
 // archive/thirdparty/<publisher, blanks as %20>/<ICAO>.xml, when the data
 // base lists the airport for the publisher; `archivedCount` from its item.
-std::optional<std::string> lf_thirdpartyArchivePath(const std::string& publisher, const std::string& icao,
+std::optional<std::string> gf_thirdpartyArchivePath(const std::string& publisher, const std::string& icao,
                                                     int& archivedCount);
 
 // Writes <ICAO>.xml of the decoded stands into my_simaddon (publisher
 // "simaddon") or my_thirdparty; nothing for an airport without stands.
 // A folder that cannot be created throws.
-void lf_generateAirportFile(Apf& apf, int helipads);
+void gf_generateAirportFile(Apf& apf, int helipads);
 
 // A BGL file that MSFS 2024 keeps in a form the decoder cannot read: finds
 // its ICAO code and, unless the archive holds the airport, writes its TBLO
 // entry.
-void lf_notRecognisedAirport(const std::filesystem::path& bglPath);
+void gf_notRecognisedAirport(const std::filesystem::path& bglPath);

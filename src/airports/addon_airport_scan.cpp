@@ -50,7 +50,7 @@ constexpr const char* kNoAirportWords[] = {"statics", "AFCAD Updates", "_helipor
 bool lf_contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
 bool lf_isCandidate(const fs::directory_entry& entry, const std::string& pathText) {
-  if (!entry.is_regular_file() || !lf_isBglFile(gf_pathToUtf8(entry.path().extension()))) {
+  if (!entry.is_regular_file() || !gf_isBglFile(gf_pathToUtf8(entry.path().extension()))) {
     return false;
   }
   for (const char* word : kNoAirportWords) {
@@ -58,7 +58,7 @@ bool lf_isCandidate(const fs::directory_entry& entry, const std::string& pathTex
       return false;
     }
   }
-  return lf_hasAirportSection(entry.path());
+  return gf_hasAirportSection(entry.path());
 }
 
 std::string lf_errorText(const std::exception_ptr& error) {
@@ -82,7 +82,7 @@ std::exception_ptr lf_takeResult(std::future<void>& result) {
 }
 
 void lf_startTask(const fs::path& file, std::deque<std::future<void>>& pending) {
-  auto task = std::make_shared<std::packaged_task<void()>>([file] { lf_toParkingPositions(file); });
+  auto task = std::make_shared<std::packaged_task<void()>>([file] { gf_toParkingPositions(file); });
   pending.push_back(task->get_future());
   // Counted before the thread starts, so that the next slot test already
   // sees it running.
@@ -258,7 +258,7 @@ void lf_dropEmptyTbloFolder() {
 
 }  // namespace
 
-bool lf_skipScanPath(const std::string& path) {
+bool gf_skipScanPath(const std::string& path) {
   if (path.size() >= kLongestPath || lf_contains(path, g_fsBaseName)) {
     return true;
   }
@@ -270,9 +270,9 @@ bool lf_skipScanPath(const std::string& path) {
   return false;
 }
 
-bool lf_isBglFile(const std::string& extension) { return extension == ".BGL" || extension == ".bgl"; }
+bool gf_isBglFile(const std::string& extension) { return extension == ".BGL" || extension == ".bgl"; }
 
-void lf_scanAirportFolder(const fs::path& root) {
+void gf_scanAirportFolder(const fs::path& root) {
   const std::string rootText = gf_pathToUtf8(root);
   gf_addScanLogLine(fmt::format("Scanning for {}{}", "addon airports in ", rootText));
   std::deque<std::future<void>> pending;
@@ -281,7 +281,7 @@ void lf_scanAirportFolder(const fs::path& root) {
       try {
         const fs::directory_entry& entry = *entries;
         const std::string pathText = gf_pathToUtf8(entry.path());
-        if (lf_skipScanPath(pathText)) {
+        if (gf_skipScanPath(pathText)) {
           if (entry.is_directory()) {
             entries.disable_recursion_pending();
           }
@@ -320,7 +320,7 @@ void lf_scanAirportFolder(const fs::path& root) {
   }
 }
 
-void lf_scanAirportRoot(const fs::path& root) {
+void gf_scanAirportRoot(const fs::path& root) {
   if (root.empty()) {
     return;
   }
@@ -330,11 +330,11 @@ void lf_scanAirportRoot(const fs::path& root) {
   } else if (!fs::is_directory(root)) {
     g_mainWindow.setInfo(rootText + " is not a folder name, skipped!", true);
   } else {
-    lf_scanAirportFolder(root);
+    gf_scanAirportFolder(root);
   }
 }
 
-bool lf_scanAirportRoots(const std::vector<fs::path>& roots) {
+bool gf_scanAirportRoots(const std::vector<fs::path>& roots) {
   lf_removeAirportScanLog();
   g_tbloCount = 0;
   // The entries of an earlier scan go now, not after this scan wrote its own.
@@ -344,7 +344,7 @@ bool lf_scanAirportRoots(const std::vector<fs::path>& roots) {
     g_airportScanLog.reserve(kScanLogRoom);
   }
   for (const fs::path& root : roots) {
-    lf_scanAirportRoot(root);
+    gf_scanAirportRoot(root);
   }
   std::vector<std::string> lines;
   {
@@ -362,7 +362,7 @@ bool lf_scanAirportRoots(const std::vector<fs::path>& roots) {
   return g_airportScanSucceeded;
 }
 
-void lf_readNamesAndEmptyGeneratedFolders() {
+void gf_readNamesAndEmptyGeneratedFolders() {
   // The names file (some 40000 entries to parse) and the folders of the
   // previous scan's files have nothing to do with each other, so the names
   // are read while the files go.
@@ -385,8 +385,8 @@ void gf_scanAddonAirports() {
     roots.push_back(gf_simBasePath(g_officialName));
   }
   roots.push_back(gf_simBasePath(g_communityName));
-  lf_readNamesAndEmptyGeneratedFolders();
-  if (!lf_scanAirportRoots(roots)) {
+  gf_readNamesAndEmptyGeneratedFolders();
+  if (!gf_scanAirportRoots(roots)) {
     g_mainWindow.setInfo("Warning: Scan has not found any add-on airports", true);
   }
   SCAN_AIRPORTS.value = false;

@@ -21,16 +21,16 @@ void gf_scanAddonAirports();
 // (gf_readAirportNames) and empties the generated-files folders
 // (my_thirdparty, and my_simaddon when MSFS 2020 is served). Raises the user
 // error of gf_removeAllFiles once the names are read.
-void lf_readNamesAndEmptyGeneratedFolders();
+void gf_readNamesAndEmptyGeneratedFolders();
 
 // Scans the roots, writes the scan log and runs the TBLO export; true when
 // this or an earlier scan of the process linked or generated an airport.
-bool lf_scanAirportRoots(const std::vector<std::filesystem::path>& roots);
-void lf_scanAirportRoot(const std::filesystem::path& root);
-void lf_scanAirportFolder(const std::filesystem::path& root);
+bool gf_scanAirportRoots(const std::vector<std::filesystem::path>& roots);
+void gf_scanAirportRoot(const std::filesystem::path& root);
+void gf_scanAirportFolder(const std::filesystem::path& root);
 
 // Paths the scan never looks into: too long for the simulator, its base
 // package, aircraft and other packages that hold no airport of their own.
-bool lf_skipScanPath(const std::string& path);
+bool gf_skipScanPath(const std::string& path);
 // ".BGL" or ".bgl".
-bool lf_isBglFile(const std::string& extension);
+bool gf_isBglFile(const std::string& extension);

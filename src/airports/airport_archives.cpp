@@ -14,6 +14,7 @@
 #include "core/data_folders.h"
 #include "core/downloads.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "core/text_files.h"
 #include "core/utf.h"
 
@@ -58,19 +59,6 @@ std::string lf_percentEncode(std::string_view text) {
     }
   }
   return encoded;
-}
-
-int lf_hexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
 }
 
 std::vector<std::string> lf_splitSlash(std::string_view text) {
@@ -122,7 +110,7 @@ bool lf_isPlainCode(const std::string& code) {
 // when it is a valid archived path for the code, or the empty text (no file).
 std::optional<std::string> lf_linkTarget(const fs::path& link, const std::string& code) {
   std::string line;
-  if (!lf_exists(link) || !lf_readLinkFile(link, line)) {
+  if (!lf_exists(link) || !gf_readLinkFile(link, line)) {
     return std::nullopt;
   }
   if (line.empty()) {
@@ -170,8 +158,9 @@ std::string gf_safePathComponent(std::string_view name) {
 std::string gf_percentDecode(std::string_view text) {
   std::string decoded;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && lf_hexValue(text[i + 1]) >= 0 && lf_hexValue(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(lf_hexValue(text[i + 1]) * 16 + lf_hexValue(text[i + 2]));
+    if (text[i] == '%' && i + 2 < text.size() && gf_hexDigitValue(text[i + 1]) >= 0 &&
+        gf_hexDigitValue(text[i + 2]) >= 0) {
+      decoded += static_cast<char>(gf_hexDigitValue(text[i + 1]) * 16 + gf_hexDigitValue(text[i + 2]));
       i += 2;
     } else {
       decoded += text[i];
@@ -201,7 +190,7 @@ std::optional<std::string> gf_archivedApfPath(std::string_view line, const std::
   return std::string(kArchivePrefix) + "thirdparty/" + lf_percentEncode(publisher) + "/" + fileName;
 }
 
-bool lf_readLinkFile(const fs::path& path, std::string& target) {
+bool gf_readLinkFile(const fs::path& path, std::string& target) {
   std::ifstream in;
   if (!gf_openInputFile(in, path)) {
     return false;
@@ -236,7 +225,7 @@ std::string gf_findApfPath(const std::string& code) {
   if (lf_exists(simaddonFile)) {
     return gf_pathToUtf8(simaddonFile);
   }
-  if (lf_stockApfOnServer(code)) {
+  if (gf_stockApfOnServer(code)) {
     return std::string(kStockFolder) + code + ".xml";
   }
   return {};
@@ -251,10 +240,10 @@ bool gf_apfAvailable(const std::string& code) {
       return true;
     }
   }
-  return lf_stockApfOnServer(code);
+  return gf_stockApfOnServer(code);
 }
 
-bool lf_stockApfOnServer(const std::string& code) {
+bool gf_stockApfOnServer(const std::string& code) {
   if (!lf_isPlainCode(code)) {
     return false;
   }
@@ -269,7 +258,7 @@ bool lf_stockApfOnServer(const std::string& code) {
   return false;
 }
 
-std::string lf_downloadApf(const std::string& serverPath, const fs::path& localFile) {
+std::string gf_downloadApf(const std::string& serverPath, const fs::path& localFile) {
   const bool msfsFolder =
       serverPath.find("simaddon") != std::string::npos || serverPath.find("stock") != std::string::npos;
   const std::string url = gf_serverSimFolderUrl(msfsFolder) + serverPath;
@@ -298,12 +287,12 @@ OfflineLearning gf_judgeOfflineLearning(const std::string& code) {
     return OfflineLearning::NotFetched;
   }
   lf_removeScratch(scratch);
-  const std::optional<std::int32_t> real = lf_apfIntParameter(document, "Qf_real");
-  const std::optional<std::int32_t> soft = lf_apfIntParameter(document, "Qf_soft");
+  const std::optional<std::int32_t> real = gf_apfIntParameter(document, "Qf_real");
+  const std::optional<std::int32_t> soft = gf_apfIntParameter(document, "Qf_soft");
   if (!(real && *real >= 0) && !(soft && *soft >= 0)) {
     return OfflineLearning::Unsuitable;
   }
-  const std::optional<std::int32_t> weeks = lf_apfIntParameter(document, "WEEK");
+  const std::optional<std::int32_t> weeks = gf_apfIntParameter(document, "WEEK");
   return weeks && *weeks > kMinimumWeeksForOfflineLearning ? OfflineLearning::Suitable : OfflineLearning::Unsuitable;
 }
 

@@ -35,11 +35,11 @@ bool gf_apfAvailable(const std::string& code);
 
 // The server has archive/stock/CODE.xml (in the "MSFS/" folder). Costs a
 // full download into the scratch file CODE.xml, deleted afterwards.
-bool lf_stockApfOnServer(const std::string& code);
+bool gf_stockApfOnServer(const std::string& code);
 
 // The first line of a link file, cut back to its last 'l' (the end of
 // ".xml"); false when the file cannot be opened or has no line.
-bool lf_readLinkFile(const std::filesystem::path& path, std::string& target);
+bool gf_readLinkFile(const std::filesystem::path& path, std::string& target);
 
 // The archived-file path of a link line for `code`, with the publisher's name
 // percent-encoded; none when the line is not archive/stock/CODE.xml,
@@ -62,7 +62,7 @@ std::string gf_safePathComponent(std::string_view name);
 // Fetches a server path into `localFile`. Stock and simulator add-on files
 // always come from "MSFS/", thirdparty files from the folder of the
 // simulator served. Empty on success, else the logged error text.
-std::string lf_downloadApf(const std::string& serverPath, const std::filesystem::path& localFile);
+std::string gf_downloadApf(const std::string& serverPath, const std::filesystem::path& localFile);
 
 // The stock file of the code on the server has quality factors and a WEEK
 // parameter above 15: the airport is worth learning offline. A stock file

@@ -10,6 +10,7 @@
 #include "core/data_folders.h"
 #include "core/exceptions.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "core/utf.h"
 #include "core/xml_util.h"
 
@@ -17,6 +18,21 @@ std::vector<Airport> g_airports;
 std::unordered_map<std::string, std::string> g_airportNames;
 std::mutex g_parkAirportMutex;
 Airport g_parkAirport;
+
+Airport gf_parkAirportCopy() {
+  std::lock_guard lock(g_parkAirportMutex);
+  return g_parkAirport;
+}
+
+std::string gf_parkAirportCode() {
+  std::lock_guard lock(g_parkAirportMutex);
+  return g_parkAirport.code;
+}
+
+bool gf_hasParkAirport() {
+  std::lock_guard lock(g_parkAirportMutex);
+  return !g_parkAirport.code.empty();
+}
 
 namespace {
 
@@ -112,8 +128,7 @@ bool gf_inAirportList(const std::string& list, const Airport& airport) {
   if (list.find(wanted) != std::string::npos) {
     return true;
   }
-  std::transform(wanted.begin(), wanted.end(), wanted.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  wanted = gf_lowerAscii(std::move(wanted));
   return list.find(wanted) != std::string::npos;
 }
 

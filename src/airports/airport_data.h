@@ -40,6 +40,16 @@ extern std::unordered_map<std::string, std::string> g_airportNames;
 extern std::mutex g_parkAirportMutex;
 extern Airport g_parkAirport;  // guarded by g_parkAirportMutex; empty code = none
 
+// The ground elevation the altitude tests take when no park airport is set
+// (ft): far below any real airport, so no report counts as on its ground.
+inline constexpr double kNoParkAirportElevationFt = -1000.0;
+
+// Reads of the park airport under its lock, for threads other than its
+// writer: a copy, its ICAO code (empty when none is set), whether one is set.
+Airport gf_parkAirportCopy();
+std::string gf_parkAirportCode();
+bool gf_hasParkAirport();
+
 // Reads airports_msfs.xml into g_airports on the first successful call of the
 // process; later calls read nothing. True when g_airports is not empty.
 // A file that is missing, broken, without "airports" or with a bad number

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double kMetresPerNm = 1852.0;
 // Two stands overlap when their radii reach over the distance between them
 // with this margin: aircraft on both would touch wings.
 constexpr double kAdjacentMargin = 1.1;
@@ -50,12 +49,12 @@ pugi::xml_node lf_parameterNode(const pugi::xml_document& document, const std::s
 }  // namespace
 
 bool Apf::buildDocument(pugi::xml_document& document, int mode) const {
-  if (!gf_writeMetaBlock(document) || !lf_writeApfParameters(document, *this, mode)) {
+  if (!gf_writeMetaBlock(document) || !gf_writeApfParameters(document, *this, mode)) {
     return false;
   }
   pugi::xml_node parkpositions = document.append_child("parkpositions");
   for (const Stand& stand : stands) {
-    lf_writeParkPos(parkpositions, stand, mode);
+    gf_writeParkPos(parkpositions, stand, mode);
   }
   return true;
 }
@@ -70,7 +69,7 @@ bool Apf::save(const std::filesystem::path& path, int mode) const {
   return gf_writeXmlFile(document, path);
 }
 
-bool lf_writeApfParameters(pugi::xml_document& document, const Apf& apf, int mode) {
+bool gf_writeApfParameters(pugi::xml_document& document, const Apf& apf, int mode) {
   pugi::xml_node parameters = document.append_child("parameters");
   if (!parameters) {
     return false;
@@ -112,7 +111,7 @@ bool lf_writeApfParameters(pugi::xml_document& document, const Apf& apf, int mod
   return true;
 }
 
-void lf_writeParkPos(pugi::xml_node parkpositions, const Stand& stand, int mode) {
+void gf_writeParkPos(pugi::xml_node parkpositions, const Stand& stand, int mode) {
   pugi::xml_node parkpos = parkpositions.append_child("parkpos");
   lf_appendAttribute(parkpos, "id", stand.id);
   if (mode == 1) {
@@ -133,11 +132,11 @@ void lf_writeParkPos(pugi::xml_node parkpositions, const Stand& stand, int mode)
     }
   }
   for (const StandOption& option : stand.options) {
-    lf_writeOption(parkpos, option);
+    gf_writeOption(parkpos, option);
   }
 }
 
-void lf_writeOption(pugi::xml_node parkpos, const StandOption& option) {
+void gf_writeOption(pugi::xml_node parkpos, const StandOption& option) {
   if (option.number == 0) {
     return;
   }
@@ -158,7 +157,7 @@ void lf_writeOption(pugi::xml_node parkpos, const StandOption& option) {
   }
 }
 
-void lf_readParkPositions(const pugi::xml_document& document) {
+void gf_readParkPositions(const pugi::xml_document& document) {
   const pugi::xml_node parkpositions = document.child("parkpositions");
   if (!parkpositions) {
     return;
@@ -192,7 +191,7 @@ void lf_readParkPositions(const pugi::xml_document& document) {
   }
 }
 
-std::optional<bool> lf_apfBoolParameter(const pugi::xml_document& document, const std::string& key) {
+std::optional<bool> gf_apfBoolParameter(const pugi::xml_document& document, const std::string& key) {
   const pugi::xml_node node = lf_parameterNode(document, key);
   if (!node) {
     return std::nullopt;
@@ -200,7 +199,7 @@ std::optional<bool> lf_apfBoolParameter(const pugi::xml_document& document, cons
   return gf_boolAttribute(node, "value");
 }
 
-std::optional<std::int32_t> lf_apfIntParameter(const pugi::xml_document& document, const std::string& key) {
+std::optional<std::int32_t> gf_apfIntParameter(const pugi::xml_document& document, const std::string& key) {
   const pugi::xml_node node = lf_parameterNode(document, key);
   if (!node) {
     return std::nullopt;
@@ -208,7 +207,7 @@ std::optional<std::int32_t> lf_apfIntParameter(const pugi::xml_document& documen
   return gf_intAttribute(node, "value");
 }
 
-std::optional<std::string> lf_apfStringParameter(const pugi::xml_document& document, const std::string& key) {
+std::optional<std::string> gf_apfStringParameter(const pugi::xml_document& document, const std::string& key) {
   const pugi::xml_node node = lf_parameterNode(document, key);
   if (!node) {
     return std::nullopt;
@@ -216,7 +215,7 @@ std::optional<std::string> lf_apfStringParameter(const pugi::xml_document& docum
   return gf_stringAttribute(node, "value");
 }
 
-void lf_linkAdjacentStands() {
+void gf_linkAdjacentStands() {
   for (Stand& a : g_stands) {
     for (const Stand& b : g_stands) {
       if (a.index == b.index) {
@@ -236,7 +235,7 @@ std::string gf_apfPublisher(const std::filesystem::path& path) {
   if (!document.load_file(path.c_str())) {
     return {};
   }
-  return lf_apfStringParameter(document, "publisher").value_or("");
+  return gf_apfStringParameter(document, "publisher").value_or("");
 }
 
 std::string gf_apfCreatorProblem(const std::filesystem::path& path) {
@@ -244,12 +243,12 @@ std::string gf_apfCreatorProblem(const std::filesystem::path& path) {
   if (!document.load_file(path.c_str())) {
     return fmt::format("\"{}\" not found", gf_pathToUtf8(path));
   }
-  const std::optional<std::string> publisher = lf_apfStringParameter(document, "publisher");
+  const std::optional<std::string> publisher = gf_apfStringParameter(document, "publisher");
   if (!publisher || *publisher != "unknown") {
     return {};
   }
-  const std::optional<std::string> manufacturer = lf_apfStringParameter(document, "manufacturer");
-  const std::optional<std::string> creator = lf_apfStringParameter(document, "creator");
+  const std::optional<std::string> manufacturer = gf_apfStringParameter(document, "manufacturer");
+  const std::optional<std::string> creator = gf_apfStringParameter(document, "creator");
   // A name of four characters or more is taken as a real maker's name.
   if ((manufacturer && manufacturer->size() > 3) || (creator && creator->size() > 3)) {
     return {};
@@ -278,7 +277,7 @@ StandOption gf_readStandOption(const pugi::xml_node& opt, std::int32_t number, b
   }
   option.real = gf_boolAttribute(opt, "soft") ? 0 : 1;
   option.day = gf_intAttribute(opt, "day");
-  option.hours = lf_hours2bitset(gf_stringAttribute(opt, "hh"));
+  option.hours = gf_hours2bitset(gf_stringAttribute(opt, "hh"));
   option.number = number;
   option.fromFile = fromFile ? 1 : 0;
   return option;

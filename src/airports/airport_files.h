@@ -48,10 +48,10 @@ struct Apf {
 };
 
 // Appends the "parameters" element; false when it cannot be created.
-bool lf_writeApfParameters(pugi::xml_document& document, const Apf& apf, int mode);
+bool gf_writeApfParameters(pugi::xml_document& document, const Apf& apf, int mode);
 // Append one "parkpos" and one "opt".
-void lf_writeParkPos(pugi::xml_node parkpositions, const Stand& stand, int mode);
-void lf_writeOption(pugi::xml_node parkpos, const StandOption& option);
+void gf_writeParkPos(pugi::xml_node parkpositions, const Stand& stand, int mode);
+void gf_writeOption(pugi::xml_node parkpos, const StandOption& option);
 // One <opt> element read back: callsign (and its coupled pair), registration
 // (airline and type from the data base when it knows the registration),
 // soft flag, day and half-hours. `fromFile` marks an option of the archived
@@ -61,17 +61,17 @@ StandOption gf_readStandOption(const pugi::xml_node& opt, std::int32_t number, b
 // Appends the stands of the document's "parkpositions" to g_stands; a
 // repeated stand id throws hcy::UserErrorException 94 (the stands before it
 // stay).
-void lf_readParkPositions(const pugi::xml_document& document);
+void gf_readParkPositions(const pugi::xml_document& document);
 
 // The value of the first top-level parameter of that name; none when the
 // parameter is absent, false / 0 / "" when it has no value.
-std::optional<bool> lf_apfBoolParameter(const pugi::xml_document& document, const std::string& key);
-std::optional<std::int32_t> lf_apfIntParameter(const pugi::xml_document& document, const std::string& key);
-std::optional<std::string> lf_apfStringParameter(const pugi::xml_document& document, const std::string& key);
+std::optional<bool> gf_apfBoolParameter(const pugi::xml_document& document, const std::string& key);
+std::optional<std::int32_t> gf_apfIntParameter(const pugi::xml_document& document, const std::string& key);
+std::optional<std::string> gf_apfStringParameter(const pugi::xml_document& document, const std::string& key);
 
 // Fills Stand::adjacent for all of g_stands: two stands are neighbours when
 // their radii overlap the distance between them with a 10 % margin.
-void lf_linkAdjacentStands();
+void gf_linkAdjacentStands();
 
 // The file's publisher; empty when the file cannot be read or has none.
 std::string gf_apfPublisher(const std::filesystem::path& path);

@@ -14,6 +14,7 @@
 #include "airports/addon_airport_files.h"
 #include "airports/airport_data.h"
 #include "airports/scan_log.h"
+#include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/scan_tasks.h"
@@ -40,8 +41,6 @@ constexpr std::size_t kParkingFixedWords = 14;  // 56 bytes of each parking entr
 constexpr double kLatitudePerUnit = 180.0 / 536870912.0;        // 2^29 units for 180 degrees
 constexpr double kLongitudePerUnit = 360.0 / (3.0 * 268435456.0);  // 3 * 2^28 units for 360 degrees
 constexpr double kFeetPerMetre = 3.2808399;
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kFullCircle = 6.283185307179586;
 constexpr int kLowestAltitude = -20;     // feet
 constexpr int kHighestAltitude = 10000;  // feet
 
@@ -170,14 +169,14 @@ bool lf_walkRecords(std::size_t first, const BglWords& words, const fs::path& pa
     const std::uint32_t id = lf_recordId(words, position);
     const std::int32_t size = lf_recordSize(words, position);
     if (!MSFS_2020.value && id == kNotRecognisedRecord) {
-      lf_notRecognisedAirport(path);
+      gf_notRecognisedAirport(path);
       return false;
     }
     if (id == kAirportRecord) {
       bool valid = false;
-      const std::string icao = lf_decodeIdentifierOrRegionCode(lf_word(words, position + 10), valid);
+      const std::string icao = gf_decodeIdentifierOrRegionCode(lf_word(words, position + 10), valid);
       if (valid) {
-        lf_decodeAirport(position, words, size / 4, icao, path);
+        gf_decodeAirport(position, words, size / 4, icao, path);
       }
     }
     const std::int64_t next = static_cast<std::int64_t>(position) + size / 4;
@@ -217,7 +216,7 @@ void lf_decodeFile(const fs::path& path) {
 
 }  // namespace
 
-std::string lf_decodeIdentifierOrRegionCode(std::uint32_t value, bool& valid) {
+std::string gf_decodeIdentifierOrRegionCode(std::uint32_t value, bool& valid) {
   std::string text;
   bool blank = false;
   try {
@@ -248,7 +247,7 @@ std::string lf_decodeIdentifierOrRegionCode(std::uint32_t value, bool& valid) {
   return text;
 }
 
-std::string lf_parkingNamePrefix(unsigned nameCode) {
+std::string gf_parkingNamePrefix(unsigned nameCode) {
   static constexpr const char* kPrefixes[] = {"", "r", "p", "np", "ep", "sep", "sp", "swp", "wp", "nwp", "g", ""};
   if (nameCode < std::size(kPrefixes)) {
     return kPrefixes[nameCode];
@@ -256,7 +255,7 @@ std::string lf_parkingNamePrefix(unsigned nameCode) {
   return std::string(1, static_cast<char>(nameCode + 53));
 }
 
-void lf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, AirportWork& work) {
+void gf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, AirportWork& work) {
   const float size = lf_float(words, position + 7);
   const Position place = lf_position(words, position + 3, position + 4);
   const std::string placeText = gf_latLonText(place.latitude, place.longitude);
@@ -282,7 +281,7 @@ void lf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, Airpor
   ++work.helipadCounter;
 }
 
-void lf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf, std::set<std::string>& ids,
+void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf, std::set<std::string>& ids,
                             bool& duplicate, const fs::path& path) {
   const std::string pathText = gf_pathToUtf8(path);
   const std::uint32_t count = lf_word(words, position + 1) >> 16;
@@ -298,7 +297,7 @@ void lf_addParkingPositions(std::size_t position, const BglWords& words, Apf& ap
       continue;
     }
     const unsigned type = (head >> 8) & 0xF;
-    const std::string plainId = lf_parkingNamePrefix(head & 0x3F) + std::to_string((head >> 12) & 0xFFF);
+    const std::string plainId = gf_parkingNamePrefix(head & 0x3F) + std::to_string((head >> 12) & 0xFFF);
     if (type == 0 || type == 12 || type == 13) {
       continue;  // not a stand
     }
@@ -329,7 +328,7 @@ void lf_addParkingPositions(std::size_t position, const BglWords& words, Apf& ap
         continue;
       }
     }
-    const double heading = degrees == 0.0F ? kFullCircle : degrees * kDegToRad;
+    const double heading = degrees == 0.0F ? kTwoPi : degrees * kDegToRad;
     Stand& stand = apf.stands.emplace_back(id, std::vector<StandOption>{},
                                            StandPlace{place.latitude, place.longitude, heading}, radius, type == 5,
                                            (type >= 1 && type <= 7) || type == 14, false);
@@ -337,7 +336,7 @@ void lf_addParkingPositions(std::size_t position, const BglWords& words, Apf& ap
   }
 }
 
-void lf_renumberDuplicateIds(Apf& apf) {
+void gf_renumberDuplicateIds(Apf& apf) {
   for (;;) {
     const auto marked = std::find_if(apf.stands.begin(), apf.stands.end(), [](const Stand& s) { return s.matched; });
     if (marked == apf.stands.end()) {
@@ -358,7 +357,7 @@ void lf_renumberDuplicateIds(Apf& apf) {
   }
 }
 
-void lf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t sizeWords, const std::string& icao,
+void gf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t sizeWords, const std::string& icao,
                       const fs::path& path) {
   Apf apf;
   apf.name = icao;
@@ -382,12 +381,12 @@ void lf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t si
     const std::uint32_t id = lf_recordId(words, at);
     const std::int32_t size = lf_recordSize(words, at);
     if (id == kHelipadRecord) {
-      lf_addHelipad(at, words, apf, work);
+      gf_addHelipad(at, words, apf, work);
     } else if (id == kParkingListRecord) {
       bool duplicate = false;
-      lf_addParkingPositions(at, words, apf, work.ids, duplicate, path);
+      gf_addParkingPositions(at, words, apf, work.ids, duplicate, path);
       if (duplicate) {
-        lf_renumberDuplicateIds(apf);
+        gf_renumberDuplicateIds(apf);
       }
       break;
     }
@@ -405,11 +404,11 @@ void lf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t si
     gf_addScanLogLine(fmt::format("{}{} has {} parkpos while archived one has {}", "===> ", icao, count, archivedCount));
   }
   if (!linked || moreThanArchived) {
-    lf_generateAirportFile(apf, work.helipadCounter - 1);
+    gf_generateAirportFile(apf, work.helipadCounter - 1);
   }
 }
 
-bool lf_hasAirportSection(const fs::path& path) {
+bool gf_hasAirportSection(const fs::path& path) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     return false;
@@ -440,7 +439,7 @@ bool lf_hasAirportSection(const fs::path& path) {
   return false;
 }
 
-void lf_toParkingPositions(const fs::path& path) {
+void gf_toParkingPositions(const fs::path& path) {
   const TaskDoneGuard done;
   try {
     lf_decodeFile(path);

@@ -19,18 +19,18 @@
 
 // The task body for one BGL file. Ends with gf_taskDone on every way out;
 // an error is logged and thrown on to the scan.
-void lf_toParkingPositions(const std::filesystem::path& path);
+void gf_toParkingPositions(const std::filesystem::path& path);
 
 // Quick test for the scan: the file's section table lists an airport
 // section.
-bool lf_hasAirportSection(const std::filesystem::path& path);
+bool gf_hasAirportSection(const std::filesystem::path& path);
 
 // A packed identifier: base 38 digits above the low 5 bits. `valid` when it
 // gives exactly 4 characters without a blank.
-std::string lf_decodeIdentifierOrRegionCode(std::uint32_t value, bool& valid);
+std::string gf_decodeIdentifierOrRegionCode(std::uint32_t value, bool& valid);
 
 // The stand-id prefix of a parking name code (0..63).
-std::string lf_parkingNamePrefix(unsigned nameCode);
+std::string gf_parkingNamePrefix(unsigned nameCode);
 
 // What one airport's decoding keeps while it reads the sub-records.
 struct AirportWork {
@@ -63,11 +63,11 @@ struct BglWordAllocator : std::allocator<T> {
 
 using BglWords = std::vector<std::uint32_t, BglWordAllocator<std::uint32_t>>;
 
-void lf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t sizeWords, const std::string& icao,
+void gf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t sizeWords, const std::string& icao,
                       const std::filesystem::path& path);
-void lf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, AirportWork& work);
-void lf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf, std::set<std::string>& ids,
+void gf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, AirportWork& work);
+void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf, std::set<std::string>& ids,
                             bool& duplicate, const std::filesystem::path& path);
 // Letters the stands of one id by decreasing radius: the largest keeps the
 // plain id.
-void lf_renumberDuplicateIds(Apf& apf);
+void gf_renumberDuplicateIds(Apf& apf);

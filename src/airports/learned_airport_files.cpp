@@ -36,7 +36,6 @@ bool g_learningAllowed = false;
 
 namespace {
 
-constexpr double kNmPerMetre = 1.0 / 1852.0;
 constexpr std::string_view kArchive = "archive";
 constexpr std::string_view kAirports = "airports";
 
@@ -78,7 +77,7 @@ void lf_logSetting(const std::string& key, const std::string& value) {
 }
 
 void lf_applyBool(const pugi::xml_document& document, CheckboxParameter& box) {
-  if (const std::optional<bool> flag = lf_apfBoolParameter(document, box.key)) {
+  if (const std::optional<bool> flag = gf_apfBoolParameter(document, box.key)) {
     box.value = *flag;
     gf_showMark(box);
     lf_logSetting(box.key, *flag ? "true" : "false");
@@ -86,7 +85,7 @@ void lf_applyBool(const pugi::xml_document& document, CheckboxParameter& box) {
 }
 
 void lf_applyAutoRange(const pugi::xml_document& document) {
-  const std::optional<bool> flag = lf_apfBoolParameter(document, AUTO_RANGE.key);
+  const std::optional<bool> flag = gf_apfBoolParameter(document, AUTO_RANGE.key);
   if (!flag) {
     return;
   }
@@ -112,7 +111,7 @@ void lf_applyAutoRange(const pugi::xml_document& document) {
 void lf_applySettings(const pugi::xml_document& document) {
   lf_applyBool(document, LEARN_SOFT);
 
-  if (const std::optional<std::int32_t> maxLive = lf_apfIntParameter(document, MAX_LIVE.key)) {
+  if (const std::optional<std::int32_t> maxLive = gf_apfIntParameter(document, MAX_LIVE.key)) {
     MAX_LIVE.setClamped(*maxLive);
     lf_logSetting(MAX_LIVE.key, std::to_string(*maxLive));
   } else {
@@ -120,7 +119,7 @@ void lf_applySettings(const pugi::xml_document& document) {
   }
   MAX_LIVE.showValue();
 
-  if (const std::optional<std::int32_t> range = lf_apfIntParameter(document, LATERAL_RANGE.key)) {
+  if (const std::optional<std::int32_t> range = gf_apfIntParameter(document, LATERAL_RANGE.key)) {
     gf_setLateralRange(*range);
     lf_logSetting(LATERAL_RANGE.key, std::to_string(*range));
     LATERAL_RANGE.showValue();
@@ -132,7 +131,7 @@ void lf_applySettings(const pugi::xml_document& document) {
   lf_applyBool(document, WEEK);
   lf_applyBool(document, PARK_SOFT);
 
-  if (const std::optional<std::int32_t> percentage = lf_apfIntParameter(document, parking_percentage.key)) {
+  if (const std::optional<std::int32_t> percentage = gf_apfIntParameter(document, parking_percentage.key)) {
     parking_percentage.value = *percentage;
     lf_logSetting(parking_percentage.key, std::to_string(*percentage));
   } else {
@@ -142,10 +141,10 @@ void lf_applySettings(const pugi::xml_document& document) {
 
   lf_applyBool(document, INITIAL_LOAD_ONLY);
 
-  if (const std::optional<std::int32_t> maxFit = lf_apfIntParameter(document, MAX_FIT.key)) {
-    lf_setMaxFit(*maxFit);
-  } else if (const std::optional<std::int32_t> maxFitWeek = lf_apfIntParameter(document, "MAX_FIT_WEEK")) {
-    lf_setMaxFit(*maxFitWeek);  // the name older learned files used
+  if (const std::optional<std::int32_t> maxFit = gf_apfIntParameter(document, MAX_FIT.key)) {
+    gf_setMaxFit(*maxFit);
+  } else if (const std::optional<std::int32_t> maxFitWeek = gf_apfIntParameter(document, "MAX_FIT_WEEK")) {
+    gf_setMaxFit(*maxFitWeek);  // the name older learned files used
   }
 
   lf_applyBool(document, RT_PARKTRAFFIC_ONLY);
@@ -208,7 +207,7 @@ fs::path lf_learnedFolderOf(const std::string& publisher) {
 
 }  // namespace
 
-fs::path lf_learnedApfPath(const std::string& path, const std::string& publisher) {
+fs::path gf_learnedApfPath(const std::string& path, const std::string& publisher) {
   const std::size_t archive = path.find(kArchive);
   if (archive != std::string::npos) {
     std::vector<std::string> parts = lf_pathParts(path.substr(archive + kArchive.size()));
@@ -235,12 +234,12 @@ fs::path lf_learnedApfPath(const std::string& path, const std::string& publisher
   return gf_utf8ToPath(path);
 }
 
-bool lf_sameOption(const StandOption& a, const StandOption& b) {
+bool gf_sameOption(const StandOption& a, const StandOption& b) {
   return a.day == b.day && a.real == b.real && a.registration == b.registration && a.airline == b.airline &&
          a.type == b.type && (a.hours & b.hours).any();
 }
 
-bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand) {
+bool gf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand) {
   if (gf_stringAttribute(parkpos, "id") != stand.id) {
     return false;
   }
@@ -256,7 +255,7 @@ bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand) {
   for (const pugi::xml_node& opt : parkpos.children("opt")) {
     StandOption option = gf_readStandOption(opt, next, false);
     const bool known = std::any_of(stand.options.begin(), stand.options.end(),
-                                   [&](const StandOption& existing) { return lf_sameOption(existing, option); });
+                                   [&](const StandOption& existing) { return gf_sameOption(existing, option); });
     if (!known) {
       stand.options.push_back(std::move(option));
       ++next;
@@ -265,7 +264,7 @@ bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand) {
   return true;
 }
 
-void lf_readLearned(const fs::path& learnedPath, const ApfHeader& header) {
+void gf_readLearned(const fs::path& learnedPath, const ApfHeader& header) {
   const std::string where = gf_pathToUtf8(learnedPath);
   try {
     pugi::xml_document document;
@@ -283,7 +282,7 @@ void lf_readLearned(const fs::path& learnedPath, const ApfHeader& header) {
     if (!gf_checkMeta(document)) {
       return;
     }
-    const std::string learnedName = lf_apfStringParameter(document, "airport_name").value_or("");
+    const std::string learnedName = gf_apfStringParameter(document, "airport_name").value_or("");
     if (learnedName != header.airport_name) {
       g_mainWindow.setInfo(fmt::format("Warning: learned file airport name: \"{}\" differs from archived file "
                                        "airport name: \"{}\"",
@@ -292,12 +291,12 @@ void lf_readLearned(const fs::path& learnedPath, const ApfHeader& header) {
     }
     lf_applySettings(document);
 
-    if (const std::optional<std::string> handmade = lf_apfStringParameter(document, "handmade")) {
+    if (const std::optional<std::string> handmade = gf_apfStringParameter(document, "handmade")) {
       // Present is enough, whatever it says: a file made by hand says so by
       // carrying the parameter at all.
       g_apfHandmade = true;
       g_stands.clear();
-      lf_readParkPositions(document);
+      gf_readParkPositions(document);
       lf_logSetting("handmade", *handmade);
       return;
     }
@@ -313,7 +312,7 @@ void lf_readLearned(const fs::path& learnedPath, const ApfHeader& header) {
         continue;
       }
       const bool merged = std::any_of(g_stands.begin(), g_stands.end(),
-                                      [&](Stand& stand) { return lf_mergeLearnedStand(parkpos, stand); });
+                                      [&](Stand& stand) { return gf_mergeLearnedStand(parkpos, stand); });
       if (!merged) {
         gf_log(fmt::format("learned stand {} in {} not found?", id, where));
       }
@@ -352,7 +351,7 @@ void gf_saveLearnedApf() {
     }
   }
   if (g_apfHandmade) {
-    const ApfQuality quality = lf_QualityFactor();
+    const ApfQuality quality = gf_QualityFactor();
     apf.Qf_real = quality.real();
     apf.Qf_soft = quality.soft();
   }
@@ -370,7 +369,7 @@ void gf_saveLearnedApf() {
   g_apfSettingsChanged = false;
 }
 
-ApfQuality lf_QualityFactor() {
+ApfQuality gf_QualityFactor() {
   try {
     const bool anyOption =
         std::any_of(g_stands.begin(), g_stands.end(), [](const Stand& stand) { return !stand.options.empty(); });
@@ -433,7 +432,7 @@ ApfQuality lf_QualityFactor() {
   }
 }
 
-std::string lf_qualityText(ApfQuality quality) {
+std::string gf_qualityText(ApfQuality quality) {
   if (quality.real() < 0 && quality.soft() < 0) {
     return "  ";
   }
@@ -443,7 +442,7 @@ std::string lf_qualityText(ApfQuality quality) {
   return fmt::format("{:2}/{:2}", quality.real(), quality.soft());
 }
 
-void lf_setMaxFit(int value) {
+void gf_setMaxFit(int value) {
   MAX_FIT.setClamped(value);
   const float hours = static_cast<float>(MAX_FIT.value) * 0.5F + 0.5F;
   MAX_FIT_FL.value = hours;

@@ -23,28 +23,28 @@ extern bool g_learningAllowed;
 
 // The learned file that belongs to an airport file path as the search found
 // it (a server path "archive/...", or a generated file "airports/my_...").
-std::filesystem::path lf_learnedApfPath(const std::string& path, const std::string& publisher);
+std::filesystem::path gf_learnedApfPath(const std::string& path, const std::string& publisher);
 
 // Lays the learned file over g_stands: applies the airport's settings, then
 // either replaces the stands (handmade) or merges learned stands by id and
 // appends the stands made by hand. A file that does not load is kept as a
 // copy "*.0.xml" and nothing of it is applied.
-void lf_readLearned(const std::filesystem::path& learnedPath, const ApfHeader& header);
+void gf_readLearned(const std::filesystem::path& learnedPath, const ApfHeader& header);
 
 // Merges the learned parkpos into the stand when their ids are equal.
-bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand);
+bool gf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand);
 // Same weekday, kind, registration, airline and type, and at least one half
 // hour in common.
-bool lf_sameOption(const StandOption& a, const StandOption& b);
+bool gf_sameOption(const StandOption& a, const StandOption& b);
 
 // Writes the park airport's learned file and clears the change counts.
 // Throws the file-system error when the publisher's folder cannot be made.
 void gf_saveLearnedApf();
 
 // The quality factors over g_stands; (-1, -1) when no stand has an option.
-ApfQuality lf_QualityFactor();
+ApfQuality gf_QualityFactor();
 // "64", "32/70", " 5/-1", or two blanks when neither is available.
-std::string lf_qualityText(ApfQuality quality);
+std::string gf_qualityText(ApfQuality quality);
 // MAX_FIT (half hours) clamped into its range, MAX_FIT_FL from it, shown and
 // logged.
-void lf_setMaxFit(int value);
+void gf_setMaxFit(int value);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "airports/scan_log.h"
+#include "core/text.h"
 #include "core/text_files.h"
 #include "core/utf.h"
 #include "liveries/aircraft_dbase.h"
@@ -23,8 +24,6 @@ constexpr const char* kCommunity = "Community";
 
 // Windows writes '\', but a path put together by hand may hold '/' too;
 // both end a folder name.
-bool lf_isSeparator(char c) { return c == '\\' || c == '/'; }
-
 std::string lf_member(const nlohmann::json& document, const char* name) {
   const auto found = document.find(name);
   if (found == document.end() || found->is_null()) {
@@ -36,7 +35,7 @@ std::string lf_member(const nlohmann::json& document, const char* name) {
 // The manifest file's " found" line, then what it holds.
 std::optional<ManifestInfo> lf_readFound(const fs::path& manifest) {
   gf_addScanLogLine(gf_pathToUtf8(manifest) + " found");
-  return lf_readManifest(manifest);
+  return gf_readManifest(manifest);
 }
 
 // The package folder of a file below Community: Community\<package>.
@@ -47,7 +46,7 @@ std::optional<fs::path> lf_communityPackage(const std::string& bglPath) {
   }
   int separators = 0;
   for (std::size_t i = community + std::string_view(kCommunity).size(); i < bglPath.size(); ++i) {
-    if (lf_isSeparator(bglPath[i]) && ++separators == 2) {
+    if (gf_isPathSeparator(bglPath[i]) && ++separators == 2) {
       return gf_utf8ToPath(bglPath.substr(0, i));
     }
   }
@@ -56,7 +55,7 @@ std::optional<fs::path> lf_communityPackage(const std::string& bglPath) {
 
 }  // namespace
 
-fs::path lf_findManifest(const fs::path& folder) {
+fs::path gf_findManifest(const fs::path& folder) {
   if (!fs::is_directory(folder)) {
     return {};
   }
@@ -69,7 +68,7 @@ fs::path lf_findManifest(const fs::path& folder) {
   return {};
 }
 
-std::optional<ManifestInfo> lf_readManifest(const fs::path& file) {
+std::optional<ManifestInfo> gf_readManifest(const fs::path& file) {
   const std::optional<std::vector<std::string>> lines = gf_readFileLines(file, 48);
   if (!lines) {
     return std::nullopt;
@@ -86,10 +85,10 @@ std::optional<ManifestInfo> lf_readManifest(const fs::path& file) {
                       lf_member(document, "title")};
 }
 
-std::optional<ManifestInfo> lf_searchManifest(const std::string& bglPath) {
+std::optional<ManifestInfo> gf_searchManifest(const std::string& bglPath) {
   try {
     if (const std::optional<fs::path> package = lf_communityPackage(bglPath); package && fs::exists(*package)) {
-      if (const fs::path manifest = lf_findManifest(*package); !manifest.empty()) {
+      if (const fs::path manifest = gf_findManifest(*package); !manifest.empty()) {
         return lf_readFound(manifest);
       }
     }
@@ -99,7 +98,7 @@ std::optional<ManifestInfo> lf_searchManifest(const std::string& bglPath) {
     fs::path folder;
     for (const fs::path& component : gf_utf8ToPath(bglPath).parent_path()) {
       folder /= component;
-      if (const fs::path manifest = lf_findManifest(folder); !manifest.empty()) {
+      if (const fs::path manifest = gf_findManifest(folder); !manifest.empty()) {
         if (std::optional<ManifestInfo> info = lf_readFound(manifest)) {
           return info;
         }
@@ -124,7 +123,7 @@ PublisherInfo gf_findPublisher(const std::string& bglPath) {
     result.publisher = std::move(publisher);
     return result;
   }
-  const std::optional<ManifestInfo> manifest = lf_searchManifest(bglPath);
+  const std::optional<ManifestInfo> manifest = gf_searchManifest(bglPath);
   if (!manifest) {
     gf_addScanLogLine(fmt::format("{}No publisher found", "===> "));
     return result;

@@ -30,11 +30,11 @@ PublisherInfo gf_findPublisher(const std::string& bglPath);
 
 // The manifest of the package that holds the BGL file; none when no
 // manifest is found or none can be read.
-std::optional<ManifestInfo> lf_searchManifest(const std::string& bglPath);
+std::optional<ManifestInfo> gf_searchManifest(const std::string& bglPath);
 
 // The folder's manifest.json (exactly that name); empty when it has none.
-std::filesystem::path lf_findManifest(const std::filesystem::path& folder);
+std::filesystem::path gf_findManifest(const std::filesystem::path& folder);
 // The manifest's three members; none when the file cannot be read. A text
 // that is no JSON object, or a member that is neither a text nor null,
 // throws.
-std::optional<ManifestInfo> lf_readManifest(const std::filesystem::path& file);
+std::optional<ManifestInfo> gf_readManifest(const std::filesystem::path& file);

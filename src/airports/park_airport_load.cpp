@@ -28,7 +28,6 @@ namespace {
 constexpr std::string_view kLocalPrefix = "airports";
 constexpr double kNoStandNm = 100.0;
 constexpr int kDefaultParkingPercentage = 30;
-constexpr RECT kWholeWindow{0, 0, 880, 476};
 
 void lf_logValue(const std::string& key, const std::string& value) {
   gf_logIndented(fmt::format("{:24}: {}", key, value));
@@ -38,7 +37,7 @@ std::string lf_readApfBody(const std::string& path, ApfHeader& header, ApfQualit
   fs::path file = gf_utf8ToPath(path);
   if (!path.starts_with(kLocalPrefix)) {
     file = g_airportsFolder / "park_airport.xml";
-    const std::string message = lf_downloadApf(path, file);
+    const std::string message = gf_downloadApf(path, file);
     if (!message.empty()) {
       return message;
     }
@@ -53,9 +52,9 @@ std::string lf_readApfBody(const std::string& path, ApfHeader& header, ApfQualit
   if (!gf_checkMeta(document)) {
     return fmt::format("{} but refused to load, copyright problem", path);
   }
-  g_rtTrafficWeek = lf_apfIntParameter(document, "RT_traffic_week").value_or(0);
-  header.publisher = lf_apfStringParameter(document, "publisher").value_or("");
-  const std::optional<std::int32_t> altitude = lf_apfIntParameter(document, "altitude");
+  g_rtTrafficWeek = gf_apfIntParameter(document, "RT_traffic_week").value_or(0);
+  header.publisher = gf_apfStringParameter(document, "publisher").value_or("");
+  const std::optional<std::int32_t> altitude = gf_apfIntParameter(document, "altitude");
   if (!altitude) {
     throw hcy::UserErrorException(65, std::string("Parameter ") + "altitude" + " not found");
   }
@@ -67,21 +66,21 @@ std::string lf_readApfBody(const std::string& path, ApfHeader& header, ApfQualit
   // The feed tells parked from airborne traffic by its height above the
   // park airport.
   g_trafficClient.groundElevation.store(static_cast<double>(*altitude));
-  header.airport_name = lf_apfStringParameter(document, "airport_name").value_or("");
+  header.airport_name = gf_apfStringParameter(document, "airport_name").value_or("");
 
-  lf_readParkPositions(document);
-  quality = ApfQuality(lf_apfIntParameter(document, "Qf_real").value_or(-1),
-                       lf_apfIntParameter(document, "Qf_soft").value_or(-1));
+  gf_readParkPositions(document);
+  quality = ApfQuality(gf_apfIntParameter(document, "Qf_real").value_or(-1),
+                       gf_apfIntParameter(document, "Qf_soft").value_or(-1));
 
-  const fs::path learned = lf_learnedApfPath(path, header.publisher);
+  const fs::path learned = gf_learnedApfPath(path, header.publisher);
   if (!fs::exists(learned)) {
     parking_percentage.value = kDefaultParkingPercentage;
     gf_enableControl(parking_percentage, false);
     parking_percentage.showValue();
     gf_logIndented(fmt::format("{:24}: {}%", parking_percentage.key, kDefaultParkingPercentage));
   } else {
-    lf_readLearned(learned, header);
-    quality = lf_QualityFactor();
+    gf_readLearned(learned, header);
+    quality = gf_QualityFactor();
     if (g_apfHandmade) {
       gf_log("A handmade airport file overruled the archived file!");
     }
@@ -92,13 +91,13 @@ std::string lf_readApfBody(const std::string& path, ApfHeader& header, ApfQualit
   for (Stand& stand : g_stands) {
     stand.index = index++;
   }
-  lf_linkAdjacentStands();
+  gf_linkAdjacentStands();
 
   gf_logString(fmt::format("Airport file read from \"{}\" for {}", g_apfHandmade ? gf_pathToUtf8(learned) : path,
                            header.airport_name));
   g_mainWindow.setAirportFolderText(header.publisher);
   g_mainWindow.handmade = g_apfHandmade;
-  const std::string qualityText = lf_qualityText(quality);
+  const std::string qualityText = gf_qualityText(quality);
   lf_logValue("publisher", header.publisher);
   gf_logIndented(fmt::format("{:24}: {} ft", "altitude", header.altitude));
   lf_logValue("num_parkpos", std::to_string(g_stands.size()));
@@ -109,7 +108,7 @@ std::string lf_readApfBody(const std::string& path, ApfHeader& header, ApfQualit
   g_apfLoaded.store(true);
   gf_enableControl(g_flushStaticButton, true);
   g_apfSettingsChanged = false;
-  g_mainWindow.invalidate(kWholeWindow);
+  g_mainWindow.invalidate(MainWindow::wholeWindow);
   return g_stands.empty() ? "no stands found" : "";
 }
 
@@ -140,7 +139,7 @@ double gf_readDestApfForClosestStand(const Airport& airport, double latitude, do
     }
     fs::path file = gf_utf8ToPath(path);
     if (!path.starts_with(kLocalPrefix)) {
-      if (!lf_downloadApf(path, copy).empty()) {
+      if (!gf_downloadApf(path, copy).empty()) {
         return kNoStandNm;
       }
       file = copy;

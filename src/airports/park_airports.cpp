@@ -22,6 +22,7 @@
 #include "airports/stands.h"
 #include "airports/addon_airport_files.h"
 #include "airports/static_parking_place.h"
+#include "core/geometry.h"
 #include "core/control_services.h"
 #include "core/run_flags.h"
 #include "core/window_state.h"
@@ -55,28 +56,17 @@ constexpr std::size_t kManyParkAirports = 3000;
 // Soft learning only where the real options know little of the stands.
 constexpr std::int32_t kWellKnownQuality = 45;
 constexpr std::size_t kSmallAirportStands = 20;
-constexpr RECT kWholeWindow{0, 0, 880, 476};
 
 bool g_loadPending = false;
 std::optional<LatLon> g_lastPosition;
-
-std::string lf_parkAirportCode() {
-  std::lock_guard lock(g_parkAirportMutex);
-  return g_parkAirport.code;
-}
 
 auto lf_listed(const std::string& code) {
   return std::find_if(g_parkAirports.begin(), g_parkAirports.end(),
                       [&](const ParkAirportEntry& entry) { return entry.icao == code; });
 }
 
-Airport lf_parkAirportCopy() {
-  std::lock_guard lock(g_parkAirportMutex);
-  return g_parkAirport;
-}
-
 bool lf_firstIsParkAirport() {
-  const std::string code = lf_parkAirportCode();
+  const std::string code = gf_parkAirportCode();
   return !code.empty() && !g_parkAirports.empty() && g_parkAirports.front().icao == code;
 }
 
@@ -210,7 +200,7 @@ void lf_checkLeaveParkAirport(const LatLon& position) {
   if (g_userOnGround.load()) {
     return;
   }
-  const Airport park = lf_parkAirportCopy();
+  const Airport park = gf_parkAirportCopy();
   const double distance = gf_distanceNm(position, {park.latitude, park.longitude});
   if (lf_inSight(distance)) {
     if (g_parkAirports.empty()) {
@@ -295,7 +285,7 @@ void lf_restoreOrder(const std::list<ParkAirportEntry>& before) {
 
 }  // namespace
 
-bool lf_readMyParkAirports() {
+bool gf_readMyParkAirports() {
   bool result = true;
   try {
     g_parkAirports.clear();
@@ -382,7 +372,7 @@ void gf_checkParkAirport(bool go) {
     lf_loadAndCalculate(true);
     return;
   }
-  const LatLon position{g_userPosition.latitude, g_userPosition.longitude};
+  const LatLon position = gf_userLatLon();
   if (!gf_hasPosition(position)) {
     return;
   }
@@ -403,7 +393,7 @@ void gf_checkParkAirport(bool go) {
       first.distance = gf_distanceNm({first.latitude, first.longitude}, position);
     }
   }
-  if (!lf_parkAirportCode().empty()) {
+  if (!gf_parkAirportCode().empty()) {
     lf_checkLeaveParkAirport(position);
   } else {
     lf_chooseParkAirport(position, go);
@@ -440,7 +430,7 @@ std::optional<Airport> gf_closestAirport(const LatLon& position) {
   }
   gf_logString(fmt::format("Airport {} is closest, but stand {} at neighbouring airport {} is closest at {:.0F} "
                            "meters ...",
-                           closest->code, neighbourStand, neighbour->code, toNeighbour * 1852.0));
+                           closest->code, neighbourStand, neighbour->code, toNeighbour * kMetresPerNm));
   return *neighbour;
 }
 
@@ -460,7 +450,7 @@ bool gf_setParkAirport(const std::string& code) {
 std::string gf_loadParkAirport() {
   g_stands.clear();
   gf_clearNearestStandCache();
-  const Airport park = lf_parkAirportCopy();
+  const Airport park = gf_parkAirportCopy();
   std::string error;
   // The header belongs to this load: without a file the window shows no
   // name of an airport loaded before.
@@ -529,7 +519,7 @@ void gf_unloadParkAirport() {
   g_mainWindow.setAirportNameText("");
   g_mainWindow.setAirportFolderText("");
   g_mainWindow.handmade = false;
-  g_mainWindow.invalidate(kWholeWindow);
+  g_mainWindow.invalidate(MainWindow::wholeWindow);
 }
 
 void gf_clearParkAirport() {
@@ -572,7 +562,7 @@ void gf_clearParkAirport() {
 
 bool gf_checkReservedStand(bool apply, std::string& message) {
   const std::list<ParkAirportEntry> before = g_parkAirports;
-  const bool read = lf_readMyParkAirports();
+  const bool read = gf_readMyParkAirports();
   lf_restoreOrder(before);
   if (!read) {
     return false;
@@ -598,7 +588,7 @@ bool gf_checkReservedStand(bool apply, std::string& message) {
         stand->reserved = true;
       }
       g_mainWindow.reservedStandFound = stand != g_stands.end();
-      g_mainWindow.invalidate(kWholeWindow);
+      g_mainWindow.invalidate(MainWindow::wholeWindow);
       message = fmt::format("reserved stand changed from \"{}\" to \"{}\"", old, wanted);
     }
   }

@@ -28,7 +28,7 @@ extern std::list<ParkAirportEntry> g_parkAirports;
 
 // Rebuilds g_parkAirports from my_park_airports.txt and the my_thirdparty
 // folder. False when a listed code is unknown or the read failed.
-bool lf_readMyParkAirports();
+bool gf_readMyParkAirports();
 
 bool gf_isParkAirport(const std::string& code);
 

@@ -12,6 +12,7 @@
 #include "airports/stand_options.h"
 #include "core/parameters.h"
 #include "core/random.h"
+#include "engine/aircraft_categories.h"
 #include "core/window_state.h"
 #include "engine/aircraft_records.h"
 
@@ -29,7 +30,6 @@ constexpr double kNoDistance = 900.0;
 constexpr double kLearningRadiusNm = 5.0;
 constexpr double kLearningMaxHeightFt = 2500.0;
 constexpr std::size_t kMaxStandsForNextSlot = 10;
-constexpr std::uint32_t kRotorcraft = 5;
 
 struct LearnCandidate {
   std::string standId;
@@ -119,11 +119,6 @@ WeekSlot lf_nextSlot(WeekSlot w) {
   return WeekSlot{w.weekday() == 7 ? 1U : w.weekday() + 1, 0};
 }
 
-Airport lf_parkAirport() {
-  std::lock_guard lock(g_parkAirportMutex);
-  return g_parkAirport;
-}
-
 }  // namespace
 
 std::vector<Stand>::iterator gf_chooseStand(const LatLon& position, const AircraftInfo& aircraft,
@@ -173,7 +168,7 @@ std::vector<Stand>::iterator gf_chooseStand(const LatLon& position, const Aircra
   return choice;
 }
 
-std::vector<Stand>::iterator lf_searchStandFor(WeekSlot w, const AircraftInfo& aircraft, bool allowNextSlot) {
+std::vector<Stand>::iterator gf_searchStandFor(WeekSlot w, const AircraftInfo& aircraft, bool allowNextSlot) {
   std::vector<LearnCandidate> candidates;
   candidates.reserve(256);
   if (aircraft.category == kRotorcraft) {
@@ -188,12 +183,12 @@ std::vector<Stand>::iterator lf_searchStandFor(WeekSlot w, const AircraftInfo& a
                   {Kinds::anyButHelipad, true, true, true, true},
                   {Kinds::anyButHelipad, false, true, false, true}},
                  w, aircraft, candidates);
-  } else if (aircraft.category == 0 || aircraft.category == 1 || aircraft.airline == "PVT") {
+  } else if (aircraft.category == kLight || aircraft.category == kBuzjet || aircraft.airline == "PVT") {
     lf_gateOrRampSearch(false, w, aircraft, candidates);
   } else {
     // US airports park airliners at gates; elsewhere one in ten goes to a
     // remote stand.
-    const std::string code = lf_parkAirport().code;
+    const std::string code = gf_parkAirportCode();
     const bool gate = !code.empty() && code.front() == 'K' ? true : g_threadRng() % 100 >= 10;
     if (!lf_gateOrRampSearch(gate, w, aircraft, candidates)) {
       lf_gateOrRampSearch(!gate, w, aircraft, candidates);
@@ -201,7 +196,7 @@ std::vector<Stand>::iterator lf_searchStandFor(WeekSlot w, const AircraftInfo& a
   }
   if (candidates.empty()) {
     if (allowNextSlot && g_stands.size() <= kMaxStandsForNextSlot) {
-      return lf_searchStandFor(lf_nextSlot(w), aircraft, false);
+      return gf_searchStandFor(lf_nextSlot(w), aircraft, false);
     }
     return g_stands.end();
   }
@@ -215,7 +210,7 @@ std::vector<Stand>::iterator lf_searchStandFor(WeekSlot w, const AircraftInfo& a
 }
 
 void gf_learnStand(const LiveAircraft& aircraft, bool notAirborne) {
-  const Airport airport = lf_parkAirport();
+  const Airport airport = gf_parkAirportCopy();
   if (!LEARN_SOFT.value || !g_learningAllowed || airport.code.empty()) {
     return;
   }
@@ -252,7 +247,7 @@ void gf_learnStand(const LiveAircraft& aircraft, bool notAirborne) {
       return;  // a real option covers the aircraft now
     }
   }
-  const auto stand = lf_searchStandFor(w, aircraft, true);
+  const auto stand = gf_searchStandFor(w, aircraft, true);
   if (stand == g_stands.end()) {
     return;
   }

@@ -34,7 +34,7 @@ void gf_learnStand(const LiveAircraft& aircraft, bool notAirborne);
 // a free fitting stand of the right kind, preferring stands with a real
 // option for it and then the closest size; at small airports (up to 10
 // stands) the next half hour is tried once when nothing is free.
-std::vector<Stand>::iterator lf_searchStandFor(WeekSlot w, const AircraftInfo& aircraft, bool allowNextSlot);
+std::vector<Stand>::iterator gf_searchStandFor(WeekSlot w, const AircraftInfo& aircraft, bool allowNextSlot);
 
 // The static parked aircraft in the simulator (or removed from it); with
 // `show` their mean time parked (hours) goes to the window.

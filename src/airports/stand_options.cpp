@@ -365,7 +365,7 @@ bool gf_noteLearnedSlot(WeekSlot w, std::int32_t hexId, bool force) {
   return true;
 }
 
-void lf_searchStands(WeekSlot now, int real, int offset, std::vector<ParkCandidate>& out) {
+void gf_searchStands(WeekSlot now, int real, int offset, std::vector<ParkCandidate>& out) {
   const WeekSlot searched = gf_parkingGoBack(now, offset);
   try {
     for (Stand& stand : g_stands) {
@@ -379,7 +379,7 @@ void lf_searchStands(WeekSlot now, int real, int offset, std::vector<ParkCandida
   }
 }
 
-void lf_searchForCoupledCsAroundThisTime(WeekSlot now, LiveAircraft& aircraft) {
+void gf_searchForCoupledCsAroundThisTime(WeekSlot now, LiveAircraft& aircraft) {
   try {
     // Heavies turn round more slowly: their coupled flight lies further away.
     const int window = aircraft.category == 3 ? 14 : 10;

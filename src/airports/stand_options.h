@@ -43,8 +43,8 @@ bool gf_noteLearnedSlot(WeekSlot w, std::int32_t hexId, bool force);
 // to `out` as a candidate; the chosen stand is marked taken. Options whose
 // aircraft is already elsewhere (live, parked, placed or chosen) are
 // switched off instead.
-void lf_searchStands(WeekSlot now, int real, int offset, std::vector<ParkCandidate>& out);
+void gf_searchStands(WeekSlot now, int real, int offset, std::vector<ParkCandidate>& out);
 
 // Finds the coupled callsign pair of the looked-up live aircraft in the
 // options around `now` and writes it into its callsignCopy and spare.
-void lf_searchForCoupledCsAroundThisTime(WeekSlot now, LiveAircraft& aircraft);
+void gf_searchForCoupledCsAroundThisTime(WeekSlot now, LiveAircraft& aircraft);

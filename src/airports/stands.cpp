@@ -15,7 +15,6 @@ std::vector<Stand> g_stands;
 
 namespace {
 
-constexpr double kNmPerMetre = 0.0005399568034557236;       // 1 / 1852
 constexpr double kUserStandRadiusNm = 0.029697624190064796;  // 55 m
 
 // Some feeds mark a repeated flight with a trailing '_'; the options keep the

@@ -70,7 +70,7 @@ bool lf_searchByOffsets(WeekSlot now, int real, std::int64_t wanted, std::vector
   bool reached = false;
   int offset = 0;
   for (;; ++offset) {
-    lf_searchStands(now, real, offset, batch);
+    gf_searchStands(now, real, offset, batch);
     if (static_cast<std::int64_t>(lf_takenStands()) >= wanted) {
       reached = true;
       break;
@@ -297,7 +297,7 @@ void gf_refreshLiveIds() {
   gf_takeLiveIds();
 }
 
-WeekSlot lf_logWeekSlotNow() {
+WeekSlot gf_logWeekSlotNow() {
   const WeekSlot now = g_nowSlot.load();
   const auto day = static_cast<int>(now.weekday());
   gf_log("");
@@ -332,7 +332,7 @@ void gf_enableParkingControls() {
 }
 
 void gf_calculateStaticParking() {
-  const WeekSlot now = lf_logWeekSlotNow();
+  const WeekSlot now = gf_logWeekSlotNow();
   g_mainWindow.setInfo("Making changes to airport parking parameters is disabled while static parking takes place ...",
                        false);
   g_parkCandidates.clear();

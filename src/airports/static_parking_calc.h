@@ -43,7 +43,7 @@ void gf_markReservedStands();
 void gf_refreshLiveIds();
 
 // Logs the current week slot and returns it.
-WeekSlot lf_logWeekSlotNow();
+WeekSlot gf_logWeekSlotNow();
 
 // The parking controls are closed while static parking is computed or
 // placed, and opened again when it is done.

@@ -7,6 +7,7 @@
 
 #include "airports/parking_state.h"
 #include "airports/stands.h"
+#include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/window_state.h"
@@ -19,9 +20,6 @@ std::int32_t g_staticCounter = 0;
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
-// Static hex ids stay below the live ones (ICAO addresses above 10000).
-constexpr std::int32_t kStaticNumbers = 10000;
 
 bool lf_isParkedLive(const LiveAircraft& live) {
   return live.motionState == kParkedAtStand && live.simState == kInSimulator;
@@ -110,9 +108,10 @@ void gf_placeOneStatic() {
     return;
   }
   // The simulator link knows a new object by a hex id other than 0, so the
-  // numbers start again at 1.
+  // numbers start again at 1; they stay below the live ones (ICAO addresses
+  // above kLastStaticHexId).
   std::int32_t number = g_staticCounter + 1;
-  if (number >= kStaticNumbers) {
+  if (number >= kLastStaticHexId) {
     number = 1;
   }
   g_staticCounter = number;
@@ -144,7 +143,7 @@ void gf_placeOneStatic() {
   request.initPosition.Altitude = 0.0;
   request.initPosition.Pitch = 0.0;
   request.initPosition.Bank = 0.0;
-  request.initPosition.Heading = stand->heading * kDegreesPerRadian;
+  request.initPosition.Heading = stand->heading * kRadToDeg;
   request.initPosition.OnGround = 1;
   request.initPosition.Airspeed = 0;
   request.callsign = placed.callsign;

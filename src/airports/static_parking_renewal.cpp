@@ -315,7 +315,7 @@ void gf_removeListedStatics() {
 }
 
 void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
-  const WeekSlot now = lf_logWeekSlotNow();
+  const WeekSlot now = gf_logWeekSlotNow();
   gf_refreshLiveIds();
   gf_disableParkingControls();
   g_mainWindow.staticMark = false;

@@ -64,8 +64,6 @@ void lf_startFinalExit(int delaySeconds) {
 
 using namespace std::chrono_literals;
 
-constexpr UINT kStartWorkerMessage = WM_APP + 1;
-constexpr UINT kEndProgramMessage = WM_APP + 2;
 constexpr auto kWaitStep = 100ms;
 // Beyond the longest request bound, for the pauses around it.
 constexpr auto kThreadWaitMargin = 15s;
@@ -78,8 +76,6 @@ constexpr auto kThreadWaitMargin = 15s;
 std::chrono::milliseconds lf_threadWaitBound() {
   return std::chrono::milliseconds(g_rtTransferTimeoutMs.load()) + kThreadWaitMargin;
 }
-
-bool lf_exitWanted() { return g_exitInProgress.load() || g_userClosed.load(); }
 
 void lf_post(UINT message) {
   if (const HWND window = g_mainWindow.hwnd; window != nullptr) {
@@ -169,17 +165,12 @@ void lf_finalSettings() {
   if (!KEEP_SIM_TIME_PAR.value) {
     SIM_TIME.value = false;
     SIM_TIME.save();
-    lf_resetTimeShift();
+    gf_resetTimeShift();
   } else if (SIM_TIME.value) {
-    lf_resetTimeShift();
+    gf_resetTimeShift();
   }
   gf_liveryMatchingSummary();
   gf_logNoMatchList();
-}
-
-bool lf_hasParkAirport() {
-  std::lock_guard lock(g_parkAirportMutex);
-  return !g_parkAirport.code.empty();
 }
 
 void lf_resetTrafficClient() {
@@ -258,12 +249,12 @@ void lf_finalExit(int delaySeconds) {
   if (restart) {
     g_isRestart = true;
     if (SIM_TIME.value) {
-      lf_resetTimeShift();
+      gf_resetTimeShift();
     }
   } else {
     lf_finalSettings();
   }
-  if (lf_hasParkAirport()) {
+  if (gf_hasParkAirport()) {
     gf_clearParkAirport();
   }
   if (restart) {
@@ -271,7 +262,7 @@ void lf_finalExit(int delaySeconds) {
     // with its own FinalExit, and this one then ends without a new worker.
     lf_restartReset(reason);
     g_exitReason = NOT_YET_SET;
-    if (!lf_restartCountdown(delaySeconds)) {
+    if (!gf_restartCountdown(delaySeconds)) {
       return;
     }
     lf_post(kStartWorkerMessage);
@@ -321,22 +312,22 @@ void gf_resetRun() {
   g_exitInProgress.exchange(false);
 }
 
-bool lf_restartCountdown(int seconds) {
+bool gf_restartCountdown(int seconds) {
   if (seconds > 0) {
     gf_logString(fmt::format("Restarting after {} seconds\n\n\n\n\n", seconds));
   }
   for (int left = seconds; left > 0; --left) {
-    if (lf_exitWanted()) {
+    if (gf_exitWanted()) {
       return false;
     }
     g_mainWindow.setInfo(fmt::format("Restarting after {} second{}", left, left == 1 ? "" : "s"), false);
     hcy::sleepFor(1s);
   }
   // A close in the last second must not be lost.
-  return !lf_exitWanted();
+  return !gf_exitWanted();
 }
 
-void lf_resetTimeShift() {
+void gf_resetTimeShift() {
   for (IntEditParameter* part : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS}) {
     part->setClamped(0);
     part->save();

@@ -14,7 +14,7 @@ extern std::atomic<int> g_finalExitsRunning;
 
 // Shows "Restarting after {} second{}" once a second; false when an exit
 // request or the user's close cut it short.
-bool lf_restartCountdown(int seconds);
+bool gf_restartCountdown(int seconds);
 
 // The state of every part of the run back to where a fresh start-up expects
 // it; the aircraft data base, the settings and the log stay. Restarts and
@@ -22,4 +22,4 @@ bool lf_restartCountdown(int seconds);
 void gf_resetRun();
 
 // The three time-shift settings back to 0, each saved.
-void lf_resetTimeShift();
+void gf_resetTimeShift();

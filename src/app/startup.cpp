@@ -39,12 +39,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr UINT kStartWorkerMessage = WM_APP + 1;
 // The service refuses a client that comes back within this many seconds.
 constexpr std::int64_t kServiceRevisitSeconds = 2;
 constexpr auto kHoldStep = 100ms;
-
-bool lf_exitWanted() { return g_exitInProgress.load() || g_userClosed.load(); }
 
 // Keeps the single-instance mutex open while the program runs.
 class InstanceMutex {
@@ -82,7 +79,7 @@ void lf_readServiceKey() {
   const bool appDataFile = !appData.empty() && fs::exists(appData);
   // Without any key file the user gets one to fill in.
   if (!appDataFile && !fs::exists(gf_workingLicensePath())) {
-    lf_writeServiceKeyTemplate();
+    gf_writeServiceKeyTemplate();
   }
   g_rtLicenseKey = gf_findRtLicense();
 }
@@ -144,7 +141,7 @@ void lf_holdForService(std::int64_t startSeconds) {
   g_mainWindow.setInfo(
       fmt::format("Holding for {} seconds... (RT API cannnot be revisited within 2 seconds)", wait), true);
   const hcy::SteadyTime end = hcy::steadyNow() + std::chrono::seconds(wait);
-  while (!lf_exitWanted()) {
+  while (!gf_exitWanted()) {
     const auto left = end - hcy::steadyNow();
     if (left <= hcy::SteadyTime::duration::zero()) {
       break;
@@ -187,13 +184,13 @@ void lf_applyStoredDestination() {
 
 void lf_startUpSteps() {
   lf_requireDocsFolder();
-  lf_initialise();
+  gf_initialise();
   const std::int64_t startSeconds = hcy::systemEpochSeconds();
   g_taskLimit = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
   g_runningTasks.store(0);
   lf_askForLiveryRescan();
   gf_scanLiveries();
-  if (lf_exitWanted()) {
+  if (gf_exitWanted()) {
     return;
   }
   if (SCAN_AIRPORTS.value) {
@@ -204,12 +201,12 @@ void lf_startUpSteps() {
   }
   lf_holdForService(startSeconds);
   lf_countAirportFiles();
-  if (lf_exitWanted()) {
+  if (gf_exitWanted()) {
     requestExit(USER_CLOSED_SIM, 1);
     return;
   }
   gf_createFlightPlanFolder();
-  lf_readMyParkAirports();
+  gf_readMyParkAirports();
   gf_enableControl(g_rereadButton, true);
   lf_applyStoredDestination();
   if (const HWND window = g_mainWindow.hwnd; window != nullptr) {
@@ -219,7 +216,7 @@ void lf_startUpSteps() {
     gf_autoRange();
     gf_enableControl(LATERAL_RANGE, false);
   }
-  lf_runFlight();
+  gf_runFlight();
 }
 
 }  // namespace
@@ -228,11 +225,11 @@ std::string gf_formatShortName(std::string_view format) {
   return fmt::format(fmt::runtime(format), "HLCR", "HLCR");
 }
 
-void lf_initialise() {
-  lf_loadParameters();
+void gf_initialise() {
+  gf_loadParameters();
   g_mainWindow.invalidate(MainWindow::panelBand);
-  lf_stripCommunity();
-  lf_createFolders();
+  gf_stripCommunity();
+  gf_createFolders();
   g_userMaxLive = MAX_LIVE.value;
   lf_readServiceKey();
   if (!g_isRestart) {
@@ -253,7 +250,7 @@ void lf_initialise() {
   gf_readAirports();
 }
 
-void lf_startUpHLCR() {
+void gf_startUpHLCR() {
   g_workerActive = true;
   try {
     lf_startUpSteps();

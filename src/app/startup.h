@@ -26,14 +26,14 @@ int gf_runEntry(HINSTANCE instance);
 int gf_runApplication(HINSTANCE instance);
 
 // Body of the start-up worker (WM_APP + 1); never lets an exception escape.
-void lf_startUpHLCR();
+void gf_startUpHLCR();
 // The start-up initialisation; throws on failure.
-void lf_initialise();
+void gf_initialise();
 // The traffic run: simulator link, login, readers, then mainLoop.
-void lf_runFlight();
+void gf_runFlight();
 // True when a flight runs and the user position is valid; false when an exit
 // or the user's close stopped the wait.
-bool lf_waitForFlight();
+bool gf_waitForFlight();
 
 // The format with both of its two placeholders filled with "HLCR".
 std::string gf_formatShortName(std::string_view format);

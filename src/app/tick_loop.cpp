@@ -1,7 +1,6 @@
 #include "app/tick_loop.h"
 
 #include <windows.h>
-#include <timeapi.h>
 
 #include <fmt/format.h>
 
@@ -24,6 +23,7 @@
 #include "core/replay_clock.h"
 #include "core/run_flags.h"
 #include "core/time_text.h"
+#include "core/timer_resolution.h"
 #include "core/week_slot.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"
@@ -77,18 +77,6 @@ struct ParkAirportRequest {
 
 std::mutex g_parkAirportRequestMutex;
 std::optional<ParkAirportRequest> g_parkAirportRequest;  // guarded by g_parkAirportRequestMutex
-
-// The 1 ms system timer resolution, held while the loop paces its passes and
-// given back on every way out, exceptions included.
-class TimerResolution {
- public:
-  TimerResolution() { timeBeginPeriod(1); }
-  ~TimerResolution() { timeEndPeriod(1); }
-  TimerResolution(const TimerResolution&) = delete;
-  TimerResolution& operator=(const TimerResolution&) = delete;
-};
-
-bool lf_exitWanted() { return g_exitInProgress.load() || g_userClosed.load(); }
 
 // ---- the window's hand-overs ------------------------------------------------------
 
@@ -157,13 +145,10 @@ void lf_checkStaticTwin() {
   if (g_twinCheckIds.empty() || g_liveAircraft.empty()) {
     return;
   }
-  const std::uint32_t hexId = g_twinCheckIds.front();
-  const auto live = std::find_if(g_liveAircraft.begin(), g_liveAircraft.end(), [hexId](const LiveAircraft& a) {
-    return static_cast<std::uint32_t>(a.hexId) == hexId;
-  });
-  if (live != g_liveAircraft.end()) {
+  LiveAircraft* live = gf_findByHexId(g_liveAircraft, static_cast<std::int32_t>(g_twinCheckIds.front()));
+  if (live != nullptr) {
     if (!live->coupledChecked) {
-      lf_searchForCoupledCsAroundThisTime(g_nowSlot.load(), *live);
+      gf_searchForCoupledCsAroundThisTime(g_nowSlot.load(), *live);
       live->coupledChecked = true;
     }
     if (!live->callsign.empty()) {
@@ -236,11 +221,6 @@ void lf_applyBlock() {
 
 // ---- the count jobs -------------------------------------------------------------------
 
-bool lf_hasParkAirport() {
-  std::lock_guard lock(g_parkAirportMutex);
-  return !g_parkAirport.code.empty();
-}
-
 // Two phases 15 counts apart: the first closes the parking controls and lets
 // the Traffic Reader collect the live ids, the second renews.
 void lf_parkingRenewalStep() {
@@ -251,14 +231,14 @@ void lf_parkingRenewalStep() {
     g_parkingRenewalPhase = true;
     gf_disableParkingControls();
     g_trafficClient.collectIds.exchange(true);
-    if (lf_hasParkAirport()) {
+    if (gf_hasParkAirport()) {
       gf_startParkedTrafficFetch();  // ready by the second phase
     }
     return;
   }
   g_parkingRenewalPhase = false;
   g_mainWindow.clearInfo();
-  if (lf_hasParkAirport() && !g_stands.empty()) {
+  if (gf_hasParkAirport() && !g_stands.empty()) {
     gf_parkingAdjustments(g_parkTrafficOnlyRenewal.load());
     g_parkTrafficOnlyRenewal = false;
   }
@@ -267,15 +247,15 @@ void lf_parkingRenewalStep() {
 
 void lf_tick15(int count) {
   gf_updateRtIndicators();
-  g_trafficClient.centre.store(LatLon{g_userPosition.latitude, g_userPosition.longitude});
+  g_trafficClient.centre.store(gf_userLatLon());
   gf_updateTrafficBox();
   if (!g_reservedStand.empty()) {
     gf_clearReservedStand();
   }
-  lf_checkReservedStand();
+  gf_serveStandReread();
   lf_parkingRenewalStep();
   if (count % 30 == 0) {
-    lf_tick30();
+    gf_tick30();
   }
 }
 
@@ -310,7 +290,7 @@ void gf_clearWindowRequests() {
   g_parkAirportRequest.reset();
 }
 
-void lf_checkReservedStand() {
+void gf_serveStandReread() {
   if (!g_rereadReservedStand.load() || g_parkingBusy.load()) {
     return;  // a re-read while static parking is computed waits for it
   }
@@ -323,7 +303,7 @@ void lf_checkReservedStand() {
   g_rereadReservedStand = false;
 }
 
-void lf_tickWork() {
+void gf_tickWork() {
   lf_serveWindowRequests();
   if (g_notRunningLogged) {
     g_notRunningLogged = false;
@@ -349,7 +329,7 @@ void lf_tickWork() {
   }
 }
 
-void lf_tickNotRunning() {
+void gf_tickNotRunning() {
   if (!g_notRunningLogged) {
     {
       std::lock_guard lock(g_bufferMutex);
@@ -370,7 +350,7 @@ void lf_tickNotRunning() {
     // In the simulator's menus too: a destination or a time shift typed
     // there acts now, not only once a flight runs again.
     lf_serveWindowRequests();
-    lf_checkReservedStand();
+    gf_serveStandReread();
     gf_updateTrafficBox();
   }
   if (g_notRunningCountdown <= 0) {
@@ -380,7 +360,7 @@ void lf_tickNotRunning() {
   }
 }
 
-void lf_tick30() {
+void gf_tick30() {
   const int count = g_tickCounter.load();
   if (g_rematchRequest.load()) {
     if (!g_noMatchSet.empty()) {
@@ -413,18 +393,18 @@ void lf_tick30() {
   }
 }
 
-bool lf_tick() {
+bool gf_tick() {
   if (!g_simRunning.load()) {
-    lf_tickNotRunning();
-    return !lf_exitWanted();
+    gf_tickNotRunning();
+    return !gf_exitWanted();
   }
   gf_liveTick();
   bool arrived = true;
   if (!g_userDataArrived.compare_exchange_strong(arrived, false)) {
     return true;  // the rest runs once per user-aircraft reply
   }
-  lf_tickWork();
-  if (lf_exitWanted()) {
+  gf_tickWork();
+  if (gf_exitWanted()) {
     return false;
   }
   const int count = g_tickCounter.load();
@@ -449,7 +429,7 @@ void mainLoop() {
     }
     gf_enableControl(CALLSIGN_2_OBJECTID, true);
     const TimerResolution resolution;
-    while (lf_tick()) {
+    while (gf_tick()) {
       const auto wait = deadline - hcy::steadyNow();
       if (std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() > 0) {
         hcy::sleepFor(wait);

@@ -48,12 +48,12 @@ void gf_clearWindowRequests();
 // Runs until an exit; never lets an exception escape.
 void mainLoop();
 // One pass; false ends mainLoop.
-bool lf_tick();
+bool gf_tick();
 // The 1 Hz work.
-void lf_tickWork();
+void gf_tickWork();
 // A pass while no flight runs.
-void lf_tickNotRunning();
+void gf_tickNotRunning();
 // The 30-count job and the jobs nested in it.
-void lf_tick30();
+void gf_tick30();
 // Carries out a pending Re-read of my_park_airports.txt.
-void lf_checkReservedStand();
+void gf_serveStandReread();

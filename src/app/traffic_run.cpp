@@ -42,9 +42,7 @@ constexpr SIMCONNECT_DATA_DEFINITION_ID kUserOnGroundDefinition = 409;
 // with the wait for the buffered history.
 constexpr int kFirstTrafficSteps = 150;
 
-bool lf_exitWanted() { return g_exitInProgress.load() || g_userClosed.load(); }
-
-bool lf_userPositionValid() { return gf_hasPosition(LatLon{g_userPosition.latitude, g_userPosition.longitude}); }
+bool lf_userPositionValid() { return gf_hasPosition(gf_userLatLon()); }
 
 // Marks the reader running before its thread exists, so that the exit never
 // misses a reader that is about to start.
@@ -93,7 +91,7 @@ void lf_applyAccountType() {
 
 void lf_waitForFirstTraffic() {
   int steps = 0;
-  while (!g_historyMerged.load() && !lf_exitWanted()) {
+  while (!g_historyMerged.load() && !gf_exitWanted()) {
     hcy::sleepFor(100ms);
     ++steps;
   }
@@ -114,12 +112,12 @@ void lf_runFlightSteps() {
   gf_reserveLiveryTables();
   gf_prepareSimQueues();
   gf_startSimConnectThread();
-  if (!lf_waitForFlight() || lf_exitWanted()) {
+  if (!gf_waitForFlight() || gf_exitWanted()) {
     return;
   }
   g_mainWindow.waitingForFlight = false;
   g_mainWindow.invalidate(MainWindow::panelBand);
-  if (lf_exitWanted()) {
+  if (gf_exitWanted()) {
     return;
   }
   {
@@ -132,25 +130,25 @@ void lf_runFlightSteps() {
   lf_applyAccountType();
   // Like every wait of the run, these two stop on an exit request, and no
   // reader starts once one came in.
-  for (int step = 0; step < 10 && g_weatherClient.guid.load().empty() && !lf_exitWanted(); ++step) {
+  for (int step = 0; step < 10 && g_weatherClient.guid.load().empty() && !gf_exitWanted(); ++step) {
     hcy::sleepFor(300ms);
   }
-  if (lf_exitWanted()) {
+  if (gf_exitWanted()) {
     return;
   }
   lf_startReader(g_weatherReaderRunning, gf_weatherReader, "Weather Reader");
-  for (int step = 0; step < 10 && g_mainWindow.qnh == 0 && !lf_exitWanted(); ++step) {
+  for (int step = 0; step < 10 && g_mainWindow.qnh == 0 && !gf_exitWanted(); ++step) {
     hcy::sleepFor(300ms);
-    lf_checkReservedStand();
+    gf_serveStandReread();
   }
-  if (lf_exitWanted()) {
+  if (gf_exitWanted()) {
     return;
   }
   g_historyMerged = false;
   // The centre of the range filter must be the user's before the first
   // reply comes in, or the buffered history is filtered against (0, 0) or
   // the position of the previous run.
-  g_trafficClient.centre.store(LatLon{g_userPosition.latitude, g_userPosition.longitude});
+  g_trafficClient.centre.store(gf_userLatLon());
   lf_startReader(g_trafficReaderRunning, gf_trafficReader, "Traffic Reader");
   if (g_readerError.load()) {
     g_mainWindow.setError("Reader error");
@@ -180,10 +178,10 @@ void gf_stopSimConnectThread() {
   }
 }
 
-bool lf_waitForFlight() {
+bool gf_waitForFlight() {
   while (!g_simRunning.load()) {
     hcy::sleepFor(100ms);
-    if (lf_exitWanted()) {
+    if (gf_exitWanted()) {
       return false;
     }
   }
@@ -198,19 +196,19 @@ bool lf_waitForFlight() {
   while (!(g_userStateKnown.load() && lf_userPositionValid())) {
     g_userPosition = gf_requestUserPosition();
     hcy::sleepFor(500ms);
-    if (lf_exitWanted()) {
+    if (gf_exitWanted()) {
       return false;
     }
   }
   gf_requestUserTitleModel();
-  while (!lf_userPositionValid() && !lf_exitWanted()) {
+  while (!lf_userPositionValid() && !gf_exitWanted()) {
     g_userPosition = gf_requestUserPosition();
     hcy::sleepFor(200ms);
   }
-  return !lf_exitWanted();
+  return !gf_exitWanted();
 }
 
-void lf_runFlight() {
+void gf_runFlight() {
   try {
     lf_runFlightSteps();
   } catch (const std::exception& error) {

@@ -44,7 +44,7 @@ const char* const g_communityName = "Community";
 const char* const g_officialName = "Official";
 const char* const g_official2024Name = "Official2024";
 
-void lf_createFolders() {
+void gf_createFolders() {
   const std::array<const fs::path*, 11> folders = {
       &g_outputFolder,       &g_outputInfoFolder,        &g_outputErrorsFolder,     &g_airportsFolder,
       &g_learnedFolder,      &g_learnedStockFolder,      &g_learnedSimaddonFolder,  &g_learnedThirdpartyFolder,
@@ -162,7 +162,7 @@ fs::path lf_readInstalledPackagesPath() {
 
 }  // namespace
 
-void lf_stripCommunity() {
+void gf_stripCommunity() {
   static constexpr std::string_view suffix = "\\Community";
   StringParameter& installPath = lf_installPathParameter();
   const std::string value = installPath.value();

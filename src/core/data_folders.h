@@ -37,11 +37,11 @@ extern const char* const g_official2024Name; // "Official2024"
 // Creates the writable folders of the working folder that are missing, in a
 // fixed order, each as a single folder; throws a file-system error when one
 // cannot be created.
-void lf_createFolders();
+void gf_createFolders();
 
 // Removes a trailing "\Community" from the served simulator's install path
 // and saves it when it changed.
-void lf_stripCommunity();
+void gf_stripCommunity();
 
 // The served simulator's package folder (the one that holds Community and
 // its official folder), from the Steam folder or UserCfg.opt; empty when

@@ -10,6 +10,7 @@
 #include "core/data_folders.h"
 #include "core/exceptions.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "core/utf.h"
 
 namespace {
@@ -22,8 +23,7 @@ bool lf_isXmlExtension(const std::filesystem::path& extension) {
   static constexpr char kUpper[] = "XML";
   for (std::size_t i = 0; i < 3; ++i) {
     const char c = text[i + 1];
-    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    if (upper != kUpper[i]) {
+    if (gf_upperAscii(c) != kUpper[i]) {
       return false;
     }
   }

@@ -16,6 +16,9 @@ inline constexpr double kDistanceFactorNm = 6875.493541569878;  // twice the ear
 inline constexpr double kEarthRadiusPerFoot = 4.787404208238998e-8;  // 1 / 20888146.4 ft
 inline constexpr double kMetresPerDegreeLatitude = 111132.95;         // local metre grid
 inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
+inline constexpr double kMetresPerNm = 1852.0;
+inline constexpr double kNmPerMetre = 1.0 / kMetresPerNm;
+inline constexpr double kFeetPerNm = 6076.11549;
 
 struct LatLon {
   double latitude = 0.0;

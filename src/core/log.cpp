@@ -33,7 +33,7 @@ void lf_writeLine(std::string_view prefix, std::string_view text) {
 
 }  // namespace
 
-void lf_backupLogs(const std::filesystem::path& path) {
+void gf_keepTwoBackups(const std::filesystem::path& path) {
   const std::string name = gf_pathToUtf8(path.filename());
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) {
@@ -54,7 +54,7 @@ void lf_backupLogs(const std::filesystem::path& path) {
 
 void gf_openLog() {
   const std::filesystem::path path(kLogPath);
-  lf_backupLogs(path);
+  gf_keepTwoBackups(path);
   {
     std::lock_guard lock(g_logMutex);
     g_logStream.open(path, std::ios::out | std::ios::trunc);

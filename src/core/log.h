@@ -22,7 +22,7 @@ void gf_closeLog();
 // Copies X0.ext over X00.ext, then X.ext over X0.ext (copies: the caller
 // truncates X.ext afterwards). Used for Log.txt and for other files that keep
 // two older generations.
-void lf_backupLogs(const std::filesystem::path& path);
+void gf_keepTwoBackups(const std::filesystem::path& path);
 
 void gf_log(std::string_view text);
 void gf_logString(const std::string& text);

@@ -18,6 +18,7 @@
 
 #include <pugixml.hpp>
 
+#include "core/geometry.h"
 #include "core/relaxed.h"
 
 class Parameter {
@@ -247,7 +248,7 @@ extern std::atomic<int> g_rangeMetres;
 // Reads every stored setting from parameters.xml (writing it from defaults
 // when it cannot be loaded), runs the version update of the user's files and
 // derives the range values.
-void lf_loadParameters();
+void gf_loadParameters();
 
 // Every setting back to its default and every control forgotten, as before
 // the file is read and the window is made (for tests).
@@ -256,6 +257,12 @@ void gf_resetParameters();
 // Sets LATERAL_RANGE (not saved) and the derived range values from `nm`,
 // clamped into LATERAL_RANGE's range first.
 void gf_setLateralRange(int nm);
+// The feed's search radius for a lateral range, metres: the range and 10 km
+// more, so that aircraft just outside it are already known when they enter.
+inline constexpr int gf_rangeMetres(int nm) { return nm * static_cast<int>(kMetresPerNm) + 10000; }
+// Sets g_lateralRangeNm and g_rangeMetres from a range already within
+// LATERAL_RANGE's limits.
+void gf_deriveRange(int nm);
 // Held while the automatic range step (main loop) or the user turning
 // AUTO_RANGE off (window) sets the range, so that a step that began before
 // the switch cannot put its range over the user's. Never held around a call

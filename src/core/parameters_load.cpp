@@ -14,7 +14,7 @@
 #include "core/xml_util.h"
 
 std::atomic<double> g_lateralRangeNm{40.0};
-std::atomic<int> g_rangeMetres{40 * 1852 + 10000};
+std::atomic<int> g_rangeMetres{gf_rangeMetres(40)};
 
 namespace {
 
@@ -154,17 +154,17 @@ void gf_loadParametersXml(const LoadLists& lists) {
   gf_logString(gf_bannerLine(70, 10, false, true, ""));
 }
 
-void lf_deriveRange(int nm) {
-  g_lateralRangeNm = static_cast<double>(nm);
-  g_rangeMetres = nm * 1852 + 10000;
-}
-
 }  // namespace
 
-void lf_loadParameters() {
+void gf_deriveRange(int nm) {
+  g_lateralRangeNm = static_cast<double>(nm);
+  g_rangeMetres = gf_rangeMetres(nm);
+}
+
+void gf_loadParameters() {
   gf_loadParametersXml(lf_loadLists());
-  lf_versionUpdate();
-  lf_deriveRange(LATERAL_RANGE.clamp(LATERAL_RANGE.value));
+  gf_versionUpdate();
+  gf_deriveRange(LATERAL_RANGE.clamp(LATERAL_RANGE.value));
 }
 
 std::mutex g_rangeMutex;
@@ -174,5 +174,5 @@ void gf_setLateralRange(int nm) {
   // the metres): clamp first, derive everything from the clamped value.
   const int clamped = LATERAL_RANGE.clamp(nm);
   LATERAL_RANGE.value = clamped;
-  lf_deriveRange(clamped);
+  gf_deriveRange(clamped);
 }

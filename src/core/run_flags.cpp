@@ -47,6 +47,8 @@ void requestExit(int reason, int delaySeconds) {
   }
 }
 
+bool gf_exitWanted() { return g_exitInProgress.load() || g_userClosed.load(); }
+
 void gf_readerStopped(std::string_view readerName, bool restartWanted) {
   g_mainWindow.setInfo(fmt::format("The {} has stopped with an error", readerName), true);
   if (restartWanted) {

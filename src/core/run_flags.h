@@ -31,6 +31,10 @@ extern bool g_mainLoopActive;  // written only under g_bufferMutex
 
 extern std::atomic<int> g_exitReason;
 
+// An exit has begun or the user closed the window: every waiting loop of the
+// run gives up.
+bool gf_exitWanted();
+
 // Ends or restarts the run: only the first request counts. Hands the exit
 // to g_startExit and returns at once; `delaySeconds` is the restart
 // countdown.

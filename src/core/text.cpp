@@ -94,13 +94,26 @@ std::string gf_betweenQuotes(std::string_view text) {
   return std::string(text.substr(first + 1, second - first - 1));
 }
 
+std::string gf_upperAscii(std::string text) {
+  for (char& c : text) {
+    c = gf_upperAscii(c);
+  }
+  return text;
+}
+
+std::string gf_lowerAscii(std::string text) {
+  for (char& c : text) {
+    c = gf_lowerAscii(c);
+  }
+  return text;
+}
+
 bool gf_upperEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {
     return false;
   }
   for (std::size_t i = 0; i < b.size(); ++i) {
-    const char upper = (b[i] >= 'a' && b[i] <= 'z') ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
-    if (upper != a[i]) {
+    if (gf_upperAscii(b[i]) != a[i]) {
       return false;
     }
   }

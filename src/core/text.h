@@ -37,6 +37,34 @@ void gf_normaliseSeparators(std::string& text);
 // has no '"', an empty text when it has only one.
 std::string gf_betweenQuotes(std::string_view text);
 
+// ASCII letters only: every other byte, UTF-8 included, stays as it is.
+inline char gf_upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char gf_lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string gf_upperAscii(std::string text);
+std::string gf_lowerAscii(std::string text);
+
+// \s of the ECMAScript regular expressions, for bytes.
+inline bool gf_isRegexSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The value of a hexadecimal digit (either case), or −1 for any other byte.
+inline int gf_hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+// Windows paths take both slashes.
+inline bool gf_isPathSeparator(char c) { return c == '\\' || c == '/'; }
+
 // True when b, with ASCII a-z made upper case, equals a exactly.
 bool gf_upperEquals(std::string_view a, std::string_view b);
 

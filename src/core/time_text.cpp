@@ -56,7 +56,7 @@ std::string gf_dateText() {
   return fmt::format("{} {:2}, {}", lf_shortMonths[calendar.tm_mon], calendar.tm_mday, calendar.tm_year + 1900);
 }
 
-int lf_decodeDay(std::string_view day) {
+int gf_decodeDay(std::string_view day) {
   for (int weekday = 1; weekday <= 7; ++weekday) {
     if (day == lf_shortDays[weekday % 7]) {
       return weekday;

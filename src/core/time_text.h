@@ -28,7 +28,7 @@ std::string gf_dateText();
 // "Mon" 1 ... "Sun" 7, exact and case-sensitive; any other text is logged and
 // gives 0 (no valid day). Declared here, despite its file-local prefix, so
 // that the tests reach it.
-int lf_decodeDay(std::string_view day);
+int gf_decodeDay(std::string_view day);
 
 // "Monday" for 1 ... "Sunday" for 7, "wrong day" for any other number.
 const std::string& gf_dayName(int weekday);

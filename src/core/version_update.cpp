@@ -10,7 +10,7 @@
 #include "core/parameters.h"
 #include "core/version.h"
 
-void lf_versionUpdate() {
+void gf_versionUpdate() {
   const std::string programVersion = g_programVersion.toString();
   const std::string stored = PROGRAM_VERSION.value();
   if (stored == PROGRAM_VERSION.defaultValue) {

@@ -2,4 +2,4 @@
 // right after the settings are read.
 #pragma once
 
-void lf_versionUpdate();
+void gf_versionUpdate();

@@ -84,7 +84,7 @@ int gf_weekSlotDistance(WeekSlot a, WeekSlot b) {
   return static_cast<int>(distance);
 }
 
-HalfHourSet lf_hours2bitset(std::string_view text) {
+HalfHourSet gf_hours2bitset(std::string_view text) {
   HalfHourSet hours;
   while (!text.empty()) {
     const std::size_t comma = text.find(',');

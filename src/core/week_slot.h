@@ -47,7 +47,7 @@ using HalfHourSet = std::bitset<kSlotsPerDay>;
 // stops at the first non-digit). At the first bad item it logs
 // "===> exception <reason> in lf_hours2bitset" and returns the slots read
 // before it. Shared with the airport files and the tests.
-HalfHourSet lf_hours2bitset(std::string_view text);
+HalfHourSet gf_hours2bitset(std::string_view text);
 
 // The set slots in rising order, comma separated, no blanks; "" when empty.
 std::string gf_bitset2hours(const HalfHourSet& hours);

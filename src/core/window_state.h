@@ -30,6 +30,11 @@ inline constexpr COLORREF black = RGB(0, 0, 0);
 inline constexpr COLORREF white = RGB(255, 255, 255);
 }  // namespace colour
 
+// Posted to the window: start the start-up worker; end the program (store the
+// window's place, close the log, destroy the window).
+inline constexpr UINT kStartWorkerMessage = WM_APP + 1;
+inline constexpr UINT kEndProgramMessage = WM_APP + 2;
+
 struct Segment {
   POINT from;
   POINT to;
@@ -49,6 +54,7 @@ class MainWindow {
   static constexpr RECT controlsBand{0, 112, 880, 392};
   static constexpr RECT statsBand{0, 392, 880, 448};
   static constexpr RECT statusBand{0, 448, 880, 476};
+  static constexpr RECT wholeWindow{0, 0, 880, 476};
 
   // ---- the status line; any thread ----
   // An error hides every later info text, which is then neither shown nor

@@ -9,6 +9,9 @@
 #include "core/geometry.h"
 
 inline constexpr std::size_t kCategoryCount = 6;
+inline constexpr std::uint32_t kLight = 0;
+inline constexpr std::uint32_t kBuzjet = 1;
+inline constexpr std::uint32_t kRotorcraft = 5;
 
 struct CategoryTables {
   // Ticks over which the pitch moves to the flare attitude.

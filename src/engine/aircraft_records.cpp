@@ -26,7 +26,6 @@ std::vector<T> lf_reserved(std::size_t room) {
 
 constexpr double kAltitudeGateCeilingFt = 10000.0;
 constexpr double kAltitudeGateBandFt = 120.0;
-constexpr double kNoParkAirportElevationFt = -1000.0;
 
 // Elevation of the park airport, when one is set. The buffered merge runs on
 // the Traffic Reader thread, so the airport is read under its lock.

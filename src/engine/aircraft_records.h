@@ -13,6 +13,7 @@
 // Traffic Reader merges its buffered history into them (never both at once).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -145,14 +146,14 @@ struct AircraftRecord : AircraftInfo {
 
 // An AircraftRecord of live traffic.
 struct LiveAircraft : AircraftRecord {
+  // ---- defined in engine/aircraft_records.cpp: construction and the motion state ----
   // Every field at its default, the info moved in and `first` queued.
   LiveAircraft(const PositionSample& first, AircraftInfo&& info, double feedTime);
-
   // A new motion state; the old one becomes the previous one unless the
   // state stays the same.
   void setMotionState(std::int32_t state);
 
-  // --- the merge of one feed record ---
+  // ---- defined in engine/feed_intake.cpp: the merge of one feed record ----
   // Takes the record's texts as the sim state allows; false when the record's
   // sample must not be added.
   bool mergeFeedData(const LiveTrafficRecord& record);
@@ -164,7 +165,7 @@ struct LiveAircraft : AircraftRecord {
   // asks the livery matching; false when no livery was found.
   bool chooseLivery();
 
-  // --- the sample pipeline ---
+  // ---- defined in engine/sample_pipeline.cpp: the sample pipeline ----
   void addSample(PositionSample sample);
   // Decides on a new sample against the last queued one; may make it a stop
   // or a copy of the last one. False: drop it.
@@ -178,23 +179,19 @@ struct LiveAircraft : AircraftRecord {
   // and freed.
   void noteStandUse();
 
-  // --- set up by the flight phases and the stand arrival ---
-  void prepareDeparture();  // the take-off begins
-  // The feed shows a landed aircraft airborne again (a touch-and-go): it
-  // climbs out with the departure configuration.
-  void liftOffAfterTouchdown();
-  void prepareRecreate();   // the object is to be created again (sim state 3)
-
-  // --- creation and settle ---
+  // ---- defined in engine/creation_removal.cpp: creation, and creation again ----
   // The waiting aircraft may be created: its livery, its start mode (parked
   // on a stand, on the ground, airborne) and its first attitude; then sim
   // state 1 and its hex id queued for the creation request.
   void prepareCreation();
+  void prepareRecreate();  // the object is to be created again (sim state 3)
+
+  // ---- defined in engine/settle.cpp: the end of the settle period ----
   // The end of the settle period: engines, lights, throttle and flaps as
   // the front sample wants them; then sim state 2.
   void initialConfig();
 
-  // --- the arrival at a stand ---
+  // ---- defined in engine/stand_arrival.cpp: the arrival at a stand ----
   // Looks for a free stand near the last queued sample (20 m, or 55 m when
   // `wide`), clears it of other aircraft and taxis there; false when no
   // stand was taken.
@@ -208,22 +205,22 @@ struct LiveAircraft : AircraftRecord {
   // a cargo stand.
   void markCargoStand();
 
+  // ---- defined in engine/conflicts.cpp: conflicts with static aircraft ----
   // On the ground and moving: takes out the static aircraft whose stand this
   // aircraft's wings would touch; true when it did.
   bool avoidParkedStatic(AircraftRecord& staticAircraft);
 
+  // ---- defined in engine/flight_plans.cpp: the flight plan ----
   // Writes the aircraft's flight plan file and, serving MSFS 2020, hands it
   // to the simulator; sets flightPlanWritten.
   void sendFlightPlan();
-  // --- live motion: the advance at a sample and the step of every tick ---
+
+  // ---- defined in engine/live_motion.cpp: the advance at a sample and the step of every tick ----
   // The front sample's due tick has come: the aircraft advances to the next
   // one, holds, extends its track or ends (learns its stand and is removed).
   void nextPosMain();
   // One tick of movement and attitude towards the front sample.
   void tick();
-  // The creation gate's test: the user lies within 4000 ft of the track line
-  // of the front sample (6 nm, 3000 ft).
-  bool pathNearUser() const;
   // One sample further: R (front) reached, T the new target; R is popped.
   void nextPos();
   // Mean speed of the segment R to T, kt; from the due ticks when both stand.
@@ -245,6 +242,22 @@ struct LiveAircraft : AircraftRecord {
   // the way the aircraft moves gets a lead-in curve (buildLeadIn); one more
   // than 90° off is turned to where the aircraft stands (turningInPlace).
   void steerOntoPath();
+  bool allAirborneAhead() const;
+  bool fastEnoughAhead() const;
+  // Each due-tick window above 1000 lowered by 100, not below 1000.
+  void relaxDueWindows();
+  // A computed due tick for a sample whose feed due tick is `feedTick`.
+  std::int32_t clampDueTick(std::int32_t computed, std::int32_t feedTick) const;
+  // Ticks over which a change towards the sample is spread: at least 25.
+  std::int32_t ticksTo(const PositionSample& sample) const;
+  // The direction the aircraft moves in with its present heading: the
+  // heading, turned by π while it moves tail first.
+  double travelHeading() const;
+  // The ground curve is dropped (its control point becomes NaN).
+  void clearCurve();
+  bool curveActive() const { return !std::isnan(curve.p1North); }
+
+  // ---- defined in engine/ground_paths.cpp: the ground curves, pull-out and pushback ----
   // A quadratic curve from the position through T to the sample after it;
   // T is erased.
   void buildCurve();
@@ -257,22 +270,20 @@ struct LiveAircraft : AircraftRecord {
   void insertMidpoint();
   void pullOut();
   void pushBack();
+
+  // ---- defined in engine/track_end.cpp: the end of the track ----
+  // The creation gate's test: the user lies within 4000 ft of the track line
+  // of the front sample (6 nm, 3000 ft).
+  bool pathNearUser() const;
   // Only the front sample is left: hold, extend or arrive; false: it ends.
   bool atTrackEnd();
   void extendTrack(std::int32_t count);
-  bool allAirborneAhead() const;
-  bool fastEnoughAhead() const;
-  // Each due-tick window above 1000 lowered by 100, not below 1000.
-  void relaxDueWindows();
-  // A computed due tick for a sample whose feed due tick is `feedTick`.
-  std::int32_t clampDueTick(std::int32_t computed, std::int32_t feedTick) const;
-  // Ticks over which a change towards the sample is spread: at least 25.
-  std::int32_t ticksTo(const PositionSample& sample) const;
-  // The ground curve is dropped (its control point becomes NaN).
-  void clearCurve();
-  bool curveActive() const { return !std::isnan(curve.p1North); }
 
-  // --- take-off, flight, approach and landing ---
+  // ---- defined in engine/flight_phases.cpp: take-off, flight, approach and landing ----
+  void prepareDeparture();  // the take-off begins
+  // The feed shows a landed aircraft airborne again (a touch-and-go): it
+  // climbs out with the departure configuration.
+  void liftOffAfterTouchdown();
   void startTakeOff();
   void airborneStep();
   void rolloutStep();
@@ -377,10 +388,15 @@ struct LiveAircraft : AircraftRecord {
   // On the ground the aircraft turns where it stands before it moves on: the
   // way to its target lies more than 90° off the way it faces.
   bool turningInPlace = false;
-  // The direction the aircraft moves in with its present heading: the
-  // heading, turned by π while it moves tail first.
-  double travelHeading() const;
 };
+
+// The first record with the hex id, or null.
+template <typename Record>
+Record* gf_findByHexId(std::vector<Record>& records, std::int32_t hexId) {
+  const auto found =
+      std::find_if(records.begin(), records.end(), [hexId](const Record& r) { return r.hexId == hexId; });
+  return found == records.end() ? nullptr : &*found;
+}
 
 // The live aircraft, in creation order (room for 512). Growth copies the
 // records, so no pointer to one survives a tick that creates aircraft.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "airports/stands.h"
+#include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "engine/aircraft_records.h"
@@ -19,7 +20,6 @@ LatLon g_userGroundCheckPos{0.0, 0.0};
 
 namespace {
 
-constexpr double kFeetPerNm = 6076.11549;
 // Margin on the sum of two half spans: wings closer than 10 % more than
 // touching count as touching (15 % against the user aircraft on the ground).
 constexpr double kWingMargin = 1.1;
@@ -316,7 +316,7 @@ bool gf_avoidUserAir(LiveAircraft& live) {
   if (live.simState != kInSimulator) {
     return false;
   }
-  const LatLon user{g_userPosition.latitude, g_userPosition.longitude};
+  const LatLon user = gf_userLatLon();
   const double d = gf_distanceNm(user, lf_position(live));
   const double bearingToLive = gf_initialBearing(user, lf_position(live));
   bool collides = false;
@@ -339,7 +339,7 @@ bool gf_avoidUserAir(LiveAircraft& live) {
 
 void gf_avoidUserGround() {
   const double u = g_userHalfSpanNm.value();  // the last one known, also after a restart
-  const LatLon user{g_userPosition.latitude, g_userPosition.longitude};
+  const LatLon user = gf_userLatLon();
   for (LiveAircraft& live : g_liveAircraft) {
     if (live.onGroundMode && live.simState == kInSimulator &&
         gf_distanceNm(user, lf_position(live)) <= (u + live.halfSpanNm) * kUserGroundMargin) {

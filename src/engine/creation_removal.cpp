@@ -13,8 +13,10 @@
 #include "airports/stand_options.h"
 #include "airports/stands.h"
 #include "core/clock.h"
+#include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/time_text.h"
 #include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/conflicts.h"
@@ -30,19 +32,14 @@ std::vector<std::string> g_ghostCallsigns;
 
 namespace {
 
-constexpr double kFeetPerNm = 6076.11549;
 constexpr double kGroundPitch = 0.010471975511965976;   // 0.6° nose up
 constexpr double kAirbornePitch = -0.05235987755982989;  // 3° nose up
 
 bool lf_isGhostCallsign(const std::string& callsign) { return !callsign.empty() && callsign.back() == '_'; }
 
-LatLon lf_userLatLon() { return {g_userPosition.latitude, g_userPosition.longitude}; }
-
 template <typename Record>
 void lf_eraseByHexId(std::vector<Record>& records, std::int32_t hexId) {
-  const auto found =
-      std::find_if(records.begin(), records.end(), [hexId](const Record& r) { return r.hexId == hexId; });
-  if (found != records.end()) {
+  if (Record* found = gf_findByHexId(records, hexId)) {
     gf_releaseStand(*found);
     *found = std::move(records.back());
     records.pop_back();
@@ -68,7 +65,7 @@ bool lf_cancelCreation(std::deque<CreateRequest>& queue, std::vector<Record>& re
 bool lf_userConflict(LiveAircraft& aircraft, const PositionSample& front) {
   const UserSimData& user = g_userPosition;
   const LatLon frontPosition{front.lat, front.lon};
-  const double frontDistance = gf_distanceNm(lf_userLatLon(), frontPosition);
+  const double frontDistance = gf_distanceNm(gf_userLatLon(), frontPosition);
   if (g_userOnGround.load()) {
     if (aircraft.avoidUser &&
         (user.groundVelocity > 8.0 ||
@@ -94,9 +91,9 @@ bool lf_userConflict(LiveAircraft& aircraft, const PositionSample& front) {
   // sample stands for it.
   const LatLon position = gf_hasPosition({aircraft.lat, aircraft.lon}) ? LatLon{aircraft.lat, aircraft.lon}
                                                                          : frontPosition;
-  const double distance = gf_distanceNm(lf_userLatLon(), position);
+  const double distance = gf_distanceNm(gf_userLatLon(), position);
   const double offsetFeet =
-      std::abs(std::sin(gf_initialBearing(lf_userLatLon(), position) - user.heading)) * distance * kFeetPerNm;
+      std::abs(std::sin(gf_initialBearing(gf_userLatLon(), position) - user.heading)) * distance * kFeetPerNm;
   if (distance <= 1.5 && user.altitudeAboveGround < 1000.0 && offsetFeet <= 500.0) {
     aircraft.avoidUser = true;
     return true;
@@ -230,7 +227,7 @@ void gf_creationGate(LiveAircraft& aircraft) {
   if (maxLive != -1 && static_cast<std::int32_t>(g_toCreateIds.size()) + lf_liveInSimulator() +
                                static_cast<std::int32_t>(g_liveCreateQueue.size()) >=
                            maxLive) {
-    if (gf_removeFarthestLive(gf_distanceNm(lf_userLatLon(), {front.lat, front.lon}))) {
+    if (gf_removeFarthestLive(gf_distanceNm(gf_userLatLon(), {front.lat, front.lon}))) {
       aircraft.removeFlag = true;
       return;
     }
@@ -369,6 +366,34 @@ void LiveAircraft::prepareCreation() {
   g_toCreateIds.push_back(hexId);
   if (!lf_isGhostCallsign(callsign)) {
     gf_removeGhost(callsign);
+  }
+}
+
+void LiveAircraft::prepareRecreate() {
+  try {
+    PositionSample copy = samples.at(0);
+    if (motionState == kParkedAtStand) {
+      if (samples.size() > 1) {
+        gf_log(fmt::format("{:8}: {} {} livery change stream.size: {} !", standName(), callsign, gf_hhmmss(),
+                           samples.size()));
+        samples.resize(1);
+      }
+      samples.front().stop = true;
+      copy.stop = true;
+      samples.front().track = heading * kRadToDeg;
+    } else {
+      copy.lat = lat;
+      copy.lon = lon;
+      copy.bank = bank;
+      copy.hasBank = true;
+      copy.altitude = altitude;
+      samples.front().stop = samples.front().lat == lat && samples.front().lon == lon;
+    }
+    copy.dueTick = g_engineTicks.load() + 1;
+    samples.push_front(copy);
+    simState = kToBeCreatedAgain;
+  } catch (const std::exception&) {
+    gf_logError("hurry up");
   }
 }
 

@@ -44,8 +44,6 @@ void lf_deleteLiveList() {
   }
 }
 
-LatLon lf_userLatLon() { return {g_userPosition.latitude, g_userPosition.longitude}; }
-
 bool g_engineInitialised = false;  // the first traffic run of the process has begun
 
 }  // namespace
@@ -143,7 +141,7 @@ bool gf_removeFarthestLive(double minimumNm) {
     if (aircraft.simState != kInSimulator) {
       continue;
     }
-    const double distance = gf_distanceNm(lf_userLatLon(), {aircraft.lat, aircraft.lon});
+    const double distance = gf_distanceNm(gf_userLatLon(), {aircraft.lat, aircraft.lon});
     if (distance > best + kCandidateMarginNm) {
       candidate = &aircraft;
       best = distance;
@@ -152,12 +150,8 @@ bool gf_removeFarthestLive(double minimumNm) {
   if (candidate == nullptr) {
     return true;
   }
-  const std::int32_t hexId = candidate->hexId;
-  for (LiveAircraft& aircraft : g_liveAircraft) {
-    if (aircraft.hexId == hexId) {
-      aircraft.remove();
-      break;
-    }
+  if (LiveAircraft* aircraft = gf_findByHexId(g_liveAircraft, candidate->hexId)) {
+    aircraft->remove();
   }
   return false;
 }
@@ -207,7 +201,7 @@ void gf_autoRange() {
   } else {
     const double distance = g_parkAirports.empty()
                                 ? 10000.0
-                                : gf_distanceNm(lf_userLatLon(), {g_parkAirports.front().latitude,
+                                : gf_distanceNm(gf_userLatLon(), {g_parkAirports.front().latitude,
                                                                   g_parkAirports.front().longitude});
     if (distance <= 7.0) {
       range = 10;
@@ -224,8 +218,7 @@ void gf_autoRange() {
     }
     before = LATERAL_RANGE.value;
     LATERAL_RANGE.setClamped(range);
-    g_lateralRangeNm = static_cast<double>(range);
-    g_rangeMetres = range * 1852 + 10000;
+    gf_deriveRange(range);
     g_rangeAtMinimum = range == 10;
   }
   if (LATERAL_RANGE.value != before) {

@@ -109,9 +109,8 @@ void lf_buildCreateRequest() {
   }
   const std::int32_t hexId = g_toCreateIds.back();
   g_toCreateIds.pop_back();
-  const auto aircraft = std::find_if(g_liveAircraft.begin(), g_liveAircraft.end(),
-                                     [hexId](const LiveAircraft& a) { return a.hexId == hexId; });
-  if (aircraft == g_liveAircraft.end()) {
+  const LiveAircraft* aircraft = gf_findByHexId(g_liveAircraft, hexId);
+  if (aircraft == nullptr) {
     return;  // erased meanwhile
   }
   CreateRequest request;

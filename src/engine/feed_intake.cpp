@@ -137,11 +137,9 @@ void gf_drainLiveIntake() {
 
 void gf_mergeOrCreateLive(LiveTrafficRecord& record) {
   const auto hexId = static_cast<std::int32_t>(record.hexId);
-  for (LiveAircraft& aircraft : g_liveAircraft) {
-    if (aircraft.hexId == hexId) {
-      lf_mergeIfSameAircraft(aircraft, record);
-      return;
-    }
+  if (LiveAircraft* aircraft = gf_findByHexId(g_liveAircraft, hexId)) {
+    lf_mergeIfSameAircraft(*aircraft, record);
+    return;
   }
   // A second hex id for the same flight (the feed mixes sources): the first
   // one seen keeps the aircraft.

@@ -16,6 +16,7 @@
 #include "airports/stand_learning.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "engine/aircraft_categories.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/live_motion.h"
@@ -38,9 +39,6 @@ constexpr LightSet kLowLights{1, 1, 1, 1, 1, 1, 1};
 constexpr LightSet kHighLights{1, 1, 0, 0, 0, 0, 1};
 constexpr LightSet kRunwayExitLights{1, 1, 0, 1, 0, 1, 1};
 
-constexpr std::uint32_t kLight = 0;
-constexpr std::uint32_t kRotorcraft = 5;
-
 // Per category, radians (per tick for the rates).
 constexpr std::array<double, 6> kMaxBank{40.0 * kDegToRad, 35.0 * kDegToRad, 30.0 * kDegToRad,
                                          20.0 * kDegToRad, 90.0 * kDegToRad, 75.0 * kDegToRad};
@@ -50,9 +48,7 @@ constexpr std::array<double, 6> kMaxPitchRate{0.01 * kDegToRad,  0.0085 * kDegTo
                                               0.005 * kDegToRad, 0.03 * kDegToRad,   0.03 * kDegToRad};
 
 constexpr double kFlarePitch = -4.0 * kDegToRad;
-constexpr double kHighLightsFt = 10000.0;
 constexpr double kNearParkAirportNm = 10.0;
-constexpr std::int32_t kStandardQnhHpa = 1013;
 
 void lf_setSpoilers(const AircraftRecord& aircraft, std::uint32_t value) {
   if (aircraft.category != kRotorcraft) {
@@ -79,8 +75,6 @@ void lf_writeControls(const AircraftRecord& aircraft, double spoilers, double th
 [[noreturn]] void lf_badIndex() { throw std::out_of_range("invalid array<T, N> subscript"); }
 
 double lf_limit(double value, double limit) { return std::clamp(value, -limit, limit); }
-
-LatLon lf_at(const PositionSample& sample) { return {sample.lat, sample.lon}; }
 
 // The park airport's IATA code, elevation and position; the code is empty
 // when none is set. Main-loop thread, the airport's only writer.
@@ -241,7 +235,7 @@ double LiveAircraft::descentRate() const {
     return -600.0;
   }
   const double m = (samples.at(0).verticalSpeed + samples.at(1).verticalSpeed) / 2.0 -
-                   static_cast<double>(g_engineQnh.load() - kStandardQnhHpa) * 6.0;
+                   static_cast<double>(g_engineQnh.load() - kStandardQnh) * 6.0;
   return std::min(m, -601.0);
 }
 
@@ -262,7 +256,7 @@ bool LiveAircraft::findAirborneData(std::size_t count) {
     samples.erase(samples.begin() + 1, samples.begin() + static_cast<std::ptrdiff_t>(count - 1));
     PositionSample& t = samples.at(1);
     const double ticks =
-        std::round(gf_distanceNm(lf_at(samples[0]), lf_at(t)) * kTicksPerHour / segmentSpeed());
+        std::round(gf_distanceNm(gf_samplePlace(samples[0]), gf_samplePlace(t)) * kTicksPerHour / segmentSpeed());
     const double due = std::min(static_cast<double>(g_engineTicks.load()) + ticks, 2.0e9);
     t.dueTick = clampDueTick(static_cast<std::int32_t>(due), t.dueTick);
     const double n = ticksTo(t);
@@ -329,10 +323,10 @@ void LiveAircraft::airborneStep() {
       // Touchdown ahead.
       PositionSample& t = samples[1];
       const std::int32_t qnh = g_engineQnh.load();
-      if (lf_hasParkAirport() && qnh <= kStandardQnhHpa) {
+      if (lf_hasParkAirport() && qnh <= kStandardQnh) {
         altitudePerTick = (static_cast<double>(lf_parkAirport().elevation) - altitude) / ticksTo(t);
       } else {
-        const double v = qnh <= kStandardQnhHpa ? -601.0 : descentRate();
+        const double v = qnh <= kStandardQnh ? -601.0 : descentRate();
         t.verticalSpeed = v;
         verticalSpeedFpm = v;
         altitudePerTick = v / 6000.0;
@@ -385,7 +379,7 @@ void LiveAircraft::airborneStep() {
     bankForTurn(turn, n);
   }
   const double finalHeight = (category >= 1 && category <= 3) ? 2050.0 : 625.0;
-  if (samples[0].altitude < kHighLightsFt) {
+  if (samples[0].altitude < kLandingLightsBelowFt) {
     if (!lowLights) {
       gf_queueLights(objectId, kLowLights);
       lowLights = true;

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "airports/stands.h"
+#include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "engine/aircraft_records.h"
@@ -20,14 +21,11 @@ namespace {
 
 constexpr double kSplitDistanceM = 100.0;
 constexpr double kSplitSpeedKt = 5.0;
-constexpr double kMetresPerNm = 1852.0;
 // Legs of a curve shorter than this give it no direction to start in.
 constexpr double kLeastCurveLegM = 0.5;
 // The sine of the smallest angle (1°) at which the line of travel meets the
 // line from T to U.
 constexpr double kLeastCrossing = 0.0174524064;
-
-LatLon lf_at(const PositionSample& sample) { return {sample.lat, sample.lon}; }
 
 // A plain ground sample at a point: every field 0 or false but the place,
 // the ground speed and the due tick.
@@ -153,7 +151,7 @@ bool LiveAircraft::buildLeadIn() {
   }
   curve = lead;
   curveT = 0.0;
-  curveTurnDeg = std::abs(gf_foldAngle(travel - gf_initialBearing({lat, lon}, lf_at(t)))) * kRadToDeg;
+  curveTurnDeg = std::abs(gf_foldAngle(travel - gf_initialBearing({lat, lon}, gf_samplePlace(t)))) * kRadToDeg;
   headingTurnPending = false;
   return true;
 }
@@ -162,7 +160,7 @@ void LiveAircraft::splitSpeedChange() {
   const PositionSample& r = samples.at(0);
   const PositionSample& t = samples.at(1);
   if ((r.groundSpeed > 0.0 || t.groundSpeed > 0.0) && std::abs(r.groundSpeed - t.groundSpeed) > kSplitSpeedKt &&
-      gf_distanceNm(lf_at(r), lf_at(t)) * kMetresPerNm >= kSplitDistanceM) {
+      gf_distanceNm(gf_samplePlace(r), gf_samplePlace(t)) * kMetresPerNm >= kSplitDistanceM) {
     insertMidpoint();
   }
 }
@@ -220,7 +218,7 @@ void LiveAircraft::pushBack() {
   const PositionSample atEnd = lf_groundSample(end, taxiInSpeed, now + h);
   samples.push_back(atEnd);
   insertMidpoint();
-  const LatLon middle = lf_at(samples[1]);
+  const LatLon middle = gf_samplePlace(samples[1]);
   // The two ends of a 90° turn of the tail, one on each side of P.
   const double m = halfSpanNm * kFeetPerNm;
   const LatLon q = gf_destinationPoint(end, gf_wrapAngle(back + std::numbers::pi / 2.0), m);

@@ -14,6 +14,7 @@
 #include "airports/apf_state.h"
 #include "airports/stand_learning.h"
 #include "core/log.h"
+#include "engine/aircraft_categories.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/sim_requests.h"
@@ -37,8 +38,6 @@ constexpr double kGroundHurry = 2.0;
 // for the next tick instead of spinning.
 constexpr int kMaxRestarts = 64;
 
-LatLon lf_at(const PositionSample& sample) { return {sample.lat, sample.lon}; }
-
 std::int32_t lf_now() { return g_engineTicks.load(); }
 
 }  // namespace
@@ -48,7 +47,7 @@ bool gf_feedShowsTailFirst(const PositionSample& r, const PositionSample& t) {
       (r.lat == t.lat && r.lon == t.lon)) {
     return false;
   }
-  return std::abs(gf_foldAngle(t.heading - gf_initialBearing(lf_at(r), lf_at(t)))) > std::numbers::pi / 2.0;
+  return std::abs(gf_foldAngle(t.heading - gf_initialBearing(gf_samplePlace(r), gf_samplePlace(t)))) > std::numbers::pi / 2.0;
 }
 
 double LiveAircraft::travelHeading() const {
@@ -110,7 +109,7 @@ double LiveAircraft::segmentSpeed() const {
   const PositionSample& t = samples.at(1);
   if (r.groundSpeed == 0.0 && t.groundSpeed == 0.0) {
     const double span = std::max(25, t.dueTick - r.dueTick);
-    return std::max(1.0, gf_distanceNm(lf_at(r), lf_at(t)) * kTicksPerHour / span);
+    return std::max(1.0, gf_distanceNm(gf_samplePlace(r), gf_samplePlace(t)) * kTicksPerHour / span);
   }
   return (r.groundSpeed + t.groundSpeed) / 2.0;
 }
@@ -119,19 +118,19 @@ double LiveAircraft::turnAtNext() const {
   if (samples.size() <= 2) {
     return 0.0;
   }
-  return gf_foldAngle(gf_initialBearing(lf_at(samples[1]), lf_at(samples[2])) - heading);
+  return gf_foldAngle(gf_initialBearing(gf_samplePlace(samples[1]), gf_samplePlace(samples[2])) - heading);
 }
 
 void LiveAircraft::airborneDueTick() {
   PositionSample& t = samples.at(1);
   if (t.stop) {
-    if (category == 5) {
+    if (category == kRotorcraft) {
       groundDueTick();
     }
     return;
   }
   const PositionSample& r = samples[0];
-  const double d = gf_distanceNm(lf_at(r), lf_at(t));
+  const double d = gf_distanceNm(gf_samplePlace(r), gf_samplePlace(t));
   double ticks = 0.0;
   if (landing && !t.airborne) {
     ticks = d * kTicksPerHour / (r.groundSpeed > 0.0 ? r.groundSpeed : 100.0);
@@ -152,7 +151,7 @@ void LiveAircraft::groundDueTick() {
     return;
   }
   turnRate = taxiTurnRate;
-  const double d = gf_distanceNm(lf_at(r), lf_at(t));
+  const double d = gf_distanceNm(gf_samplePlace(r), gf_samplePlace(t));
   const double rounded = std::round(d * kTicksPerHour / segmentSpeed());
   // The final leg into a stand keeps the shortest time it was given.
   const std::int32_t least = motionState == kTaxiToStand ? kShortestFinalLegTicks : 25;
@@ -191,7 +190,7 @@ void LiveAircraft::groundDueTick() {
   // on the ground at no more than kGroundHurry times the segment's speed
   // from where it is: a dash over the apron would look like a jump.
   const double hurried =
-      gf_distanceNm({lat, lon}, lf_at(t)) * kTicksPerHour / (segmentSpeed() * kGroundHurry);
+      gf_distanceNm({lat, lon}, gf_samplePlace(t)) * kTicksPerHour / (segmentSpeed() * kGroundHurry);
   t.dueTick = std::max(t.dueTick, lf_nowPlus(hurried));
 }
 
@@ -208,7 +207,7 @@ void LiveAircraft::nextPosMain() {
   try {
     for (int pass = 0; pass < kMaxRestarts; ++pass) {
       if (samples.size() >= 2) {
-        if (!onGroundMode && samples[1].stop && category != 5) {
+        if (!onGroundMode && samples[1].stop && category != kRotorcraft) {
           samples.erase(samples.begin() + 1);
           continue;
         }
@@ -241,7 +240,7 @@ void LiveAircraft::nextPos() {
       t.stop = true;
     }
     if (!t.stop) {
-      bearingToNext = gf_initialBearing(lf_at(r), lf_at(t));
+      bearingToNext = gf_initialBearing(gf_samplePlace(r), gf_samplePlace(t));
     }
   }
   if (onGroundMode) {
@@ -322,7 +321,7 @@ void LiveAircraft::groundAdvance() {
       dueWindowLate = departure ? 5000 : 3000;
       dueWindowEarly = 3000;
       if (leftStand) {
-        const double b = gf_initialBearing({standLat, standLon}, lf_at(samples.back()));
+        const double b = gf_initialBearing({standLat, standLon}, gf_samplePlace(samples.back()));
         const double off = std::round(gf_foldAngle(standHeading - b) * kRadToDeg);
         if (std::abs(off) < 90.0) {
           pullOut();
@@ -342,14 +341,14 @@ void LiveAircraft::groundAdvance() {
           // The turn at T from the way the aircraft moves now (the heading,
           // or the other way while it moves tail first).
           const double a =
-              std::abs(gf_foldAngle(gf_initialBearing(lf_at(samples[1]), lf_at(samples[2])) - travelHeading())) *
+              std::abs(gf_foldAngle(gf_initialBearing(gf_samplePlace(samples[1]), gf_samplePlace(samples[2])) - travelHeading())) *
               kRadToDeg;
           if (a > 3.0) {
             curveOrMidpointDone = true;
             const PositionSample& r = samples[0];
             const PositionSample& t = samples[1];
             const PositionSample& u = samples[2];
-            if (a > 45.0 && gf_distanceNm(lf_at(r), lf_at(t)) > kMidpointMinimumNm && r.groundSpeed <= 43.0 &&
+            if (a > 45.0 && gf_distanceNm(gf_samplePlace(r), gf_samplePlace(t)) > kMidpointMinimumNm && r.groundSpeed <= 43.0 &&
                 std::max(25, t.dueTick - r.dueTick) >= 600) {
               insertMidpoint();
             } else if (a <= 160.0 && !(r.lat == u.lat && r.lon == u.lon)) {
@@ -377,7 +376,7 @@ void LiveAircraft::groundAdvance() {
       if (samples.back().stop && motionState == kOnGround && g_apfLoaded.load() && !leaving) {
         bool chosen = false;
         if (holdCount <= 0) {
-          if (samples[1].groundSpeed <= 5.0 && gf_distanceNm({lat, lon}, lf_at(samples.back())) <= kStandSearchNm) {
+          if (samples[1].groundSpeed <= 5.0 && gf_distanceNm({lat, lon}, gf_samplePlace(samples.back())) <= kStandSearchNm) {
             chosen = chooseArrivalStand(false);
           }
         } else {
@@ -407,9 +406,9 @@ void LiveAircraft::groundStep() {
     if (landed) {
       rolloutStep();
     } else {
-      setThrottle(category == 5 ? 4 : 0);
+      setThrottle(category == kRotorcraft ? 4 : 0);
     }
-  } else if (category == 5) {
+  } else if (category == kRotorcraft) {
     setThrottle(4);
   } else {
     const double g = r.groundSpeed;
@@ -462,7 +461,7 @@ void LiveAircraft::steerOntoPath() {
     return;
   }
   const double travel = travelHeading();
-  const double off = std::abs(gf_foldAngle(travel - gf_initialBearing({lat, lon}, lf_at(t))));
+  const double off = std::abs(gf_foldAngle(travel - gf_initialBearing({lat, lon}, gf_samplePlace(t))));
   // The last leg into a stand turns onto the stand's heading as well.
   const bool intoStand = motionState == kTaxiToStand && t.lat == standLat && t.lon == standLon &&
                          std::abs(gf_foldAngle(travel - standHeading)) > kNoseOnPath;
@@ -533,7 +532,7 @@ void LiveAircraft::tick() {
   if (turningInPlace && !curveActive() && !samples.empty()) {
     // Turning where it stands: no move until the nose (tail) points at the
     // target.
-    double target = gf_initialBearing({lat, lon}, lf_at(samples.front()));
+    double target = gf_initialBearing({lat, lon}, gf_samplePlace(samples.front()));
     if (tailFirst) {
       target = gf_wrapAngle(target + std::numbers::pi);
     }

@@ -18,7 +18,6 @@ inline constexpr std::array<double, 6> kTakeOffSpeedKt{90.0, 110.0, 140.0, 150.0
 // Nav, beacon, taxi and logo on; landing, strobes and cabin off.
 inline constexpr LightSet kGroundLights{1, 1, 0, 1, 0, 1, 0};
 
-inline constexpr double kFeetPerNm = 6076.11549;
 // Hours of travel into engine ticks: 3600 s × 100.
 inline constexpr double kTicksPerHour = 360000.0;
 // The final leg into a stand takes at least this many ticks, however short.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/geometry.h"
+
 struct PositionSample {
   double lat = 0.0;  // degrees
   double lon = 0.0;  // degrees
@@ -22,3 +24,6 @@ struct PositionSample {
   bool stop = false;  // the aircraft stands still here
   bool adsbHeading = false;  // the heading came from an ADS-B source
 };
+
+// Where the sample puts the aircraft.
+inline LatLon gf_samplePlace(const PositionSample& sample) { return {sample.lat, sample.lon}; }

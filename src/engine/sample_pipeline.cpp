@@ -11,24 +11,22 @@
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "engine/aircraft_categories.h"
 #include "engine/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 
 namespace {
 
-constexpr double kMetresPerNm = 1852.0;
 constexpr std::size_t kMostQueuedSamples = 200;
 constexpr std::int32_t kShortStopTicks = 1500;  // 15 s
 constexpr std::int64_t kWeekTicks = 60480000;  // the stop a week ahead that keeps a parked aircraft
-
-LatLon lf_at(const PositionSample& sample) { return {sample.lat, sample.lon}; }
 
 bool lf_samePlace(const PositionSample& a, const PositionSample& b) { return a.lat == b.lat && a.lon == b.lon; }
 
 // |bearing from `from` to `to` − heading| in radians, the shorter way round.
 double lf_offHeading(double heading, const PositionSample& from, const PositionSample& to) {
-  return std::abs(gf_angleDifference(heading, gf_initialBearing(lf_at(from), lf_at(to))));
+  return std::abs(gf_angleDifference(heading, gf_initialBearing(gf_samplePlace(from), gf_samplePlace(to))));
 }
 
 // An active hold ends: the due-tick windows open to 30 s (50 s once the
@@ -74,7 +72,7 @@ void LiveAircraft::addSample(PositionSample sample) {
     return;
   }
   if (holding && !samples.empty() &&
-      gf_distanceNm(lf_at(sample), lf_at(samples.front())) * kMetresPerNm > HOLDING_THRESHOLD_METERS.value) {
+      gf_distanceNm(gf_samplePlace(sample), gf_samplePlace(samples.front())) * kMetresPerNm > HOLDING_THRESHOLD_METERS.value) {
     holding = false;
     holdStartTick = 0;
     remove();
@@ -111,7 +109,7 @@ void LiveAircraft::addSample(PositionSample sample) {
       return;
     }
     case kTaxiOut: {
-      const double c = gf_distanceNm({lat, lon}, lf_at(sample));
+      const double c = gf_distanceNm({lat, lon}, gf_samplePlace(sample));
       if ((c > 2.75 * halfSpanNm && c > taxiOutHoldDistance) || c > 6.0 * halfSpanNm) {
         // The feed shows it taxiing somewhere else: give up the taxi-out.
         sample.stop = false;
@@ -162,7 +160,7 @@ void LiveAircraft::addSample(PositionSample sample) {
   }
   if (!sample.airborne && !samples.empty() && samples.back().stop) {
     if (!sample.stop) {
-      removeSmallStop(lf_at(sample));
+      removeSmallStop(gf_samplePlace(sample));
     } else {
       bool allStops = true;
       for (const PositionSample& queued : samples) {
@@ -198,7 +196,7 @@ bool LiveAircraft::checkSample(PositionSample& sample) {
   }
   const PositionSample& previous = samples.back();
   sample.stop = lf_samePlace(sample, previous);
-  if (category == 5) {
+  if (category == kRotorcraft) {
     return true;  // a helicopter may hover and stand anywhere
   }
   const auto refused = [&](double knots) {
@@ -227,7 +225,7 @@ bool LiveAircraft::checkSample(PositionSample& sample) {
 }
 
 bool gf_checkStandSample(LiveAircraft& aircraft, PositionSample& sample) {
-  const double d = gf_distanceNm({aircraft.standLat, aircraft.standLon}, lf_at(sample));
+  const double d = gf_distanceNm({aircraft.standLat, aircraft.standLon}, gf_samplePlace(sample));
   aircraft.atStand = true;
   const double band = aircraft.previousMotionState == kTaxiToStand ? kStandBandAfterTaxiInNm : kStandBandNm;
   if (d <= band) {
@@ -367,7 +365,7 @@ void LiveAircraft::checkstops(std::int32_t n, const LatLon& point) {
     const PositionSample& moving = samples.at(static_cast<std::size_t>(count - n));
     // A stop shorter than 15 s, or one within 22 m of where the aircraft
     // goes on from, is the feed's hiccup, not a stop.
-    if (samples.back().dueTick - moving.dueTick < kShortStopTicks || gf_distanceNm(lf_at(moving), point) <= kShortStopNm) {
+    if (samples.back().dueTick - moving.dueTick < kShortStopTicks || gf_distanceNm(gf_samplePlace(moving), point) <= kShortStopNm) {
       samples.erase(samples.end() - (n - 1), samples.end());
     }
   } catch (const std::exception& error) {

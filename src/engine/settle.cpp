@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/week_slot.h"
+#include "engine/aircraft_categories.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_housekeeping.h"
 #include "engine/conflicts.h"
@@ -29,9 +30,6 @@ std::vector<SimEvent> g_lightsToggleList;
 
 namespace {
 
-constexpr std::uint32_t kRotorcraft = 5;
-constexpr std::int32_t kLastStaticHexId = 10000;
-constexpr double kLowLightsBelowFeet = 10000.0;
 constexpr double kCabinLightsAboveAglFeet = 2000.0;
 
 // A CG height outside this band is a model's fault, not a real value (ft).
@@ -46,13 +44,6 @@ Record* lf_byObjectId(std::vector<Record>& records, std::int32_t objectId) {
   const auto found = std::find_if(records.begin(), records.end(), [objectId](const Record& r) {
     return r.objectId != 0 && r.objectId == static_cast<std::uint32_t>(objectId);
   });
-  return found == records.end() ? nullptr : &*found;
-}
-
-template <typename Record>
-Record* lf_byHexId(std::vector<Record>& records, std::int32_t hexId) {
-  const auto found =
-      std::find_if(records.begin(), records.end(), [hexId](const Record& r) { return r.hexId == hexId; });
   return found == records.end() ? nullptr : &*found;
 }
 
@@ -123,7 +114,7 @@ void lf_staticValues(LiveAircraft& aircraft, const SimEvent& event) {
 }
 
 void lf_callsignBlocked(const SimEvent& event) {
-  LiveAircraft* aircraft = lf_byHexId(g_liveAircraft, event.hexid);
+  LiveAircraft* aircraft = gf_findByHexId(g_liveAircraft, event.hexid);
   if (aircraft == nullptr) {
     return;
   }
@@ -138,11 +129,11 @@ void lf_callsignBlocked(const SimEvent& event) {
 
 void lf_createFailed(const SimEvent& event) {
   if (event.hexid > kLastStaticHexId) {
-    if (LiveAircraft* aircraft = lf_byHexId(g_liveAircraft, event.hexid)) {
+    if (LiveAircraft* aircraft = gf_findByHexId(g_liveAircraft, event.hexid)) {
       gf_addNotCreatedTitle(*aircraft);
       lf_eraseAt(g_liveAircraft, aircraft);
     }
-  } else if (AircraftRecord* aircraft = lf_byHexId(g_staticAircraft, event.hexid)) {
+  } else if (AircraftRecord* aircraft = gf_findByHexId(g_staticAircraft, event.hexid)) {
     gf_addNotCreatedTitle(*aircraft);
     lf_eraseAt(g_staticAircraft, aircraft);
   }
@@ -313,7 +304,7 @@ void LiveAircraft::initialConfig() {
   if (airborne) {
     lf_queueEvent(objectId, kEvEngineAutoStart, 0);
     lf_setSpoilersRetracted(*this);
-    const bool low = altitude <= kLowLightsBelowFeet;
+    const bool low = altitude <= kLandingLightsBelowFt;
     lights = {1, 1, low ? 1 : 0, 0, 1, low ? 1 : 0, agl >= kCabinLightsAboveAglFeet ? 1 : 0};
   } else {
     lf_setSpoilersRetracted(*this);

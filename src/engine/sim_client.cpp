@@ -2,13 +2,12 @@
 
 #include <windows.h>
 
-#include <mmsystem.h>
-
 #include <fmt/format.h>
 
 #include <array>
 #include <chrono>
 #include <exception>
+#include <span>
 #include <string>
 
 #include "core/clock.h"
@@ -17,6 +16,7 @@
 #include "core/parameters.h"
 #include "core/run_flags.h"
 #include "core/time_text.h"
+#include "core/timer_resolution.h"
 #include "core/window_state.h"
 #include "engine/sim_dispatch.h"
 #include "engine/sim_requests.h"
@@ -44,31 +44,33 @@ namespace {
 
 constexpr int kMostMessagesPerPass = 10000;
 
-// The system timer at 1 ms while connected, so that the 1-ms sleeps of the
-// dispatch loop are 1 ms and each frame's message is served at once. Given
-// back on every way out of the loop.
-class TimerResolution {
- public:
-  TimerResolution() { timeBeginPeriod(1); }
-  ~TimerResolution() { timeEndPeriod(1); }
-  TimerResolution(const TimerResolution&) = delete;
-  TimerResolution& operator=(const TimerResolution&) = delete;
-};
-
 struct Datum {
   const char* name;
   const char* unit;  // null: the datum has no unit
   SIMCONNECT_DATATYPE type;
 };
 
-void lf_define(HANDLE handle, DWORD definition, std::initializer_list<Datum> datums) {
+void lf_define(HANDLE handle, DWORD definition, std::span<const Datum> datums) {
   for (const Datum& datum : datums) {
     SimConnect_AddToDataDefinition(handle, definition, datum.name, datum.unit, datum.type, 0.0F, SIMCONNECT_UNUSED);
   }
 }
 
+void lf_define(HANDLE handle, DWORD definition, std::initializer_list<Datum> datums) {
+  lf_define(handle, definition, std::span<const Datum>(datums.begin(), datums.size()));
+}
+
 constexpr SIMCONNECT_DATATYPE kFloat64 = SIMCONNECT_DATATYPE_FLOAT64;
 constexpr SIMCONNECT_DATATYPE kInt64 = SIMCONNECT_DATATYPE_INT64;
+
+// Position and attitude: the head of both the AI position block and the
+// user's block.
+constexpr std::array<Datum, 6> kPlacementDatums{{{"Plane Latitude", "degree", kFloat64},
+                                                 {"Plane Longitude", "degree", kFloat64},
+                                                 {"Plane Pitch degrees", "radians", kFloat64},
+                                                 {"Plane Bank degrees", "radians", kFloat64},
+                                                 {"Plane Heading degrees true", "radians", kFloat64},
+                                                 {"Plane Altitude", "feet", kFloat64}}};
 
 // Takes the connection away from every other caller, then closes it; the
 // simulator removes what the connection created. Steps shared by the
@@ -141,23 +143,12 @@ void gf_simSetup() {
   lf_define(handle, kDefUserTitle, {{"TITLE", nullptr, SIMCONNECT_DATATYPE_STRINGV}});
   lf_define(handle, kDefUserModel, {{"ATC MODEL", nullptr, SIMCONNECT_DATATYPE_STRING32}});
   lf_define(handle, kDefUserOnGround, {{"SIM ON GROUND", "Bool", kInt64}});
+  lf_define(handle, kDefAiPosition, kPlacementDatums);
   lf_define(handle, kDefAiPosition,
-            {{"Plane Latitude", "degree", kFloat64},
-             {"Plane Longitude", "degree", kFloat64},
-             {"Plane Pitch degrees", "radians", kFloat64},
-             {"Plane Bank degrees", "radians", kFloat64},
-             {"Plane Heading degrees true", "radians", kFloat64},
-             {"Plane Altitude", "feet", kFloat64},
-             {"Vertical Speed", "feet per second", kFloat64},
-             {"Airspeed True", "knots", kFloat64}});
+            {{"Vertical Speed", "feet per second", kFloat64}, {"Airspeed True", "knots", kFloat64}});
+  lf_define(handle, kDefUserBlock, kPlacementDatums);
   lf_define(handle, kDefUserBlock,
-            {{"Plane Latitude", "degree", kFloat64},
-             {"Plane Longitude", "degree", kFloat64},
-             {"Plane Pitch degrees", "radians", kFloat64},
-             {"Plane Bank degrees", "radians", kFloat64},
-             {"Plane Heading degrees true", "radians", kFloat64},
-             {"Plane Altitude", "feet", kFloat64},
-             {"Plane Alt Above Ground", "feet", kFloat64},
+            {{"Plane Alt Above Ground", "feet", kFloat64},
              {"Ground Velocity", "knots", kFloat64},
              {"ZULU TIME", "Seconds", kInt64},
              {"ZULU DAY OF YEAR", "Number", kInt64},

@@ -20,6 +20,7 @@
 #include "engine/sim_client.h"
 #include "engine/sim_events.h"
 #include "engine/sim_requests.h"
+#include "feed/traffic_records.h"
 #include "engine/user_aircraft.h"
 
 namespace {
@@ -31,8 +32,6 @@ std::exception_ptr lf_dispatchException;
 // only.
 std::uint64_t lf_messagesHandedOver = 0;
 
-// Ids of static aircraft of ours; live aircraft carry their ICAO hex id.
-constexpr std::int32_t kLastStaticHexid = 10000;
 // Ground data only for aircraft this low above the ground (feet).
 constexpr double kGroundDataHeight = 2500.0;
 constexpr double kTeleportNm = 10.0;
@@ -160,7 +159,7 @@ void lf_identifyNewObject(std::uint32_t objectId, const AroundUserData& block, c
   SimEvent event;
   event.objectId = static_cast<std::int32_t>(objectId);
   event.hexid = hexid;
-  if (hexid <= kLastStaticHexid) {
+  if (hexid <= kLastStaticHexId) {
     event.type = StaticCreated;
   } else {
     event.type = LiveCreated;

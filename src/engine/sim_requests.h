@@ -64,6 +64,8 @@ void gf_queueCreate(CreateRequest&& request);
 void gf_queueRemove(std::uint32_t objectId);
 // Seven events: nav, beacon, landing, taxi, strobes, logo, cabin.
 void gf_queueLights(std::uint32_t objectId, const LightSet& lights);
+// Landing lights on below this altitude (ft), off above it: the FL100 rule.
+inline constexpr double kLandingLightsBelowFt = 10000.0;
 void gf_queueNavLights(std::uint32_t objectId, std::uint32_t value);
 void gf_queueCabinLights(std::uint32_t objectId, std::uint32_t value);
 

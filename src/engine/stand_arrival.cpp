@@ -1,5 +1,4 @@
-// Arrival at a stand, the parked configuration and the re-creation of an
-// object.
+// Arrival at a stand and the parked configuration.
 #include <fmt/format.h>
 
 #include <cmath>
@@ -39,11 +38,6 @@ constexpr double kParkedWithinNm = 0.0010799136069114472;  // 2 m
 constexpr std::int32_t kShortestFinalLeg = kShortestFinalLegTicks;
 // The closing stop comes half a second after the stand is reached.
 constexpr std::int32_t kFinalStopDelay = 50;
-
-std::string lf_parkAirportCode() {
-  std::lock_guard lock(g_parkAirportMutex);
-  return g_parkAirport.code;
-}
 
 }  // namespace
 
@@ -199,7 +193,7 @@ void LiveAircraft::markCargoStand() {
   stand->cargo = true;
   stand->cargoChanged = true;
   ++g_learnedChanges;
-  gf_logError(fmt::format("{} stand: {}, cargo attribute set to true, {} parked here", lf_parkAirportCode(),
+  gf_logError(fmt::format("{} stand: {}, cargo attribute set to true, {} parked here", gf_parkAirportCode(),
                           standName(), logText()));
   if (g_mainWindow.learnedChanges != g_learnedChanges) {
     g_mainWindow.learnedChanges = g_learnedChanges;
@@ -224,35 +218,4 @@ void AircraftRecord::park() {
     g_clientEventQueue.push_back({objectId, kEvEngineAutoShutdown, 0});
   }
   gf_queueLights(objectId, lights);
-}
-
-// ---------------------------------------------------------------------------
-// Re-creation
-
-void LiveAircraft::prepareRecreate() {
-  try {
-    PositionSample copy = samples.at(0);
-    if (motionState == kParkedAtStand) {
-      if (samples.size() > 1) {
-        gf_log(fmt::format("{:8}: {} {} livery change stream.size: {} !", standName(), callsign, gf_hhmmss(),
-                           samples.size()));
-        samples.resize(1);
-      }
-      samples.front().stop = true;
-      copy.stop = true;
-      samples.front().track = heading * kRadToDeg;
-    } else {
-      copy.lat = lat;
-      copy.lon = lon;
-      copy.bank = bank;
-      copy.hasBank = true;
-      copy.altitude = altitude;
-      samples.front().stop = samples.front().lat == lat && samples.front().lon == lon;
-    }
-    copy.dueTick = g_engineTicks.load() + 1;
-    samples.push_front(copy);
-    simState = kToBeCreatedAgain;
-  } catch (const std::exception&) {
-    gf_logError("hurry up");
-  }
 }

@@ -6,6 +6,7 @@
 
 #include "airports/stands.h"
 #include "core/parameters.h"
+#include "engine/aircraft_categories.h"
 #include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_tick.h"
@@ -28,7 +29,7 @@ bool LiveAircraft::atTrackEnd() {
   // fixed-wing aircraft outside on-ground mode at once: such an aircraft
   // would hold again on every restart of the advance, so it does not hold
   // but goes on with the rules of its hold count below (decided once).
-  const bool stopsStand = onGroundMode || category == 5;
+  const bool stopsStand = onGroundMode || category == kRotorcraft;
   if (motionState == kTaxiToStand) {
     arriveAtStand();
   } else if (stopsStand && (motionState == kTaxiOut || (motionState == kOnGround && !departure && !landed))) {
@@ -81,7 +82,7 @@ bool LiveAircraft::atTrackEnd() {
     return true;
   }
   std::int32_t extensions = g_rangeAtMinimum.load() ? 0 : 8;
-  const LatLon user{g_userPosition.latitude, g_userPosition.longitude};
+  const LatLon user = gf_userLatLon();
   if (extensions != 0 && gf_hasPosition(user) &&
       gf_distanceNm(user, {lat, lon}) >= g_lateralRangeNm.load() - 0.5) {
     extensions = 0;
@@ -170,7 +171,7 @@ void LiveAircraft::extendTrack(std::int32_t count) {
 
 bool LiveAircraft::pathNearUser() const {
   const PositionSample& front = samples.at(0);
-  const LatLon user{g_userPosition.latitude, g_userPosition.longitude};
+  const LatLon user = gf_userLatLon();
   const LatLon at{front.lat, front.lon};
   const double d = gf_distanceNm(user, at);
   if (d > kNearUserNm || std::abs(front.altitude - g_userPosition.altitude) >= kNearUserHeightFt) {

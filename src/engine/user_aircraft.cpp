@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/exceptions.h"
+#include "core/geometry.h"
 #include "core/log.h"
 #include "core/window_state.h"
 #include "liveries/aircraft_dbase.h"
@@ -17,7 +18,6 @@ UserHalfSpan g_userHalfSpanNm;
 namespace {
 
 constexpr std::size_t kTitleBytes = 48;
-constexpr double kMetresPerNm = 1852.0;
 
 // At most `maxBytes` bytes, never ending inside a UTF-8 sequence: the window
 // converts the text strictly to UTF-16, and half a character would fail.

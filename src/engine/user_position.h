@@ -3,6 +3,9 @@
 // before the main loop runs).
 #pragma once
 
+#include "core/geometry.h"
 #include "engine/sim_data.h"
 
 extern UserSimData g_userPosition;
+
+inline LatLon gf_userLatLon() { return {g_userPosition.latitude, g_userPosition.longitude}; }

@@ -132,11 +132,6 @@ void lf_startParkedFetchLocked() {
   }
 }
 
-std::string lf_parkAirportCode() {
-  std::lock_guard lock(g_parkAirportMutex);
-  return g_parkAirport.code;
-}
-
 }  // namespace
 
 void gf_startParkedTrafficFetch() {
@@ -165,7 +160,7 @@ bool gf_fetchParkedTraffic() {
   ParkedFetch taken;
   {
     std::unique_lock lock(g_parkedFetchMutex);
-    const bool fresh = g_parkedFetch.done && g_parkedFetch.airport == lf_parkAirportCode() &&
+    const bool fresh = g_parkedFetch.done && g_parkedFetch.airport == gf_parkAirportCode() &&
                        hcy::steadyNow() - g_parkedFetch.startedAt <= kParkedFetchFreshFor;
     if (!g_parkedFetch.running && !fresh) {
       // Asked for without a fetch ahead (before the main loop ticks): it
@@ -210,11 +205,11 @@ bool gf_fetchParkedTraffic() {
     }
   }
   if (!RT_PARKTRAFFIC_ONLY.value.load()) {
-    lf_dropOverFit(records);
+    gf_dropOverFit(records);
   }
   std::stable_sort(records.begin(), records.end(),
                    [](const ParkedTrafficRecord& a, const ParkedTrafficRecord& b) { return a.fit < b.fit; });
-  lf_mergeParkedRecord merge;
+  gf_mergeParkedRecord merge;
   for (const ParkedTrafficRecord& record : records) {
     merge(record);
   }

@@ -4,12 +4,12 @@
 
 #include "core/parameters.h"
 
-void lf_dropOverFit(std::vector<ParkedTrafficRecord>& records) {
+void gf_dropOverFit(std::vector<ParkedTrafficRecord>& records) {
   const int maxFit = MAX_FIT.value.load();
   std::erase_if(records, [maxFit](const ParkedTrafficRecord& record) { return record.fit > maxFit; });
 }
 
-void lf_mergeParkedRecord::operator()(const ParkedTrafficRecord& record) {
+void gf_mergeParkedRecord::operator()(const ParkedTrafficRecord& record) {
   const bool duplicate = std::any_of(merged.begin(), merged.end(), [&record](const ParkedTrafficRecord& kept) {
     return kept.stand == record.stand || (!record.callsign.empty() && kept.callsign == record.callsign);
   });

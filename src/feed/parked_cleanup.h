@@ -10,14 +10,14 @@
 
 // Removes, in place and keeping the order of the rest, every record older
 // than MAX_FIT half hours (fit > MAX_FIT).
-void lf_dropOverFit(std::vector<ParkedTrafficRecord>& records);
+void gf_dropOverFit(std::vector<ParkedTrafficRecord>& records);
 
 // One step of the duplicate merge, applied to each record of the sorted list
 // in turn: a record is copied into `merged` unless `merged` already holds one
 // on the same stand (two empty stands count as the same) or with the same
 // non-empty callsign; then `changed` is set instead. So of several reports of
 // one stand or one callsign, the youngest survives.
-class lf_mergeParkedRecord {
+class gf_mergeParkedRecord {
  public:
   void operator()(const ParkedTrafficRecord& record);
 

@@ -99,7 +99,7 @@ std::string gf_findRtLicense() {
   return key;
 }
 
-void lf_writeServiceKeyTemplate() {
+void gf_writeServiceKeyTemplate() {
   const json content = {{"License", kLicensePlaceholder}, {"Name", "not relevant"}};
   std::ofstream stream(kLicenseFileName, std::ios::binary | std::ios::trunc);
   if (stream.is_open()) {

@@ -32,7 +32,7 @@ std::string gf_findRtLicense();
 
 // Writes the key file template into the working folder (created or
 // truncated), so that the user has a file to fill in.
-void lf_writeServiceKeyTemplate();
+void gf_writeServiceKeyTemplate();
 
 // `text` with every occurrence of the key replaced by "***": for texts from
 // outside (replies, exception messages) on their way to the log.

@@ -12,14 +12,13 @@ namespace {
 
 constexpr double kKmPerNm = 1.852;
 constexpr double kKmPerDegreeLatitude = 111.2;
-constexpr double kFeetPerNm = 6076.11549;
 // Below this move (degrees, both axes) at the same range the box stays.
 constexpr double kBoxMoveThreshold = 0.00015;
 
 }  // namespace
 
 void gf_updateTrafficBox() {
-  const LatLon user{g_userPosition.latitude, g_userPosition.longitude};
+  const LatLon user = gf_userLatLon();
   if (!gf_hasPosition(user)) {
     return;  // the simulator reports no position yet
   }

@@ -69,12 +69,9 @@ constexpr std::size_t seen = 5;
 constexpr std::size_t callsign = 6;
 }  // namespace parked
 
-// Hex ids up to this number are the running numbers of static aircraft.
-constexpr std::uint32_t kHighestStaticNumber = 10000;
 constexpr std::size_t kLongestRegistration = 12;
 constexpr std::size_t kLongestParkedCallsign = 8;
 constexpr double kFeetPerHpa = 30.0;
-constexpr double kNoGroundReference = -1000.0;  // ft: no park airport, no ground test by height
 constexpr double kParkAirportRadiusNm = 5.0;
 constexpr double kLowTrafficCeilingFt = 3000.0;
 
@@ -189,11 +186,6 @@ double lf_fallbackTrueAirspeed(std::optional<double> groundSpeed, double altitud
   return groundSpeed ? *groundSpeed : lf_altitudeTrueAirspeed(altitude);
 }
 
-Airport lf_parkAirport() {
-  std::lock_guard lock(g_parkAirportMutex);
-  return g_parkAirport;
-}
-
 LatLon lf_userSimPosition() {
   const UserSimData user = gf_userSimDataCopy();
   return {user.latitude, user.longitude};
@@ -280,7 +272,7 @@ bool TrafficClient::isAircraft(const TrafficRecord& record) const {
 
 bool TrafficClient::readHexId(LiveTrafficRecord& record) const {
   record.hexId = lf_parseHex(lf_text(lf_at(element, live::hexId)));
-  return record.hexId > kHighestStaticNumber;
+  return record.hexId > kLastStaticHexId;
 }
 
 void TrafficClient::readAltitude(PositionSample& sample) const {
@@ -297,7 +289,7 @@ void TrafficClient::readAltitude(PositionSample& sample) const {
   // The feed's altitude is barometric against the standard 1013 hPa.
   double altitude = std::max(raw + (qnh.load() - kStandardQnh) * kFeetPerHpa, 0.0);
   if (altitude > 0.0 && altitude < 14000.0) {
-    const double reference = groundElevation.load().value_or(kNoGroundReference);
+    const double reference = groundElevation.load().value_or(kNoParkAirportElevationFt);
     const double above = altitude - reference;
     const double height = std::fabs(above);
     const double speed = sample.groundSpeed;
@@ -386,7 +378,7 @@ void TrafficClient::processLine() {
     readAltitude(record);
     record.airborne = record.altitude > 0.0;
     if (record.airborne && g_rangeAtMinimum.load() && g_apfLoaded.load() &&
-        record.altitude - lf_parkAirport().elevation > kLowTrafficCeilingFt) {
+        record.altitude - gf_parkAirportCopy().elevation > kLowTrafficCeilingFt) {
       return;  // at the minimum range only traffic low over the park airport is shown
     }
     if (!checkCallsign(record)) {
@@ -403,7 +395,7 @@ void TrafficClient::processLine() {
       liveHexIds.insert(record.hexId);
     }
     if (!record.airborne) {
-      const Airport parkAirport = lf_parkAirport();
+      const Airport parkAirport = gf_parkAirportCopy();
       if (parkAirport.code.empty() ||
           gf_distanceNm(LatLon{parkAirport.latitude, parkAirport.longitude}, position) > kParkAirportRadiusNm) {
         return;  // ground traffic only at the park airport
@@ -443,7 +435,7 @@ void TrafficClient::processLine(const std::string& key) {
   try {
     ParkedTrafficRecord record;
     record.hexId = lf_parseHex(key);
-    if (record.hexId <= kHighestStaticNumber) {
+    if (record.hexId <= kLastStaticHexId) {
       return;
     }
     record.fit = gf_halfHourSlotOf(lf_seenTime(lf_at(parkedElement, parked::seen)));

@@ -27,6 +27,10 @@ struct TrafficRecord {
 
 // One live report: identity, then the sample part (from lat on), then the
 // report's time and the aircraft's ICAO address.
+// Hex ids up to this number are the running numbers of static aircraft; the
+// feed's ICAO addresses are accepted only above it.
+inline constexpr std::int32_t kLastStaticHexId = 10000;
+
 struct LiveTrafficRecord : TrafficRecord, PositionSample {
   double timestamp = 0.0;    // seconds since 1970, UTC
   std::uint32_t hexId = 0;   // above 10000; lower numbers are static aircraft

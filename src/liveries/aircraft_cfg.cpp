@@ -55,13 +55,8 @@ const std::unordered_map<std::string, std::string> g_stockModelTable = {
 
 namespace {
 
-// \s of the ECMAScript grammar for bytes.
-bool lf_isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-char lf_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::size_t lf_skipSpace(std::string_view text, std::size_t at) {
-  while (at < text.size() && lf_isSpace(text[at])) {
+  while (at < text.size() && gf_isRegexSpace(text[at])) {
     ++at;
   }
   return at;
@@ -73,20 +68,11 @@ bool lf_startsWithIcase(std::string_view text, std::size_t at, std::string_view 
     return false;
   }
   for (std::size_t k = 0; k < word.size(); ++k) {
-    if (lf_lower(text[at + k]) != lf_lower(word[k])) {
+    if (gf_lowerAscii(text[at + k]) != gf_lowerAscii(word[k])) {
       return false;
     }
   }
   return true;
-}
-
-std::string lf_upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return text;
 }
 
 // Releases the task slot however the task ends.
@@ -97,7 +83,7 @@ struct TaskSlotRelease {
   ~TaskSlotRelease() { gf_taskDone(); }
 };
 
-void lf_convertSection(SectionState& state) {
+void lf_flushSection(SectionState& state) {
   std::vector<LiveryData> records = state.convert(state.folderIndex, state.section, state.model, state.path,
                                                   state.folder);
   std::move(records.begin(), records.end(), std::back_inserter(state.result));
@@ -106,7 +92,7 @@ void lf_convertSection(SectionState& state) {
 
 }  // namespace
 
-std::string lf_keyValue(std::string_view line, std::string_view key) {
+std::string gf_keyValue(std::string_view line, std::string_view key) {
   std::size_t at = lf_skipSpace(line, 0);
   if (!lf_startsWithIcase(line, at, key)) {
     return {};
@@ -117,7 +103,7 @@ std::string lf_keyValue(std::string_view line, std::string_view key) {
   }
   at = lf_skipSpace(line, at + 1);
   std::size_t end = line.size();
-  while (end > at && lf_isSpace(line[end - 1])) {
+  while (end > at && gf_isRegexSpace(line[end - 1])) {
     --end;
   }
   if (end == at) {
@@ -132,8 +118,8 @@ std::string lf_keyValue(std::string_view line, std::string_view key) {
   return std::string(line.substr(at, end - at));
 }
 
-bool lf_parseTitle(const std::string& line, std::string& title) {
-  const std::string value = lf_keyValue(line, "title");
+bool gf_parseTitle(const std::string& line, std::string& title) {
+  const std::string value = gf_keyValue(line, "title");
   if (value.empty()) {
     return false;
   }
@@ -143,18 +129,18 @@ bool lf_parseTitle(const std::string& line, std::string& title) {
   return true;
 }
 
-bool lf_parseAirline(const std::string& line, std::string& airline) {
-  const std::string value = lf_keyValue(line, "icao_airline");
+bool gf_parseAirline(const std::string& line, std::string& airline) {
+  const std::string value = gf_keyValue(line, "icao_airline");
   if (value.empty()) {
     return false;
   }
   const std::string unquoted = gf_betweenQuotes(value);
-  airline = (unquoted.empty() || unquoted == "ZZZZ") ? std::string("ZZZ") : lf_upper(unquoted);
+  airline = (unquoted.empty() || unquoted == "ZZZZ") ? std::string("ZZZ") : gf_upperAscii(unquoted);
   return true;
 }
 
-bool lf_parseAtcId(const std::string& line, std::string& atcId) {
-  const std::string value = lf_keyValue(line, "atc_id");
+bool gf_parseAtcId(const std::string& line, std::string& atcId) {
+  const std::string value = gf_keyValue(line, "atc_id");
   if (value.empty()) {
     return false;
   }
@@ -169,7 +155,7 @@ bool lf_parseAtcId(const std::string& line, std::string& atcId) {
 namespace {
 
 bool lf_parseNonEmpty(const std::string& line, std::string_view key, std::string& out) {
-  const std::string value = lf_keyValue(line, key);
+  const std::string value = gf_keyValue(line, key);
   if (value.empty()) {
     return false;
   }
@@ -183,53 +169,59 @@ bool lf_parseNonEmpty(const std::string& line, std::string_view key, std::string
 
 }  // namespace
 
-bool lf_parseParkingTypes(const std::string& line, std::string& parkingTypes) {
+bool gf_parseParkingTypes(const std::string& line, std::string& parkingTypes) {
   return lf_parseNonEmpty(line, "atc_parking_types", parkingTypes);
 }
 
-bool lf_parseTexture(const std::string& line, std::string& texture) {
+bool gf_parseTexture(const std::string& line, std::string& texture) {
   return lf_parseNonEmpty(line, "texture", texture);
 }
 
-std::string lf_parseTypeDesignator(const std::string& line) {
-  const std::string value = lf_keyValue(line, "icao_type_designator");
+std::string gf_parseTypeDesignator(const std::string& line) {
+  const std::string value = gf_keyValue(line, "icao_type_designator");
   if (value.empty()) {
     return {};
   }
-  return lf_upper(gf_betweenQuotes(value).substr(0, 4));
+  return gf_upperAscii(gf_betweenQuotes(value).substr(0, 4));
 }
 
-std::string lf_parseBaseContainer(const std::string& line) {
-  const std::string value = lf_keyValue(line, "base_container");
+std::string gf_parseBaseContainer(const std::string& line) {
+  const std::string value = gf_keyValue(line, "base_container");
   if (value.empty()) {
     return {};
   }
   // "..\Name": the two dots and the backslash of the relative reference.
   const std::string name = gf_betweenQuotes(value).substr(3);
   const auto found = g_stockModelTable.find(name);
-  return found == g_stockModelTable.end() ? std::string{} : lf_upper(found->second);
+  return found == g_stockModelTable.end() ? std::string{} : gf_upperAscii(found->second);
 }
 
-bool lf_hasAtcIdKey(const std::string& line) { return line.find("atc_id=") != std::string::npos; }
+bool gf_hasAtcIdKey(const std::string& line) { return line.find("atc_id=") != std::string::npos; }
 
-bool lf_hasParkingTypesKey(const std::string& line) { return line.find("atc_parking_types") != std::string::npos; }
+bool gf_hasParkingTypesKey(const std::string& line) { return line.find("atc_parking_types") != std::string::npos; }
 
-void lf_dropTrailingLines(std::vector<std::string>& lines) {
+bool gf_takeParkingTypes(const std::string& line, std::string& parkingTypes, const std::string& folder,
+                         const std::string& header, bool& repeated) {
+  if (parkingTypes.empty()) {
+    if (gf_parseParkingTypes(line, parkingTypes)) {
+      gf_normaliseSeparators(parkingTypes);
+      parkingTypes = gf_upperAscii(parkingTypes);
+      return true;
+    }
+  } else if (gf_hasParkingTypesKey(line)) {
+    gf_addIncompleteSectionLine(folder + " " + header + " has more than one atc_parking_types key");
+    repeated = true;
+  }
+  return false;
+}
+
+void gf_dropTrailingLines(std::vector<std::string>& lines) {
   while (!lines.empty() && (lines.back().empty() || (lines.back().size() >= 2 && lines.back().starts_with("//")))) {
     lines.pop_back();
   }
 }
 
-std::string lf_upperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return text;
-}
-
-std::string lf_fltsimNumberText(const std::string& line) {
+std::string gf_fltsimNumberText(const std::string& line) {
   if (line.size() >= 2 && line.starts_with("//")) {
     return {};
   }
@@ -250,10 +242,10 @@ std::string lf_fltsimNumberText(const std::string& line) {
   return {};
 }
 
-bool lf_checkFltsimNumbers(const std::vector<std::string>& lines, const fs::path& path) {
+bool gf_checkFltsimNumbers(const std::vector<std::string>& lines, const fs::path& path) {
   std::vector<std::int32_t> numbers;
   for (const std::string& line : lines) {
-    const std::string text = lf_fltsimNumberText(line);
+    const std::string text = gf_fltsimNumberText(line);
     if (text.empty()) {
       continue;
     }
@@ -280,58 +272,58 @@ bool lf_checkFltsimNumbers(const std::vector<std::string>& lines, const fs::path
     const std::string message = number == 10000
                                     ? std::string("a [fltsim.] section without a number")
                                     : fmt::format("non-consecutive [fltsim.x] numbers at .x={}", number);
-    lf_addInvalidCfgLine(gf_backslashPathText(path) + " contains " + message);
+    gf_addInvalidCfgLine(gf_backslashPathText(path) + " contains " + message);
     return false;
   }
   return true;
 }
 
-std::string lf_validatedModel(const std::string& candidate, const fs::path& path) {
+std::string gf_validatedModel(const std::string& candidate, const fs::path& path) {
   if (g_dbModels.contains(candidate)) {
     return candidate;
   }
   if (const auto fix = g_dbModelFixes.find(candidate); fix != g_dbModelFixes.end()) {
-    lf_addModelFixLine(fmt::format("Model fix: {} found in {} changed into {}", candidate,
+    gf_addModelFixLine(fmt::format("Model fix: {} found in {} changed into {}", candidate,
                                    gf_backslashPathText(path), fix->second));
     return fix->second;
   }
-  lf_addInvalidModelLine(candidate, path);
+  gf_addInvalidModelLine(candidate, path);
   return {};
 }
 
-std::string lf_fileModel(const fs::path& path, const std::vector<std::string>& lines) {
+std::string gf_fileModel(const fs::path& path, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
-    if (std::string candidate = lf_parseTypeDesignator(line); !candidate.empty()) {
-      return lf_validatedModel(candidate, path);
+    if (std::string candidate = gf_parseTypeDesignator(line); !candidate.empty()) {
+      return gf_validatedModel(candidate, path);
     }
   }
-  return lf_modelFromBaseContainer(path, lines);
+  return gf_modelFromBaseContainer(path, lines);
 }
 
-std::string lf_modelFromBaseContainer(const fs::path& path, const std::vector<std::string>& lines) {
+std::string gf_modelFromBaseContainer(const fs::path& path, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
-    if (std::string candidate = lf_parseBaseContainer(line); !candidate.empty()) {
-      return lf_validatedModel(candidate, path);
+    if (std::string candidate = gf_parseBaseContainer(line); !candidate.empty()) {
+      return gf_validatedModel(candidate, path);
     }
   }
   const std::string pathText = gf_backslashPathText(path);
   // These packages are player aircraft that carry no type line by design.
   if (pathText.find("pmdg-aircraft-7") == std::string::npos && pathText.find("fnx-aircraft-3") == std::string::npos) {
-    lf_addInvalidCfgLine("Line icao_type_designator= is missing in [General] section of " + pathText);
+    gf_addInvalidCfgLine("Line icao_type_designator= is missing in [General] section of " + pathText);
   }
   return {};
 }
 
-std::string lf_folderText(const std::string& pathText) {
+std::string gf_folderText(const std::string& pathText) {
   const std::size_t last = pathText.rfind('\\');
   return last == std::string::npos ? std::string{} : pathText.substr(0, last);
 }
 
-void lf_collectSectionLine(SectionState& state, const std::string& line) {
-  if (!lf_fltsimNumberText(line).empty()) {
+void gf_collectSectionLine(SectionState& state, const std::string& line) {
+  if (!gf_fltsimNumberText(line).empty()) {
     state.inSection = true;
     if (!state.section.empty()) {
-      lf_convertSection(state);
+      lf_flushSection(state);
     }
     state.section.push_back(line);
     return;
@@ -341,7 +333,7 @@ void lf_collectSectionLine(SectionState& state, const std::string& line) {
     const bool endsSection = bracket != std::string::npos && (state.anyBracketEnds || bracket <= 5);
     if (endsSection) {
       if (state.inSection) {
-        lf_convertSection(state);
+        lf_flushSection(state);
         state.inSection = false;
       }
       return;
@@ -352,14 +344,14 @@ void lf_collectSectionLine(SectionState& state, const std::string& line) {
   }
 }
 
-void lf_finishSections(SectionState& state) {
+void gf_finishSections(SectionState& state) {
   if (state.inSection) {
-    lf_convertSection(state);
+    lf_flushSection(state);
     state.inSection = false;
   }
 }
 
-std::size_t lf_lineReserve(const fs::path& path) {
+std::size_t gf_lineReserve(const fs::path& path) {
   constexpr std::uintmax_t kMostLines = 262144;
   std::error_code error;
   const std::uintmax_t size = fs::file_size(path, error);
@@ -369,7 +361,7 @@ std::size_t lf_lineReserve(const fs::path& path) {
   return static_cast<std::size_t>(std::min<std::uintmax_t>(size, kMostLines) + 1024);
 }
 
-std::vector<LiveryData> lf_searchLiveriesinFile(int folderIndex, fs::path path) {
+std::vector<LiveryData> gf_searchLiveriesinFile(int folderIndex, fs::path path) {
   const TaskSlotRelease release;
   std::vector<LiveryData> result;
   std::string pathText;
@@ -378,31 +370,31 @@ std::vector<LiveryData> lf_searchLiveriesinFile(int folderIndex, fs::path path) 
     if (!fs::exists(path)) {
       return result;
     }
-    const std::string folder = lf_folderText(pathText);
+    const std::string folder = gf_folderText(pathText);
     const FileEncoding encoding = gf_detectEncoding(path);
     if (encoding == FileEncoding::none_found) {
       return result;
     }
     std::vector<std::string> lines;
-    lines.reserve(lf_lineReserve(path));
+    lines.reserve(gf_lineReserve(path));
     if (!gf_readTextFileAnyEncoding(encoding, path, lines)) {
       return result;
     }
-    if (!lf_checkFltsimNumbers(lines, path)) {
+    if (!gf_checkFltsimNumbers(lines, path)) {
       return result;
     }
-    const std::string model = lf_fileModel(path, lines);
+    const std::string model = gf_fileModel(path, lines);
     if (model.empty()) {
       return result;
     }
     bool inSection = false;
     std::vector<std::string> section;
     section.reserve(48);
-    SectionState state{inSection, folderIndex, section, result, model, path, folder, lf_procesFltSimSection};
+    SectionState state{inSection, folderIndex, section, result, model, path, folder, gf_procesFltSimSection};
     for (const std::string& line : lines) {
-      lf_collectSectionLine(state, line);
+      gf_collectSectionLine(state, line);
     }
-    lf_finishSections(state);
+    gf_finishSections(state);
     return result;
   } catch (const std::exception& error) {
     gf_log(fmt::format("exception in lf_searchLiveriesinFile {}: {}", pathText, error.what()));

@@ -30,53 +30,57 @@
 extern const std::unordered_map<std::string, std::string> g_stockModelTable;
 
 // The value of a key line, or empty when the line is no line of this key.
-std::string lf_keyValue(std::string_view line, std::string_view key);
+std::string gf_keyValue(std::string_view line, std::string_view key);
 
 // The key-line parsers. Values are unquoted (text between the first two
 // double quotes).
 // True whenever the line is a title line; `title` is set only when the
 // unquoted value is not empty.
-bool lf_parseTitle(const std::string& line, std::string& title);
+bool gf_parseTitle(const std::string& line, std::string& title);
 // True whenever the line is an icao_airline line; an empty value or "ZZZZ"
 // gives "ZZZ", anything else is upper-cased.
-bool lf_parseAirline(const std::string& line, std::string& airline);
+bool gf_parseAirline(const std::string& line, std::string& airline);
 // True only for a value of at least 5 characters.
-bool lf_parseAtcId(const std::string& line, std::string& atcId);
-bool lf_parseParkingTypes(const std::string& line, std::string& parkingTypes);
-bool lf_parseTexture(const std::string& line, std::string& texture);
+bool gf_parseAtcId(const std::string& line, std::string& atcId);
+bool gf_parseParkingTypes(const std::string& line, std::string& parkingTypes);
+bool gf_parseTexture(const std::string& line, std::string& texture);
 // The first 4 characters, upper-cased; empty when no such line.
-std::string lf_parseTypeDesignator(const std::string& line);
+std::string gf_parseTypeDesignator(const std::string& line);
 // The stock model table's type of the container the value refers to
 // ("..\Asobo_A320_NEO" -> "A20N"); empty when the line is no such line or
 // names no stock aircraft. A value of fewer than 3 characters throws
 // std::out_of_range.
-std::string lf_parseBaseContainer(const std::string& line);
-bool lf_hasAtcIdKey(const std::string& line);
-bool lf_hasParkingTypesKey(const std::string& line);
+std::string gf_parseBaseContainer(const std::string& line);
+bool gf_hasAtcIdKey(const std::string& line);
+bool gf_hasParkingTypesKey(const std::string& line);
+// The atc_parking_types step of one line of a [fltsim.N] section: the first
+// key's value is taken into `parkingTypes` (separators normalised, upper
+// case) and true returned; a second key is reported as an incomplete section
+// and sets `repeated`, and the section is then dropped.
+bool gf_takeParkingTypes(const std::string& line, std::string& parkingTypes, const std::string& folder,
+                         const std::string& header, bool& repeated);
 
 // A section ends at its last line that is neither empty nor a "//" comment;
 // the lines after it are removed.
-void lf_dropTrailingLines(std::vector<std::string>& lines);
-// ASCII a-z made upper case; other bytes stay.
-std::string lf_upperAscii(std::string text);
+void gf_dropTrailingLines(std::vector<std::string>& lines);
 
 // The number text of a [fltsim.N] header as written; "10000" for a header
 // without a usable number; empty for any other line.
-std::string lf_fltsimNumberText(const std::string& line);
+std::string gf_fltsimNumberText(const std::string& line);
 // The headers must be numbered 0, 1, 2 ... once each.
-bool lf_checkFltsimNumbers(const std::vector<std::string>& lines, const std::filesystem::path& path);
+bool gf_checkFltsimNumbers(const std::vector<std::string>& lines, const std::filesystem::path& path);
 
 // The model of the file: its first type designator, else its first stock
 // base_container; checked against the data base and its fixes. Empty when
 // the file has none that the data base accepts (reported).
-std::string lf_fileModel(const std::filesystem::path& path, const std::vector<std::string>& lines);
-std::string lf_modelFromBaseContainer(const std::filesystem::path& path, const std::vector<std::string>& lines);
+std::string gf_fileModel(const std::filesystem::path& path, const std::vector<std::string>& lines);
+std::string gf_modelFromBaseContainer(const std::filesystem::path& path, const std::vector<std::string>& lines);
 // A candidate type taken as the model: itself when the data base knows it,
 // else its fix (reported), else empty (reported).
-std::string lf_validatedModel(const std::string& candidate, const std::filesystem::path& path);
+std::string gf_validatedModel(const std::string& candidate, const std::filesystem::path& path);
 
 // The text of a path up to its last backslash; empty without one.
-std::string lf_folderText(const std::string& pathText);
+std::string gf_folderText(const std::string& pathText);
 
 // One section turned into zero or one livery.
 using SectionConverter = std::function<std::vector<LiveryData>(int folderIndex, std::vector<std::string>& lines,
@@ -100,14 +104,14 @@ struct SectionState {
 };
 
 // The sectioning step for one line, in file order.
-void lf_collectSectionLine(SectionState& state, const std::string& line);
+void gf_collectSectionLine(SectionState& state, const std::string& line);
 // After the last line.
-void lf_finishSections(SectionState& state);
+void gf_finishSections(SectionState& state);
 
 // The scan task body: the liveries of one file, in file order. Releases its
 // task slot when it ends, also by an exception.
-std::vector<LiveryData> lf_searchLiveriesinFile(int folderIndex, std::filesystem::path path);
+std::vector<LiveryData> gf_searchLiveriesinFile(int folderIndex, std::filesystem::path path);
 
 // Room for the file's lines before reading: its size in bytes plus 1024,
 // kept within a bound so that a huge file cannot exhaust memory up front.
-std::size_t lf_lineReserve(const std::filesystem::path& path);
+std::size_t gf_lineReserve(const std::filesystem::path& path);

@@ -12,6 +12,7 @@
 #include "core/data_folders.h"
 #include "core/downloads.h"
 #include "core/exceptions.h"
+#include "core/geometry.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "core/utf.h"
@@ -40,8 +41,6 @@ std::unordered_map<std::string, RegistrationInfo> g_dbRegistrations;
 
 namespace {
 
-// One nautical mile is 1852 m.
-constexpr double kNmPerMetre = 0.0005399568034557236;
 
 // The scrambled codes shift every digit and capital along this alphabet by
 // an amount that grows with the position in the code; other bytes ('-',
@@ -62,19 +61,6 @@ std::string lf_unshift(std::string_view code) {
     plain[i] = kCodeAlphabet[(at + size - shift) % size];
   }
   return plain;
-}
-
-int lf_hexDigit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  return -1;
 }
 
 bool lf_isTrue(const pugi::xml_attribute& attribute) {
@@ -275,8 +261,8 @@ std::string gf_unscrambleAirline(std::string_view code) {
   }
   std::string plain(3, ' ');
   for (std::size_t j = 0; j < 3; ++j) {
-    const int high = lf_hexDigit(code[2 * j]);
-    const int low = lf_hexDigit(code[2 * j + 1]);
+    const int high = gf_hexDigitValue(code[2 * j]);
+    const int low = gf_hexDigitValue(code[2 * j + 1]);
     if (high < 0 || low < 0) {
       throw fail();
     }

@@ -6,17 +6,12 @@
 #include <stdexcept>
 
 #include "core/log.h"
+#include "core/text.h"
 #include "liveries/aircraft_dbase.h"
 
 bool gf_isKnownModel(std::string_view type) { return !type.empty() && g_dbModels.contains(type); }
 
 bool gf_isKnownAirline(std::string_view code) { return !code.empty() && g_dbAirlines.contains(code); }
-
-namespace {
-
-char lf_foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 // Publisher names are plain names, and the only thing a regular expression
 // ever added to the plain search is the letter case. An expression built
@@ -29,7 +24,7 @@ bool gf_containsRegexIcase(std::string_view text, std::string_view pattern) {
     return true;
   }
   const auto found = std::search(text.begin(), text.end(), pattern.begin(), pattern.end(),
-                                 [](char a, char b) { return lf_foldAscii(a) == lf_foldAscii(b); });
+                                 [](char a, char b) { return gf_lowerAscii(a) == gf_lowerAscii(b); });
   return found != text.end();
 }
 
@@ -45,7 +40,7 @@ std::string gf_publisherOf(std::string_view text) {
   return "unknown";
 }
 
-bool lf_readPrefixedNumber::operator()(const std::string& item) const {
+bool gf_readPrefixedNumber::operator()(const std::string& item) const {
   if (item.compare(0, prefix.size(), prefix) != 0) {
     return false;
   }

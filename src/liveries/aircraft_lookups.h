@@ -28,7 +28,7 @@ bool gf_containsRegexIcase(std::string_view text, std::string_view pattern);
 // when the item does not begin with the prefix; otherwise true, with the
 // number in `result`, or `result` unchanged and an error line naming the
 // owner when the item holds no number that fits an int.
-struct lf_readPrefixedNumber {
+struct gf_readPrefixedNumber {
   std::string owner;
   std::string prefix;
   int& result;

@@ -23,9 +23,9 @@ bool lf_isLargeOrHeavy(const std::string& model) {
 }
 
 
-std::vector<LiveryData> lf_convertSection(int folderIndex, std::vector<std::string>& lines, const std::string& model,
+std::vector<LiveryData> lf_sectionToLiveries(int folderIndex, std::vector<std::string>& lines, const std::string& model,
                                           const fs::path& path, const std::string& folder) {
-  lf_dropTrailingLines(lines);
+  gf_dropTrailingLines(lines);
   if (lines.empty()) {
     return {};
   }
@@ -36,7 +36,7 @@ std::vector<LiveryData> lf_convertSection(int folderIndex, std::vector<std::stri
   std::string registration;
   for (const std::string& line : lines) {
     if (title.empty()) {
-      if (lf_parseTitle(line, title)) {
+      if (gf_parseTitle(line, title)) {
         title = gf_trim(title);
         if (title.find("FenixA320") != std::string::npos || title.find("PMDG 737") != std::string::npos) {
           return {};
@@ -46,13 +46,13 @@ std::vector<LiveryData> lf_convertSection(int folderIndex, std::vector<std::stri
         }
         continue;
       }
-    } else if (std::string second; lf_parseTitle(line, second)) {
-      lf_addIncompleteSectionLine(fmt::format("{} {} has more than one title key", folder, header));
+    } else if (std::string second; gf_parseTitle(line, second)) {
+      gf_addIncompleteSectionLine(fmt::format("{} {} has more than one title key", folder, header));
       return {};
     }
 
     if (airline.empty()) {
-      if (lf_parseAirline(line, airline)) {
+      if (gf_parseAirline(line, airline)) {
         gf_normaliseSeparators(airline);
         // Four-letter codes ending in X or C name a cargo or charter arm of
         // the three-letter airline.
@@ -65,40 +65,35 @@ std::vector<LiveryData> lf_convertSection(int folderIndex, std::vector<std::stri
         if (airline == "RFO") {
           return {};
         }
-        lf_addInvalidAirlineLine(airline, path, header);
+        gf_addInvalidAirlineLine(airline, path, header);
         airline.clear();
         continue;
       }
     } else if (line.find("icao_airline") != std::string::npos) {
-      lf_addIncompleteSectionLine(fmt::format("{} {} has more than one ", folder, header) + "icao_airline" + " key");
+      gf_addIncompleteSectionLine(fmt::format("{} {} has more than one ", folder, header) + "icao_airline" + " key");
       return {};
     }
 
-    if (parkingTypes.empty()) {
-      if (lf_parseParkingTypes(line, parkingTypes)) {
-        gf_normaliseSeparators(parkingTypes);
-        parkingTypes = lf_upperAscii(parkingTypes);
-        continue;
-      }
-    } else if (lf_hasParkingTypesKey(line)) {
-      lf_addIncompleteSectionLine(fmt::format("{} {} has more than one atc_parking_types key", folder, header));
+    if (bool repeated = false; gf_takeParkingTypes(line, parkingTypes, folder, header, repeated)) {
+      continue;
+    } else if (repeated) {
       return {};
     }
 
     if (registration.empty()) {
-      if (std::string value; lf_parseAtcId(line, value)) {
-        registration = lf_sectionRegistration(value, title);
+      if (std::string value; gf_parseAtcId(line, value)) {
+        registration = gf_sectionRegistration(value, title);
       }
       continue;
     }
-    if (lf_hasAtcIdKey(line)) {
-      lf_addIncompleteSectionLine(fmt::format("{}, {}, has more than one atc_id key", folder, header));
+    if (gf_hasAtcIdKey(line)) {
+      gf_addIncompleteSectionLine(fmt::format("{}, {}, has more than one atc_id key", folder, header));
       return {};
     }
   }
 
   if (title.empty()) {
-    lf_addIncompleteSectionLine(fmt::format("{} {} misses title", folder, header));
+    gf_addIncompleteSectionLine(fmt::format("{} {} misses title", folder, header));
     return {};
   }
   if (gf_isDontUseTitle(title)) {
@@ -109,7 +104,7 @@ std::vector<LiveryData> lf_convertSection(int folderIndex, std::vector<std::stri
   }
   if (airline.empty() && registration.empty()) {
     if (lf_isLargeOrHeavy(model)) {
-      lf_addIncompleteSectionLine(fmt::format("\"{}\" \"{}\" has no airline and no regcode info", folder, header));
+      gf_addIncompleteSectionLine(fmt::format("\"{}\" \"{}\" has no airline and no regcode info", folder, header));
       return {};
     }
     airline = "PVT";
@@ -121,7 +116,7 @@ std::vector<LiveryData> lf_convertSection(int folderIndex, std::vector<std::stri
     if (entry && !entry->airline.empty()) {
       airline = entry->airline;
     } else if (lf_isLargeOrHeavy(model)) {
-      lf_addIncompleteSectionLine(fmt::format(
+      gf_addIncompleteSectionLine(fmt::format(
           "\"{}\" \"{}\" has no airline and its regcode is not in my dbase (very old liv?)", folder, header));
       return {};
     } else {
@@ -137,7 +132,7 @@ std::vector<LiveryData> lf_convertSection(int folderIndex, std::vector<std::stri
     fresh = g_liveryTitles.insert(title).second;
   }
   if (!fresh) {
-    lf_addIncompleteSectionLine(fmt::format("{} {} title \"{}\" already exists", folder, header, title));
+    gf_addIncompleteSectionLine(fmt::format("{} {} title \"{}\" already exists", folder, header, title));
     return {};
   }
   LiveryData livery;
@@ -154,18 +149,18 @@ std::vector<LiveryData> lf_convertSection(int folderIndex, std::vector<std::stri
 
 }  // namespace
 
-std::vector<LiveryData> lf_procesFltSimSection(int folderIndex, std::vector<std::string>& lines,
+std::vector<LiveryData> gf_procesFltSimSection(int folderIndex, std::vector<std::string>& lines,
                                                const std::string& model, const fs::path& path,
                                                const std::string& folder) {
   try {
-    return lf_convertSection(folderIndex, lines, model, path, folder);
+    return lf_sectionToLiveries(folderIndex, lines, model, path, folder);
   } catch (const std::exception& error) {
     gf_log(fmt::format("exception in lf_procesFltSimSection: {}, file: {}", error.what(), gf_backslashPathText(path)));
     throw;
   }
 }
 
-std::string lf_sectionRegistration(const std::string& value, const std::string& title) {
+std::string gf_sectionRegistration(const std::string& value, const std::string& title) {
   std::string cut = value.substr(0, value.find(';'));
   const std::vector<std::string> parts = gf_splitBy(cut);
   if (parts.empty()) {
@@ -190,7 +185,7 @@ std::string lf_sectionRegistration(const std::string& value, const std::string& 
   return parts.size() == 1 ? parts.front() : std::string{};
 }
 
-void lf_correctLiveryFromDbase(LiveryData& livery) {
+void gf_correctLiveryFromDbase(LiveryData& livery) {
   if (livery.atc_id.empty()) {
     return;
   }

@@ -20,7 +20,7 @@
 // Zero or one livery; what cannot be used is reported. `lines` starts with
 // the header; trailing empty and commented lines are removed from it. Scan
 // tasks, many at once. A standard exception is logged and thrown on.
-std::vector<LiveryData> lf_procesFltSimSection(int folderIndex, std::vector<std::string>& lines,
+std::vector<LiveryData> gf_procesFltSimSection(int folderIndex, std::vector<std::string>& lines,
                                                const std::string& model, const std::filesystem::path& path,
                                                const std::string& folder);
 
@@ -28,9 +28,9 @@ std::vector<LiveryData> lf_procesFltSimSection(int folderIndex, std::vector<std:
 // registration only (several give none), each part at most 12 characters and
 // without wild cards; a bad part is logged and gives none. `title` as far as
 // known, for the log lines.
-std::string lf_sectionRegistration(const std::string& value, const std::string& title);
+std::string gf_sectionRegistration(const std::string& value, const std::string& title);
 
 // Cargo flag, airline (operator first) and type from the data base's entry
 // for the livery's atc_id; each change is noted in g_liveryCorrections. The
 // scan driver's thread, after every task has ended.
-void lf_correctLiveryFromDbase(LiveryData& livery);
+void gf_correctLiveryFromDbase(LiveryData& livery);

@@ -24,16 +24,14 @@ namespace {
 constexpr std::array<std::string_view, 5> kSpecialFolders = {"IVAO_B738WLfa", "IVAO_B739WLfa", "IVAO_A320wCFM",
                                                              "IVAO_A320wIAE", "IVAO_A319fIAEw"};
 
-bool lf_isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool lf_isWord(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
-char lf_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool lf_isTerminator(char c) { return c == '\n' || c == '\r'; }
 
 bool lf_equalsIcase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lf_lower(x) == lf_lower(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return gf_lowerAscii(x) == gf_lowerAscii(y); });
 }
 
 // The name after IVAO_ when the text is, as a whole,
@@ -104,11 +102,11 @@ struct TaskSlotRelease {
 
 }  // namespace
 
-std::string lf_ivaoModelFromPath(const fs::path& path) {
+std::string gf_ivaoModelFromPath(const fs::path& path) {
   const std::string text = gf_backslashPathText(path);
   std::string name;
   if (!lf_matchIvaoPath(text, "IVAO_MTL", name) && !lf_matchIvaoPath(text, "ivao_x-csl", name)) {
-    lf_addInvalidModelLine("  ", path);
+    gf_addInvalidModelLine("  ", path);
     return {};
   }
   name.resize(std::min<std::size_t>(name.size(), 4));
@@ -116,20 +114,20 @@ std::string lf_ivaoModelFromPath(const fs::path& path) {
     return name;
   }
   if (const auto fix = g_dbModelFixes.find(name); fix != g_dbModelFixes.end()) {
-    lf_addModelFixLine(fmt::format("Model fix: {} found in {} changed into {}", name, text, fix->second));
+    gf_addModelFixLine(fmt::format("Model fix: {} found in {} changed into {}", name, text, fix->second));
     return fix->second;
   }
-  lf_addInvalidModelLine(name, path);
+  gf_addInvalidModelLine(name, path);
   return {};
 }
 
-bool lf_ivaoTitleAirline(const std::string& title, const std::string& model, bool special, std::string& airline) {
+bool gf_ivaoTitleAirline(const std::string& title, const std::string& model, bool special, std::string& airline) {
   const std::string prefix = model + (special ? "W" : "");
   if (title.size() < prefix.size() || !lf_equalsIcase(std::string_view(title).substr(0, prefix.size()), prefix)) {
     return false;
   }
   std::size_t at = prefix.size();
-  while (at < title.size() && lf_isSpace(title[at])) {
+  while (at < title.size() && gf_isRegexSpace(title[at])) {
     ++at;
   }
   if (title.size() - at < 3 || !lf_isWord(title[at]) || !lf_isWord(title[at + 1]) || !lf_isWord(title[at + 2])) {
@@ -142,11 +140,11 @@ bool lf_ivaoTitleAirline(const std::string& title, const std::string& model, boo
   return true;
 }
 
-LiveryData lf_procesIvaoFltSimSection(int folderIndex, std::vector<std::string>& lines, const std::string& model,
+LiveryData gf_procesIvaoFltSimSection(int folderIndex, std::vector<std::string>& lines, const std::string& model,
                                       const fs::path& path, const std::string& folder) {
   const bool special = std::any_of(kSpecialFolders.begin(), kSpecialFolders.end(),
                                    [&folder](std::string_view name) { return folder.find(name) != std::string::npos; });
-  lf_dropTrailingLines(lines);
+  gf_dropTrailingLines(lines);
   if (lines.empty()) {
     return {};
   }
@@ -157,7 +155,7 @@ LiveryData lf_procesIvaoFltSimSection(int folderIndex, std::vector<std::string>&
   std::string texture;
   for (const std::string& line : lines) {
     if (title.empty()) {
-      if (std::string raw; lf_parseTitle(line, raw)) {
+      if (std::string raw; gf_parseTitle(line, raw)) {
         std::string trimmed = gf_trim(raw);
         if (trimmed != raw) {
           gf_log(fmt::format("removed spaces around title \"{}\" --> \"{}\"", raw, trimmed));
@@ -165,68 +163,63 @@ LiveryData lf_procesIvaoFltSimSection(int folderIndex, std::vector<std::string>&
         title = std::move(trimmed);
         continue;
       }
-    } else if (std::string second; lf_parseTitle(line, second)) {
-      lf_addIncompleteSectionLine(folder + " " + header + " has more than one title key");
+    } else if (std::string second; gf_parseTitle(line, second)) {
+      gf_addIncompleteSectionLine(folder + " " + header + " has more than one title key");
       return {};
     }
 
-    if (parkingTypes.empty()) {
-      if (lf_parseParkingTypes(line, parkingTypes)) {
-        gf_normaliseSeparators(parkingTypes);
-        parkingTypes = lf_upperAscii(parkingTypes);
-        continue;
-      }
-    } else if (lf_hasParkingTypesKey(line)) {
-      lf_addIncompleteSectionLine(folder + " " + header + " has more than one atc_parking_types key");
+    if (bool repeated = false; gf_takeParkingTypes(line, parkingTypes, folder, header, repeated)) {
+      continue;
+    } else if (repeated) {
       return {};
     }
 
     if (registration.empty()) {
-      if (std::string value; lf_parseAtcId(line, value)) {
+      if (std::string value; gf_parseAtcId(line, value)) {
         registration = lf_ivaoRegistration(value, title);
         continue;
       }
-    } else if (lf_hasAtcIdKey(line)) {
-      lf_addIncompleteSectionLine(fmt::format("{}, {}, has more than one atc_id key", folder, header));
+    } else if (gf_hasAtcIdKey(line)) {
+      gf_addIncompleteSectionLine(fmt::format("{}, {}, has more than one atc_id key", folder, header));
       return {};
     }
 
     if (texture.empty()) {
-      lf_parseTexture(line, texture);
+      gf_parseTexture(line, texture);
     }
   }
 
   const std::string textureName = "texture." + texture;
   const std::string textureFolder = folder.empty() ? textureName : folder + "\\" + textureName;
   if (!fs::is_directory(gf_pathFromBackslashText(textureFolder))) {
-    lf_addIncompleteSectionLine(textureFolder + " " + header + " does not exist");
+    gf_addIncompleteSectionLine(textureFolder + " " + header + " does not exist");
     return {};
   }
   if (title.empty()) {
-    lf_addIncompleteSectionLine(folder + " " + header + " misses title");
+    gf_addIncompleteSectionLine(folder + " " + header + " misses title");
     return {};
   }
   if (gf_isDontUseTitle(title)) {
     return {};
   }
   std::string airline;
-  if (lf_ivaoTitleAirline(title, model, special, airline)) {
+  if (gf_ivaoTitleAirline(title, model, special, airline)) {
     if (!gf_isKnownAirline(airline)) {
-      lf_addInvalidAirlineLine(airline, path, header);
+      gf_addInvalidAirlineLine(airline, path, header);
       return {};
     }
     if (airline == "ZZZ") {
       registration.clear();
     }
   } else if (registration.empty()) {
-    lf_addIncompleteSectionLine(folder + " " + header + " misses airlinecode in title: " + title + ", and no regcode");
+    gf_addIncompleteSectionLine(folder + " " + header + " misses airlinecode in title: " + title + ", and no regcode");
     return {};
   } else {
     // An entry without an airline would give a record that reads as "no
     // livery": it counts as unknown.
     const auto entry = gf_registrationInfo(registration);
     if (!entry || entry->airline.empty()) {
-      lf_addIncompleteSectionLine(folder + " " + header + " misses airlinecode in title: " + title +
+      gf_addIncompleteSectionLine(folder + " " + header + " misses airlinecode in title: " + title +
                                   ", and regcode unknown" + registration);
       return {};
     }
@@ -234,35 +227,35 @@ LiveryData lf_procesIvaoFltSimSection(int folderIndex, std::vector<std::string>&
   }
   LiveryData livery(folderIndex, airline, model, true, title, registration);
   if (livery.airline.empty()) {
-    lf_addIncompleteSectionLine(folder + " " + header + " title already exists: " + title);
+    gf_addIncompleteSectionLine(folder + " " + header + " title already exists: " + title);
   }
   return livery;
 }
 
-std::vector<LiveryData> lf_searchIvaoLiveriesInFile(int folderIndex, fs::path path) {
+std::vector<LiveryData> gf_searchIvaoLiveriesInFile(int folderIndex, fs::path path) {
   const TaskSlotRelease release;
   std::vector<LiveryData> result;
-  const std::string model = lf_ivaoModelFromPath(path);
+  const std::string model = gf_ivaoModelFromPath(path);
   if (model.empty()) {
     return result;
   }
   const std::string pathText = gf_backslashPathText(path);
-  const std::string folder = lf_folderText(pathText);
+  const std::string folder = gf_folderText(pathText);
   const FileEncoding encoding = gf_detectEncoding(path);
   if (encoding == FileEncoding::none_found) {
     gf_logError(fmt::format("no character set found for {}", pathText));
     return result;
   }
   std::vector<std::string> lines;
-  lines.reserve(lf_lineReserve(path));
-  if (gf_readTextFileAnyEncoding(encoding, path, lines) && lf_checkFltsimNumbers(lines, path)) {
+  lines.reserve(gf_lineReserve(path));
+  if (gf_readTextFileAnyEncoding(encoding, path, lines) && gf_checkFltsimNumbers(lines, path)) {
     bool inSection = false;
     std::vector<std::string> section;
     section.reserve(48);
     const SectionConverter convert = [](int index, std::vector<std::string>& sectionLines, const std::string& type,
                                         const fs::path& file, const std::string& folderText) {
       std::vector<LiveryData> records;
-      LiveryData livery = lf_procesIvaoFltSimSection(index, sectionLines, type, file, folderText);
+      LiveryData livery = gf_procesIvaoFltSimSection(index, sectionLines, type, file, folderText);
       if (!livery.airline.empty()) {
         records.push_back(std::move(livery));
       }
@@ -270,9 +263,9 @@ std::vector<LiveryData> lf_searchIvaoLiveriesInFile(int folderIndex, fs::path pa
     };
     SectionState state{inSection, folderIndex, section, result, model, path, folder, convert, true};
     for (const std::string& line : lines) {
-      lf_collectSectionLine(state, line);
+      gf_collectSectionLine(state, line);
     }
-    lf_finishSections(state);
+    gf_finishSections(state);
   }
   return result;
 }

@@ -17,21 +17,21 @@
 #include "liveries/registration_lookup.h"
 #include "liveries/similar_types.h"
 
-// The scan task body for an IVAO file, like lf_searchLiveriesinFile.
-std::vector<LiveryData> lf_searchIvaoLiveriesInFile(int folderIndex, std::filesystem::path path);
+// The scan task body for an IVAO file, like gf_searchLiveriesinFile.
+std::vector<LiveryData> gf_searchIvaoLiveriesInFile(int folderIndex, std::filesystem::path path);
 
 // The type from a path that ends in IVAO_MTL (or ivao_x-csl), SimObjects,
 // Airplanes, IVAO_<name>, aircraft.cfg: the first four characters of the
 // name, checked against the data base and its fixes; empty (and reported)
 // otherwise.
-std::string lf_ivaoModelFromPath(const std::filesystem::path& path);
+std::string gf_ivaoModelFromPath(const std::filesystem::path& path);
 
 // One section; an empty record (empty airline) when it yields no livery.
-LiveryData lf_procesIvaoFltSimSection(int folderIndex, std::vector<std::string>& lines, const std::string& model,
+LiveryData gf_procesIvaoFltSimSection(int folderIndex, std::vector<std::string>& lines, const std::string& model,
                                       const std::filesystem::path& path, const std::string& folder);
 
 // The airline of a title "<model>[W] <airline>...": the three word
 // characters after the type (and the W of the special folders), blanks
 // between allowed, letters in any case for the type. False when the title
 // has no such form.
-bool lf_ivaoTitleAirline(const std::string& title, const std::string& model, bool special, std::string& airline);
+bool gf_ivaoTitleAirline(const std::string& title, const std::string& model, bool special, std::string& airline);

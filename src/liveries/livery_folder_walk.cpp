@@ -14,6 +14,7 @@
 
 #include "core/log.h"
 #include "core/scan_tasks.h"
+#include "core/text.h"
 #include "core/utf.h"
 #include "liveries/aircraft_cfg.h"
 #include "liveries/ivao_liveries.h"
@@ -36,7 +37,7 @@ constexpr std::size_t kPathLengthLimit = 250;  // characters
 // of thousands of entries of a large Community folder made the serial walk
 // the slowest part of the scan.
 bool lf_isAircraftCfg(const fs::directory_entry& entry) {
-  if (lf_upperAscii(gf_pathToUtf8(entry.path().filename())) != "AIRCRAFT.CFG") {
+  if (gf_upperAscii(gf_pathToUtf8(entry.path().filename())) != "AIRCRAFT.CFG") {
     return false;
   }
   return entry.is_regular_file();
@@ -48,7 +49,7 @@ void lf_moveToLiveries(Results&& results) {
 
 }  // namespace
 
-bool lf_prunedPath(const std::string& pathText) {
+bool gf_prunedPath(const std::string& pathText) {
   if (gf_utf8CharacterCount(pathText) >= kPathLengthLimit) {
     return true;
   }
@@ -56,12 +57,12 @@ bool lf_prunedPath(const std::string& pathText) {
                      [&pathText](std::string_view word) { return pathText.find(word) != std::string::npos; });
 }
 
-bool lf_isIvaoPath(const std::string& pathText) {
+bool gf_isIvaoPath(const std::string& pathText) {
   return pathText.find("ivao_x-csl") != std::string::npos || pathText.find("IVAO_MTL") != std::string::npos;
 }
 
 void gf_scanLiveryFolder(int folderIndex, const fs::path& folder) {
-  gf_scanLiveryFolderWith(folderIndex, folder, lf_searchLiveriesinFile, lf_searchIvaoLiveriesInFile);
+  gf_scanLiveryFolderWith(folderIndex, folder, gf_searchLiveriesinFile, gf_searchIvaoLiveriesInFile);
 }
 
 void gf_scanLiveryFolderWith(int folderIndex, const fs::path& folder, const LiveryFileReader& standard,
@@ -75,14 +76,14 @@ void gf_scanLiveryFolderWith(int folderIndex, const fs::path& folder, const Live
         // UTF-8, not the ANSI code page's narrow text: on Windows that
         // conversion throws for a character the code page lacks.
         pathText = gf_pathToUtf8(entry.path());
-        if (lf_prunedPath(pathText)) {
+        if (gf_prunedPath(pathText)) {
           walk.disable_recursion_pending();
         }
         if (!lf_isAircraftCfg(entry)) {
           continue;
         }
         gf_waitForTaskSlot();
-        const LiveryFileReader& reader = lf_isIvaoPath(gf_backslashPathText(entry.path())) ? ivao : standard;
+        const LiveryFileReader& reader = gf_isIvaoPath(gf_backslashPathText(entry.path())) ? ivao : standard;
         auto task = std::make_shared<std::packaged_task<Results(int, fs::path)>>(reader);
         pending.push_back(task->get_future());
         // Counted before the thread starts, so that the bound is exact; a

@@ -33,6 +33,6 @@ void gf_scanLiveryFolderWith(int folderIndex, const std::filesystem::path& folde
 
 // The walk does not go below a path that names a scenery or publisher
 // package, or whose UTF-8 text is 250 characters long or longer.
-bool lf_prunedPath(const std::string& pathText);
+bool gf_prunedPath(const std::string& pathText);
 // An IVAO package path: read by the IVAO reader.
-bool lf_isIvaoPath(const std::string& pathText);
+bool gf_isIvaoPath(const std::string& pathText);

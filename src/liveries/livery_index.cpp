@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/text.h"
+#include "engine/aircraft_categories.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/liveries_scanned.h"
 
@@ -168,7 +169,7 @@ std::vector<std::string> gf_indexedAirlineCodes() {
   return codes;
 }
 
-void lf_buildAirlineIndex() {
+void gf_buildAirlineIndex() {
   std::string airline;
   std::string type;
   std::vector<LiveryCandidate> working;
@@ -192,7 +193,7 @@ void lf_buildAirlineIndex() {
   lf_storeTypeTable(airline, typeTable);
 }
 
-void lf_buildAirlineTypeTables() {
+void gf_buildAirlineTypeTables() {
   for (const auto& [airline, types] : g_liveriesByAirline) {
     TypeTitleViews pax;
     TypeTitleViews cargo;
@@ -218,7 +219,7 @@ void lf_buildAirlineTypeTables() {
   }
 }
 
-void lf_buildTypeTables() {
+void gf_buildTypeTables() {
   struct Entry {
     std::string_view type;
     std::string_view title;
@@ -258,7 +259,7 @@ void lf_buildTypeTables() {
   store();
 }
 
-void lf_logGenericLiveries() {
+void gf_logGenericLiveries() {
   std::optional<std::vector<std::string>> types = lf_genericLiveryTypes();
   if (!types) {
     gf_log("No generic liveries");
@@ -271,7 +272,7 @@ void lf_logGenericLiveries() {
   lf_logTypeList(false, false, false, *types);
 }
 
-void lf_categorySummary(int category) {
+void gf_categorySummary(int category) {
   TypeTitlePairs pax;
   TypeTitlePairs cargo;
   lf_collectPairs(g_paxByType, category, pax);
@@ -297,7 +298,7 @@ void lf_categorySummary(int category) {
                     : fmt::format(" and {} cargo liverie{}", cargo.size(), cargo.size() > 1 ? "s" : "");
   gf_log(fmt::format("Category {}: {} pax liverie{}{}", name, pax.size(),
                      gf_pluralS(static_cast<long long>(pax.size())), cargoPart));
-  lf_logCategoryTypes(category == 0, category == 1, category == 5, pax, cargo);
+  lf_logCategoryTypes(category == kLight, category == kBuzjet, category == kRotorcraft, pax, cargo);
   if (setting != nullptr) {
     gf_enableControl(*setting, true);
   }

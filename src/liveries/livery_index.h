@@ -53,12 +53,12 @@ std::vector<std::string> gf_indexedAirlineCodes();
 
 // The build, in the order the processing of the scanned liveries calls it
 // (the registration codes are bound between the second and the third step).
-void lf_buildAirlineIndex();
-void lf_buildAirlineTypeTables();
-void lf_buildTypeTables();
+void gf_buildAirlineIndex();
+void gf_buildAirlineTypeTables();
+void gf_buildTypeTables();
 // Logs the generic liveries' types, or "No generic liveries".
-void lf_logGenericLiveries();
+void gf_logGenericLiveries();
 // Logs the category's liveries and fills its model list; a category without
 // liveries switches its traffic setting off (light, high performance,
 // rotorcraft) and disables that box, one with liveries enables it.
-void lf_categorySummary(int category);
+void gf_categorySummary(int category);

@@ -10,6 +10,7 @@
 #include "core/parameters.h"
 #include "core/random.h"
 #include "core/text.h"
+#include "engine/aircraft_categories.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_housekeeping.h"
 #include "liveries/aircraft_dbase.h"
@@ -149,7 +150,7 @@ int lf_matchBelowRegistration(AircraftInfo& aircraft, bool live) {
     if (depth == 4 && lf_matchAirlineType(aircraft, generic, type)) {
       return 4;
     }
-    if (aircraft.category == 0 || aircraft.category == 1 || aircraft.category == 5) {
+    if (aircraft.category == kLight || aircraft.category == kBuzjet || aircraft.category == kRotorcraft) {
       if (aircraft.airline != kPrivateAirline && lf_matchAirlineType(aircraft, generic, type)) {
         return 4;
       }

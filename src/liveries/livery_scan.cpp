@@ -79,9 +79,9 @@ std::vector<std::string> lf_automaticFolders() {
     return folders;
   }
   using Finder = void (*)(const fs::path&, std::vector<std::string>&);
-  const Finder aig = lf_findAigFolders;
-  const Finder fsltl = lf_findFsltlFolders;
-  const Finder jf = lf_findJustFlightFolders;
+  const Finder aig = gf_findAigFolders;
+  const Finder fsltl = gf_findFsltlFolders;
+  const Finder jf = gf_findJustFlightFolders;
   std::array<Finder, 3> order{aig, fsltl, jf};
   switch (AI_PACKAGE_ORDER.value) {
     case 2: order = {aig, jf, fsltl}; break;
@@ -94,7 +94,7 @@ std::vector<std::string> lf_automaticFolders() {
   for (const Finder finder : order) {
     finder(community, folders);
   }
-  lf_findUserTrafficFolders(community, folders);
+  gf_findUserTrafficFolders(community, folders);
   return folders;
 }
 
@@ -112,20 +112,20 @@ std::vector<std::string> lf_manualFolders() {
 
 }  // namespace
 
-void lf_findAigFolders(const fs::path& community, std::vector<std::string>& folders) {
+void gf_findAigFolders(const fs::path& community, std::vector<std::string>& folders) {
   lf_findPackage(community, folders, {"aig-aitraffic-oci"}, "Automatic AIG scan found folder: \"{}\"");
 }
 
-void lf_findFsltlFolders(const fs::path& community, std::vector<std::string>& folders) {
+void gf_findFsltlFolders(const fs::path& community, std::vector<std::string>& folders) {
   lf_findPackage(community, folders, {"fsltl-traffic-base"}, "Automatic FSLTL scan found folder: \"{}\"");
 }
 
-void lf_findJustFlightFolders(const fs::path& community, std::vector<std::string>& folders) {
+void gf_findJustFlightFolders(const fs::path& community, std::vector<std::string>& folders) {
   lf_findPackage(community, folders, {"justflight-aircraft-traffic-fleet", "justflight-fstraffic-module"},
                  "Automatic JF scan found folder: \"{}\"");
 }
 
-void lf_findUserTrafficFolders(const fs::path& community, std::vector<std::string>& folders) {
+void gf_findUserTrafficFolders(const fs::path& community, std::vector<std::string>& folders) {
   lf_findPackage(community, folders, {"user-aitraffic"}, "Automatic user-aitraffic scan found folder: \"{}\"");
 }
 
@@ -142,7 +142,7 @@ void gf_scanLiveries() {
       throw hcy::UserErrorException(
           48, "Set lfolder parameter(-s) to your liveries first, see Manual 5.1 (or check Liveries automatic)");
     }
-    if (!lf_scanLiveryFolders(folders)) {
+    if (!gf_scanLiveryFolders(folders)) {
       if (automatic) {
         throw hcy::UserErrorException(43,
                                       "Automatic scan has not found any liveries, switch off automatic and set "
@@ -169,7 +169,7 @@ void gf_scanLiveries() {
   gf_processScannedLiveries();
 }
 
-bool lf_scanLiveryFolders(const std::vector<std::string>& folders) {
+bool gf_scanLiveryFolders(const std::vector<std::string>& folders) {
   // A scan that an exit cut short (a restart during the start-up scan) left
   // its titles and report lines behind: with them this scan would drop its
   // own liveries as titles it already has.
@@ -179,7 +179,7 @@ bool lf_scanLiveryFolders(const std::vector<std::string>& folders) {
   gf_readDontUseTitles();
   LiveryScanCounters counters;
   for (const std::string& folder : folders) {
-    lf_scanOneLiveryFolder(counters, folder);
+    gf_scanOneLiveryFolder(counters, folder);
   }
   if (lf_exitRequested()) {
     return true;
@@ -194,7 +194,7 @@ bool lf_scanLiveryFolders(const std::vector<std::string>& folders) {
   if (folders.size() >= 2) {
     gf_log(fmt::format("{} in total", counters.total));
   }
-  lf_prepareScannedLiveries();
+  gf_prepareScannedLiveries();
   gf_writeLiveriesScanned();
   g_liveries.clear();
   gf_writeLiveryReports();
@@ -203,7 +203,7 @@ bool lf_scanLiveryFolders(const std::vector<std::string>& folders) {
   return true;
 }
 
-void lf_scanOneLiveryFolder(LiveryScanCounters& counters, const std::string& folder) {
+void gf_scanOneLiveryFolder(LiveryScanCounters& counters, const std::string& folder) {
   if (folder.empty()) {
     return;
   }
@@ -235,9 +235,9 @@ void lf_scanOneLiveryFolder(LiveryScanCounters& counters, const std::string& fol
   counters.previousSize = size;
 }
 
-void lf_prepareScannedLiveries() {
+void gf_prepareScannedLiveries() {
   for (LiveryData& livery : g_liveries) {
-    lf_correctLiveryFromDbase(livery);
+    gf_correctLiveryFromDbase(livery);
   }
   if (LIG_PRIORITIZE.value) {
     // For each airline and type only the liveries of the highest-priority
@@ -278,18 +278,18 @@ void gf_processScannedLiveries() {
     gf_readLiveriesScanned();
     g_mainWindow.liveryCount = static_cast<std::int64_t>(g_liveries.size());
     g_mainWindow.invalidate(MainWindow::panelBand);
-    lf_buildAirlineIndex();
-    lf_buildAirlineTypeTables();
-    lf_addInlineRegcodes();
+    gf_buildAirlineIndex();
+    gf_buildAirlineTypeTables();
+    gf_addInlineRegcodes();
     gf_processRegcodeFiles();
     gf_log(fmt::format("{} registration codes", g_regcodeLiveries.size()));
-    lf_buildTypeTables();
+    gf_buildTypeTables();
     gf_log(fmt::format("{} airlines, {} pax aircraft models and {} cargo aircraft models", g_liveriesByAirline.size(),
                        g_paxByType.size(), g_cargoByType.size()));
     gf_buildSimilarTypes();
-    lf_logGenericLiveries();
+    gf_logGenericLiveries();
     for (int category = 0; category <= 5; ++category) {
-      lf_categorySummary(category);
+      gf_categorySummary(category);
     }
     g_liveriesProcessed = true;
     g_mainWindow.invalidate(MainWindow::panelBand);

@@ -21,10 +21,10 @@ void gf_scanLiveries();
 
 // The automatic finders: each appends at most one folder of Community that
 // holds its package word (and not "_CVT_").
-void lf_findAigFolders(const std::filesystem::path& community, std::vector<std::string>& folders);
-void lf_findFsltlFolders(const std::filesystem::path& community, std::vector<std::string>& folders);
-void lf_findJustFlightFolders(const std::filesystem::path& community, std::vector<std::string>& folders);
-void lf_findUserTrafficFolders(const std::filesystem::path& community, std::vector<std::string>& folders);
+void gf_findAigFolders(const std::filesystem::path& community, std::vector<std::string>& folders);
+void gf_findFsltlFolders(const std::filesystem::path& community, std::vector<std::string>& folders);
+void gf_findJustFlightFolders(const std::filesystem::path& community, std::vector<std::string>& folders);
+void gf_findUserTrafficFolders(const std::filesystem::path& community, std::vector<std::string>& folders);
 
 // What the scan of the folders counts from one folder to the next.
 struct LiveryScanCounters {
@@ -35,13 +35,13 @@ struct LiveryScanCounters {
 
 // Scans the folders in order; false when no livery was found. True, with
 // nothing written, when an exit was asked for meanwhile.
-bool lf_scanLiveryFolders(const std::vector<std::string>& folders);
-void lf_scanOneLiveryFolder(LiveryScanCounters& counters, const std::string& folder);
+bool gf_scanLiveryFolders(const std::vector<std::string>& folders);
+void gf_scanOneLiveryFolder(LiveryScanCounters& counters, const std::string& folder);
 
 // The scanned list made ready for the file: corrected from the data base,
 // LIG_PRIORITIZE applied, sorted by airline, type and title, duplicates
 // dropped.
-void lf_prepareScannedLiveries();
+void gf_prepareScannedLiveries();
 
 // Reads LiveriesScanned.xml and builds the index, unless done already in
 // this process.

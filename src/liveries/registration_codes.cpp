@@ -318,7 +318,7 @@ bool gf_readAigRegcodes(const fs::path& path, std::vector<RegcodeEntry>& list) {
     }
     list.push_back(RegcodeEntry{title, std::move(codes), lf_isTrue(livery.attribute("special").value())});
   }
-  lf_backupLogs(path);
+  gf_keepTwoBackups(path);
   const auto count = static_cast<long long>(list.size());
   gf_log(fmt::format("{} liverie{} read from {}", count, gf_pluralS(count), gf_pathToUtf8(path)));
   return true;
@@ -336,7 +336,7 @@ void gf_readDontUseTitles() {
   }
 }
 
-void lf_addInlineRegcodes() {
+void gf_addInlineRegcodes() {
   const TitleViews views = lf_indexedTitles();
   std::vector<std::string> clashes;
   for (const LiveryData& livery : g_liveries) {

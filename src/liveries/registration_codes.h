@@ -52,7 +52,7 @@ void gf_readDontUseTitles();
 // Binds the atc_id of every livery of the livery list to its indexed title;
 // the first livery keeps a registration, clashes go to
 // output/errors/InlineRegcodes.txt. Called once the index by airline exists.
-void lf_addInlineRegcodes();
+void gf_addInlineRegcodes();
 
 // Binds the codes of AIG-regcodes.xml and then those of the my_regcodes
 // folder, replacing earlier bindings, and writes OfflineRegcodes.txt.

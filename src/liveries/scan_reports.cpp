@@ -114,21 +114,21 @@ void lf_writeVector(const std::vector<std::string>& lines, const fs::path& path,
 
 }  // namespace
 
-void lf_addModelFixLine(std::string line) { lf_append(g_modelFixLines, g_modelFixMutex, std::move(line)); }
+void gf_addModelFixLine(std::string line) { lf_append(g_modelFixLines, g_modelFixMutex, std::move(line)); }
 
-void lf_addInvalidCfgLine(std::string line) { lf_append(g_invalidCfgFiles, g_invalidCfgMutex, std::move(line)); }
+void gf_addInvalidCfgLine(std::string line) { lf_append(g_invalidCfgFiles, g_invalidCfgMutex, std::move(line)); }
 
-void lf_addIncompleteSectionLine(std::string line) {
+void gf_addIncompleteSectionLine(std::string line) {
   lf_append(g_incompleteSections, g_incompleteSectionsMutex, std::move(line));
 }
 
-void lf_addInvalidAirlineLine(std::string_view airline, const fs::path& path, std::string_view header) {
+void gf_addInvalidAirlineLine(std::string_view airline, const fs::path& path, std::string_view header) {
   std::string line = fmt::format("{:12} in {} ", airline, gf_backslashPathText(path));
   line += header;
   lf_append(g_invalidAirlineLines, g_invalidAirlineMutex, std::move(line));
 }
 
-void lf_addInvalidModelLine(std::string_view type, const fs::path& path) {
+void gf_addInvalidModelLine(std::string_view type, const fs::path& path) {
   lf_append(g_invalidModelLines, g_invalidModelMutex, fmt::format("{:16} in {}", type, gf_backslashPathText(path)));
 }
 

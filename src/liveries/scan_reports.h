@@ -40,13 +40,13 @@ const std::filesystem::path& gf_liveryCorrectionsPath();  // info\AirlineModelCo
 const std::filesystem::path& gf_skippedOnPriorityPath();  // info\LiveriesSkippedOnPriority.txt
 
 // Scan tasks, any number at once.
-void lf_addModelFixLine(std::string line);
-void lf_addInvalidCfgLine(std::string line);
-void lf_addIncompleteSectionLine(std::string line);
+void gf_addModelFixLine(std::string line);
+void gf_addInvalidCfgLine(std::string line);
+void gf_addIncompleteSectionLine(std::string line);
 // "{:12} in {} " with the code and the path, then the section header.
-void lf_addInvalidAirlineLine(std::string_view airline, const std::filesystem::path& path, std::string_view header);
+void gf_addInvalidAirlineLine(std::string_view airline, const std::filesystem::path& path, std::string_view header);
 // "{:16} in {}" with the type and the path.
-void lf_addInvalidModelLine(std::string_view type, const std::filesystem::path& path);
+void gf_addInvalidModelLine(std::string_view type, const std::filesystem::path& path);
 
 // Deletes the previous scan's files (and LiveriesScanned.xml) and an empty
 // errors folder; the first failure is logged and ends the deletion.

@@ -32,15 +32,6 @@ constexpr int kTextUnits = 2046;
 
 void lf_info(const std::string& text, bool log) { g_mainWindow.setInfo(text, log); }
 
-std::string lf_upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return text;
-}
-
 // The text of a box as UTF-8, at most `units` UTF-16 units; throws on a text
 // that is not valid UTF-16.
 std::string lf_boxText(HWND box, int units) {
@@ -153,7 +144,7 @@ void lf_blockCallsign() {
     BLOCK_CALLSIGN.showValue();
     return;
   }
-  const std::string callsign = lf_upper(text);
+  const std::string callsign = gf_upperAscii(text);
   if (callsign == BLOCK_CALLSIGN.value()) {
     lf_info(fmt::format("callsign \"{}\" was already set ...", callsign), true);
     BLOCK_CALLSIGN.showValue();
@@ -192,7 +183,7 @@ void lf_destinationEntered() {
     DESTINATION.showValue();
     return;
   }
-  const std::string code = lf_upper(text);
+  const std::string code = gf_upperAscii(text);
   if (code == DESTINATION.value()) {
     lf_info(fmt::format("destination \"{}\" was already set ...", code), true);
     DESTINATION.showValue();
@@ -210,8 +201,6 @@ void lf_communityPathFound() {
   lf_info(fmt::format("Community path found, {} will restart ...", "HLCR"), true);
   requestExit(RESTART_IPP, 3);
 }
-
-bool lf_isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Windows folder names compare without regard to letter case.
 bool lf_isCommunity(const std::filesystem::path& name) {
@@ -234,7 +223,7 @@ void lf_newSimPath(StringParameter& installPath, std::string text) {
   }
   // "D:\Sim\Community\" names the same folder as "D:\Sim\Community"; a
   // drive's root keeps its separator.
-  while (text.size() > 1 && lf_isSeparator(text.back()) && text[text.size() - 2] != ':') {
+  while (text.size() > 1 && gf_isPathSeparator(text.back()) && text[text.size() - 2] != ':') {
     text.pop_back();
   }
   const std::filesystem::path path = gf_utf8ToPath(text);
@@ -265,7 +254,7 @@ void lf_stringBoxCommand(StringEditParameter& setting) {
   } else if (&setting == &CALLSIGN_2_OBJECTID) {
     const std::string text = gf_controlText(CALLSIGN_2_OBJECTID.controlId);
     if (!text.empty()) {
-      CALLSIGN_2_OBJECTID.setValue(lf_upper(text));
+      CALLSIGN_2_OBJECTID.setValue(gf_upperAscii(text));
       CALLSIGN_2_OBJECTID.showValue();
       g_lookupCallsignRequest = true;
     } else if (!CALLSIGN_2_OBJECTID.value().empty()) {

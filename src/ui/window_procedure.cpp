@@ -28,9 +28,6 @@
 
 namespace {
 
-constexpr UINT kStartWorkerMessage = WM_APP + 1;
-constexpr UINT kEndProgramMessage = WM_APP + 2;
-
 // Nothing may leave the window procedure: an exception would pass through
 // DispatchMessageW, where it is lost or ends the process.
 void lf_reportFailure(const char* where, const std::exception& error) {
@@ -355,7 +352,7 @@ void lf_startWorker() {
   // Marked before the thread runs, so that an exit never misses it.
   g_workerActive = true;
   try {
-    g_startupThread = std::jthread(lf_startUpHLCR);
+    g_startupThread = std::jthread(gf_startUpHLCR);
     g_startupThread.detach();
   } catch (const std::exception& error) {
     g_workerActive = false;

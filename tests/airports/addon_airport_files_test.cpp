@@ -124,7 +124,7 @@ TEST_F(AddonAirportFiles, GeneratedFileNamesItsStandsAndHelipads) {
     for (const std::string& id : c.ids) {
       apf.stands.push_back(lf_stand(id, id.starts_with("helipad")));
     }
-    lf_generateAirportFile(apf, c.helipads);
+    gf_generateAirportFile(apf, c.helipads);
     EXPECT_EQ(lf_log(), std::vector<std::string>{c.line});
   }
   EXPECT_TRUE(g_airportScanSucceeded);
@@ -137,7 +137,7 @@ TEST_F(AddonAirportFiles, GeneratedFileGoesToThePublishersFolderWithItsStandsSor
   simaddon.altitude = 21;
   simaddon.stands = {lf_stand("g2"), lf_stand("B10"), lf_stand("B9"), lf_stand("helipad1", true)};
   fs::remove_all(g_mySimaddonFolder);  // made when missing
-  lf_generateAirportFile(simaddon, 1);
+  gf_generateAirportFile(simaddon, 1);
   const std::string text = readFile("airports/my_simaddon/KBFI.xml");
   const std::size_t b10 = text.find("id=\"B10\"");
   const std::size_t b9 = text.find("id=\"B9\"");
@@ -152,10 +152,10 @@ TEST_F(AddonAirportFiles, GeneratedFileGoesToThePublishersFolderWithItsStandsSor
   Apf none;
   none.name = "EHAM";
   none.publisher = "Some Publisher";
-  lf_generateAirportFile(none, 0);
+  gf_generateAirportFile(none, 0);
   EXPECT_FALSE(fs::exists("airports/my_thirdparty/EHAM.xml"));
   none.stands = {lf_stand("g1")};
-  lf_generateAirportFile(none, 0);
+  gf_generateAirportFile(none, 0);
   EXPECT_TRUE(fs::exists("airports/my_thirdparty/EHAM.xml"));
 }
 
@@ -172,14 +172,14 @@ TEST_F(AddonAirportFiles, TasksGeneratingOneFileAtOnceEachWriteItWhole) {
   Apf other = apf;
   other.name = "EGLL";
   Apf first = apf;
-  lf_generateAirportFile(first, 0);
+  gf_generateAirportFile(first, 0);
   const std::string whole = readFile("airports/my_thirdparty/EHAM.xml");
   for (int round = 0; round < 10; ++round) {
     g_airportScanLog.clear();
     {
       std::vector<std::jthread> tasks;
       for (int n = 0; n < 8; ++n) {
-        tasks.emplace_back([copy = n % 4 == 3 ? other : apf]() mutable { lf_generateAirportFile(copy, 0); });
+        tasks.emplace_back([copy = n % 4 == 3 ? other : apf]() mutable { gf_generateAirportFile(copy, 0); });
       }
     }
     EXPECT_THAT(lf_log(), Not(Contains(HasSubstr("did not succeed")))) << "round " << round;
@@ -206,7 +206,7 @@ TEST_F(AddonAirportFiles, NotRecognisedAirportFindsItsCode) {
   for (const Case& c : cases) {
     g_airportScanLog.clear();
     fs::remove_all(g_tbloFolder);
-    lf_notRecognisedAirport(folder() / c.path);
+    gf_notRecognisedAirport(folder() / c.path);
     const std::vector<std::string> log = lf_log();
     EXPECT_EQ(log.front(), "\n==> Not recognised airport " + lf_pathText(c.path));
     bool found = false;
@@ -222,15 +222,15 @@ TEST_F(AddonAirportFiles, NotRecognisedAirportFindsItsCode) {
 TEST_F(AddonAirportFiles, TbloEntryOnlyForAnAirportNoArchiveHolds) {
   const std::string unknown = lf_pathText("Community/unknown-pkg/scenery/eham.bgl");
   writeFile("Community/unknown-pkg/manifest.json", R"({"manufacturer": "ab", "creator": "cd", "title": "Amsterdam"})");
-  lf_notRecognisedAirport(folder() / "Community/unknown-pkg/scenery/eham.bgl");
+  gf_notRecognisedAirport(folder() / "Community/unknown-pkg/scenery/eham.bgl");
   EXPECT_EQ(readTextFile("TBLO/EHAM.xml"),
             unknown + "\nEHAM by unknown, title: Amsterdam crea: cd manu: ab\n");
   EXPECT_THAT(lf_log(), Contains("==> TBLO entry EHAM.xml created "));
   EXPECT_EQ(g_tbloCount.load(), 1);
 
   // Linked to the archive, or a simulator add-on: no entry.
-  lf_notRecognisedAirport(folder() / "Community/somepub-eham/scenery/eham.bgl");
-  lf_notRecognisedAirport(folder() / "Official/microsoft-airport-egll/scenery/egll.bgl");
+  gf_notRecognisedAirport(folder() / "Community/somepub-eham/scenery/eham.bgl");
+  gf_notRecognisedAirport(folder() / "Official/microsoft-airport-egll/scenery/egll.bgl");
   EXPECT_TRUE(fs::exists("airports/my_thirdparty/EHAM.txt"));
   EXPECT_FALSE(fs::exists("TBLO/EGLL.xml"));
   EXPECT_EQ(g_tbloCount.load(), 1);

@@ -63,7 +63,7 @@ class AddonAirportScan : public InTempFolder {
     g_airports = {Airport{"EHAM", "AMS", 52.3, 4.76, -11.0F}};
     fs::create_directories("input");
     fs::create_directories(g_parametersPath.parent_path());
-    lf_createFolders();
+    gf_createFolders();
     fs::create_directories("sim/Community");
   }
 
@@ -74,15 +74,15 @@ class AddonAirportScan : public InTempFolder {
 };
 
 TEST_F(AddonAirportScan, PathsAndExtensions) {
-  EXPECT_TRUE(lf_skipScanPath("C:\\Community\\my-aircraft-pack\\scenery\\x.bgl"));
-  EXPECT_TRUE(lf_skipScanPath("C:\\Community\\fsltl-traffic-base"));
-  EXPECT_TRUE(lf_skipScanPath("C:\\Official\\OneStore\\fs-base-genericairports"));
-  EXPECT_TRUE(lf_skipScanPath(std::string(250, 'x')));
-  EXPECT_FALSE(lf_skipScanPath(std::string(249, 'x')));
-  EXPECT_FALSE(lf_skipScanPath("C:\\Community\\Aircraft-free-scenery"));  // the words are case-sensitive
-  EXPECT_TRUE(lf_isBglFile(".BGL"));
-  EXPECT_TRUE(lf_isBglFile(".bgl"));
-  EXPECT_FALSE(lf_isBglFile(".Bgl"));
+  EXPECT_TRUE(gf_skipScanPath("C:\\Community\\my-aircraft-pack\\scenery\\x.bgl"));
+  EXPECT_TRUE(gf_skipScanPath("C:\\Community\\fsltl-traffic-base"));
+  EXPECT_TRUE(gf_skipScanPath("C:\\Official\\OneStore\\fs-base-genericairports"));
+  EXPECT_TRUE(gf_skipScanPath(std::string(250, 'x')));
+  EXPECT_FALSE(gf_skipScanPath(std::string(249, 'x')));
+  EXPECT_FALSE(gf_skipScanPath("C:\\Community\\Aircraft-free-scenery"));  // the words are case-sensitive
+  EXPECT_TRUE(gf_isBglFile(".BGL"));
+  EXPECT_TRUE(gf_isBglFile(".bgl"));
+  EXPECT_FALSE(gf_isBglFile(".Bgl"));
 }
 
 TEST_F(AddonAirportScan, ScansTheCandidateFilesOfBothRootsAndClearsItsSetting) {

@@ -80,8 +80,8 @@ TEST_F(AirportArchives, SearchOrderOfLinksAndFiles) {
 TEST_F(AirportArchives, StockTestAsksTheMsfsFolderAlsoFor2024) {
   serve("MSFS/archive/stock/EHAM.xml", apfText({{"publisher", "stock"}}, ""));
   serve("MSFS2024/archive/stock/EDDF.xml", apfText({{"publisher", "stock"}}, ""));
-  EXPECT_TRUE(lf_stockApfOnServer("EHAM"));
-  EXPECT_FALSE(lf_stockApfOnServer("EDDF"));
+  EXPECT_TRUE(gf_stockApfOnServer("EHAM"));
+  EXPECT_FALSE(gf_stockApfOnServer("EDDF"));
   EXPECT_THAT(downloadPaths(),
               ElementsAre("/downloads/MSFS/archive/stock/EHAM.xml", "/downloads/MSFS/archive/stock/EDDF.xml"));
   EXPECT_FALSE(fs::exists("EHAM.xml"));
@@ -91,13 +91,13 @@ TEST_F(AirportArchives, StockTestAsksTheMsfsFolderAlsoFor2024) {
 TEST_F(AirportArchives, LinkLineLosesItsLineEndAndBlanks) {
   writeFile(g_myThirdpartyFolder / "LOWI.txt", "archive/thirdparty/Some%20Publisher/LOWI.xml\r   \r\nsecond line\n");
   std::string target;
-  ASSERT_TRUE(lf_readLinkFile(g_myThirdpartyFolder / "LOWI.txt", target));
+  ASSERT_TRUE(gf_readLinkFile(g_myThirdpartyFolder / "LOWI.txt", target));
   EXPECT_EQ(target, "archive/thirdparty/Some%20Publisher/LOWI.xml");
   EXPECT_EQ(gf_findApfPath("LOWI"), "archive/thirdparty/Some%20Publisher/LOWI.xml");
 
   writeFile(g_mySimaddonFolder / "KSEA.txt", "");
-  EXPECT_FALSE(lf_readLinkFile(g_mySimaddonFolder / "KSEA.txt", target));
-  EXPECT_FALSE(lf_readLinkFile(g_mySimaddonFolder / "NONE.txt", target));
+  EXPECT_FALSE(gf_readLinkFile(g_mySimaddonFolder / "KSEA.txt", target));
+  EXPECT_FALSE(gf_readLinkFile(g_mySimaddonFolder / "NONE.txt", target));
 }
 
 // Link lines come from a scan or from a downloaded archive: they must not
@@ -134,16 +134,16 @@ TEST_F(AirportArchives, SimulatorFolderOfADownload) {
   serve("MSFS/archive/simaddon/KSEA.xml", "seattle");
   serve("MSFS2024/archive/thirdparty/P/LOWI.xml", "innsbruck 2024");
   serve("MSFS/archive/thirdparty/P/LOWI.xml", "innsbruck 2020");
-  EXPECT_EQ(lf_downloadApf("archive/simaddon/KSEA.xml", "a.xml"), "");
+  EXPECT_EQ(gf_downloadApf("archive/simaddon/KSEA.xml", "a.xml"), "");
   EXPECT_EQ(hcy::test::readFile("a.xml"), "seattle");
-  EXPECT_EQ(lf_downloadApf("archive/thirdparty/P/LOWI.xml", "b.xml"), "");
+  EXPECT_EQ(gf_downloadApf("archive/thirdparty/P/LOWI.xml", "b.xml"), "");
   EXPECT_EQ(hcy::test::readFile("b.xml"), "innsbruck 2024");
   MSFS_2020.value = true;
-  EXPECT_EQ(lf_downloadApf("archive/thirdparty/P/LOWI.xml", "c.xml"), "");
+  EXPECT_EQ(gf_downloadApf("archive/thirdparty/P/LOWI.xml", "c.xml"), "");
   EXPECT_EQ(hcy::test::readFile("c.xml"), "innsbruck 2020");
 
   const std::string missing = server.downloadsUrl() + "MSFS/archive/stock/NONE.xml";
-  EXPECT_EQ(lf_downloadApf("archive/stock/NONE.xml", "d.xml"), "failed to download: \"" + missing + "\"");
+  EXPECT_EQ(gf_downloadApf("archive/stock/NONE.xml", "d.xml"), "failed to download: \"" + missing + "\"");
   EXPECT_TRUE(loggedLine("failed to download: \"" + missing + "\""));
 }
 

@@ -167,7 +167,7 @@ TEST_F(AirportFiles, StandsAndOptionsAreReadAsTheFileSaysThem) {
       </parkpos>
       <parkpos id="H1" heli="true" />
     </parkpositions>)");
-  lf_readParkPositions(document);
+  gf_readParkPositions(document);
   ASSERT_EQ(g_stands.size(), 2U);
   const Stand& a1 = g_stands[0];
   EXPECT_EQ(a1.id, "A1");
@@ -213,7 +213,7 @@ TEST_F(AirportFiles, ReadBackWritesTheSameOptions) {
   ASSERT_TRUE(apf.save("first.xml", 0));
   pugi::xml_document document;
   ASSERT_TRUE(document.load_file("first.xml"));
-  lf_readParkPositions(document);
+  gf_readParkPositions(document);
   ASSERT_EQ(g_stands.size(), 1U);
   apf.stands = g_stands;
   ASSERT_TRUE(apf.save("second.xml", 0));
@@ -229,7 +229,7 @@ TEST_F(AirportFiles, ARepeatedStandIdIsUserError94) {
     g_stands.clear();
     const pugi::xml_document document = lf_load(text);
     try {
-      lf_readParkPositions(document);
+      gf_readParkPositions(document);
       ADD_FAILURE() << text;
     } catch (const hcy::UserErrorException& e) {
       EXPECT_EQ(e.code(), 94);
@@ -244,10 +244,10 @@ TEST_F(AirportFiles, SingleParametersAreReadFromTheTopLevelParameters) {
       <parameter name="altitude" value="-11" /><parameter name="handmade" value="true" />
       <parameter name="publisher" /><parameter name="altitude" value="99" />
     </parameters>)");
-  EXPECT_EQ(lf_apfIntParameter(document, "altitude"), std::optional<std::int32_t>(-11));
-  EXPECT_EQ(lf_apfBoolParameter(document, "handmade"), std::optional<bool>(true));
-  EXPECT_EQ(lf_apfStringParameter(document, "publisher"), std::optional<std::string>(""));
-  EXPECT_EQ(lf_apfIntParameter(document, "Qf_real"), std::nullopt);
+  EXPECT_EQ(gf_apfIntParameter(document, "altitude"), std::optional<std::int32_t>(-11));
+  EXPECT_EQ(gf_apfBoolParameter(document, "handmade"), std::optional<bool>(true));
+  EXPECT_EQ(gf_apfStringParameter(document, "publisher"), std::optional<std::string>(""));
+  EXPECT_EQ(gf_apfIntParameter(document, "Qf_real"), std::nullopt);
 }
 
 TEST_F(AirportFiles, StandsWhoseCirclesOverlapWithAMarginAreAdjacent) {
@@ -264,7 +264,7 @@ TEST_F(AirportFiles, StandsWhoseCirclesOverlapWithAMarginAreAdjacent) {
   for (std::size_t i = 0; i < g_stands.size(); ++i) {
     g_stands[i].index = static_cast<std::int32_t>(i + 1);
   }
-  lf_linkAdjacentStands();
+  gf_linkAdjacentStands();
   EXPECT_EQ(g_stands[0].adjacent, std::vector<std::int32_t>{2});
   EXPECT_EQ(g_stands[1].adjacent, std::vector<std::int32_t>{1});  // 37 m to C is too far
   EXPECT_TRUE(g_stands[2].adjacent.empty());

@@ -61,7 +61,7 @@ class BglDecoder : public InTempFolder {
     const fs::path path = folder() / "Community" / package / "scenery" / "x.bgl";
     writeFile(path, bytes);
     g_runningTasks = 1;
-    lf_toParkingPositions(path);
+    gf_toParkingPositions(path);
     EXPECT_EQ(g_runningTasks.load(), 0);
     return path;
   }
@@ -231,7 +231,7 @@ TEST_F(BglDecoder, Identifiers) {
   };
   for (const Case& c : cases) {
     bool valid = !c.valid;
-    EXPECT_EQ(lf_decodeIdentifierOrRegionCode(c.value, valid), c.text) << c.value;
+    EXPECT_EQ(gf_decodeIdentifierOrRegionCode(c.value, valid), c.text) << c.value;
     EXPECT_EQ(valid, c.valid) << c.value;
   }
   // Airports whose identifier is not valid are passed over.
@@ -264,7 +264,7 @@ TEST_F(BglDecoder, BrokenFilesYieldNothingOrEndTheTaskWithTheError) {
   bool thrown = false;
   const std::vector<std::string> lines = loggedLines([&] {
     try {
-      lf_toParkingPositions(path);
+      gf_toParkingPositions(path);
     } catch (const std::out_of_range&) {
       thrown = true;
     }
@@ -293,9 +293,9 @@ TEST_F(BglDecoder, AirportSectionTest) {
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     writeFile("x.bgl", cases[i].first);
-    EXPECT_EQ(lf_hasAirportSection("x.bgl"), cases[i].second) << i;
+    EXPECT_EQ(gf_hasAirportSection("x.bgl"), cases[i].second) << i;
   }
-  EXPECT_FALSE(lf_hasAirportSection("missing.bgl"));
+  EXPECT_FALSE(gf_hasAirportSection("missing.bgl"));
 }
 
 TEST_F(BglDecoder, LinkedAirportIsGeneratedTooOnlyWithMoreStandsThanArchived) {

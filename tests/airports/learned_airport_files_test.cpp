@@ -54,7 +54,7 @@ class LearnedFiles : public hcy::test::ParkAptFolder {
   static void lf_readArchived(const std::string& parkpositions) {
     pugi::xml_document document;
     ASSERT_TRUE(document.load_string(apfText({{"publisher", "stock"}}, parkpositions).c_str()));
-    lf_readParkPositions(document);
+    gf_readParkPositions(document);
     for (std::size_t i = 0; i < g_stands.size(); ++i) {
       g_stands[i].index = static_cast<std::int32_t>(i + 1);
     }
@@ -88,7 +88,7 @@ TEST_F(LearnedFiles, PathOfTheLearnedFile) {
       {"elsewhere.xml", "x", "elsewhere.xml"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(lf_learnedApfPath(c.path, c.publisher).generic_string(), c.expected) << c.path;
+    EXPECT_EQ(gf_learnedApfPath(c.path, c.publisher).generic_string(), c.expected) << c.path;
   }
 }
 
@@ -111,7 +111,7 @@ TEST_F(LearnedFiles, LearnedStandsMergeByIdAndManualStandsAreAdded) {
           parkposText("X3", 0.0, 0.0, 20.0, "", " manual=\"true\""));
   const fs::path path = "airports/learned/stock/EHAM.xml";
   writeFile(path, learned);
-  lf_readLearned(path, ApfHeader{"Schiphol", "stock", -11});
+  gf_readLearned(path, ApfHeader{"Schiphol", "stock", -11});
 
   ASSERT_EQ(g_stands.size(), 3U);
   const Stand& b12 = g_stands[0];
@@ -155,7 +155,7 @@ TEST_F(LearnedFiles, SettingsOfTheAirport) {
                              ""));
   parking_percentage.value = 55;
   WEEK.value = true;
-  lf_readLearned("l.xml", ApfHeader{"B", "stock", 0});
+  gf_readLearned("l.xml", ApfHeader{"B", "stock", 0});
   EXPECT_EQ(MAX_LIVE.value, 300);
   EXPECT_EQ(MAX_FIT.value, 10);
   EXPECT_FLOAT_EQ(MAX_FIT_FL.value, 5.5F);
@@ -170,7 +170,7 @@ TEST_F(LearnedFiles, SettingsOfTheAirport) {
                                           "MAX_FIT")));
 
   writeFile("m.xml", apfText({{"MAX_FIT", "47"}, {"parking_percentage", "250"}}, ""));
-  lf_readLearned("m.xml", ApfHeader{});
+  gf_readLearned("m.xml", ApfHeader{});
   EXPECT_EQ(MAX_LIVE.value, -1);
   EXPECT_EQ(parking_percentage.value, 250);
   EXPECT_THAT(logged(), Contains(fmt::format("          {:24}: 47 (max number of half hours, is 24 hrs decimal)",
@@ -180,7 +180,7 @@ TEST_F(LearnedFiles, SettingsOfTheAirport) {
 TEST_F(LearnedFiles, HandmadeFileReplacesTheStandsWhateverItsValue) {
   lf_readArchived(parkposText("B12", 52.3, 4.76) + parkposText("C4", 52.301, 4.761));
   writeFile("h.xml", apfText({{"publisher", "stock"}, {"handmade", "false"}}, parkposText("H1", 52.31, 4.77)));
-  lf_readLearned("h.xml", ApfHeader{});
+  gf_readLearned("h.xml", ApfHeader{});
   EXPECT_TRUE(g_apfHandmade);
   ASSERT_EQ(g_stands.size(), 1U);
   EXPECT_EQ(g_stands[0].id, "H1");
@@ -192,7 +192,7 @@ TEST_F(LearnedFiles, UnreadableOrUncheckedFilesChangeNothing) {
   const std::string broken = "<parameters><parameter name=\"x\"";
   writeFile("airports/learned/stock/EHAM.xml", broken);
   writeFile("airports/learned/stock/EHAM.0.xml", "older copy");
-  lf_readLearned("airports/learned/stock/EHAM.xml", ApfHeader{});
+  gf_readLearned("airports/learned/stock/EHAM.xml", ApfHeader{});
   EXPECT_EQ(readFile("airports/learned/stock/EHAM.0.xml"), broken);
   EXPECT_EQ(readFile("airports/learned/stock/EHAM.xml"), broken);
   const std::vector<std::string> lines = logged();
@@ -202,17 +202,17 @@ TEST_F(LearnedFiles, UnreadableOrUncheckedFilesChangeNothing) {
   writeFile("nometa.xml", apfText({{"MAX_LIVE", "12"}}, "<parkpos id=\"B12\" radius_change=\"true\" radius=\"50\" />",
                                   false));
   MAX_LIVE.value = 7;
-  lf_readLearned("nometa.xml", ApfHeader{});
+  gf_readLearned("nometa.xml", ApfHeader{});
   EXPECT_EQ(MAX_LIVE.value, 7);
   EXPECT_FALSE(g_stands[0].radiusChanged);
   EXPECT_THAT(logged(), Contains("===> meta data incorrect?"));
 }
 
 TEST_F(LearnedFiles, QualityFactorsAndTheirText) {
-  EXPECT_EQ(lf_QualityFactor(), ApfQuality(-1, -1));
+  EXPECT_EQ(gf_QualityFactor(), ApfQuality(-1, -1));
   lf_readArchived(parkposText("S1", 52.3, 4.76) + parkposText("S2", 52.31, 4.77));
-  EXPECT_EQ(lf_QualityFactor(), ApfQuality(-1, -1));
-  EXPECT_EQ(lf_qualityText(lf_QualityFactor()), "  ");
+  EXPECT_EQ(gf_QualityFactor(), ApfQuality(-1, -1));
+  EXPECT_EQ(gf_qualityText(gf_QualityFactor()), "  ");
 
   // Three real options on two weekdays with ten half hours in all.
   auto option = [](std::int32_t day, std::initializer_list<int> hours) {
@@ -225,13 +225,13 @@ TEST_F(LearnedFiles, QualityFactorsAndTheirText) {
   g_stands[0].options = {option(1, {1, 2, 3, 4}), option(1, {10, 11, 12}), option(3, {20, 21, 22})};
   const std::vector<Stand> both = g_stands;
   g_stands.pop_back();
-  EXPECT_EQ(lf_QualityFactor(), ApfQuality(64, 0));
+  EXPECT_EQ(gf_QualityFactor(), ApfQuality(64, 0));
   g_stands = both;
-  EXPECT_EQ(lf_QualityFactor().real(), 32);
+  EXPECT_EQ(gf_QualityFactor().real(), 32);
   // A switched-off option does not count: 10000 + 40 + 100 + 14 = 10154.
   g_stands.pop_back();
   g_stands[0].options[2].number = 0;
-  EXPECT_EQ(lf_QualityFactor().real(), 63);
+  EXPECT_EQ(gf_QualityFactor().real(), 63);
 
   struct Text {
     ApfQuality quality;
@@ -239,7 +239,7 @@ TEST_F(LearnedFiles, QualityFactorsAndTheirText) {
   };
   for (const Text& t : {Text{{64, 0}, "64"}, Text{{32, 70}, "32/70"}, Text{{5, -1}, " 5/-1"}, Text{{-1, -1}, "  "},
                         Text{{45, 3}, "45"}, Text{{-1, 20}, "-1/20"}}) {
-    EXPECT_EQ(lf_qualityText(t.quality), t.text);
+    EXPECT_EQ(gf_qualityText(t.quality), t.text);
   }
 }
 
@@ -287,7 +287,7 @@ TEST_F(LearnedFiles, SaveKeepsOnlyWhatWasLearned) {
   g_stands.clear();
   lf_readArchived(parkposText("B12", 52.3, 4.76, 20.0, kOptionB12) + parkposText("C4", 52.301, 4.761, 20.0, kOptionB12) +
                   parkposText("D1", 52.302, 4.762, 20.0, kOptionB12));
-  lf_readLearned(lf_learnedApfPath("archive/thirdparty/Some%20Publisher/LOWI.xml", "Some Publisher"),
+  gf_readLearned(gf_learnedApfPath("archive/thirdparty/Some%20Publisher/LOWI.xml", "Some Publisher"),
                  g_parkApfHeader);
   ASSERT_EQ(g_stands.size(), 4U);
   ASSERT_EQ(g_stands[0].options.size(), 2U);

@@ -79,18 +79,18 @@ TEST_F(PackagePublishers, PublisherFromThePathTheDataBaseOrTheManifest) {
 TEST_F(PackagePublishers, ManifestBelowThePackageOnlyOnTheFilesOwnPath) {
   writeFile("Community/pkg/sub/manifest.json", R"({"title": "in sub"})");
   writeFile("Community/pkg/other/manifest.json", R"({"title": "in other"})");
-  const std::optional<ManifestInfo> viaSub = lf_searchManifest(lf_pathText("Community/pkg/sub/scenery/a.bgl"));
+  const std::optional<ManifestInfo> viaSub = gf_searchManifest(lf_pathText("Community/pkg/sub/scenery/a.bgl"));
   ASSERT_TRUE(viaSub);
   EXPECT_EQ(viaSub->title, "in sub");
   EXPECT_THAT(lf_log(), Contains(nativePath(lf_pathText("Community/pkg/sub/manifest.json")) + " found"));
-  EXPECT_FALSE(lf_searchManifest(lf_pathText("Community/pkg/scenery/a.bgl")));
+  EXPECT_FALSE(gf_searchManifest(lf_pathText("Community/pkg/scenery/a.bgl")));
 }
 
 TEST_F(PackagePublishers, PackageFolderWhoseNameAlsoStandsInsideAnEarlierFolderName) {
   // "pkg" first occurs inside "pkg-data": the package folder itself must
   // still be looked at.
   writeFile("pkg-data/pkg/manifest.json", R"({"creator": "SomePub"})");
-  const std::optional<ManifestInfo> manifest = lf_searchManifest(lf_pathText("pkg-data/pkg/scenery/a.bgl"));
+  const std::optional<ManifestInfo> manifest = gf_searchManifest(lf_pathText("pkg-data/pkg/scenery/a.bgl"));
   ASSERT_TRUE(manifest);
   EXPECT_EQ(manifest->creator, "SomePub");
 }
@@ -102,11 +102,11 @@ TEST_F(PackagePublishers, ManifestsThatCannotBeUsed) {
   writeFile("Community/bom/manifest.json", "\xEF\xBB\xBF{\"creator\":\n \"SomePub\"}");
   for (const char* package : {"broken", "number"}) {
     g_airportScanLog.clear();
-    EXPECT_FALSE(lf_searchManifest(lf_pathText(std::string("Community/") + package + "/scenery/a.bgl"))) << package;
+    EXPECT_FALSE(gf_searchManifest(lf_pathText(std::string("Community/") + package + "/scenery/a.bgl"))) << package;
     EXPECT_THAT(lf_log().back(), HasSubstr("exception in lf_searchManifest: ")) << package;
   }
-  EXPECT_FALSE(lf_searchManifest(lf_pathText("Community/capital/scenery/a.bgl")));
-  const std::optional<ManifestInfo> withMark = lf_searchManifest(lf_pathText("Community/bom/scenery/a.bgl"));
+  EXPECT_FALSE(gf_searchManifest(lf_pathText("Community/capital/scenery/a.bgl")));
+  const std::optional<ManifestInfo> withMark = gf_searchManifest(lf_pathText("Community/bom/scenery/a.bgl"));
   ASSERT_TRUE(withMark);
   EXPECT_EQ(withMark->creator, "SomePub");
 }

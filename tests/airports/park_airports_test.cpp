@@ -128,7 +128,7 @@ TEST_F(ParkAirports, ListFromTheFileAndTheThirdpartyFolder) {
   writeFile("airports/my_thirdparty/ZZZZ.xml", "x");
   fs::create_directories("airports/my_thirdparty/KSEA");
 
-  EXPECT_FALSE(lf_readMyParkAirports());
+  EXPECT_FALSE(gf_readMyParkAirports());
   EXPECT_THAT(listed(), ElementsAre("EHAM,B12", "EDDF", "LOWI"));
   EXPECT_EQ(g_parkAirports.front().latitude, 52.3086);
   EXPECT_EQ(shownInfo(), "airport XXXX is unknown");
@@ -141,14 +141,14 @@ TEST_F(ParkAirports, ListFromTheFileAndTheThirdpartyFolder) {
 
   // Without the list file only the folder counts, and the read is good.
   fs::remove("airports/my_park_airports.txt");
-  EXPECT_TRUE(lf_readMyParkAirports());
+  EXPECT_TRUE(gf_readMyParkAirports());
   // In the folder's order, which is the file system's (NTFS sorts by name).
   EXPECT_THAT(listed(), testing::UnorderedElementsAre("LOWI", "EDDF"));
   EXPECT_THAT(logged(), Contains(fs::path("airports/my_park_airports.txt").make_preferred().string() + " not found"));
 
   // A missing folder fails the read.
   fs::remove_all("airports/my_thirdparty");
-  EXPECT_FALSE(lf_readMyParkAirports());
+  EXPECT_FALSE(gf_readMyParkAirports());
 }
 
 TEST_F(ParkAirports, WritingTheFirstEntry) {
@@ -179,7 +179,7 @@ TEST_F(ParkAirports, AByteOrderMarkIsNeitherKeptNorWritten) {
   g_parkAirports = {{"EHAM", "C4", 52.3086, 4.7639, 0.0}};
   gf_addParkAirport();
   EXPECT_EQ(readTextFile("airports/my_park_airports.txt"), "EHAM,C4\nLOWI\n");
-  EXPECT_TRUE(lf_readMyParkAirports());
+  EXPECT_TRUE(gf_readMyParkAirports());
   EXPECT_THAT(listed(), ElementsAre("EHAM,C4", "LOWI"));
 
   // A file an older writer left with the mark sorted down is read and
@@ -188,7 +188,7 @@ TEST_F(ParkAirports, AByteOrderMarkIsNeitherKeptNorWritten) {
             "EDDF\nLOWI\n"
             "\xEF\xBB\xBF"
             "EHAM\n");
-  EXPECT_TRUE(lf_readMyParkAirports());
+  EXPECT_TRUE(gf_readMyParkAirports());
   EXPECT_THAT(listed(), ElementsAre("EDDF", "LOWI", "EHAM"));
   g_parkAirports = {{"EHAM", "B12", 52.3086, 4.7639, 0.0}};
   gf_addParkAirport();
@@ -484,7 +484,7 @@ TEST_F(ParkAirports, AReReadKeepsTheParkAirportAndTheDestinationFirst) {
   lf_schipholFile();
   fs::create_directories("airports/my_thirdparty");
   writeFile("airports/my_park_airports.txt", "EDDF\nEHAM\n");
-  ASSERT_TRUE(lf_readMyParkAirports());
+  ASSERT_TRUE(gf_readMyParkAirports());
   userAt(52.32, 4.7639, true);  // on the airport, on no stand
   g_userStateKnown = true;
   gf_checkParkAirport(true);
@@ -525,7 +525,7 @@ TEST_F(ParkAirports, ReservedStandAtLoadAndOnReRead) {
   lf_schipholFile();
   fs::create_directories("airports/my_thirdparty");
   writeFile("airports/my_park_airports.txt", "EHAM,Q99\n");
-  ASSERT_TRUE(lf_readMyParkAirports());
+  ASSERT_TRUE(gf_readMyParkAirports());
   ASSERT_TRUE(gf_setParkAirport("EHAM"));
   ASSERT_EQ(gf_loadParkAirport(), "");
   EXPECT_EQ(g_reservedStand, "");  // no such stand

@@ -24,7 +24,7 @@ class ParkAptFolder : public InTempFolder {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(g_inputFolder);
-    lf_createFolders();
+    gf_createFolders();
     server.setDownloadFolder(std::filesystem::absolute("server"));
     server.start();
     // The download host is read once per process; each test is a process.

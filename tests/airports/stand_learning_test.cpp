@@ -244,8 +244,8 @@ TEST_F(StandChoice, SmallAirportsTryTheNextHalfHourOnce) {
   }
   g_stands[5].options[0].hours.set(21);
   const LiveAircraft aircraft = lf_aircraft(15.0);
-  EXPECT_EQ(lf_searchStandFor(WeekSlot{1, 20}, aircraft, false), g_stands.end());
-  const auto found = lf_searchStandFor(WeekSlot{1, 20}, aircraft, true);
+  EXPECT_EQ(gf_searchStandFor(WeekSlot{1, 20}, aircraft, false), g_stands.end());
+  const auto found = gf_searchStandFor(WeekSlot{1, 20}, aircraft, true);
   ASSERT_NE(found, g_stands.end());
   EXPECT_NE(found->id, "S5");
 }
@@ -258,10 +258,10 @@ TEST_F(StandChoice, CargoFallsBackToAnyFittingStand) {
   lf_stand("ramp", 300.0, 30.0).ramp = true;
   LiveAircraft aircraft = lf_aircraft(15.0);
   aircraft.cargo = true;
-  const auto found = lf_searchStandFor(WeekSlot{1, 20}, aircraft, false);
+  const auto found = gf_searchStandFor(WeekSlot{1, 20}, aircraft, false);
   ASSERT_NE(found, g_stands.end());
   EXPECT_EQ(found->id, "ramp");
-  EXPECT_EQ(lf_searchStandFor(WeekSlot{1, 21}, aircraft, false)->id, "cargo");
+  EXPECT_EQ(gf_searchStandFor(WeekSlot{1, 21}, aircraft, false)->id, "cargo");
 }
 
 // A helicopter without a helipad goes to a ramp stand, cargo ramps too;
@@ -280,19 +280,19 @@ TEST_F(StandChoice, AHelicopterWithoutAHelipadIsLearnedOntoACargoRamp) {
   cargoRamp.cargo = true;
   cargoRamp.ramp = true;
   for (const bool allowNextSlot : {false, true}) {
-    const auto found = lf_searchStandFor(WeekSlot{1, 20}, helicopter, allowNextSlot);
+    const auto found = gf_searchStandFor(WeekSlot{1, 20}, helicopter, allowNextSlot);
     ASSERT_NE(found, g_stands.end());
     EXPECT_EQ(found->id, "cargo ramp");
   }
   // An aeroplane's ramp search still keeps to the passenger ramps: the free
   // cargo ramp is not one.
-  EXPECT_EQ(lf_searchStandFor(WeekSlot{1, 20}, lf_aircraft(8.0, 0), false), g_stands.end());
+  EXPECT_EQ(gf_searchStandFor(WeekSlot{1, 20}, lf_aircraft(8.0, 0), false), g_stands.end());
 
   // Only a cargo ramp, occupied now: the fallback pass takes it all the same.
   g_stands.erase(g_stands.begin() + 2);
   g_stands[2].index = 3;
   g_stands[2].options.push_back(ownOption);
-  const auto fallback = lf_searchStandFor(WeekSlot{1, 20}, helicopter, false);
+  const auto fallback = gf_searchStandFor(WeekSlot{1, 20}, helicopter, false);
   ASSERT_NE(fallback, g_stands.end());
   EXPECT_EQ(fallback->id, "cargo ramp");
 }
@@ -302,18 +302,18 @@ TEST_F(StandChoice, GatesFirstAtUsAirportsAndRampsForPrivateAndLight) {
   lf_stand("ramp", 0.0, 20.0).ramp = true;
   lf_stand("gate", 100.0, 20.0);
   for (int round = 0; round < 10; ++round) {
-    EXPECT_EQ(lf_searchStandFor(WeekSlot{1, 20}, lf_aircraft(15.0), false)->id, "gate");
+    EXPECT_EQ(gf_searchStandFor(WeekSlot{1, 20}, lf_aircraft(15.0), false)->id, "gate");
   }
   LiveAircraft privateJet = lf_aircraft(8.0);
   privateJet.airline = "PVT";
-  EXPECT_EQ(lf_searchStandFor(WeekSlot{1, 20}, privateJet, false)->id, "ramp");
-  EXPECT_EQ(lf_searchStandFor(WeekSlot{1, 20}, lf_aircraft(8.0, 0), false)->id, "ramp");
-  EXPECT_EQ(lf_searchStandFor(WeekSlot{1, 20}, lf_aircraft(8.0, 1), false)->id, "ramp");
+  EXPECT_EQ(gf_searchStandFor(WeekSlot{1, 20}, privateJet, false)->id, "ramp");
+  EXPECT_EQ(gf_searchStandFor(WeekSlot{1, 20}, lf_aircraft(8.0, 0), false)->id, "ramp");
+  EXPECT_EQ(gf_searchStandFor(WeekSlot{1, 20}, lf_aircraft(8.0, 1), false)->id, "ramp");
   // The gate taken: airliners go to the ramp; light aircraft never to a gate.
   g_stands[1].options.push_back(StandOption{"", "", "", "", "", HalfHourSet{}.set(20), 1, 1, 0, 1});
-  EXPECT_EQ(lf_searchStandFor(WeekSlot{1, 20}, lf_aircraft(15.0), false)->id, "ramp");
+  EXPECT_EQ(gf_searchStandFor(WeekSlot{1, 20}, lf_aircraft(15.0), false)->id, "ramp");
   g_stands[0].options.push_back(StandOption{"", "", "", "", "", HalfHourSet{}.set(20), 1, 1, 0, 1});
-  EXPECT_EQ(lf_searchStandFor(WeekSlot{1, 20}, lf_aircraft(8.0, 0), false), g_stands.end());
+  EXPECT_EQ(gf_searchStandFor(WeekSlot{1, 20}, lf_aircraft(8.0, 0), false), g_stands.end());
 }
 
 TEST_F(StandChoice, StandsWithARealOptionOfTheAircraftComeFirst) {
@@ -323,7 +323,7 @@ TEST_F(StandChoice, StandsWithARealOptionOfTheAircraftComeFirst) {
   lf_stand("G3", 200.0, 20.0);
   g_stands[2].options.push_back(StandOption{"KLM", "B738", "", "", "", HalfHourSet{}.set(3), 1, 2, 0, 1});
   for (int round = 0; round < 10; ++round) {
-    EXPECT_EQ(lf_searchStandFor(WeekSlot{1, 20}, lf_aircraft(15.0), false)->id, "G3");
+    EXPECT_EQ(gf_searchStandFor(WeekSlot{1, 20}, lf_aircraft(15.0), false)->id, "G3");
   }
 }
 

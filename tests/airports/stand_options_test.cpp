@@ -313,7 +313,7 @@ TEST_F(StandModel, SearchGoesBackOverMidnightAndTakesTheStand) {
   g_stands[0].options[0].registration = "PH-BXA";
   g_stands[0].options.push_back(lf_option(2, 1, {0}));  // seen again at midnight: it stays
   std::vector<ParkCandidate> out;
-  lf_searchStands(WeekSlot{1, 1}, 1, 2, out);
+  gf_searchStands(WeekSlot{1, 1}, 1, 2, out);
   ASSERT_EQ(out.size(), 1U);
   EXPECT_EQ(out[0].standIndex, 1);
   EXPECT_EQ(out[0].offset, 2);
@@ -326,7 +326,7 @@ TEST_F(StandModel, SearchGoesBackOverMidnightAndTakesTheStand) {
   EXPECT_TRUE(g_stands[0].taken);
   EXPECT_TRUE(g_stands[1].adjacentBlocked);
   // A taken stand is not searched again.
-  lf_searchStands(WeekSlot{1, 1}, 1, 2, out);
+  gf_searchStands(WeekSlot{1, 1}, 1, 2, out);
   EXPECT_EQ(out.size(), 1U);
 }
 
@@ -336,10 +336,10 @@ TEST_F(StandModel, StaysWhenTheNextHalfHourIsOccupiedToo) {
   g_stands[1].options.push_back(lf_option(1, 3, {47}, "KLM3", "KLM4"));
   g_stands[1].options.push_back(lf_option(2, 4, {0}));
   std::vector<ParkCandidate> out;
-  lf_searchStands(WeekSlot{3, 10}, 1, 0, out);
+  gf_searchStands(WeekSlot{3, 10}, 1, 0, out);
   ASSERT_EQ(out.size(), 1U);
   EXPECT_TRUE(out[0].stays);
-  lf_searchStands(WeekSlot{3, 47}, 1, 0, out);
+  gf_searchStands(WeekSlot{3, 47}, 1, 0, out);
   ASSERT_EQ(out.size(), 2U);
   EXPECT_TRUE(out[1].stays);  // Thursday 00:00 holds the same airline and type
 }
@@ -353,16 +353,16 @@ TEST_F(StandModel, SearchRespectsKindWeekHelipadsAndBlockedStands) {
   g_stands[3].options.push_back(lf_option(1, 2, {5}));
   g_stands[3].adjacentBlocked = true;
   std::vector<ParkCandidate> out;
-  lf_searchStands(WeekSlot{2, 5}, 1, 0, out);
+  gf_searchStands(WeekSlot{2, 5}, 1, 0, out);
   EXPECT_TRUE(out.empty());
-  lf_searchStands(WeekSlot{2, 5}, 0, 0, out);
+  gf_searchStands(WeekSlot{2, 5}, 0, 0, out);
   ASSERT_EQ(out.size(), 1U);
   EXPECT_EQ(out[0].standIndex, 1);
 
   out.clear();
   WEEK.value = true;
   HELICOPTERS.value = true;
-  lf_searchStands(WeekSlot{2, 5}, 1, 0, out);
+  gf_searchStands(WeekSlot{2, 5}, 1, 0, out);
   ASSERT_EQ(out.size(), 2U);
   EXPECT_EQ(out[0].standIndex, 2);
   EXPECT_EQ(out[1].standIndex, 3);
@@ -386,7 +386,7 @@ TEST_F(StandModel, SearchSwitchesOffOptionsWhoseAircraftIsElsewhere) {
   placed.simState = kInSimulator;
   g_staticAircraft.push_back(placed);
   std::vector<ParkCandidate> out;
-  lf_searchStands(WeekSlot{2, 5}, 1, 0, out);
+  gf_searchStands(WeekSlot{2, 5}, 1, 0, out);
   ASSERT_EQ(out.size(), 1U);
   EXPECT_EQ(out[0].standIndex, 5);
   for (int i = 0; i < 4; ++i) {
@@ -397,7 +397,7 @@ TEST_F(StandModel, SearchSwitchesOffOptionsWhoseAircraftIsElsewhere) {
   g_liveCallsigns.clear();
   g_parkedLive.clear();
   out.clear();
-  lf_searchStands(WeekSlot{2, 5}, 1, 0, out);
+  gf_searchStands(WeekSlot{2, 5}, 1, 0, out);
   EXPECT_TRUE(out.empty());
 }
 
@@ -413,7 +413,7 @@ TEST_F(StandModel, OneSearchPutsAnAirframeOnOneStandOnly) {
   g_stands[2].options.push_back(lf_option(1, 2, {5}, "DLH4", "DLH5"));
   g_stands[3].options.push_back(lf_option(1, 2, {5}, "DLH5"));  // the same callsign
   std::vector<ParkCandidate> out;
-  lf_searchStands(WeekSlot{2, 5}, 1, 0, out);
+  gf_searchStands(WeekSlot{2, 5}, 1, 0, out);
   ASSERT_EQ(out.size(), 2U);
   EXPECT_EQ(out[0].standIndex, 1);
   EXPECT_EQ(out[1].standIndex, 3);
@@ -439,7 +439,7 @@ TEST_F(StandModel, SearchKeepsTheOptionThatAStaticAircraftShows) {
   for (int round = 0; round < 5; ++round) {
     g_stands[0].taken = false;
     std::vector<ParkCandidate> out;
-    lf_searchStands(WeekSlot{2, 5}, 1, 0, out);
+    gf_searchStands(WeekSlot{2, 5}, 1, 0, out);
     ASSERT_EQ(out.size(), 1U);
     EXPECT_EQ(out[0].callsign, "KLM2");
   }
@@ -458,10 +458,10 @@ TEST_F(StandModel, SearchSkipsAStandWhoseNeighbourCarriesTooWideAWing) {
   placed.standLon = g_stands[0].longitude;
   g_staticAircraft.push_back(placed);
   std::vector<ParkCandidate> out;
-  lf_searchStands(WeekSlot{2, 5}, 1, 0, out);
+  gf_searchStands(WeekSlot{2, 5}, 1, 0, out);
   EXPECT_TRUE(out.empty());
   g_staticAircraft[0].simState = kCreationRequested;  // not yet in the simulator
-  lf_searchStands(WeekSlot{2, 5}, 1, 0, out);
+  gf_searchStands(WeekSlot{2, 5}, 1, 0, out);
   EXPECT_EQ(out.size(), 1U);
 }
 
@@ -471,17 +471,17 @@ TEST_F(StandModel, CoupledCallsignsAreFoundWithinTheWindowOfTheDay) {
   g_stands[0].options.push_back(lf_option(2, 4, {20}, "KLM1", "KLM3"));
   LiveAircraft heavy = lf_aircraft("KLM1_");
   heavy.category = 3;
-  lf_searchForCoupledCsAroundThisTime(WeekSlot{4, 5}, heavy);
+  gf_searchForCoupledCsAroundThisTime(WeekSlot{4, 5}, heavy);
   EXPECT_EQ(heavy.callsignCopy, "KLM1");
   EXPECT_EQ(heavy.spare, "KLM2");
 
   LiveAircraft large = lf_aircraft("KLM1");
-  lf_searchForCoupledCsAroundThisTime(WeekSlot{4, 5}, large);  // slots 0..15
+  gf_searchForCoupledCsAroundThisTime(WeekSlot{4, 5}, large);  // slots 0..15
   EXPECT_EQ(large.spare, "");
-  lf_searchForCoupledCsAroundThisTime(WeekSlot{5, 19}, large);  // another weekday
+  gf_searchForCoupledCsAroundThisTime(WeekSlot{5, 19}, large);  // another weekday
   EXPECT_EQ(large.spare, "");
   large.airline = "MPH";
-  lf_searchForCoupledCsAroundThisTime(WeekSlot{4, 19}, large);
+  gf_searchForCoupledCsAroundThisTime(WeekSlot{4, 19}, large);
   EXPECT_EQ(large.spare, "");
 }
 

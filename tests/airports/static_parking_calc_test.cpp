@@ -296,7 +296,7 @@ TEST_F(StaticParkingTest, ParkingControlsCloseAndOpen) {
 }
 
 TEST_F(StaticParkingTest, WeekSlotIsLoggedWithItsDayAndHours) {
-  EXPECT_EQ(lf_logWeekSlotNow(), kNow);
+  EXPECT_EQ(gf_logWeekSlotNow(), kNow);
   const std::vector<std::string> lines = logLines();
   ASSERT_GE(lines.size(), 2U);
   EXPECT_EQ(lines[lines.size() - 2], "");

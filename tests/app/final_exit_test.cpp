@@ -78,7 +78,7 @@ class FinalExitTest : public hcy::test::AppTest {
   void runInFullSwing() {
     writeParameters({{"SCAN_LIVERIES", "true"}, {"SCAN_AIRPORTS", "true"}, {"DESTINATION", "EHAM"},
                      {"BLOCK_CALLSIGN", "KLM1"}});
-    lf_loadParameters();
+    gf_loadParameters();
     using hcy::test::liveAircraft;
     LOG.value = true;
     g_noMatchSet = {"B738 KLM PHBXA"};
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Reasons, ReasonTest,
                          });
 
 TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
-  lf_loadParameters();
+  gf_loadParameters();
   g_mainWindow.setInfo("something", false);
   g_mainWindow.trafficReaderState = 1;
   g_mainWindow.rtAuthenticated = true;
@@ -238,7 +238,7 @@ TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
 }
 
 TEST_F(FinalExitTest, RestartClearsTheExitFlagOnlyOnceTheLinkAndTheEngineAreReset) {
-  lf_loadParameters();
+  gf_loadParameters();
   // The link's reset waits for the SimConnect lock: while it waits, a close
   // must still find the exit under way, not start a second FinalExit that
   // walks the live list this one is about to clear.
@@ -258,7 +258,7 @@ TEST_F(FinalExitTest, RestartClearsTheExitFlagOnlyOnceTheLinkAndTheEngineAreRese
 // A request that `stop` cannot end (the logout's kind) still writes into its
 // client until its bound: the restart resets the client only after it.
 TEST_F(FinalExitTest, RestartResetsNoClientUnderARequest) {
-  lf_loadParameters();
+  gf_loadParameters();
   setenv("HLCR_RT_HOST", downloadServer.baseUrl().c_str(), 1);
   hcy::standin::Reply held;
   held.stall = hcy::standin::untilStopped;
@@ -281,7 +281,7 @@ TEST_F(FinalExitTest, RestartResetsNoClientUnderARequest) {
 }
 
 TEST_F(FinalExitTest, WaitsForTheWorkerAndTheReadersBeforeTakingAircraftOut) {
-  lf_loadParameters();
+  gf_loadParameters();
   // Its removal reaches the simulator link's queue when the aircraft are
   // taken out (no SimConnect thread runs to send it on).
   g_liveAircraft = {hcy::test::liveAircraft("INSIM", kInSimulator, 11)};
@@ -307,7 +307,7 @@ TEST_F(FinalExitTest, WaitsForTheWorkerAndTheReadersBeforeTakingAircraftOut) {
 }
 
 TEST_F(FinalExitTest, GivesUpWaitingForAReaderThatDoesNotEnd) {
-  lf_loadParameters();
+  gf_loadParameters();
   g_weatherReaderRunning = true;
   requestExit(USER_CLOSED_SIM, 0);
   waitForExits();
@@ -317,7 +317,7 @@ TEST_F(FinalExitTest, GivesUpWaitingForAReaderThatDoesNotEnd) {
 }
 
 TEST_F(FinalExitTest, TwoRequestsAtOnceGiveOneExit) {
-  lf_loadParameters();
+  gf_loadParameters();
   std::barrier start(2);
   std::thread first([&start] {
     start.arrive_and_wait();
@@ -337,7 +337,7 @@ TEST_F(FinalExitTest, TwoRequestsAtOnceGiveOneExit) {
 }
 
 TEST_F(FinalExitTest, ExceptionInsideTheExitStillEndsTheProgram) {
-  lf_loadParameters();
+  gf_loadParameters();
   // Leaving the park airport saves what was learned at a third-party
   // airport into a folder of its publisher; a file where the folders
   // belong makes the save throw.
@@ -358,7 +358,7 @@ TEST_F(FinalExitTest, ExceptionInsideTheExitStillEndsTheProgram) {
 }
 
 TEST_F(FinalExitTest, CloseInTheLastSecondOfARestartCountdownEndsTheProgram) {
-  lf_loadParameters();
+  gf_loadParameters();
   hcy::setTimeScale(10.0);  // each countdown second lasts 100 ms
   requestExit(RESTART, 1);
   ASSERT_TRUE(waitUntil([] { return infoText() == "Restarting after 1 second"; }));
@@ -375,7 +375,7 @@ TEST_F(FinalExitTest, CountdownShowsTheSecondsLeft) {
   std::atomic<bool> result{false};
   std::atomic<bool> ended{false};
   std::thread countdown([&] {
-    result = lf_restartCountdown(3);
+    result = gf_restartCountdown(3);
     ended = true;
   });
   std::vector<std::string> shown;
@@ -399,18 +399,18 @@ TEST_F(FinalExitTest, CountdownShowsTheSecondsLeft) {
 
 TEST_F(FinalExitTest, CountdownEndsOnAClose) {
   std::atomic<bool> result{true};
-  std::thread countdown([&result] { result = lf_restartCountdown(50); });
+  std::thread countdown([&result] { result = gf_restartCountdown(50); });
   ASSERT_TRUE(waitUntil([] { return !infoText().empty(); }));
   g_userClosed = true;
   countdown.join();
   EXPECT_FALSE(result.load());
-  EXPECT_TRUE(lf_restartCountdown(0) == false);  // the close is still there
+  EXPECT_TRUE(gf_restartCountdown(0) == false);  // the close is still there
   g_userClosed = false;
-  EXPECT_TRUE(lf_restartCountdown(0));
+  EXPECT_TRUE(gf_restartCountdown(0));
 }
 
 TEST_F(FinalExitTest, ReaderStoppedByAnExpiredLoginRestartsTheRun) {
-  lf_loadParameters();
+  gf_loadParameters();
   gf_readerStopped("Traffic Reader", true);
   waitForExits();
   EXPECT_TRUE(logHas("The Traffic Reader has stopped with an error"));
@@ -428,7 +428,7 @@ TEST_F(FinalExitTest, ReaderStoppedByAnyOtherErrorFlagsIt) {
 
 TEST_F(FinalExitTest, FinalExitTurnsSimTimeOffUnlessKept) {
   writeParameters({{"SIM_TIME", "true"}, {"TIME_SHIFT_HOURS", "5"}});
-  lf_loadParameters();
+  gf_loadParameters();
   requestExit(USER_CLOSED_SIM, 0);
   waitForExits();
   EXPECT_EQ(storedValue("SIM_TIME"), "false");

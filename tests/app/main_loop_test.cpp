@@ -34,7 +34,7 @@ class MainLoopTest : public hcy::test::AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    lf_loadParameters();
+    gf_loadParameters();
     g_simRunning = true;
   }
 

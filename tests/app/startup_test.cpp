@@ -49,7 +49,7 @@ class StartUpTest : public AppTest {
     writeFile("Callsign2ObjectId.txt", "Air KLM1234   KLM B738: 101 \n");
     std::atomic<bool> ended{false};
     std::thread worker([&ended] {
-      lf_startUpHLCR();
+      gf_startUpHLCR();
       ended = true;
     });
     const bool waiting =
@@ -66,7 +66,7 @@ class StartUpTest : public AppTest {
 };
 
 TEST_F(StartUpTest, WithoutDocsFolderShowsError41AndDoesNothingElse) {
-  lf_startUpHLCR();
+  gf_startUpHLCR();
   EXPECT_EQ(errorText(), "41: HLCR must be run from the HLCR folder!");
   EXPECT_TRUE(logHas("Error 41: HLCR must be run from the HLCR folder!"));
   // Nothing else was done: no settings, no key file, no download.
@@ -137,7 +137,7 @@ TEST_F(StartUpTest, ReachesTheTrafficRunWithTheServicesInOrder) {
 
 TEST_F(StartUpTest, WithoutAnyKeyFileWritesTheTemplateAndAsksForTheKey) {
   makeInstallation({}, false);
-  lf_startUpHLCR();
+  gf_startUpHLCR();
   EXPECT_EQ(errorText(), "899: No RealTraffic license found, fill in your license in RealTraffic.lic");
   EXPECT_THAT(readFile("RealTraffic.lic"), HasSubstr("fill in your license here"));
   EXPECT_TRUE(logHas("A RealTraffic license file \"RealTraffic.lic\" created to fill in your license"));
@@ -166,7 +166,7 @@ TEST_F(StartUpTest, NoInstallPathStopsWith150) {
   std::filesystem::create_directories("input");
   writeFile("RealTraffic.lic", R"({"License":"abc"})");
   serveDataBase();
-  lf_startUpHLCR();
+  gf_startUpHLCR();
   EXPECT_EQ(errorText(),
             "150: No install path detected, type full path to your Community folder above, and press Enter");
   EXPECT_FALSE(g_liveriesProcessed.load());
@@ -186,7 +186,7 @@ TEST_F(StartUpTest, ExitDuringTheLiveryScanEndsBeforeTheTrafficRun) {
       requestExit(USER_CLOSED_SIM, 0);
     }
   });
-  lf_startUpHLCR();
+  gf_startUpHLCR();
   waitForExits();
   EXPECT_TRUE(logHas("++++++++++++++++++++++++ liveries scan automatic starts ++++++++++++++++++++++++++++++++"));
   EXPECT_FALSE(logHas("1 liverie found in " + (folder() / "sim/Community/user-aitraffic-test").string()));
@@ -202,7 +202,7 @@ TEST_F(StartUpTest, ExitDuringTheAirportScanEndsBeforeTheParkAirports) {
   // The scan waits in its reading of the airport names until the test has
   // asked for the exit.
   ASSERT_EQ(mkfifo("input/airports_msfs_names.xml", 0600), 0);
-  std::thread worker([] { lf_startUpHLCR(); });
+  std::thread worker([] { gf_startUpHLCR(); });
   const bool scanning = waitUntil([] { return logHas(kAirportScanStarts); });
   requestExit(USER_CLOSED_SIM, 0);
   // Opening the other end lets the reading go on; it finds no names.
@@ -219,7 +219,7 @@ TEST_F(StartUpTest, ExitDuringTheAirportScanEndsBeforeTheParkAirports) {
 TEST_F(StartUpTest, UserErrorOfAServiceEndsTheStartUpAndKeepsTheWindow) {
   // A manual livery scan without any folder set.
   makeInstallation({{"SCAN_LIVERIES", "true"}, {"LIG_AUTOMATIC", "false"}});
-  lf_startUpHLCR();
+  gf_startUpHLCR();
   EXPECT_EQ(errorText(),
             "48: Set lfolder parameter(-s) to your liveries first, see Manual 5.1 (or check Liveries automatic)");
   EXPECT_FALSE(g_exitInProgress.load());
@@ -233,7 +233,7 @@ TEST_F(StartUpTest, SystemErrorOfAServiceEndsTheRun) {
   // A dangling link where the flight plan folder belongs: the folder can
   // neither be found nor made.
   std::filesystem::create_symlink(folder() / "gone", g_dataFolder / "orig_dest");
-  lf_startUpHLCR();
+  gf_startUpHLCR();
   waitForExits();
   EXPECT_THAT(errorText(), testing::StartsWith("lf_startUpHLCR: "));
   EXPECT_THAT(errorText(), HasSubstr("orig_dest"));
@@ -245,7 +245,7 @@ TEST_F(StartUpTest, SystemErrorOfAServiceEndsTheRun) {
 TEST_F(StartUpTest, WithoutTheDataBaseTheStartUpEndsTheRun) {
   makeInstallation();
   std::filesystem::remove(folder() / "downloads/dbase.zip");
-  lf_startUpHLCR();
+  gf_startUpHLCR();
   waitForExits();
   EXPECT_THAT(errorText(), HasSubstr("data base could not be read from on-line?"));
   EXPECT_TRUE(logHas("===> downloading dbase failed?"));
@@ -264,7 +264,7 @@ TEST_F(StartUpTest, ReadsTheAirportDataBase) {
 TEST_F(StartUpTest, MissingAirportDataBaseStopsTheStartUpWithItsText) {
   makeInstallation();
   std::filesystem::remove("input/airports_msfs.xml");
-  lf_startUpHLCR();
+  gf_startUpHLCR();
   EXPECT_THAT(errorText(), testing::StartsWith("88: input/airports_msfs.xml not loaded "));
   EXPECT_FALSE(g_liveriesProcessed.load());
   EXPECT_FALSE(g_exitInProgress.load());
@@ -373,7 +373,7 @@ TEST_P(VersionUpdateTest, StoresTheProgramVersionAndRescansAfterAnUpdate) {
   const std::string stored = std::string(c.stored) == "=" ? program : c.stored;
   writeParameters({{"PROGRAM_VERSION", stored}, {"SCAN_LIVERIES", "false"}, {"SCAN_AIRPORTS", "false"}});
   writeFile("install_new_version.exe", "MZ");
-  lf_loadParameters();
+  gf_loadParameters();
   EXPECT_EQ(PROGRAM_VERSION.value(), program);
   EXPECT_EQ(storedValue("PROGRAM_VERSION"), program);
   EXPECT_EQ(SCAN_LIVERIES.value, c.rescans);

@@ -43,7 +43,7 @@ class ScheduleTest : public hcy::test::AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    lf_loadParameters();
+    gf_loadParameters();
     CALLSIGN_OBJECTIDS.value = true;
     MSFS_2020.value = true;
     AUTO_RANGE.value = true;
@@ -86,7 +86,7 @@ class ScheduleTest : public hcy::test::AppTest {
     for (ParkAirportEntry& entry : g_parkAirports) {
       entry.distance = 0.0;
     }
-    EXPECT_TRUE(lf_tick());
+    EXPECT_TRUE(gf_tick());
     return !g_parkAirports.empty() && g_parkAirports.front().distance > 0.0;
   }
 };
@@ -95,7 +95,7 @@ TEST_F(ScheduleTest, PassWithoutUserDataOnlyTicksTheEngine) {
   g_tickCounter = 7;
   g_trimToMaxLiveRequest = true;  // served by the 1 Hz work only
   const int ticks = g_engineTicks.load();
-  EXPECT_TRUE(lf_tick());
+  EXPECT_TRUE(gf_tick());
   EXPECT_TRUE(g_trimToMaxLiveRequest.load());
   EXPECT_EQ(g_engineTicks.load(), ticks + 1);
   EXPECT_EQ(g_tickCounter.load(), 7);
@@ -242,7 +242,7 @@ TEST_F(ScheduleTest, ReaderErrorEndsTheRunAtTheThirtyCountJob) {
   nextPass();  // count 30
   EXPECT_TRUE(g_exitInProgress.load());
   g_userDataArrived = true;
-  EXPECT_FALSE(lf_tick());  // the loop ends on the next pass
+  EXPECT_FALSE(gf_tick());  // the loop ends on the next pass
   waitForExits();
   EXPECT_TRUE(logHas("Error 1001: RT error"));
   EXPECT_TRUE(logHas("Exiting: SYSTEM ERROR"));
@@ -272,7 +272,7 @@ TEST_F(ScheduleTest, PauseOfTenSecondsLogsItsStartAndEndOnce) {
       removed.objectId = 41;
       gf_pushSimEvent(removed);
     }
-    ASSERT_TRUE(lf_tick());
+    ASSERT_TRUE(gf_tick());
   }
   EXPECT_EQ(g_engineTicks.load(), ticks);  // no engine tick without a flight
   EXPECT_TRUE(g_liveAircraft.empty());     // but the simulator's events are served
@@ -301,7 +301,7 @@ TEST_F(ScheduleTest, PauseRefreshesTheQueryBoxOnceASecond) {
   const auto boxTop = [] { return g_trafficClient.liveBox.load().top; };
   const auto passes = [](int count) {
     for (int i = 0; i < count; ++i) {
-      ASSERT_TRUE(lf_tick());
+      ASSERT_TRUE(gf_tick());
     }
   };
   for (const double latitude : {48.0, 51.0}) {
@@ -318,12 +318,12 @@ TEST_F(ScheduleTest, PauseRefreshesTheQueryBoxOnceASecond) {
 TEST_F(ScheduleTest, PassEndsTheLoopOnAnExit) {
   g_exitInProgress = true;
   g_userDataArrived = true;
-  EXPECT_FALSE(lf_tick());
+  EXPECT_FALSE(gf_tick());
   g_simRunning = false;
-  EXPECT_FALSE(lf_tick());
+  EXPECT_FALSE(gf_tick());
   g_exitInProgress = false;
   g_userClosed = true;
-  EXPECT_FALSE(lf_tick());
+  EXPECT_FALSE(gf_tick());
 }
 
 // A restart puts the shift back to 0; the new run's first pass takes it
@@ -581,7 +581,7 @@ TEST_F(ScheduleTest, WindowRequestsAreServedWhileNoFlightRuns) {
   g_liveAircraft[0].simState = kInSimulator;
   g_liveAircraft[0].objectId = 41;
   for (int passes = 0; passes < 100; ++passes) {
-    ASSERT_TRUE(lf_tick());
+    ASSERT_TRUE(gf_tick());
   }
   ASSERT_FALSE(g_parkAirports.empty());
   EXPECT_EQ(g_parkAirports.front().icao, "EHAM");

@@ -87,7 +87,7 @@ class TrafficRunTest : public hcy::test::AppTest {
   // Runs the traffic run until the main loop has started (or the run ended).
   bool runToMainLoop() {
     run_ = std::thread([this] {
-      lf_runFlight();
+      gf_runFlight();
       ended_ = true;
     });
     // Only the main loop ticks the engine.
@@ -108,7 +108,7 @@ class TrafficRunTest : public hcy::test::AppTest {
 
 TEST_F(TrafficRunTest, StandardAccountResetsTheShiftQuietlyAndReachesTheMainLoop) {
   writeParameters({{"KEEP_SIM_TIME_PAR", "true"}, {"TIME_SHIFT_MINS", "15"}});
-  lf_loadParameters();
+  gf_loadParameters();
   g_trafficClient.toffset = 15;
   g_weatherClient.toffset = 15;
   login(1);
@@ -163,7 +163,7 @@ TEST_F(TrafficRunTest, StandardAccountResetsTheShiftQuietlyAndReachesTheMainLoop
 
 TEST_F(TrafficRunTest, ProfessionalAccountKeepsTheTimeShift) {
   writeParameters({{"KEEP_SIM_TIME_PAR", "true"}, {"TIME_SHIFT_MINS", "15"}});
-  lf_loadParameters();
+  gf_loadParameters();
   g_trafficClient.toffset = 15;
   login(2);
   flyHere();
@@ -177,7 +177,7 @@ TEST_F(TrafficRunTest, ProfessionalAccountKeepsTheTimeShift) {
 }
 
 TEST_F(TrafficRunTest, FirstTrafficRecordEndsTheWaitWithoutComplaint) {
-  lf_loadParameters();
+  gf_loadParameters();
   login(1);
   flyHere();
   server.setDefaultReply(Route::LocationTraffic, Reply{.body = gf_trafficReply(lf_nearbyTraffic()).dump()});
@@ -187,12 +187,12 @@ TEST_F(TrafficRunTest, FirstTrafficRecordEndsTheWaitWithoutComplaint) {
 }
 
 TEST_F(TrafficRunTest, ReaderErrorBeforeTheMainLoopEndsTheRun) {
-  lf_loadParameters();
+  gf_loadParameters();
   login(1);
   flyHere();
   server.queueReply(Route::Weather, Reply{.body = gf_statusReply(403, "standard").dump()});
   run_ = std::thread([this] {
-    lf_runFlight();
+    gf_runFlight();
     ended_ = true;
   });
   ASSERT_TRUE(waitUntil([this] { return ended_.load(); }));
@@ -204,10 +204,10 @@ TEST_F(TrafficRunTest, ReaderErrorBeforeTheMainLoopEndsTheRun) {
 }
 
 TEST_F(TrafficRunTest, RefusedLoginEndsTheRunWithASystemError) {
-  lf_loadParameters();
+  gf_loadParameters();
   server.setDefaultReply(Route::Auth, Reply{.body = gf_authReply(AuthReplyFields{.status = 404}).dump()});
   flyHere();
-  lf_runFlight();
+  gf_runFlight();
   waitForExits();
   EXPECT_TRUE(logHas("RT did not recognize your license"));
   EXPECT_TRUE(logHas("Exiting: SYSTEM ERROR"));
@@ -217,20 +217,20 @@ TEST_F(TrafficRunTest, RefusedLoginEndsTheRunWithASystemError) {
 }
 
 TEST_F(TrafficRunTest, WaitForAFlightEndsOnAClose) {
-  lf_loadParameters();
+  gf_loadParameters();
   std::atomic<bool> result{true};
-  std::thread wait([&result] { result = lf_waitForFlight(); });
+  std::thread wait([&result] { result = gf_waitForFlight(); });
   g_userClosed = true;
   wait.join();
   EXPECT_FALSE(result.load());
 }
 
 TEST_F(TrafficRunTest, WaitForAFlightAsksForTheUserUntilThePositionIsValid) {
-  lf_loadParameters();
+  gf_loadParameters();
   g_simRunning = true;
   g_userStateKnown = true;
   std::atomic<bool> result{false};
-  std::thread wait([&result] { result = lf_waitForFlight(); });
+  std::thread wait([&result] { result = gf_waitForFlight(); });
   // Still in the simulator's no-position area: the wait goes on asking (no
   // simulator here, so each request fails and is logged).
   const std::string asked = "===> SimConnect request user ac position fails";

@@ -26,7 +26,7 @@ class WindowCommandTest : public hcy::test::WindowAppTest {
 
   void open(const std::map<std::string, std::string>& values = {}) {
     makeInstallation(values);
-    lf_loadParameters();
+    gf_loadParameters();
     ASSERT_TRUE(initInstance(nullptr, L"HLCR"));
   }
 

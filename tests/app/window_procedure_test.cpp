@@ -90,7 +90,7 @@ TEST_F(WindowTest, WindowThatCannotBeCreatedFails) {
 }
 
 TEST_F(WindowTest, CloseAsksForTheExitAndTheExitEndsTheProgram) {
-  lf_loadParameters();
+  gf_loadParameters();
   ASSERT_TRUE(initInstance(nullptr, L"HLCR"));
   SendMessageW(g_mainWindow.hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(infoText(), "Close window button clicked, closing HLCR ...");
@@ -118,7 +118,7 @@ TEST_F(WindowTest, CloseAsksForTheExitAndTheExitEndsTheProgram) {
 // keeps the value it had before; the other one is stored as it is.
 TEST_F(WindowTest, EndOfTheProgramKeepsThePreviousCoordinateOfAWindowFarOff) {
   writeParameters({{"MAIN_WINDOW_X", "123"}, {"MAIN_WINDOW_Y", "77"}});
-  lf_loadParameters();
+  gf_loadParameters();
   ASSERT_TRUE(initInstance(nullptr, L"HLCR"));
   SetWindowPos(g_mainWindow.hwnd, nullptr, -40000, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   SendMessageW(g_mainWindow.hwnd, kEndProgram, 0, 0);
@@ -139,7 +139,7 @@ TEST_F(WindowTest, StartMessageStartsTheStartUpWorker) {
 
 TEST_F(WindowTest, RestartBeginsANewStartUpAfterItsCountdown) {
   makeInstallation();
-  lf_loadParameters();
+  gf_loadParameters();
   // Read and built by the first start of the process.
   g_dbaseLoaded = true;
   g_liveriesProcessed = true;

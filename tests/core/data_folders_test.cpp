@@ -50,17 +50,17 @@ class DataFoldersTest : public hcy::test::InTempFolder {
 
 TEST_F(DataFoldersTest, CreatesTheMissingFoldersOnceAndNeedsInput) {
   // Without input the last step fails, after all others were made.
-  EXPECT_THROW(lf_createFolders(), fs::filesystem_error);
+  EXPECT_THROW(gf_createFolders(), fs::filesystem_error);
   for (const fs::path* folder : {&g_outputFolder, &g_outputInfoFolder, &g_outputErrorsFolder, &g_airportsFolder,
                                  &g_learnedFolder, &g_learnedStockFolder, &g_learnedSimaddonFolder,
                                  &g_learnedThirdpartyFolder, &g_mySimaddonFolder, &g_myThirdpartyFolder}) {
     EXPECT_TRUE(fs::is_directory(*folder)) << *folder;
   }
   fs::create_directory("input");
-  lf_createFolders();
+  gf_createFolders();
   EXPECT_TRUE(fs::is_directory(g_myRegcodesFolder));
   writeFile(g_outputInfoFolder / "kept.txt", "x");
-  EXPECT_NO_THROW(lf_createFolders());
+  EXPECT_NO_THROW(gf_createFolders());
   EXPECT_TRUE(fs::exists(g_outputInfoFolder / "kept.txt"));
   EXPECT_FALSE(fs::exists(g_tbloFolder));
 }
@@ -68,7 +68,7 @@ TEST_F(DataFoldersTest, CreatesTheMissingFoldersOnceAndNeedsInput) {
 TEST_F(DataFoldersTest, PlainFileInPlaceOfAGeneratedFolderStopsTheCreation) {
   fs::create_directories("airports");
   writeFile(g_mySimaddonFolder, "not a folder");
-  EXPECT_THROW(lf_createFolders(), fs::filesystem_error);
+  EXPECT_THROW(gf_createFolders(), fs::filesystem_error);
   EXPECT_FALSE(fs::exists(g_myThirdpartyFolder));
 }
 
@@ -81,7 +81,7 @@ TEST_F(DataFoldersTest, TrailingCommunityIsStrippedAndSaved) {
                        Case{"\\Community", ""}, Case{"D:\\MSFS", "D:\\MSFS"}}) {
     fs::remove(g_parametersPath);
     MSFS_INSTALL_PATH.setValue(c.stored);
-    lf_stripCommunity();
+    gf_stripCommunity();
     EXPECT_EQ(MSFS_INSTALL_PATH.value(), c.result);
     // Only a changed value is saved.
     const std::string file = readFile(g_parametersPath);
@@ -93,7 +93,7 @@ TEST_F(DataFoldersTest, TrailingCommunityIsStrippedAndSaved) {
   }
   MSFS_2020.value = false;
   MSFS_2024_INSTALL_PATH.setValue("E:\\2024\\Community");
-  lf_stripCommunity();
+  gf_stripCommunity();
   EXPECT_EQ(MSFS_2024_INSTALL_PATH.value(), "E:\\2024");
 }
 

@@ -133,13 +133,13 @@ TEST_F(LogTest, BackupThatCannotCopyRaisesFileSystemError) {
 TEST_F(LogTest, BackupOfOtherFilesAndNamesWithoutExtension) {
   hcy::test::writeFile("data/AIG-regcodes.xml", "new");
   hcy::test::writeFile("data/AIG-regcodes0.xml", "old");
-  lf_backupLogs("data/AIG-regcodes.xml");
+  gf_keepTwoBackups("data/AIG-regcodes.xml");
   EXPECT_EQ(readFile("data/AIG-regcodes00.xml"), "old");
   EXPECT_EQ(readFile("data/AIG-regcodes0.xml"), "new");
   EXPECT_EQ(readFile("data/AIG-regcodes.xml"), "new");
 
   hcy::test::writeFile("README", "x");
-  lf_backupLogs("README");
+  gf_keepTwoBackups("README");
   EXPECT_FALSE(std::filesystem::exists("README0"));
 }
 

@@ -65,7 +65,7 @@ TEST_F(ParametersTest, MissingOrBrokenFileIsReplacedByDefaults) {
       LOG.value = false;
       MAX_LIVE.value = 7;
     }
-    lf_loadParameters();
+    gf_loadParameters();
     const std::vector<std::string> keys = storedKeys(storedDocument());
     ASSERT_EQ(keys.size(), 52U);
     EXPECT_EQ(keys.front(), "SIM_TIME");
@@ -91,7 +91,7 @@ TEST_F(ParametersTest, IntegerValuesAreReadByTheXmlRuleAndClamped) {
   };
   for (const Case c : {Case{"500", 100}, Case{"1", 2}, Case{"abc", 2}, Case{"0x10", 16}, Case{" 25", 25}}) {
     writeParameters(std::string("<parameter name=\"LATERAL_RANGE\" value=\"") + c.text + "\"/>\n");
-    lf_loadParameters();
+    gf_loadParameters();
     EXPECT_EQ(LATERAL_RANGE.value, c.value) << c.text;
     EXPECT_EQ(g_lateralRangeNm, static_cast<double>(c.value));
     EXPECT_EQ(g_rangeMetres, c.value * 1852 + 10000);
@@ -108,14 +108,14 @@ TEST_F(ParametersTest, BoolTextsFollowTheirFirstCharacter) {
   for (const Case c : {Case{"value=\"Yes\"", true}, Case{"value=\"on\"", false}, Case{"value=\"\"", false},
                        Case{"value=\"1\"", true}, Case{"value=\"true\"", true}, Case{"", false}}) {
     writeParameters(std::string("<parameter name=\"LOG\" ") + c.element + "/>\n");
-    lf_loadParameters();
+    gf_loadParameters();
     EXPECT_EQ(LOG.value, c.value) << c.element;
   }
 }
 
 TEST_F(ParametersTest, MissingSettingIsAddedWithItsDefault) {
   writeParameters("<parameter name=\"PARK_SOFT\" value=\"false\"/>\n");
-  lf_loadParameters();
+  gf_loadParameters();
   EXPECT_EQ(storedValue("WEEK"), "false");
   EXPECT_EQ(storedValue("PARK_SOFT"), "false");
   EXPECT_FALSE(PARK_SOFT.value);
@@ -126,7 +126,7 @@ TEST_F(ParametersTest, EmptyLiveryFolderEntriesAreRemovedAndMissingOnesNotAdded)
   writeParameters(
       "<parameter name=\"lfolder2\" value=\"D:\\AI\\Models\"/>\n"
       "<parameter name=\"lfolder3\" value=\"\"/>\n");
-  lf_loadParameters();
+  gf_loadParameters();
   EXPECT_EQ(lfolder2.value(), "D:\\AI\\Models");
   EXPECT_EQ(storedValue("lfolder2"), "D:\\AI\\Models");
   EXPECT_EQ(storedValue("lfolder3"), "<missing>");
@@ -138,7 +138,7 @@ TEST_F(ParametersTest, EmptyLiveryFolderEntriesAreRemovedAndMissingOnesNotAdded)
 }
 
 TEST_F(ParametersTest, SavingAfterTheFileWasDeletedCreatesItWithThatSettingOnly) {
-  lf_loadParameters();
+  gf_loadParameters();
   std::filesystem::remove(g_parametersPath);
   DESTINATION.set("EDDF");
   EXPECT_EQ(storedKeys(storedDocument()), std::vector<std::string>{"DESTINATION"});
@@ -158,7 +158,7 @@ TEST_F(ParametersTest, SavingAnElementWithoutValueLeavesItUnchanged) {
 }
 
 TEST_F(ParametersTest, ConcurrentSavesLoseNothing) {
-  lf_loadParameters();
+  gf_loadParameters();
   {
     std::jthread first([] {
       for (int i = 1; i <= 200; ++i) {

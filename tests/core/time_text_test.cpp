@@ -83,7 +83,7 @@ TEST_F(DecodeDay, KnownDaysDecodeWithoutALogLine) {
   const auto lines = loggedLines([] {
     const char* days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     for (int day = 1; day <= 7; ++day) {
-      EXPECT_EQ(lf_decodeDay(days[day - 1]), day);
+      EXPECT_EQ(gf_decodeDay(days[day - 1]), day);
     }
   });
   EXPECT_TRUE(lines.empty());
@@ -92,7 +92,7 @@ TEST_F(DecodeDay, KnownDaysDecodeWithoutALogLine) {
 TEST_F(DecodeDay, UnknownTextsLogAndGiveZero) {
   const auto lines = loggedLines([] {
     for (const char* text : {"mon", "Monday", "", "Fri "}) {
-      EXPECT_EQ(lf_decodeDay(text), 0) << text;
+      EXPECT_EQ(gf_decodeDay(text), 0) << text;
     }
   });
   EXPECT_EQ(lines, (std::vector<std::string>{"lf_decodeDay ?  mon", "lf_decodeDay ?  Monday", "lf_decodeDay ?  ",

@@ -132,7 +132,7 @@ TEST_F(Hours2Bitset, ReadsListsLikeStoiAndStopsAtTheFirstBadItem) {
   };
   for (const Case& c : cases) {
     HalfHourSet hours;
-    const auto lines = loggedLines([&] { hours = lf_hours2bitset(c.text); });
+    const auto lines = loggedLines([&] { hours = gf_hours2bitset(c.text); });
     EXPECT_EQ(hours, c.hours) << c.text;
     if (c.error) {
       EXPECT_EQ(lines, std::vector<std::string>{std::string("===> exception ") + c.error + " in lf_hours2bitset"})
@@ -147,7 +147,7 @@ TEST_F(Hours2Bitset, ReadsBackWhatBitset2HoursWrites) {
   HalfHourSet all;
   all.set();
   for (const HalfHourSet& hours : {setOf({}), setOf({0}), setOf({47}), setOf({0, 23, 24, 47}), all}) {
-    EXPECT_EQ(lf_hours2bitset(gf_bitset2hours(hours)), hours) << gf_bitset2hours(hours);
+    EXPECT_EQ(gf_hours2bitset(gf_bitset2hours(hours)), hours) << gf_bitset2hours(hours);
   }
 }
 

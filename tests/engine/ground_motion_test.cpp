@@ -23,7 +23,7 @@
 namespace {
 
 using hcy::test::gf_addGroundAircraft;
-using hcy::test::gf_sampleAt;
+using hcy::test::gf_motionSample;
 using hcy::test::kBaseLat;
 using hcy::test::kBaseLon;
 using hcy::test::kMotionNow;
@@ -121,7 +121,7 @@ RunFigures lf_run(LiveAircraft& aircraft, int ticks, bool tailFirst = false) {
     const double turn = std::abs(gf_angleDifference(heading, aircraft.heading));
     run.fastestTurn = std::max(run.fastestTurn, turn * kRadToDeg);
     run.turnedFasterThanThePart = run.turnedFasterThanThePart || turn > rate + 1e-9;
-    const double metres = gf_distanceNm({lat, lon}, {aircraft.lat, aircraft.lon}) * 1852.0;
+    const double metres = gf_distanceNm({lat, lon}, {aircraft.lat, aircraft.lon}) * kMetresPerNm;
     if (metres * kTicksPerSecond <= 3.0 * kKnot) {
       continue;
     }
@@ -158,19 +158,15 @@ TEST_F(MotionTest, ASharpTaxiTurnAt15KtKeepsTheNoseOnThePath) {
   // It went round the corner and on south to the last report.
   EXPECT_NEAR(aircraft.heading * kRadToDeg, 180.0, 10.0);
   const PositionSample& last = points.back();
-  EXPECT_LT(gf_distanceNm({aircraft.lat, aircraft.lon}, {last.lat, last.lon}) * 1852.0, 20.0);
+  EXPECT_LT(gf_distanceNm({aircraft.lat, aircraft.lon}, {last.lat, last.lon}) * kMetresPerNm, 20.0);
 }
 
 TEST_F(MotionTest, ReportsOffToOneSideStartAlongTheHeadingAndCurveOntoThePath) {
   // The aircraft heads north; its reports lead 40° to the right of that
   // and then go on north-east: only two reports are ever ahead, so no turn
   // curve is built at the first one.
-  PositionSample r = gf_sampleAt(kBaseLat, kBaseLon, 0.0, 0.0);
-  r.groundSpeed = 15.0;
-  r.dueTick = kMotionNow;
-  PositionSample t = gf_sampleAt(kBaseLat, kBaseLon, 40.0, 80.0);
-  t.groundSpeed = 15.0;
-  t.dueTick = kMotionNow + 1040;
+  const PositionSample r = gf_motionSample(0.0, 0.0, kMotionNow, 15.0);
+  const PositionSample t = gf_motionSample(40.0, 80.0, kMotionNow + 1040, 15.0);
   LiveAircraft& aircraft = lf_taxiing({r, t}, 0.0);
   const RunFigures run = lf_run(aircraft, 1000);
   EXPECT_GT(run.ticksMoving, 500);
@@ -191,15 +187,9 @@ TEST_F(MotionTest, AGentleBendKeepsItsOwnTurnRate) {
 TEST_F(MotionTest, TargetsBehindTheAircraftAreTurnedToWhereItStands) {
   // Heading north, the reports lead south: the aircraft turns round where
   // it stands before it moves, never sliding sideways or backwards.
-  PositionSample r = gf_sampleAt(kBaseLat, kBaseLon, 0.0, 0.0);
-  r.groundSpeed = 10.0;
-  r.dueTick = kMotionNow;
-  PositionSample t = gf_sampleAt(kBaseLat, kBaseLon, 180.0, 100.0);
-  t.groundSpeed = 10.0;
-  t.dueTick = kMotionNow + 2000;
-  PositionSample u = gf_sampleAt(kBaseLat, kBaseLon, 180.0, 200.0);
-  u.groundSpeed = 10.0;
-  u.dueTick = kMotionNow + 3000;
+  const PositionSample r = gf_motionSample(0.0, 0.0, kMotionNow);
+  const PositionSample t = gf_motionSample(180.0, 100.0, kMotionNow + 2000);
+  const PositionSample u = gf_motionSample(180.0, 200.0, kMotionNow + 3000);
   LiveAircraft& aircraft = lf_taxiing({r, t, u}, 0.0);
   const RunFigures run = lf_run(aircraft, 3500);
   EXPECT_GT(run.ticksMoving, 500);
@@ -255,7 +245,7 @@ TEST_F(MotionTest, TheLastLegIntoAStandEndsOnTheStandsHeading) {
   }
   EXPECT_GT(run.ticksMoving, 1000);
   EXPECT_LE(run.largestNoseOff, 10.0);
-  EXPECT_LT(gf_distanceNm({aircraft.lat, aircraft.lon}, {leg.lat, leg.lon}) * 1852.0, 2.0);
+  EXPECT_LT(gf_distanceNm({aircraft.lat, aircraft.lon}, {leg.lat, leg.lon}) * kMetresPerNm, 2.0);
   EXPECT_LE(std::abs(gf_angleDifference(aircraft.heading, 0.0)) * kRadToDeg, 10.0);
 }
 
@@ -263,12 +253,8 @@ TEST_F(MotionTest, AGroundAircraftFarBehindItsSamplesHurriesAtTwiceItsSpeedAtMos
   // The next report, 100 m on at 10 kt, was due 50 s ago (a hold the feed
   // has long left behind): the due-tick window alone would have the
   // aircraft there in a quarter of a second.
-  PositionSample r = gf_sampleAt(kBaseLat, kBaseLon, 0.0, 0.0);
-  r.groundSpeed = 10.0;
-  r.dueTick = kMotionNow;
-  PositionSample t = gf_sampleAt(kBaseLat, kBaseLon, 0.0, 100.0);
-  t.groundSpeed = 10.0;
-  t.dueTick = kMotionNow - 5000;
+  const PositionSample r = gf_motionSample(0.0, 0.0, kMotionNow);
+  const PositionSample t = gf_motionSample(0.0, 100.0, kMotionNow - 5000);
   LiveAircraft& aircraft = lf_taxiing({r, t}, 0.0);
   aircraft.nextPosMain();
   ASSERT_EQ(aircraft.samples.size(), 1u);

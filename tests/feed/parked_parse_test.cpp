@@ -260,7 +260,7 @@ TEST(ParkedCleanup, RecordsOlderThanMaxFitAreDroppedInOrder) {
   std::vector<ParkedTrafficRecord> records = {parkedRecord(3, "A", ""), parkedRecord(6, "B", ""),
                                               parkedRecord(5, "C", ""), parkedRecord(47, "D", ""),
                                               parkedRecord(0, "E", "")};
-  lf_dropOverFit(records);
+  gf_dropOverFit(records);
   EXPECT_EQ(ages(records), (std::vector<int>{3, 5, 0}));
 }
 
@@ -283,7 +283,7 @@ TEST(ParkedCleanup, YoungestReportOfAStandOrCallsignSurvives) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    lf_mergeParkedRecord merge;
+    gf_mergeParkedRecord merge;
     for (const auto& record : c.sorted) {
       merge(record);
     }

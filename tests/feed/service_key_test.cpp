@@ -151,7 +151,7 @@ TEST_F(ServiceKeyTest, KeyFileWithMarkLineEndsAndTrailingLinesIsRead) {
 }
 
 TEST_F(ServiceKeyTest, TemplateIsWrittenForTheUserToFillIn) {
-  lf_writeServiceKeyTemplate();
+  gf_writeServiceKeyTemplate();
   EXPECT_EQ(hcy::test::readFile("RealTraffic.lic"), kTemplate);
   EXPECT_THAT(logText(), HasSubstr("A RealTraffic license file \"RealTraffic.lic\" created to fill in your license"));
   // Until the user fills it in, there is no key.
@@ -166,7 +166,7 @@ TEST_F(ServiceKeyTest, TemplateIsWrittenForTheUserToFillIn) {
 
 TEST_F(ServiceKeyTest, TemplateThatCannotBeWrittenIsNotReportedAsCreated) {
   fs::create_directory("RealTraffic.lic");
-  lf_writeServiceKeyTemplate();
+  gf_writeServiceKeyTemplate();
   const std::string log = logText();
   EXPECT_THAT(log, Not(HasSubstr("created to fill in")));
   EXPECT_THAT(log, HasSubstr("===> A RealTraffic license file \"RealTraffic.lic\" could not be created"));

@@ -39,48 +39,48 @@ TEST(CfgKeyLineTest, MatchesWhatThePatternMatches) {
       "title = a \"b\" ", " title\v=\fq\v",         "titles = a",        "title = \xc3\xa9t\xc3\xa9",
   };
   for (const std::string& line : lines) {
-    EXPECT_EQ(lf_keyValue(line, "title"), regexValue(line, "title")) << line;
+    EXPECT_EQ(gf_keyValue(line, "title"), regexValue(line, "title")) << line;
   }
 }
 
 TEST(CfgKeyLineTest, AVeryLongLineIsReadWithoutHarm) {
   const std::string line = "title = \"" + std::string(200000, 'x') + "\"";
   std::string title;
-  ASSERT_TRUE(lf_parseTitle(line, title));
+  ASSERT_TRUE(gf_parseTitle(line, title));
   EXPECT_EQ(title.size(), 200000U);
 }
 
 TEST(CfgKeyLineTest, ParsersApplyTheirValueRules) {
   std::string out = "kept";
-  EXPECT_TRUE(lf_parseTitle("title = \"\"", out));
+  EXPECT_TRUE(gf_parseTitle("title = \"\"", out));
   EXPECT_EQ(out, "kept");  // adjacent quotes: no title
-  EXPECT_TRUE(lf_parseTitle("title = \"open", out));
+  EXPECT_TRUE(gf_parseTitle("title = \"open", out));
   EXPECT_EQ(out, "kept");
-  EXPECT_TRUE(lf_parseTitle("title = \" Quoted \" rest", out));
+  EXPECT_TRUE(gf_parseTitle("title = \" Quoted \" rest", out));
   EXPECT_EQ(out, " Quoted ");
 
-  EXPECT_TRUE(lf_parseAirline("icao_airline = \"\"", out));
+  EXPECT_TRUE(gf_parseAirline("icao_airline = \"\"", out));
   EXPECT_EQ(out, "ZZZ");
-  EXPECT_TRUE(lf_parseAirline("icao_airline = ZZZZ", out));
+  EXPECT_TRUE(gf_parseAirline("icao_airline = ZZZZ", out));
   EXPECT_EQ(out, "ZZZ");
-  EXPECT_TRUE(lf_parseAirline("ICAO_Airline = \"klm\"", out));
+  EXPECT_TRUE(gf_parseAirline("ICAO_Airline = \"klm\"", out));
   EXPECT_EQ(out, "KLM");
 
   out.clear();
-  EXPECT_FALSE(lf_parseAtcId("atc_id = ABCD", out));  // 4 characters are not enough
-  EXPECT_TRUE(lf_parseAtcId("atc_id = \"PH-BXA\"", out));
+  EXPECT_FALSE(gf_parseAtcId("atc_id = ABCD", out));  // 4 characters are not enough
+  EXPECT_TRUE(gf_parseAtcId("atc_id = \"PH-BXA\"", out));
   EXPECT_EQ(out, "PH-BXA");
 
-  EXPECT_EQ(lf_parseTypeDesignator("icao_type_designator = \"b738\""), "B738");
-  EXPECT_EQ(lf_parseTypeDesignator("icao_type_designator = b7378"), "B737");
-  EXPECT_EQ(lf_parseTypeDesignator("icao_type = b738"), "");
+  EXPECT_EQ(gf_parseTypeDesignator("icao_type_designator = \"b738\""), "B738");
+  EXPECT_EQ(gf_parseTypeDesignator("icao_type_designator = b7378"), "B737");
+  EXPECT_EQ(gf_parseTypeDesignator("icao_type = b738"), "");
 
-  EXPECT_EQ(lf_parseBaseContainer("base_container = \"..\\Asobo_A320_NEO\""), "A20N");
-  EXPECT_EQ(lf_parseBaseContainer("base_container = \"..\\Asobo_A320_NEO_X\""), "");
-  EXPECT_THROW(lf_parseBaseContainer("base_container = \"\""), std::out_of_range);
+  EXPECT_EQ(gf_parseBaseContainer("base_container = \"..\\Asobo_A320_NEO\""), "A20N");
+  EXPECT_EQ(gf_parseBaseContainer("base_container = \"..\\Asobo_A320_NEO_X\""), "");
+  EXPECT_THROW(gf_parseBaseContainer("base_container = \"\""), std::out_of_range);
 
-  EXPECT_TRUE(lf_hasAtcIdKey("//atc_id=X"));
-  EXPECT_FALSE(lf_hasAtcIdKey("atc_id = X"));
+  EXPECT_TRUE(gf_hasAtcIdKey("//atc_id=X"));
+  EXPECT_FALSE(gf_hasAtcIdKey("atc_id = X"));
 }
 
 TEST(CfgHeaderTest, NumberTextsOfHeaderLines) {
@@ -97,7 +97,7 @@ TEST(CfgHeaderTest, NumberTextsOfHeaderLines) {
       {"", ""},
   };
   for (const auto& [line, text] : cases) {
-    EXPECT_EQ(lf_fltsimNumberText(line), text) << line;
+    EXPECT_EQ(gf_fltsimNumberText(line), text) << line;
   }
 }
 
@@ -112,7 +112,7 @@ class CfgFileTest : public hcy::test::InTempFolder {
   // Reads the file as a scan task would, counted in as the walk counts it.
   static std::vector<LiveryData> read(const fs::path& path, int folderIndex = 1) {
     g_runningTasks.fetch_add(1);
-    return lf_searchLiveriesinFile(folderIndex, fs::absolute(path));
+    return gf_searchLiveriesinFile(folderIndex, fs::absolute(path));
   }
 };
 
@@ -131,7 +131,7 @@ TEST_F(CfgFileTest, NumberingMustRunFromZeroWithoutGaps) {
   };
   for (const Case& c : cases) {
     g_invalidCfgFiles.clear();
-    EXPECT_EQ(lf_checkFltsimNumbers(c.headers, "C:\\p\\aircraft.cfg"), c.ok);
+    EXPECT_EQ(gf_checkFltsimNumbers(c.headers, "C:\\p\\aircraft.cfg"), c.ok);
     if (c.message == nullptr) {
       EXPECT_TRUE(g_invalidCfgFiles.empty());
     } else {
@@ -139,7 +139,7 @@ TEST_F(CfgFileTest, NumberingMustRunFromZeroWithoutGaps) {
     }
   }
   const std::vector<std::string> lines =
-      loggedLines([] { EXPECT_FALSE(lf_checkFltsimNumbers({"[fltsim.99999999999]"}, "x")); });
+      loggedLines([] { EXPECT_FALSE(gf_checkFltsimNumbers({"[fltsim.99999999999]"}, "x")); });
   EXPECT_THAT(lines, ElementsAre("===> fltsim num [fltsim.99999999999] incorrect"));
 }
 
@@ -181,16 +181,16 @@ TEST_F(CfgFileTest, ModelOfTheFile) {
   g_dbModelFixes = {{"B38M", "B738"}};
   const fs::path path = "C:\\Community\\pkg\\aircraft.cfg";
   // The first designator anywhere in the file wins, also inside a section.
-  EXPECT_EQ(lf_fileModel(path, {"[fltsim.0]", "icao_type_designator = C172", "icao_type_designator = B738"}),
+  EXPECT_EQ(gf_fileModel(path, {"[fltsim.0]", "icao_type_designator = C172", "icao_type_designator = B738"}),
             "C172");
-  EXPECT_EQ(lf_fileModel(path, {"base_container = \"..\\Nothing_Here\"", "base_container = ..\\Asobo_A320_NEO"}),
+  EXPECT_EQ(gf_fileModel(path, {"base_container = \"..\\Nothing_Here\"", "base_container = ..\\Asobo_A320_NEO"}),
             "A20N");
-  EXPECT_EQ(lf_fileModel(path, {"icao_type_designator = B38M"}), "B738");
+  EXPECT_EQ(gf_fileModel(path, {"icao_type_designator = B38M"}), "B738");
   EXPECT_THAT(g_modelFixLines, ElementsAre("Model fix: B38M found in C:\\Community\\pkg\\aircraft.cfg changed into B738"));
-  EXPECT_EQ(lf_fileModel(path, {"icao_type_designator = XXXX"}), "");
+  EXPECT_EQ(gf_fileModel(path, {"icao_type_designator = XXXX"}), "");
   EXPECT_THAT(g_invalidModelLines, ElementsAre("XXXX             in C:\\Community\\pkg\\aircraft.cfg"));
-  EXPECT_EQ(lf_fileModel(path, {"[General]"}), "");
-  EXPECT_EQ(lf_fileModel("C:\\Community\\pmdg-aircraft-738\\aircraft.cfg", {"[General]"}), "");
+  EXPECT_EQ(gf_fileModel(path, {"[General]"}), "");
+  EXPECT_EQ(gf_fileModel("C:\\Community\\pmdg-aircraft-738\\aircraft.cfg", {"[General]"}), "");
   EXPECT_THAT(g_invalidCfgFiles, ElementsAre("Line icao_type_designator= is missing in [General] section of "
                                              "C:\\Community\\pkg\\aircraft.cfg"));
 }
@@ -224,9 +224,9 @@ TEST_F(CfgFileTest, SectionsEndAtOtherHeadersAndCommentedHeaders) {
                      }};
   for (const char* line : {"[fltsim.0]", "a", "", "[FltSim.]", "b", "[fltsim.1]", "c", "//[fltsim.2]", "d",
                            "[fltsim.3]", "e", "      [x]", "f"}) {
-    lf_collectSectionLine(state, line);
+    gf_collectSectionLine(state, line);
   }
-  lf_finishSections(state);
+  gf_finishSections(state);
   EXPECT_THAT(sections, ElementsAre("[fltsim.0]|a||", "[fltsim.1]|c|", "[fltsim.3]|e|      [x]|f|"));
 }
 

@@ -137,7 +137,7 @@ TEST_F(LookupTest, PublisherNamesAreMatchedAsPlainTextOnAnyPath) {
 
 TEST_F(LookupTest, PrefixedNumbersAreReadAfterTheAirportCode) {
   int stands = -1;
-  const lf_readPrefixedNumber read{"FlyTampa", "EHAM", stands};
+  const gf_readPrefixedNumber read{"FlyTampa", "EHAM", stands};
   std::vector<std::string> lines = loggedLines([&] {
     EXPECT_FALSE(read("LFPG3"));
     EXPECT_EQ(stands, -1);
@@ -150,7 +150,7 @@ TEST_F(LookupTest, PrefixedNumbersAreReadAfterTheAirportCode) {
   EXPECT_THAT(lines, ElementsAre("===> FlyTampa EHAM EHAMx invalid stoi argument",
                                  "===> FlyTampa EHAM EHAM99999999999 stoi argument out of range"));
   // A prefix shorter than the code: an item shorter than four characters.
-  const lf_readPrefixedNumber shortPrefix{"Orbx", "EG", stands};
+  const gf_readPrefixedNumber shortPrefix{"Orbx", "EG", stands};
   lines = loggedLines([&] { EXPECT_TRUE(shortPrefix("EGL")); });
   EXPECT_THAT(lines, ElementsAre("===> Orbx EG EGL invalid string position"));
   EXPECT_EQ(stands, 12);

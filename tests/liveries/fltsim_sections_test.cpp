@@ -35,7 +35,7 @@ class SectionTest : public hcy::test::InTempFolder {
   // The livery of a section of the given lines after the header.
   static std::vector<LiveryData> convert(std::vector<std::string> lines, const std::string& model = "B738") {
     lines.insert(lines.begin(), "[fltsim.4]");
-    return lf_procesFltSimSection(2, lines, model, "C:\\pkg\\aircraft.cfg", "C:\\pkg");
+    return gf_procesFltSimSection(2, lines, model, "C:\\pkg\\aircraft.cfg", "C:\\pkg");
   }
 };
 
@@ -143,10 +143,10 @@ TEST_F(SectionTest, DontUseTitlesAndRepeatedTitlesGiveNoLivery) {
 TEST_F(SectionTest, BadRegistrationsAreLoggedAndDropped) {
   std::vector<LiveryData> result;
   const std::vector<std::string> lines = loggedLines([&result] {
-    EXPECT_EQ(lf_sectionRegistration("PH-BXA,,X", "T1"), "");
-    EXPECT_EQ(lf_sectionRegistration("ABCDEFGHIJKLM", "T2"), "");
-    EXPECT_EQ(lf_sectionRegistration("PH-*XA", "T3"), "");
-    EXPECT_EQ(lf_sectionRegistration(";only a comment", "T4"), "");
+    EXPECT_EQ(gf_sectionRegistration("PH-BXA,,X", "T1"), "");
+    EXPECT_EQ(gf_sectionRegistration("ABCDEFGHIJKLM", "T2"), "");
+    EXPECT_EQ(gf_sectionRegistration("PH-*XA", "T3"), "");
+    EXPECT_EQ(gf_sectionRegistration(";only a comment", "T4"), "");
     // The atc_id before the title: the lines name no title.
     result = convert({"atc_id = PH-B*A", "title = A", "icao_airline = KLM"});
   });
@@ -161,7 +161,7 @@ TEST_F(SectionTest, BadRegistrationsAreLoggedAndDropped) {
 
 TEST_F(SectionTest, TrailingEmptyAndCommentLinesAreRemoved) {
   std::vector<std::string> lines = {"[fltsim.0]", "title = A", "icao_airline = KLM", "", "// x", "/", ""};
-  lf_procesFltSimSection(0, lines, "B738", "p", "f");
+  gf_procesFltSimSection(0, lines, "B738", "p", "f");
   EXPECT_THAT(lines, ElementsAre("[fltsim.0]", "title = A", "icao_airline = KLM", "", "// x", "/"));
 }
 
@@ -174,7 +174,7 @@ TEST_F(SectionTest, CorrectionsFromTheDataBase) {
   cargo.airline = "KLM";
   cargo.type = "B737";
   cargo.atc_id = "PH-BXA";
-  lf_correctLiveryFromDbase(cargo);
+  gf_correctLiveryFromDbase(cargo);
   EXPECT_TRUE(cargo.cargo);
   EXPECT_EQ(cargo.type, "B738");
   EXPECT_EQ(cargo.airline, "KLM");
@@ -184,7 +184,7 @@ TEST_F(SectionTest, CorrectionsFromTheDataBase) {
   operated.atc_id = "PH-EXA";
   operated.type = "E190";
   operated.cargo = false;
-  lf_correctLiveryFromDbase(operated);
+  gf_correctLiveryFromDbase(operated);
   EXPECT_EQ(operated.airline, "KLC");  // the operator holds over the airline
 
   // A private prefix entry names no type: the livery keeps its own.
@@ -194,7 +194,7 @@ TEST_F(SectionTest, CorrectionsFromTheDataBase) {
   priv.type = "C172";
   priv.atc_id = "N";
   priv.cargo = false;
-  lf_correctLiveryFromDbase(priv);
+  gf_correctLiveryFromDbase(priv);
   EXPECT_EQ(priv.type, "C172");
   EXPECT_EQ(priv.airline, "PVT");
 

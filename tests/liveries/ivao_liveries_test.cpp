@@ -42,7 +42,7 @@ TEST_F(IvaoTest, ModelFromTheFolderName) {
       {"IVAO_MTL\\SimObjects\\Airplanes\\IVAO_B738\\aircraft.cfg", ""},  // nothing before the package
   };
   for (const auto& [path, model] : cases) {
-    EXPECT_EQ(lf_ivaoModelFromPath(gf_pathFromBackslashText(path)), model) << path;
+    EXPECT_EQ(gf_ivaoModelFromPath(gf_pathFromBackslashText(path)), model) << path;
   }
   EXPECT_THAT(g_modelFixLines,
               ElementsAre("Model fix: A20N found in C:\\Community\\ivao_x-csl\\SimObjects\\airplanes\\ivao_A20Nneo"
@@ -56,15 +56,15 @@ TEST_F(IvaoTest, ModelFromTheFolderName) {
 
 TEST_F(IvaoTest, AirlineOfTheTitle) {
   std::string airline;
-  EXPECT_TRUE(lf_ivaoTitleAirline("B738 KLM PH-BXA", "B738", false, airline));
+  EXPECT_TRUE(gf_ivaoTitleAirline("B738 KLM PH-BXA", "B738", false, airline));
   EXPECT_EQ(airline, "KLM");
-  EXPECT_TRUE(lf_ivaoTitleAirline("b738klm", "B738", false, airline));
+  EXPECT_TRUE(gf_ivaoTitleAirline("b738klm", "B738", false, airline));
   EXPECT_EQ(airline, "klm");
-  EXPECT_TRUE(lf_ivaoTitleAirline("B738W  TRA", "B738", true, airline));
+  EXPECT_TRUE(gf_ivaoTitleAirline("B738W  TRA", "B738", true, airline));
   EXPECT_EQ(airline, "TRA");
-  EXPECT_FALSE(lf_ivaoTitleAirline("B738 TRA", "B738", true, airline));
-  EXPECT_FALSE(lf_ivaoTitleAirline("KLM B738", "B738", false, airline));
-  EXPECT_FALSE(lf_ivaoTitleAirline("B738 K-L", "B738", false, airline));
+  EXPECT_FALSE(gf_ivaoTitleAirline("B738 TRA", "B738", true, airline));
+  EXPECT_FALSE(gf_ivaoTitleAirline("KLM B738", "B738", false, airline));
+  EXPECT_FALSE(gf_ivaoTitleAirline("B738 K-L", "B738", false, airline));
 }
 
 TEST_F(IvaoTest, SectionsOfAFile) {
@@ -81,7 +81,7 @@ TEST_F(IvaoTest, SectionsOfAFile) {
   std::vector<LiveryData> liveries;
   g_runningTasks.fetch_add(1);
   const std::vector<std::string> lines =
-      loggedLines([&] { liveries = lf_searchIvaoLiveriesInFile(5, folder / "aircraft.cfg"); });
+      loggedLines([&] { liveries = gf_searchIvaoLiveriesInFile(5, folder / "aircraft.cfg"); });
   EXPECT_EQ(g_runningTasks.load(), 0);
   ASSERT_EQ(liveries.size(), 3U);
   EXPECT_EQ(liveries[0].title, "B738W KLM PH-BXA");
@@ -116,8 +116,8 @@ TEST_F(IvaoTest, RegistrationRules) {
   LiveryData two;
   const std::string folderText = gf_backslashPathText(folder);
   const std::vector<std::string> lines = loggedLines([&] {
-    one = lf_procesIvaoFltSimSection(0, section, "A320", folder / "aircraft.cfg", folderText);
-    two = lf_procesIvaoFltSimSection(0, second, "A320", folder / "aircraft.cfg", folderText);
+    one = gf_procesIvaoFltSimSection(0, section, "A320", folder / "aircraft.cfg", folderText);
+    two = gf_procesIvaoFltSimSection(0, second, "A320", folder / "aircraft.cfg", folderText);
   });
   EXPECT_THAT(lines, ElementsAre("regcode: ABCDEFGHIJKLM, has more than 12 chars in title: A320 KLM"));
   EXPECT_EQ(one.airline, "KLM");
@@ -125,7 +125,7 @@ TEST_F(IvaoTest, RegistrationRules) {
   EXPECT_EQ(two.atc_id, "");
   // The same title again: an empty record, reported.
   std::vector<std::string> again = {"[fltsim.2]", "title = A320 KLM", "texture = T"};
-  EXPECT_TRUE(lf_procesIvaoFltSimSection(0, again, "A320", folder / "aircraft.cfg", folderText).airline.empty());
+  EXPECT_TRUE(gf_procesIvaoFltSimSection(0, again, "A320", folder / "aircraft.cfg", folderText).airline.empty());
   EXPECT_THAT(g_incompleteSections, ElementsAre(folderText + " [fltsim.2] title already exists: A320 KLM"));
 }
 

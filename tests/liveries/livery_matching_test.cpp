@@ -60,12 +60,12 @@ class LiveryMatchingTest : public hcy::test::InTempFolder {
   static void install(std::vector<LiveryData> liveries) {
     g_liveries = std::move(liveries);
     gf_sortLiveries();
-    lf_buildAirlineIndex();
-    lf_buildAirlineTypeTables();
-    lf_buildTypeTables();
+    gf_buildAirlineIndex();
+    gf_buildAirlineTypeTables();
+    gf_buildTypeTables();
     hcy::test::loggedLines([] {
       for (int category = 0; category < 6; ++category) {
-        lf_categorySummary(category);
+        gf_categorySummary(category);
       }
       gf_buildSimilarTypes();
     });

@@ -75,10 +75,10 @@ TEST_F(LiveryScanTest, FoldersThatAreMissingTakeNoIndex) {
   writeFile("plain.txt", "x");
   LiveryScanCounters counters;
   const std::vector<std::string> lines = loggedLines([&] {
-    lf_scanOneLiveryFolder(counters, "");
-    lf_scanOneLiveryFolder(counters, "gone");
-    lf_scanOneLiveryFolder(counters, "plain.txt");
-    lf_scanOneLiveryFolder(counters, good);
+    gf_scanOneLiveryFolder(counters, "");
+    gf_scanOneLiveryFolder(counters, "gone");
+    gf_scanOneLiveryFolder(counters, "plain.txt");
+    gf_scanOneLiveryFolder(counters, good);
   });
   EXPECT_THAT(lines, ElementsAre("gone does not exist, skipped!", "plain.txt is not a folder name, skipped!",
                                  "2 liveries found in " + good));
@@ -89,7 +89,7 @@ TEST_F(LiveryScanTest, FoldersThatAreMissingTakeNoIndex) {
 
 TEST_F(LiveryScanTest, CountsPerFolderAndInTotal) {
   const std::vector<std::string> folders = {package("first", 2), package("second", 1), package("third", 0)};
-  const std::vector<std::string> lines = loggedLines([&] { EXPECT_TRUE(lf_scanLiveryFolders(folders)); });
+  const std::vector<std::string> lines = loggedLines([&] { EXPECT_TRUE(gf_scanLiveryFolders(folders)); });
   EXPECT_THAT(lines, Contains("2 liveries found in " + folders[0]));
   EXPECT_THAT(lines, Contains("1 liverie found in " + folders[1]));
   EXPECT_THAT(lines, Contains("0 liveries found in " + folders[2]));
@@ -103,7 +103,7 @@ TEST_F(LiveryScanTest, PrioritySortAndDuplicates) {
   LIG_PRIORITIZE.value = true;
   g_liveries = {livery("KLM", "B738", "k2", 2), livery("BAW", "B738", "b2", 2), livery("KLM", "B738", "k1", 1),
                 livery("KLM", "A320", "k3", 2), livery("KLM", "B738", "k1", 3)};
-  lf_prepareScannedLiveries();
+  gf_prepareScannedLiveries();
   std::vector<std::string> titles;
   for (const LiveryData& data : g_liveries) {
     titles.push_back(data.title);
@@ -113,7 +113,7 @@ TEST_F(LiveryScanTest, PrioritySortAndDuplicates) {
 
   LIG_PRIORITIZE.value = false;
   g_liveries = {livery("KLM", "B738", "k1", 1), livery("KLM", "B738", "k1", 2), livery("KLM", "B738", "a", 2)};
-  lf_prepareScannedLiveries();
+  gf_prepareScannedLiveries();
   ASSERT_EQ(g_liveries.size(), 2U);
   EXPECT_EQ(g_liveries[0].title, "a");
   EXPECT_EQ(g_liveries[1].folderIndex, 1);  // the first of two equal liveries stays
@@ -177,10 +177,10 @@ TEST_F(LiveryScanTest, PackageOrderDecidesTheFolderIndices) {
 
 TEST_F(LiveryScanTest, ASecondScanReportsOnlyItsOwnFindings) {
   const std::string bad = package("bad", 1, "XYZ");
-  EXPECT_TRUE(lf_scanLiveryFolders({bad}));
+  EXPECT_TRUE(gf_scanLiveryFolders({bad}));
   EXPECT_THAT(readFile(gf_invalidAirlinePath()), testing::StartsWith("XYZ "));
   const std::string good = package("good", 1, "KLM");
-  const std::vector<std::string> lines = loggedLines([&] { EXPECT_TRUE(lf_scanLiveryFolders({good})); });
+  const std::vector<std::string> lines = loggedLines([&] { EXPECT_TRUE(gf_scanLiveryFolders({good})); });
   EXPECT_FALSE(fs::exists(gf_invalidAirlinePath()));
   EXPECT_FALSE(fs::exists(g_outputErrorsFolder));
   EXPECT_THAT(lines, Contains("No errors"));
@@ -191,11 +191,11 @@ TEST_F(LiveryScanTest, AScanStartsFreeOfAnInterruptedScansState) {
   // it claimed and its report lines.
   const std::string mine = package("mine", 1, "XYZ");
   LiveryScanCounters interrupted;
-  lf_scanOneLiveryFolder(interrupted, mine);
+  gf_scanOneLiveryFolder(interrupted, mine);
   ASSERT_FALSE(g_liveryTitles.empty());
   g_liveries.clear();
   // The next start-up's scan finds the same livery again.
-  EXPECT_TRUE(lf_scanLiveryFolders({mine}));
+  EXPECT_TRUE(gf_scanLiveryFolders({mine}));
   ASSERT_TRUE(fs::exists(g_liveriesScannedPath));
   EXPECT_THAT(readFile(g_liveriesScannedPath), testing::HasSubstr("mine 0"));
   EXPECT_EQ(hcy::test::splitLines(readFile(gf_invalidAirlinePath())).size(), 1U);

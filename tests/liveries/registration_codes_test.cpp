@@ -188,7 +188,7 @@ TEST_F(RegcodesTest, InlineCodesKeepTheFirstLiveryAndReportClashes) {
   install("KLM", "B738", "No registration");
   g_liveries.push_back(LiveryData(0, "BAW", "A320", true, "Not indexed", "G-EUUA"));
   g_liveries.push_back(g_liveries.front());  // the same livery twice binds once, without a clash
-  const std::vector<std::string> lines = loggedLines(lf_addInlineRegcodes);
+  const std::vector<std::string> lines = loggedLines(gf_addInlineRegcodes);
   EXPECT_EQ(boundTitle("PH-BXA"), "AIG B738 KLM PH-BXA");
   EXPECT_EQ(boundTitle("PH-BXB"), "Again the first");
   EXPECT_EQ(boundTitle("G-EUUA"), "<unbound>");
@@ -207,7 +207,7 @@ TEST_F(RegcodesTest, UserFilesOverrideTheAigFileWhichOverridesInlineCodes) {
   install("KLM", "B738", "AIG title");
   install("KLM", "B738", "User title");
   install("SAA", "B738", "AIG special");
-  lf_addInlineRegcodes();
+  gf_addInlineRegcodes();
   serveAig(aigLivery("AIG title", {"PH-BXA", "PH-BXB"}) + aigLivery("AIG special", {"ZS-SJA", "ZS-SJB"}, "true") +
            aigLivery("Not installed", {"PH-BXC"}));
   writeFile("input/my_regcodes/mine.txt", "User title;PH-BXB\n");

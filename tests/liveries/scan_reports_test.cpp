@@ -59,14 +59,14 @@ TEST_F(ScanReportsTest, NothingWrongWritesNoErrorFile) {
 }
 
 TEST_F(ScanReportsTest, CollectionsGoToTheirFilesSortedOrInOrder) {
-  lf_addInvalidAirlineLine("XYZ", "C:\\b\\aircraft.cfg", "[fltsim.1]");
-  lf_addInvalidAirlineLine("XYZ", "C:\\a\\aircraft.cfg", "[fltsim.0]");
-  lf_addInvalidAirlineLine("XYZ", "C:\\a\\aircraft.cfg", "[fltsim.0]");
-  lf_addInvalidModelLine("QQ", "C:\\a\\aircraft.cfg");
-  lf_addModelFixLine("second");
-  lf_addModelFixLine("first");
-  lf_addIncompleteSectionLine("b");
-  lf_addIncompleteSectionLine("a");
+  gf_addInvalidAirlineLine("XYZ", "C:\\b\\aircraft.cfg", "[fltsim.1]");
+  gf_addInvalidAirlineLine("XYZ", "C:\\a\\aircraft.cfg", "[fltsim.0]");
+  gf_addInvalidAirlineLine("XYZ", "C:\\a\\aircraft.cfg", "[fltsim.0]");
+  gf_addInvalidModelLine("QQ", "C:\\a\\aircraft.cfg");
+  gf_addModelFixLine("second");
+  gf_addModelFixLine("first");
+  gf_addIncompleteSectionLine("b");
+  gf_addIncompleteSectionLine("a");
   g_noFltsimFiles = {"C:\\z", "C:\\y"};
   g_liveryCorrections = {"2", "1"};
   const std::vector<std::string> lines = loggedLines([] { gf_writeLiveryReports(); });
@@ -113,7 +113,7 @@ TEST_F(ScanReportsTest, RemovingKeepsTheCorrectionsAndStopsAtAUserFile) {
 TEST_F(ScanReportsTest, AReportThatCannotBeOpenedStillGetsItsSummary) {
   // A file where the errors folder belongs: no report file opens.
   writeFile(g_outputErrorsFolder, "x");
-  lf_addInvalidCfgLine("x");
+  gf_addInvalidCfgLine("x");
   g_noFltsimFiles = {"y"};
   const std::vector<std::string> lines = loggedLines([] { gf_writeLiveryReports(); });
   EXPECT_THAT(lines, ElementsAre("", "Errors:", "1 invalid aircraft.cfg files, see output\\errors\\InvalidAircraftCfgFiles.txt",

@@ -49,9 +49,9 @@ class SimilarTypesTest : public hcy::test::InTempFolder {
   static std::vector<std::string> build(std::vector<LiveryData> liveries) {
     g_liveries = std::move(liveries);
     gf_sortLiveries();
-    lf_buildAirlineIndex();
-    lf_buildAirlineTypeTables();
-    lf_buildTypeTables();
+    gf_buildAirlineIndex();
+    gf_buildAirlineTypeTables();
+    gf_buildTypeTables();
     return hcy::test::loggedLines([] { gf_buildSimilarTypes(); });
   }
 };

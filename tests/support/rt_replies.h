@@ -17,56 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "standin/service_replies.h"
+
 namespace hcy::test::rt {
 
 using nlohmann::json;
 
-// Positions in the array of one live aircraft.
-namespace live {
-inline constexpr std::size_t hexId = 0;
-inline constexpr std::size_t latitude = 1;   // float, degrees
-inline constexpr std::size_t longitude = 2;  // float, degrees
-inline constexpr std::size_t track = 3;      // degrees
-inline constexpr std::size_t altitude = 4;   // feet, barometric
-inline constexpr std::size_t groundSpeed = 5;  // knots
-inline constexpr std::size_t squawk = 6;       // a text, "" when none
-inline constexpr std::size_t provider = 7;     // one letter: "X", "T", "F", ...
-inline constexpr std::size_t type = 8;         // ICAO type designator
-inline constexpr std::size_t registration = 9;
-inline constexpr std::size_t timestamp = 10;  // Unix seconds: float, or integer for some providers
-inline constexpr std::size_t origin = 11;
-inline constexpr std::size_t destination = 12;
-inline constexpr std::size_t callsign = 13;
-inline constexpr std::size_t onGround = 14;       // 0 or 1
-inline constexpr std::size_t verticalSpeed = 15;  // feet per minute, barometric
-inline constexpr std::size_t flightNumber = 16;   // IATA flight number or "null"
-inline constexpr std::size_t source = 17;         // provider tag and kind: "X_adsb_icao", "T_flarm"
-inline constexpr std::size_t altitude2 = 18;      // feet, geometric
-inline constexpr std::size_t indicatedAirspeed = 19;
-inline constexpr std::size_t trueAirspeed = 20;  // knots, or null
-inline constexpr std::size_t mach = 21;
-inline constexpr std::size_t trackRate = 22;
-inline constexpr std::size_t roll = 23;  // degrees, negative = left bank, or null
-inline constexpr std::size_t magneticHeading = 24;
-inline constexpr std::size_t heading = 25;  // true heading, degrees, or null
-inline constexpr std::size_t geometricRate = 26;
-inline constexpr std::size_t emergency = 27;  // "none"
-inline constexpr std::size_t category = 28;   // ADS-B emitter category, e.g. "A3", or "null"
-inline constexpr std::size_t augmented = 47;  // the service's own mark, 1
-inline constexpr std::size_t size = 48;
-}  // namespace live
-
-// Positions in the array of one parked aircraft (its key is the hex id).
-namespace parked {
-inline constexpr std::size_t latitude = 0;
-inline constexpr std::size_t longitude = 1;
-inline constexpr std::size_t stand = 2;  // "ICAO_stand"
-inline constexpr std::size_t type = 3;
-inline constexpr std::size_t registration = 4;
-inline constexpr std::size_t seen = 5;  // Unix seconds, a float or an integer
-inline constexpr std::size_t callsign = 6;
-inline constexpr std::size_t size = 7;
-}  // namespace parked
+// Positions in the arrays of one live and one parked aircraft: the
+// stand-in's, which serves the same service.
+namespace live = ::hcy::standin::live;
+namespace parked = ::hcy::standin::parked;
 
 // One live aircraft: an airliner climbing out of Schiphol, inside the
 // client's first query box, reported by ADS-B through provider X.

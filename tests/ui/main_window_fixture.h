@@ -26,7 +26,7 @@ class MainWindowTest : public WindowStateTest {
   void SetUp() override {
     WindowStateTest::SetUp();
     std::filesystem::create_directories(g_dataFolder);
-    lf_loadParameters();
+    gf_loadParameters();
     g_beforeSimConnect = false;  // a restart is asked for only where a test says so
     static const ATOM registered = [] {
       WNDCLASSEXW windowClass{};

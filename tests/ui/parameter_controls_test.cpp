@@ -57,7 +57,7 @@ TEST_F(ParameterControlsTest, LoadShowsTheStoredValuesInTheControls) {
                        "<parameter name=\"MAX_LIVE\" value=\"999\"/>\n"
                        "<parameter name=\"DESTINATION\" value=\"EDDF\"/>\n"
                        "<parameter name=\"BLOCK_CALLSIGN\" value=\"BAW1,EZY2\"/>\n</parameters>\n");
-  lf_loadParameters();
+  gf_loadParameters();
   EXPECT_TRUE(standin::isChecked(WEEK.hwnd));
   EXPECT_FALSE(standin::isChecked(LOG.hwnd));
   EXPECT_EQ(standin::textOf(MAX_LIVE.hwnd), "300");
@@ -68,7 +68,7 @@ TEST_F(ParameterControlsTest, LoadShowsTheStoredValuesInTheControls) {
 }
 
 TEST_F(ParameterControlsTest, CheckboxCommandTogglesAndSavesOnlyItsOwnBox) {
-  lf_loadParameters();
+  gf_loadParameters();
   EXPECT_FALSE(WEEK.onCommand(parent, LOG.controlId));
   EXPECT_FALSE(WEEK.value);
   EXPECT_TRUE(WEEK.onCommand(parent, WEEK.controlId));

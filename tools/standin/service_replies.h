@@ -45,9 +45,14 @@ inline constexpr std::size_t verticalSpeed = 15;  // feet per minute
 inline constexpr std::size_t flightNumber = 16;   // IATA flight number, or "null"
 inline constexpr std::size_t source = 17;         // provider tag and kind: "X_adsb_icao", "T_flarm"
 inline constexpr std::size_t altitude2 = 18;      // feet, geometric, or null
+inline constexpr std::size_t indicatedAirspeed = 19;
 inline constexpr std::size_t trueAirspeed = 20;   // knots, or null
+inline constexpr std::size_t mach = 21;
+inline constexpr std::size_t trackRate = 22;
 inline constexpr std::size_t roll = 23;           // degrees, negative = left bank, or null
+inline constexpr std::size_t magneticHeading = 24;
 inline constexpr std::size_t heading = 25;        // true heading, degrees, or null
+inline constexpr std::size_t geometricRate = 26;
 inline constexpr std::size_t emergency = 27;      // "none", or "null"
 inline constexpr std::size_t category = 28;       // ADS-B emitter category, e.g. "A3", or "null"
 inline constexpr std::size_t augmented = 47;      // the service's mark, 1

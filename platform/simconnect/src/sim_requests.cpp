@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <optional>
 
 namespace simstandin::detail {
@@ -17,13 +18,12 @@ namespace {
 // Requests by type reach at most 200 km around the user's aircraft.
 constexpr DWORD kMaxRadiusMetres = 200000;
 constexpr double kEarthRadiusMetres = 6371008.8;
-constexpr double kPi = 3.14159265358979323846;
 
 double lf_distanceMetres(const Position& a, const Position& b) {
-  const double lat1 = a.latitude * kPi / 180.0;
-  const double lat2 = b.latitude * kPi / 180.0;
+  const double lat1 = a.latitude * std::numbers::pi / 180.0;
+  const double lat2 = b.latitude * std::numbers::pi / 180.0;
   const double dLat = lat2 - lat1;
-  const double dLon = (b.longitude - a.longitude) * kPi / 180.0;
+  const double dLon = (b.longitude - a.longitude) * std::numbers::pi / 180.0;
   const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
                    std::cos(lat1) * std::cos(lat2) * std::sin(dLon / 2) * std::sin(dLon / 2);
   return 2.0 * kEarthRadiusMetres * std::asin(std::sqrt(std::min(1.0, h)));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -13,7 +14,6 @@
 namespace simstandin::detail {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 using Json = nlohmann::json;
 
@@ -79,7 +79,7 @@ void lf_readPosition(const Json& object, Position& position) {
   position.longitude = lf_number(object, "longitude").value_or(position.longitude);
   position.altitude = lf_number(object, "altitude").value_or(position.altitude);
   if (const auto heading = lf_number(object, "heading")) {
-    position.heading = *heading * kPi / 180.0;
+    position.heading = *heading * std::numbers::pi / 180.0;
   }
   if (position.latitude < -90.0 || position.latitude > 90.0 || position.longitude < -180.0 ||
       position.longitude > 180.0) {

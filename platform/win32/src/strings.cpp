@@ -3,9 +3,12 @@
 #include <cstring>
 #include <string>
 
-namespace {
+#include "window_system.h"
 
-constexpr char32_t kReplacement = 0xFFFD;
+using win32::detail::appendUtf8;
+using win32::detail::kReplacement;
+
+namespace {
 
 bool lf_isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -73,24 +76,6 @@ void lf_appendUtf16(std::u16string& out, char32_t value) {
     value -= 0x10000;
     out.push_back(static_cast<char16_t>(0xD800 + (value >> 10)));
     out.push_back(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
-  }
-}
-
-void lf_appendUtf8(std::string& out, char32_t value) {
-  if (value < 0x80) {
-    out.push_back(static_cast<char>(value));
-  } else if (value < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (value >> 6)));
-    out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-  } else if (value < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (value >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (value >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
   }
 }
 
@@ -199,7 +184,7 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
     if (!valid && strict) {
       return lf_fail(ERROR_NO_UNICODE_TRANSLATION);
     }
-    lf_appendUtf8(bytes, valid ? value : kReplacement);
+    appendUtf8(bytes, valid ? value : kReplacement);
   }
   if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
     return lf_fail(ERROR_INSUFFICIENT_BUFFER);

@@ -1,11 +1,8 @@
 #include "window_system.h"
 
 namespace win32::detail {
-namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-void lf_appendUtf8(std::string& out, char32_t c) {
+void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
   } else if (c < 0x800) {
@@ -22,8 +19,6 @@ void lf_appendUtf8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
-
-}  // namespace
 
 std::u32string codePointsOf(std::wstring_view units) {
   std::u32string out;
@@ -48,7 +43,7 @@ std::string utf8Of(std::wstring_view units) {
   std::string out;
   out.reserve(units.size());
   for (char32_t c : codePointsOf(units)) {
-    lf_appendUtf8(out, c);
+    appendUtf8(out, c);
   }
   return out;
 }

@@ -68,7 +68,7 @@ struct Window {
   int paints = 0;
 };
 
-// ---- the window table (window_table.cpp) -----------------------------------
+// ---- the window table (window_table.cpp, window_table.h) -------------------
 
 std::mutex& tableLock();
 // With tableLock held: the live window of a handle, or null.
@@ -138,6 +138,10 @@ bool dcClip(HDC hdc, RECT& clip);
 // Lenient conversions for the layer's own use (draw lists, test hooks): an
 // invalid sequence or a lone surrogate becomes U+FFFD. The program's strict
 // conversions are MultiByteToWideChar and WideCharToMultiByte.
+// U+FFFD, which stands for a sequence that cannot be converted.
+inline constexpr char32_t kReplacement = 0xFFFD;
+// The UTF-8 bytes of one scalar value appended.
+void appendUtf8(std::string& out, char32_t value);
 std::string utf8Of(std::wstring_view units);
 std::wstring unitsOfUtf8(std::string_view utf8);
 std::u32string codePointsOf(std::wstring_view units);

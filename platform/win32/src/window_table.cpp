@@ -1,6 +1,6 @@
-// Window classes and windows: creation and destruction with their messages,
-// the window longs, texts, enabling, showing, positions and the update
-// region. The table lives in storage that is never freed, so that calls made
+// Window classes and windows: the table, creation and destruction with their
+// messages, the default and the subclassing procedure calls (the state of a
+// window is in window_state.cpp). The table lives in storage that is never freed, so that calls made
 // during static initialisation or at process exit find it.
 #include <algorithm>
 #include <chrono>
@@ -9,32 +9,17 @@
 #include <thread>
 #include <unordered_map>
 
-#include "window_system.h"
+#include "window_table.h"
 
 namespace win32::detail {
 
 namespace {
 
-constexpr std::size_t kInvalidationsKept = 100000;
 constexpr std::size_t kDiagnosticsKept = 1000;
-// A minimised top-level window reports this rectangle, as Windows does.
-constexpr RECT kMinimisedRect{-32000, -32000, -31840, -31972};
 
-struct Table {
-  std::mutex lock;
-  std::unordered_map<std::uintptr_t, std::unique_ptr<Window>> windows;
-  std::vector<HWND> order;  // creation order of the live windows
-  std::uintptr_t nextHandle = 0x00020000;
-  std::vector<std::shared_ptr<WindowClass>> classes;   // registered by the program
-  std::vector<std::shared_ptr<WindowClass>> builtins;  // "Button", "Edit"
-  ATOM nextAtom = 0xC000;
-  std::deque<win32_standin::Invalidation> invalidations;
-  std::deque<std::string> diagnostics;
-  int failCreates = 0;
-  bool closeTimerStarted = false;
-};
+}  // namespace
 
-Table& lf_table() {
+Table& table() {
   static Table* const table = [] {
     auto* t = new Table;
     const auto builtin = [&](const wchar_t* name, WNDPROC proc) {
@@ -52,12 +37,14 @@ Table& lf_table() {
   return *table;
 }
 
-void lf_diagnosticLocked(Table& t, std::string line) {
+void diagnosticLocked(Table& t, std::string line) {
   if (t.diagnostics.size() >= kDiagnosticsKept) {
     t.diagnostics.pop_front();
   }
   t.diagnostics.push_back(std::move(line));
 }
+
+namespace {
 
 bool lf_isAtom(LPCWSTR name) { return reinterpret_cast<std::uintptr_t>(name) < 0x10000; }
 
@@ -90,9 +77,11 @@ void lf_unite(RECT& r, const RECT& with) {
   r.bottom = std::max(r.bottom, with.bottom);
 }
 
+}  // namespace
+
 // Marks the region for painting. A parent without WS_CLIPCHILDREN paints
 // over its children, so the children under the region are repainted too.
-void lf_invalidateLocked(Window& w, const RECT* rect, bool erase,
+void invalidateLocked(Window& w, const RECT* rect, bool erase,
                          std::vector<std::shared_ptr<ThreadQueue>>& toWake) {
   const RECT client = clientRectOf(w);
   RECT r = rect != nullptr ? *rect : client;
@@ -117,16 +106,18 @@ void lf_invalidateLocked(Window& w, const RECT* rect, bool erase,
     }
     RECT overlap = c->rect;
     if (lf_intersect(overlap, r)) {
-      lf_invalidateLocked(*c, nullptr, true, toWake);
+      invalidateLocked(*c, nullptr, true, toWake);
     }
   }
 }
 
-void lf_wakeAll(const std::vector<std::shared_ptr<ThreadQueue>>& queues) {
+void wakeAll(const std::vector<std::shared_ptr<ThreadQueue>>& queues) {
   for (const auto& q : queues) {
     wakeQueue(q);
   }
 }
+
+namespace {
 
 void lf_collectTree(Table& t, HWND hwnd, std::vector<HWND>& out) {
   Window* w = findLocked(hwnd);
@@ -167,21 +158,6 @@ void lf_sendNcDestroy(HWND hwnd) {
   SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
 }
 
-// Gives `f(Window&)` the window, or reports the bad handle (diagnostic and
-// last error) and gives `fallback`.
-template <typename R, typename F>
-R lf_onWindow(const char* call, HWND hwnd, R fallback, F f) {
-  Table& t = lf_table();
-  std::lock_guard lock(t.lock);
-  Window* w = findLocked(hwnd);
-  if (w == nullptr) {
-    lf_diagnosticLocked(t, std::string(call) + (hwnd == nullptr ? ": null window" : ": no such window"));
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return fallback;
-  }
-  return f(*w);
-}
-
 // HLCR_CLOSE_AFTER_SECONDS: a run that closes itself, for demonstrations.
 void lf_startCloseTimerLocked(Table& t) {
   if (t.closeTimerStarted) {
@@ -214,8 +190,8 @@ void lf_startCloseTimerLocked(Table& t) {
     {
       // Before the close goes out: a window created after it (a later test
       // in the same process) gets a timer of its own.
-      std::lock_guard lock(lf_table().lock);
-      lf_table().closeTimerStarted = false;
+      std::lock_guard lock(table().lock);
+      table().closeTimerStarted = false;
     }
     const std::vector<HWND> tops = topLevelHandles();
     if (!tops.empty()) {
@@ -224,7 +200,9 @@ void lf_startCloseTimerLocked(Table& t) {
   }).detach();
 }
 
-LRESULT lf_copyText(const std::wstring& text, WPARAM capacity, LPARAM buffer) {
+}  // namespace
+
+LRESULT copyText(const std::wstring& text, WPARAM capacity, LPARAM buffer) {
   auto* out = reinterpret_cast<wchar_t*>(buffer);
   if (out == nullptr || capacity == 0) {
     return 0;
@@ -235,10 +213,10 @@ LRESULT lf_copyText(const std::wstring& text, WPARAM capacity, LPARAM buffer) {
   return static_cast<LRESULT>(n);
 }
 
-void lf_setShown(HWND hwnd, bool visible, bool minimised, bool changeMinimised) {
+void setShown(HWND hwnd, bool visible, bool minimised, bool changeMinimised) {
   std::vector<std::shared_ptr<ThreadQueue>> toWake;
   {
-    std::lock_guard lock(lf_table().lock);
+    std::lock_guard lock(table().lock);
     Window* w = findLocked(hwnd);
     if (w == nullptr) {
       return;
@@ -249,11 +227,13 @@ void lf_setShown(HWND hwnd, bool visible, bool minimised, bool changeMinimised) 
       w->minimised = minimised;
     }
     if (appears) {
-      lf_invalidateLocked(*w, nullptr, true, toWake);
+      invalidateLocked(*w, nullptr, true, toWake);
     }
   }
-  lf_wakeAll(toWake);
+  wakeAll(toWake);
 }
+
+namespace {
 
 HBRUSH lf_faceBrush() {
   static const HBRUSH brush = CreateSolidBrush(RGB(240, 240, 240));
@@ -262,13 +242,13 @@ HBRUSH lf_faceBrush() {
 
 }  // namespace
 
-std::mutex& tableLock() { return lf_table().lock; }
+std::mutex& tableLock() { return table().lock; }
 
 Window* findLocked(HWND hwnd) {
   if (hwnd == nullptr) {
     return nullptr;
   }
-  Table& t = lf_table();
+  Table& t = table();
   auto it = t.windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
   return it == t.windows.end() ? nullptr : it->second.get();
 }
@@ -304,9 +284,9 @@ RECT clientRectOf(const Window& w) {
 }
 
 std::vector<HWND> topLevelHandles() {
-  std::lock_guard lock(lf_table().lock);
+  std::lock_guard lock(table().lock);
   std::vector<HWND> out;
-  for (HWND h : lf_table().order) {
+  for (HWND h : table().order) {
     if (Window* w = findLocked(h); w != nullptr && w->parent == nullptr && !w->destroying) {
       out.push_back(h);
     }
@@ -330,17 +310,17 @@ bool shownLocked(const Window& w) {
 void invalidateQuietly(HWND hwnd, const RECT* rect, bool erase) {
   std::vector<std::shared_ptr<ThreadQueue>> toWake;
   {
-    std::lock_guard lock(lf_table().lock);
+    std::lock_guard lock(table().lock);
     if (Window* w = findLocked(hwnd); w != nullptr) {
-      lf_invalidateLocked(*w, rect, erase, toWake);
+      invalidateLocked(*w, rect, erase, toWake);
     }
   }
-  lf_wakeAll(toWake);
+  wakeAll(toWake);
 }
 
 HWND pendingPaint(const std::shared_ptr<ThreadQueue>& queue, HWND filter) {
-  std::lock_guard lock(lf_table().lock);
-  for (HWND h : lf_table().order) {
+  std::lock_guard lock(table().lock);
+  for (HWND h : table().order) {
     Window* w = findLocked(h);
     if (w == nullptr || w->owner != queue || !w->updatePending || w->destroying || !shownLocked(*w)) {
       continue;
@@ -357,7 +337,7 @@ HWND pendingPaint(const std::shared_ptr<ThreadQueue>& queue, HWND filter) {
 }
 
 void dropWindowsOf(const ThreadQueue* queue) {
-  Table& t = lf_table();
+  Table& t = table();
   std::lock_guard lock(t.lock);
   std::vector<HWND> gone;
   for (const auto& [key, w] : t.windows) {
@@ -369,8 +349,8 @@ void dropWindowsOf(const ThreadQueue* queue) {
 }
 
 void addDiagnostic(std::string line) {
-  std::lock_guard lock(lf_table().lock);
-  lf_diagnosticLocked(lf_table(), std::move(line));
+  std::lock_guard lock(table().lock);
+  diagnosticLocked(table(), std::move(line));
 }
 
 }  // namespace win32::detail
@@ -382,9 +362,9 @@ namespace win32_standin {
 using namespace win32::detail;
 
 std::vector<Invalidation> invalidations(HWND hwnd) {
-  std::lock_guard lock(lf_table().lock);
+  std::lock_guard lock(table().lock);
   std::vector<Invalidation> out;
-  for (const Invalidation& i : lf_table().invalidations) {
+  for (const Invalidation& i : table().invalidations) {
     if (hwnd == nullptr || i.hwnd == hwnd) {
       out.push_back(i);
     }
@@ -393,23 +373,23 @@ std::vector<Invalidation> invalidations(HWND hwnd) {
 }
 
 void clearInvalidations() {
-  std::lock_guard lock(lf_table().lock);
-  lf_table().invalidations.clear();
+  std::lock_guard lock(table().lock);
+  table().invalidations.clear();
 }
 
 std::vector<std::string> diagnostics() {
-  std::lock_guard lock(lf_table().lock);
-  return {lf_table().diagnostics.begin(), lf_table().diagnostics.end()};
+  std::lock_guard lock(table().lock);
+  return {table().diagnostics.begin(), table().diagnostics.end()};
 }
 
 void clearDiagnostics() {
-  std::lock_guard lock(lf_table().lock);
-  lf_table().diagnostics.clear();
+  std::lock_guard lock(table().lock);
+  table().diagnostics.clear();
 }
 
 void failNextCreateWindow(int count) {
-  std::lock_guard lock(lf_table().lock);
-  lf_table().failCreates = std::max(0, count);
+  std::lock_guard lock(table().lock);
+  table().failCreates = std::max(0, count);
 }
 
 std::vector<HWND> topLevelWindows() { return topLevelHandles(); }
@@ -426,7 +406,7 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* lpwcx) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  Table& t = lf_table();
+  Table& t = table();
   std::lock_guard lock(t.lock);
   const std::wstring name = unitsOf(lpwcx->lpszClassName);
   const std::wstring key = lowerAscii(name);
@@ -454,7 +434,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   const bool child = (dwStyle & WS_CHILD) != 0;
   HWND hwnd = nullptr;
   {
-    Table& t = lf_table();
+    Table& t = table();
     std::lock_guard lock(t.lock);
     if (t.failCreates > 0) {
       --t.failCreates;
@@ -463,13 +443,13 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     }
     std::shared_ptr<WindowClass> cls = lpClassName != nullptr ? lf_findClassLocked(t, lpClassName) : nullptr;
     if (!cls) {
-      lf_diagnosticLocked(t, "CreateWindowExW: unknown window class");
+      diagnosticLocked(t, "CreateWindowExW: unknown window class");
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
     }
     Window* parent = findLocked(hWndParent);
     if (child && parent == nullptr) {
-      lf_diagnosticLocked(t, "CreateWindowExW: child window without a valid parent");
+      diagnosticLocked(t, "CreateWindowExW: child window without a valid parent");
       SetLastError(hWndParent == nullptr ? ERROR_TLW_WITH_WSCHILD : ERROR_INVALID_WINDOW_HANDLE);
       return nullptr;
     }
@@ -514,8 +494,8 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   cs.dwExStyle = dwExStyle;
   if (SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) == FALSE) {
     SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
-    std::lock_guard lock(lf_table().lock);
-    lf_removeLocked(lf_table(), {hwnd});
+    std::lock_guard lock(table().lock);
+    lf_removeLocked(table(), {hwnd});
     return nullptr;
   }
   if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
@@ -530,7 +510,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
                  reinterpret_cast<LPARAM>(hwnd));
   }
   if ((dwStyle & WS_VISIBLE) != 0) {
-    lf_setShown(hwnd, true, (dwStyle & WS_MINIMIZE) != 0, true);
+    setShown(hwnd, true, (dwStyle & WS_MINIMIZE) != 0, true);
   }
   return hwnd;
 }
@@ -538,17 +518,17 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
 BOOL WINAPI DestroyWindow(HWND hWnd) {
   bool topLevel = false;
   {
-    Table& t = lf_table();
+    Table& t = table();
     std::lock_guard lock(t.lock);
     Window* w = findLocked(hWnd);
     if (w == nullptr) {
-      lf_diagnosticLocked(t, "DestroyWindow: no such window");
+      diagnosticLocked(t, "DestroyWindow: no such window");
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
     if (w->owner != currentQueue()) {
       // Windows refuses to destroy a window of another thread.
-      lf_diagnosticLocked(t, "DestroyWindow: window of another thread");
+      diagnosticLocked(t, "DestroyWindow: window of another thread");
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
@@ -563,9 +543,9 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   HWND parent = nullptr;
   LONG_PTR id = 0;
   {
-    std::lock_guard lock(lf_table().lock);
+    std::lock_guard lock(table().lock);
     std::vector<HWND> tree;
-    lf_collectTree(lf_table(), hWnd, tree);
+    lf_collectTree(table(), hWnd, tree);
     for (HWND h : tree) {
       if (Window* w = findLocked(h); w != nullptr) {
         w->destroying = true;
@@ -582,10 +562,10 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   }
   lf_sendDestroy(hWnd);
   lf_sendNcDestroy(hWnd);
-  std::lock_guard lock(lf_table().lock);
+  std::lock_guard lock(table().lock);
   std::vector<HWND> tree;
-  lf_collectTree(lf_table(), hWnd, tree);
-  lf_removeLocked(lf_table(), tree);
+  lf_collectTree(table(), hWnd, tree);
+  lf_removeLocked(table(), tree);
   return TRUE;
 }
 
@@ -628,7 +608,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_GETTEXT:
       return withWindow(hWnd, [&](Window* w) -> LRESULT {
-        return w != nullptr ? lf_copyText(w->text, wParam, lParam) : 0;
+        return w != nullptr ? copyText(w->text, wParam, lParam) : 0;
       });
     case WM_GETTEXTLENGTH:
       return withWindow(hWnd, [](Window* w) -> LRESULT {
@@ -672,330 +652,4 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   return lpPrevWndFunc != nullptr ? lpPrevWndFunc(hWnd, Msg, wParam, lParam) : 0;
-}
-
-LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
-  return lf_onWindow("SetWindowLongPtrW", hWnd, LONG_PTR{0}, [&](Window& w) -> LONG_PTR {
-    LONG_PTR previous = 0;
-    switch (nIndex) {
-      case GWLP_WNDPROC:
-        previous = reinterpret_cast<LONG_PTR>(w.proc);
-        w.proc = reinterpret_cast<WNDPROC>(dwNewLong);
-        break;
-      case GWLP_USERDATA:
-        previous = w.userData;
-        w.userData = dwNewLong;
-        break;
-      case GWLP_ID:
-        previous = w.id;
-        w.id = dwNewLong;
-        break;
-      case GWL_STYLE:
-        previous = static_cast<LONG_PTR>(w.style | (w.visible ? WS_VISIBLE : 0) | (w.minimised ? WS_MINIMIZE : 0));
-        w.style = static_cast<DWORD>(dwNewLong) & ~static_cast<DWORD>(WS_VISIBLE | WS_MINIMIZE);
-        w.visible = (dwNewLong & WS_VISIBLE) != 0;
-        break;
-      case GWL_EXSTYLE:
-        previous = w.exStyle;
-        w.exStyle = static_cast<DWORD>(dwNewLong);
-        break;
-      default:
-        SetLastError(ERROR_INVALID_INDEX);
-        break;
-    }
-    return previous;
-  });
-}
-
-LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
-  return lf_onWindow("GetWindowLongPtrW", hWnd, LONG_PTR{0}, [&](Window& w) -> LONG_PTR {
-    switch (nIndex) {
-      case GWLP_WNDPROC:
-        return reinterpret_cast<LONG_PTR>(w.proc);
-      case GWLP_HINSTANCE:
-        return reinterpret_cast<LONG_PTR>(w.instance);
-      case GWLP_HWNDPARENT:
-        return reinterpret_cast<LONG_PTR>(w.parent);
-      case GWLP_USERDATA:
-        return w.userData;
-      case GWLP_ID:
-        return w.id;
-      case GWL_STYLE:
-        return static_cast<LONG_PTR>(w.style | (w.visible ? WS_VISIBLE : 0) | (w.minimised ? WS_MINIMIZE : 0));
-      case GWL_EXSTYLE:
-        return w.exStyle;
-      default:
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-    }
-  });
-}
-
-HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
-  return lf_onWindow("GetDlgItem", hDlg, static_cast<HWND>(nullptr), [&](Window& w) -> HWND {
-    for (HWND child : w.children) {
-      if (Window* c = findLocked(child); c != nullptr && c->id == nIDDlgItem) {
-        return child;
-      }
-    }
-    lf_diagnosticLocked(lf_table(), "GetDlgItem: no control with id " + std::to_string(nIDDlgItem));
-    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
-    return nullptr;
-  });
-}
-
-int WINAPI GetDlgCtrlID(HWND hWnd) {
-  return lf_onWindow("GetDlgCtrlID", hWnd, 0, [](Window& w) { return static_cast<int>(w.id); });
-}
-
-HWND WINAPI GetParent(HWND hWnd) {
-  return lf_onWindow("GetParent", hWnd, static_cast<HWND>(nullptr), [](Window& w) { return w.parent; });
-}
-
-BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
-  if (!IsWindow(hWnd)) {
-    addDiagnostic(hWnd == nullptr ? "SetWindowTextW: null window" : "SetWindowTextW: no such window");
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  return static_cast<BOOL>(SendMessageW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString)));
-}
-
-int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
-  if (!IsWindow(hWnd)) {
-    addDiagnostic(hWnd == nullptr ? "GetWindowTextW: null window" : "GetWindowTextW: no such window");
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (lpString == nullptr || nMaxCount <= 0) {
-    return 0;
-  }
-  return static_cast<int>(SendMessageW(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount),
-                                       reinterpret_cast<LPARAM>(lpString)));
-}
-
-int WINAPI GetWindowTextLengthW(HWND hWnd) {
-  if (!IsWindow(hWnd)) {
-    addDiagnostic(hWnd == nullptr ? "GetWindowTextLengthW: null window" : "GetWindowTextLengthW: no such window");
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  return static_cast<int>(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0));
-}
-
-BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
-  bool changed = false;
-  const BOOL wasDisabled = lf_onWindow("EnableWindow", hWnd, FALSE, [&](Window& w) -> BOOL {
-    const bool disabled = (w.style & WS_DISABLED) != 0;
-    changed = disabled == (bEnable != FALSE);
-    if (bEnable != FALSE) {
-      w.style &= ~static_cast<DWORD>(WS_DISABLED);
-    } else {
-      w.style |= WS_DISABLED;
-    }
-    return disabled ? TRUE : FALSE;
-  });
-  if (changed) {
-    SendMessageW(hWnd, WM_ENABLE, bEnable != FALSE ? TRUE : FALSE, 0);
-  }
-  return wasDisabled;
-}
-
-BOOL WINAPI IsWindowEnabled(HWND hWnd) {
-  return lf_onWindow("IsWindowEnabled", hWnd, FALSE,
-                     [](Window& w) { return (w.style & WS_DISABLED) == 0 ? TRUE : FALSE; });
-}
-
-BOOL WINAPI IsWindowVisible(HWND hWnd) {
-  return withWindow(hWnd, [](Window* w) { return w != nullptr && shownLocked(*w) ? TRUE : FALSE; });
-}
-
-BOOL WINAPI IsIconic(HWND hWnd) {
-  return withWindow(hWnd, [](Window* w) { return w != nullptr && w->minimised ? TRUE : FALSE; });
-}
-
-BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
-  const BOOL wasVisible =
-      lf_onWindow("ShowWindow", hWnd, FALSE, [](Window& w) { return w.visible ? TRUE : FALSE; });
-  if (!IsWindow(hWnd)) {
-    return FALSE;
-  }
-  switch (nCmdShow) {
-    case SW_HIDE:
-      lf_setShown(hWnd, false, false, false);
-      break;
-    case SW_MINIMIZE:
-    case SW_SHOWMINIMIZED:
-      lf_setShown(hWnd, true, true, true);
-      break;
-    case SW_SHOWNORMAL:
-    case SW_RESTORE:
-    case SW_SHOWDEFAULT:
-      lf_setShown(hWnd, true, false, true);
-      break;
-    default:
-      lf_setShown(hWnd, true, false, false);
-      break;
-  }
-  return wasVisible;
-}
-
-BOOL WINAPI UpdateWindow(HWND hWnd) {
-  bool due = false;
-  const BOOL valid = lf_onWindow("UpdateWindow", hWnd, FALSE, [&](Window& w) {
-    due = w.updatePending && shownLocked(w);
-    return TRUE;
-  });
-  if (due) {
-    SendMessageW(hWnd, WM_PAINT, 0, 0);
-  }
-  return valid;
-}
-
-BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
-  std::vector<std::shared_ptr<ThreadQueue>> toWake;
-  {
-    Table& t = lf_table();
-    std::lock_guard lock(t.lock);
-    if (hWnd == nullptr) {
-      // On Windows this repaints every window of the desktop; a program
-      // that means its own window has a missing handle.
-      lf_diagnosticLocked(t, "InvalidateRect: null window");
-      return TRUE;
-    }
-    Window* w = findLocked(hWnd);
-    if (w == nullptr) {
-      lf_diagnosticLocked(t, "InvalidateRect: no such window");
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
-    win32_standin::Invalidation entry;
-    entry.hwnd = hWnd;
-    entry.wholeClient = lpRect == nullptr;
-    entry.rect = lpRect != nullptr ? *lpRect : RECT{};
-    entry.erase = bErase != FALSE;
-    if (t.invalidations.size() >= kInvalidationsKept) {
-      t.invalidations.pop_front();
-    }
-    t.invalidations.push_back(entry);
-    lf_invalidateLocked(*w, lpRect, bErase != FALSE, toWake);
-  }
-  lf_wakeAll(toWake);
-  return TRUE;
-}
-
-BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
-  bool resized = false;
-  const BOOL ok = lf_onWindow("SetWindowPos", hWnd, FALSE, [&](Window& w) {
-    if ((uFlags & SWP_NOZORDER) == 0) {
-      if (hWndInsertAfter == HWND_TOPMOST) {
-        w.exStyle |= WS_EX_TOPMOST;
-      } else if (hWndInsertAfter == HWND_NOTOPMOST) {
-        w.exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
-      }
-    }
-    const LONG width = w.rect.right - w.rect.left;
-    const LONG height = w.rect.bottom - w.rect.top;
-    if ((uFlags & SWP_NOMOVE) == 0) {
-      w.rect = RECT{X, Y, X + width, Y + height};
-    }
-    if ((uFlags & SWP_NOSIZE) == 0 && (cx != width || cy != height)) {
-      w.rect.right = w.rect.left + std::max(0, cx);
-      w.rect.bottom = w.rect.top + std::max(0, cy);
-      resized = true;
-    }
-    return TRUE;
-  });
-  if (ok == FALSE) {
-    return FALSE;
-  }
-  if ((uFlags & SWP_SHOWWINDOW) != 0) {
-    lf_setShown(hWnd, true, false, false);
-  } else if ((uFlags & SWP_HIDEWINDOW) != 0) {
-    lf_setShown(hWnd, false, false, false);
-  }
-  if (resized) {
-    invalidateQuietly(hWnd, nullptr, true);
-  }
-  return TRUE;
-}
-
-BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
-  if (lpRect == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  return lf_onWindow("GetWindowRect", hWnd, FALSE, [&](Window& w) {
-    // Walk up to the screen: each parent adds its position and frame.
-    RECT r = w.minimised && w.parent == nullptr ? kMinimisedRect : w.rect;
-    for (Window* p = findLocked(w.parent); p != nullptr; p = findLocked(p->parent)) {
-      const RECT in = frameInsets(p->style);
-      const RECT origin = p->minimised && p->parent == nullptr ? kMinimisedRect : p->rect;
-      const LONG dx = origin.left + in.left;
-      const LONG dy = origin.top + in.top;
-      r = RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-    }
-    *lpRect = r;
-    return TRUE;
-  });
-}
-
-BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
-  if (lpRect == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  return lf_onWindow("GetClientRect", hWnd, FALSE, [&](Window& w) {
-    *lpRect = clientRectOf(w);
-    return TRUE;
-  });
-}
-
-BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck) {
-  HWND button = GetDlgItem(hDlg, nIDButton);
-  if (button == nullptr) {
-    return FALSE;
-  }
-  SendMessageW(button, BM_SETCHECK, uCheck, 0);
-  return TRUE;
-}
-
-UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton) {
-  HWND button = GetDlgItem(hDlg, nIDButton);
-  return button == nullptr ? 0 : static_cast<UINT>(SendMessageW(button, BM_GETCHECK, 0, 0));
-}
-
-// ---- resources ------------------------------------------------------------
-
-int WINAPI LoadStringW(HINSTANCE, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
-  // The program's string table.
-  static const wchar_t* const kShortName = L"HLCR";
-  const wchar_t* text = uID == 101 ? kShortName : nullptr;
-  if (text == nullptr || lpBuffer == nullptr) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return 0;
-  }
-  const std::wstring units = unitsOf(text);
-  if (cchBufferMax == 0) {
-    // Windows then hands out a pointer to the read-only resource itself.
-    *reinterpret_cast<const wchar_t**>(lpBuffer) = text;
-    return static_cast<int>(units.size());
-  }
-  return static_cast<int>(lf_copyText(units, static_cast<WPARAM>(cchBufferMax), reinterpret_cast<LPARAM>(lpBuffer)));
-}
-
-HICON WINAPI LoadIconW(HINSTANCE, LPCWSTR lpIconName) {
-  return reinterpret_cast<HICON>(0x00E00000 | (reinterpret_cast<std::uintptr_t>(lpIconName) & 0xFFFF));
-}
-
-HCURSOR WINAPI LoadCursorW(HINSTANCE, LPCWSTR lpCursorName) {
-  return reinterpret_cast<HCURSOR>(0x00E10000 | (reinterpret_cast<std::uintptr_t>(lpCursorName) & 0xFFFF));
-}
-
-HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
-  if (lpModuleName != nullptr) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
-  return reinterpret_cast<HMODULE>(0x00400000);  // the classic image base of a program
 }
