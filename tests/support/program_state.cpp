@@ -9,6 +9,7 @@
 #include "app/final_exit.h"
 #include "app/run_flags.h"
 #include "airports/parking_state.h"
+#include "airports/static_parking_calc.h"
 #include "core/clock.h"
 #include "feed/feed_handover.h"
 #include "feed/readers.h"
@@ -70,6 +71,10 @@ void gf_resetProgramState() {
     g_trafficClient.liveHexIds.clear();
   }
   gf_setReservedStand({});
+  // The renewal looks back as far as the last search of the options did;
+  // a search of an earlier test is none of the next one's.
+  g_lastRealOffset = -1;
+  g_lastSoftOffset = -1;
   g_liveCallsigns.clear();
   g_liveHexIds.clear();
 }
