@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_flags.h"
 #include "core/data_folders.h"
 #include "core/exceptions.h"
 #include "core/parameters.h"
@@ -253,6 +254,39 @@ TEST_F(LiveryScanTest, AScanAtARestartHasItsFileProcessed) {
   EXPECT_THAT(lines, Not(Contains("Processing scanned liveries skipped; already done in previous start-up")));
   EXPECT_EQ(g_paxByType["C172"], std::vector<std::string_view>{"mine 0"});
   EXPECT_TRUE(g_liveriesProcessed.load());
+}
+
+TEST_F(LiveryScanTest, ManualScanOfFoldersWithoutLiveriesStopsWith53) {
+  SCAN_LIVERIES.value = true;
+  LIG_AUTOMATIC.value = false;
+  lfolder0.setValue(package("empty", 0));
+  try {
+    loggedLines([] { gf_scanLiveries(); });
+    FAIL() << "no error";
+  } catch (const hcy::UserErrorException& error) {
+    EXPECT_EQ(error.code(), 53);
+    EXPECT_STREQ(error.what(), "53: no liveries found");
+  }
+  EXPECT_TRUE(SCAN_LIVERIES.value);
+  EXPECT_FALSE(g_liveriesProcessed.load());
+}
+
+TEST_F(LiveryScanTest, AnExitDuringTheScanWritesNoFileAndBuildsNoIndex) {
+  SCAN_LIVERIES.value = true;
+  LIG_AUTOMATIC.value = false;
+  const std::string mine = package("mine", 1);
+  lfolder0.setValue(mine);
+  writeFile(g_liveriesScannedPath, "old");
+  g_exitInProgress = true;
+  const std::vector<std::string> lines = loggedLines([] { gf_scanLiveries(); });
+  g_exitInProgress = false;
+  // No folder is walked after the exit was asked for, and the old file is
+  // gone: the next start-up finds it missing and scans again.
+  EXPECT_THAT(lines, Not(Contains("1 liverie found in " + mine)));
+  EXPECT_TRUE(g_liveries.empty());
+  EXPECT_FALSE(fs::exists(g_liveriesScannedPath));
+  EXPECT_FALSE(SCAN_LIVERIES.value);
+  EXPECT_FALSE(g_liveriesProcessed.load());
 }
 
 }  // namespace
