@@ -11,6 +11,7 @@
 
 #include "airports/airport_data.h"
 #include "airports/static_parking_calc.h"
+#include "airports/parking_state.h"
 #include "airports/static_parking_place.h"
 #include "airports/static_parking_renewal.h"
 #include "core/clock.h"
@@ -146,6 +147,27 @@ TEST_F(Renewal, WithoutParkedTrafficItsStaticsStayOnTheirStands) {
   EXPECT_EQ(g_staticAircraft[0].simState, kInSimulator);
   EXPECT_TRUE(g_parkCandidates.empty());  // no second aircraft on its stand
   EXPECT_TRUE(logHas("Parking adjustments: 0 to be removed, 0 to be added"));
+}
+
+TEST_F(Renewal, OfAStaticAndAnotherAircraftOnItsStandTheNewerStays) {
+  // A DLH A320 was on the static's stand at 09:00; the static came at 08:00,
+  // at 09:30 or at 09:00 (the same half hour: the one in place stays).
+  for (const auto& [parkedSlot, stays] : {std::pair{16U, false}, std::pair{19U, true}, std::pair{18U, true}}) {
+    SCOPED_TRACE(parkedSlot);
+    g_stands.clear();
+    g_staticAircraft.clear();
+    g_removeIdQueue.clear();
+    makeStands(1);
+    StandOption& other = addOption(1, {18}, "DLH1");
+    other.airline = "DLH";
+    other.type = "A320";
+    optionStatic("KLM5", 1, 21).parkedSlot = WeekSlot{3, parkedSlot};
+    gf_parkingAdjustments(false);
+    EXPECT_EQ(g_staticAircraft[0].simState == kInSimulator, stays);
+    EXPECT_EQ(g_keptStatics.size(), stays ? 1U : 0U);
+    // The one that gave way is not put on the stand again.
+    EXPECT_EQ(candidateStands().empty(), stays);
+  }
 }
 
 // ---- trimming to the wanted number ----------------------------------------------------
@@ -330,6 +352,41 @@ TEST_F(RenewalWithParkedTraffic, ParkedTrafficStaticStaysWhileReportedAndGoesWhe
   EXPECT_EQ(g_staticAircraft[1].simState, kRemoved);
   EXPECT_THAT(g_removeIdQueue, ElementsAre(72U));
   EXPECT_TRUE(g_parkCandidates.empty());  // the reported one is the aircraft in place
+}
+
+TEST_F(RenewalWithParkedTraffic, FullCalculationTakesTheFetchedParkedTrafficFirst) {
+  // Options on stands 1 and 2 now; the service reports aircraft parked on
+  // stands 2 and 3. Parked traffic only leaves the options out.
+  for (const bool parkTrafficOnly : {false, true}) {
+    SCOPED_TRACE(parkTrafficOnly);
+    g_parkCandidates.clear();
+    for (Stand& stand : g_stands) {
+      stand.options.clear();
+    }
+    RT_PARKTRAFFIC_ONLY.value = parkTrafficOnly;
+    parking_percentage.value = 100;
+    const WeekSlot now = g_nowSlot.load();
+    addOption(1, {static_cast<int>(now.slot())}, "KLM5", static_cast<int>(now.weekday()));
+    addOption(2, {static_cast<int>(now.slot())}, "KLM6", static_cast<int>(now.weekday()));
+    reportParked(2, "4840a2", "TRA2");
+    reportParked(3, "4840a3", "TRA3");
+    answerParked();
+    gf_calculateStaticParking();
+    std::vector<int> stands = candidateStands();
+    std::sort(stands.begin(), stands.end());
+    const std::vector<int> expected = parkTrafficOnly ? std::vector<int>{2, 3} : std::vector<int>{1, 2, 3};
+    EXPECT_EQ(stands, expected);
+    for (const ParkCandidate& candidate : g_parkCandidates) {
+      if (candidate.standIndex != 1) {
+        EXPECT_EQ(candidate.callsign, "TRA" + std::to_string(candidate.standIndex));
+        EXPECT_EQ(candidate.fromOptions, 0);
+      }
+    }
+    EXPECT_TRUE(g_parkingBusy.load());  // the placement follows
+  }
+  EXPECT_TRUE(logHas("2 parking positions from PT"));
+  EXPECT_TRUE(logHas("3 positions (100% vs wanted 100%, with Max fit=24 hours)"));
+  EXPECT_TRUE(logHas("2 positions from RT parktraffic only"));
 }
 
 }  // namespace
