@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "airports/static_parking_calc.h"
 #include "core/text.h"
 #include "engine/sim_client.h"
@@ -14,6 +16,7 @@
 #include "engine/engine_tick.h"
 #include "static_parking_fixture.h"
 #include "ui/main_window.h"
+#include "win32_standin.h"
 
 namespace {
 
@@ -288,11 +291,60 @@ TEST_F(ParkedTrafficMatch, NeighbourWithTooWideAWingBlocksTheReport) {
 // ---- the controls ---------------------------------------------------------------------
 
 TEST_F(StaticParkingTest, ParkingControlsCloseAndOpen) {
-  gf_disableParkingControls();
-  EXPECT_TRUE(g_parkingBusy.load());
-  gf_enableParkingControls();
-  EXPECT_FALSE(g_parkingBusy.load());
-  EXPECT_EQ(g_mainWindow.renewalMinutes, 19);
+  // A window with the parking controls and two that the parking leaves alone.
+  static const ATOM registered = [] {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpszClassName = L"HalcyraParkingControls";
+    return RegisterClassExW(&windowClass);
+  }();
+  ASSERT_NE(registered, 0);
+  const HWND window = CreateWindowExW(0, L"HalcyraParkingControls", L"HLCR", WS_CAPTION, 0, 0, 880, 516, nullptr,
+                                      nullptr, nullptr, nullptr);
+  g_wndProcHwnd = window;
+  const std::vector<const ParameterControl*> parkingOptions = {&parking_percentage, &INITIAL_LOAD_ONLY, &PARK_FAKE,
+                                                               &PARK_SOFT,          &MAX_FIT_FL,        &WEEK};
+  const std::vector<const ParameterControl*> alwaysOpened = {&CUSTOM_MAX_PARK, &RT_PARKTRAFFIC_ONLY,
+                                                             &g_flushStaticButton, &g_rereadButton};
+  const std::vector<const ParameterControl*> others = {&MAX_LIVE, &g_unblockButton};
+  std::vector<HWND> controls;
+  for (const auto* list : {&parkingOptions, &alwaysOpened, &others}) {
+    for (const ParameterControl* control : *list) {
+      CreateWindowExW(0, L"button", L"", WS_CHILD | WS_VISIBLE, 0, 0, 12, 12, window,
+                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(control->controlId)), nullptr, nullptr);
+    }
+  }
+  const auto enabled = [window](const ParameterControl* control) {
+    return win32_standin::isEnabled(GetDlgItem(window, control->controlId));
+  };
+
+  for (const bool parkTrafficOnly : {false, true}) {
+    SCOPED_TRACE(parkTrafficOnly);
+    RT_PARKTRAFFIC_ONLY.value = parkTrafficOnly;
+    gf_disableParkingControls();
+    EXPECT_TRUE(g_parkingBusy.load());
+    for (const auto* list : {&parkingOptions, &alwaysOpened}) {
+      for (const ParameterControl* control : *list) {
+        EXPECT_FALSE(enabled(control)) << control->controlId;
+      }
+    }
+    for (const ParameterControl* control : others) {
+      EXPECT_TRUE(enabled(control)) << control->controlId;
+    }
+    gf_enableParkingControls();
+    EXPECT_FALSE(g_parkingBusy.load());
+    EXPECT_EQ(g_mainWindow.renewalMinutes, 19);
+    for (const ParameterControl* control : alwaysOpened) {
+      EXPECT_TRUE(enabled(control)) << control->controlId;
+    }
+    // With parked traffic only the parking options have nothing to act on.
+    for (const ParameterControl* control : parkingOptions) {
+      EXPECT_EQ(enabled(control), !parkTrafficOnly) << control->controlId;
+    }
+  }
+  g_wndProcHwnd = nullptr;
+  DestroyWindow(window);
 }
 
 TEST_F(StaticParkingTest, WeekSlotIsLoggedWithItsDayAndHours) {

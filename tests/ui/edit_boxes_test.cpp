@@ -265,8 +265,14 @@ TEST_F(EditBoxTest, DestinationIsLookedUpAndHandedToTheMainLoop) {
   EXPECT_EQ(storedValue("DESTINATION"), "EHAM");
   EXPECT_EQ(infoText(), "New destination: EHAM");
   EXPECT_FALSE(win32_standin::isEnabled(control(g_rereadButton)));
-  // Not on the GUI thread: the park-airport list belongs to the main loop.
-  EXPECT_TRUE(g_parkAirports.empty());
+  // Not on the GUI thread: the park-airport list belongs to the main loop,
+  // whose next pass puts the destination first.
+  g_parkAirports = {ParkAirportEntry{"EDDF", "", 50.03, 8.57, 0.0}};
+  EXPECT_EQ(g_parkAirports.front().icao, "EDDF");
+  lf_tickWork();
+  ASSERT_EQ(g_parkAirports.size(), 2U);
+  EXPECT_EQ(g_parkAirports.front().icao, "EHAM");
+  EXPECT_DOUBLE_EQ(g_parkAirports.front().latitude, 52.3);
   enter(DESTINATION, "EHAM");
   EXPECT_EQ(infoText(), "destination \"EHAM\" was already set ...");
   enter(DESTINATION, "");
