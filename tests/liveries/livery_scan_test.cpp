@@ -89,12 +89,16 @@ TEST_F(LiveryScanTest, FoldersThatAreMissingTakeNoIndex) {
 }
 
 TEST_F(LiveryScanTest, CountsPerFolderAndInTotal) {
-  const std::vector<std::string> folders = {package("first", 2), package("second", 1), package("third", 0)};
+  const std::vector<std::string> folders = {package("first", 2), package("third", 0)};
   const std::vector<std::string> lines = loggedLines([&] { EXPECT_TRUE(lf_scanLiveryFolders(folders)); });
   EXPECT_THAT(lines, Contains("2 liveries found in " + folders[0]));
-  EXPECT_THAT(lines, Contains("1 liverie found in " + folders[1]));
-  EXPECT_THAT(lines, Contains("0 liveries found in " + folders[2]));
-  EXPECT_THAT(lines, Contains("3 in total"));
+  EXPECT_THAT(lines, Contains("0 liveries found in " + folders[1]));
+  EXPECT_THAT(lines, Contains("2 in total"));
+  // One folder has no total of its own.
+  const std::vector<std::string> single =
+      loggedLines([] { EXPECT_TRUE(lf_scanLiveryFolders({package("second", 1)})); });
+  EXPECT_THAT(single, Contains(testing::StartsWith("1 liverie found in ")));
+  EXPECT_THAT(single, Not(Contains("1 in total")));
   // The scan's own state is gone for the next scan.
   EXPECT_TRUE(g_liveries.empty());
   EXPECT_TRUE(g_liveryTitles.empty());

@@ -133,6 +133,13 @@ TEST_F(EditBoxTest, LateralRangeSetsTheQueryRange) {
   EXPECT_EQ(g_lateralRangeNm.load(), 25.0);
   EXPECT_EQ(g_rangeMetres.load(), 56300);
   EXPECT_EQ(storedValue("LATERAL_RANGE"), "25");
+  EXPECT_FALSE(g_rangeAtMinimum.load());
+  // With the automatic range on, 10 nm is the range at its minimum.
+  AUTO_RANGE.value = true;
+  enter(LATERAL_RANGE, "10");
+  EXPECT_TRUE(g_rangeAtMinimum.load());
+  enter(LATERAL_RANGE, "11");
+  EXPECT_FALSE(g_rangeAtMinimum.load());
 }
 
 TEST_F(EditBoxTest, MaxLiveTrimsOnTheMainLoopAndIsKeptAsTheUsersOwn) {
@@ -146,6 +153,11 @@ TEST_F(EditBoxTest, MaxLiveTrimsOnTheMainLoopAndIsKeptAsTheUsersOwn) {
 }
 
 TEST_F(EditBoxTest, TimeShiftOfThirtyDaysIsHeldAtFourWeeks) {
+  enter(TIME_SHIFT_DAYS, "28");  // exactly the limit
+  EXPECT_EQ(g_trafficClient.toffset.load(), 40320);
+  EXPECT_FALSE(logHas("Time shifting is limited to 4 weeks"));
+  g_timeShiftRemovalRequest = false;
+  gf_setTimeShift(0, true);
   enter(TIME_SHIFT_DAYS, "30");
   EXPECT_EQ(g_trafficClient.toffset.load(), 40320);
   EXPECT_EQ(g_weatherClient.toffset.load(), 40320);
@@ -223,6 +235,9 @@ TEST_F(EditBoxTest, MaxFitOnlyActsWithAParkAirportFileAndRefusesNonNumbers) {
 TEST_F(EditBoxTest, BlockCallsignChecksAndStoresCapitals) {
   enter(BLOCK_CALLSIGN, "abc");
   EXPECT_EQ(infoText(), "callsign \"abc\" is not valid");
+  EXPECT_EQ(BLOCK_CALLSIGN.value(), "");
+  enter(BLOCK_CALLSIGN, "klm123456");  // 9 characters
+  EXPECT_EQ(infoText(), "callsign \"klm123456\" is not valid");
   EXPECT_EQ(BLOCK_CALLSIGN.value(), "");
   enter(BLOCK_CALLSIGN, "klm1234");
   EXPECT_EQ(BLOCK_CALLSIGN.value(), "KLM1234");
