@@ -157,27 +157,47 @@ TEST_F(LiveryScanTest, AutomaticScanFindingNothingStopsWith43AfterRemovingTheOld
 }
 
 TEST_F(LiveryScanTest, PackageOrderDecidesTheFolderIndices) {
-  SCAN_LIVERIES.value = true;
   LIG_AUTOMATIC.value = true;
-  AI_PACKAGE_ORDER.value = 4;
   const std::string aig = package("sim/Community/aig-aitraffic-oci-beta", 1);
   const std::string fsltl = package("sim/Community/fsltl-traffic-base", 1);
   const std::string jf = package("sim/Community/justflight-fstraffic-module", 1);
   const std::string user = package("sim/Community/user-aitraffic-mine", 1);
-  const std::vector<std::string> lines = loggedLines([] { gf_scanLiveries(); });
-  std::vector<std::string> found;
-  for (const std::string& line : lines) {
-    if (line.starts_with("1 liverie found in ")) {
-      found.push_back(line.substr(19));
+  // The user's own traffic always comes last.
+  const std::vector<std::vector<std::string>> orders = {{aig, fsltl, jf, user}, {aig, jf, fsltl, user},
+                                                        {fsltl, aig, jf, user}, {fsltl, jf, aig, user},
+                                                        {jf, aig, fsltl, user}, {jf, fsltl, aig, user}};
+  std::vector<std::string> lines;
+  for (int order = 1; order <= 6; ++order) {
+    SCOPED_TRACE(order);
+    AI_PACKAGE_ORDER.value = order;
+    SCAN_LIVERIES.value = true;
+    lines = loggedLines([] { gf_scanLiveries(); });
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+      if (line.starts_with("1 liverie found in ")) {
+        found.push_back(line.substr(19));
+      }
     }
+    EXPECT_EQ(found, orders[static_cast<std::size_t>(order - 1)]);
   }
-  EXPECT_THAT(found, ElementsAre(fsltl, jf, aig, user));
   EXPECT_THAT(lines, Contains("Automatic JF scan found folder: \"" + jf + "\""));
   EXPECT_THAT(lines, Contains("++++++++++++++++++++++++ liveries scan automatic starts ++++++++++++++++++++++++++++++++"));
   EXPECT_THAT(lines, Contains("++++++++++++++++++++++++ liveries scan ends ++++++++++++++++++++++++++++++++"));
   EXPECT_FALSE(SCAN_LIVERIES.value);
   EXPECT_THAT(readFile(g_parametersPath), testing::HasSubstr("name=\"SCAN_LIVERIES\" value=\"false\""));
   EXPECT_TRUE(g_liveriesProcessed.load());
+}
+
+TEST_F(LiveryScanTest, FolderIndicesStopAtTen) {
+  LiveryScanCounters counters;
+  std::vector<int> indices;
+  loggedLines([&] {
+    for (int n = 1; n <= 11; ++n) {
+      lf_scanOneLiveryFolder(counters, package("lib" + std::to_string(n), 1));
+      indices.push_back(g_liveries.back().folderIndex);
+    }
+  });
+  EXPECT_EQ(indices, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10}));
 }
 
 TEST_F(LiveryScanTest, ASecondScanReportsOnlyItsOwnFindings) {
