@@ -145,12 +145,15 @@ TEST_F(LiveryScanTest, AutomaticScanFindingNothingStopsWith43AfterRemovingTheOld
   LIG_AUTOMATIC.value = true;
   writeFile(g_liveriesScannedPath, "old");
   package("sim/Community/x_CVT_aig-aitraffic-oci", 1);  // converted packages are never taken
-  try {
-    gf_scanLiveries();
-    FAIL() << "no error";
-  } catch (const hcy::UserErrorException& error) {
-    EXPECT_EQ(error.code(), 43);
-  }
+  const std::vector<std::string> lines = loggedLines([] {
+    try {
+      gf_scanLiveries();
+      ADD_FAILURE() << "no error";
+    } catch (const hcy::UserErrorException& error) {
+      EXPECT_EQ(error.code(), 43);
+    }
+  });
+  EXPECT_THAT(lines, Not(Contains(testing::HasSubstr("scan found folder"))));
   EXPECT_FALSE(fs::exists(g_liveriesScannedPath));
   EXPECT_TRUE(SCAN_LIVERIES.value);
   EXPECT_EQ(g_mainWindow.liveryCount.load(), 0);

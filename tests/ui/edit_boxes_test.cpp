@@ -297,6 +297,15 @@ TEST_F(EditBoxTest, DestinationIsLookedUpAndHandedToTheMainLoop) {
   EXPECT_TRUE(win32_standin::isEnabled(control(g_rereadButton)));
 }
 
+TEST_F(EditBoxTest, ADrivesRootKeepsItsSeparator) {
+  // Q:\ is the root of drive Q, Q: its current folder; trailing
+  // separators go only from a longer path.
+  enter(ALL_INSTALL_PATH, "Q:\\");
+  EXPECT_EQ(infoText(), "This install path does not exist: Q:\\");
+  enter(ALL_INSTALL_PATH, "Q:\\Sim\\\\");
+  EXPECT_EQ(infoText(), "This install path does not exist: Q:\\Sim");
+}
+
 TEST_F(EditBoxTest, CallsignToLookUpIsAskedForInCapitals) {
   enter(CALLSIGN_2_OBJECTID, " klm12 ");
   EXPECT_EQ(CALLSIGN_2_OBJECTID.value(), "KLM12");
