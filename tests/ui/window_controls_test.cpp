@@ -243,6 +243,30 @@ TEST_F(ControlsTest, ParkTrafficOnlyNarrowsTheParkingOptionsForTheNextRenewal) {
   EXPECT_EQ(boxText(parking_percentage), "");
 }
 
+TEST_F(ControlsTest, ParkingBoxesAskForTheNextRenewalOnlyWithAParkAirportFile) {
+  struct Case {
+    CheckboxParameter* box;
+    bool asksRenewal;  // else only the airport file's settings changed
+  };
+  for (const Case& c : {Case{&PARK_SOFT, true}, Case{&PARK_FAKE, true}, Case{&WEEK, true}, Case{&LEARN_SOFT, false},
+                        Case{&INITIAL_LOAD_ONLY, false}}) {
+    SCOPED_TRACE(c.box->key);
+    for (const bool loaded : {false, true}) {
+      g_apfLoaded = loaded;
+      g_apfSettingsChanged = false;
+      g_parkingRenewal = false;
+      g_tickCounter = 29;
+      ASSERT_TRUE(click(*c.box));
+      EXPECT_EQ(g_apfSettingsChanged.load(), loaded);
+      EXPECT_EQ(g_parkingRenewal.load(), loaded && c.asksRenewal);
+      if (loaded && c.asksRenewal) {
+        EXPECT_EQ(infoText(), "HLCR will respond in 1 second ...");
+      }
+    }
+  }
+  g_apfLoaded = false;
+}
+
 TEST_F(ControlsTest, NavLightsAreHandedToTheMainLoop) {
   ASSERT_TRUE(click(NAV_LIGHTS_WHILE_PARKED));
   EXPECT_TRUE(g_navLightsRequest.load());
