@@ -170,6 +170,45 @@ TEST_F(Renewal, OfAStaticAndAnotherAircraftOnItsStandTheNewerStays) {
   }
 }
 
+TEST_F(Renewal, OverMidnightTheOptionsOfTheDayBeforeCoverTheLookBack) {
+  // 00:30; the static's option of the evening before ended at midnight, its
+  // option of today begins at 05:00. The search of the options looks back
+  // three half hours, from today's options into the day before.
+  for (const std::uint32_t today : {1U, 3U}) {
+    SCOPED_TRACE(today);
+    const std::uint32_t dayBefore = today == 1 ? 7 : today - 1;
+    for (const std::uint32_t optionDay : {dayBefore, today == 1 ? 6U : 1U}) {
+      g_stands.clear();
+      g_staticAircraft.clear();
+      g_removeIdQueue.clear();
+      g_nowSlot = WeekSlot{today, 1};
+      MAX_FIT.value = 3;
+      makeStands(1);
+      addOption(1, {10}, "KLM5", static_cast<int>(today), 0);
+      addOption(1, {46, 47}, "KLM5", static_cast<int>(optionDay), 0);
+      optionStatic("KLM5", 1, 21).parkedSlot = WeekSlot{dayBefore, 46};
+      gf_parkingAdjustments(false);
+      EXPECT_EQ(g_staticAircraft[0].simState == kInSimulator, optionDay == dayBefore) << optionDay;
+    }
+  }
+}
+
+TEST_F(Renewal, TrimmingToTheWantedNumberDropsTheCandidatesSeenLongestAgo) {
+  // Two wanted: the real options of stands 2 and 3 (seen half an hour and an
+  // hour ago) fill them, then the static on stand 1 stays by its own soft
+  // option, one too many.
+  makeStands(10);
+  parking_percentage.value = 100;
+  CUSTOM_MAX_PARK.value = 2;
+  addOption(1, {16, 17, 18, 19, 20}, "KLM5", kNow.weekday(), 0);
+  addOption(2, {19}, "KLM6");
+  addOption(3, {18}, "KLM7");
+  optionStatic("KLM5", 1, 21).parkedSlot = WeekSlot{3, 16};
+  gf_parkingAdjustments(false);
+  ASSERT_EQ(g_keptStatics.size(), 1U);
+  EXPECT_THAT(candidateStands(), ElementsAre(2));
+}
+
 // ---- trimming to the wanted number ----------------------------------------------------
 
 struct SurplusCase {
@@ -282,6 +321,8 @@ class RenewalWithParkedTraffic : public Renewal {
     parked_.push_back(aircraft);
   }
 
+  void forgetParked() { parked_.clear(); }
+
   void answerParked() {
     server.queueReply(hcy::standin::Route::ParkedTraffic,
                       hcy::test::jsonReply(hcy::standin::gf_parkedTrafficReply(hcy::standin::gf_parkedData(parked_))));
@@ -387,6 +428,31 @@ TEST_F(RenewalWithParkedTraffic, FullCalculationTakesTheFetchedParkedTrafficFirs
   EXPECT_TRUE(logHas("2 parking positions from PT"));
   EXPECT_TRUE(logHas("3 positions (100% vs wanted 100%, with Max fit=24 hours)"));
   EXPECT_TRUE(logHas("2 positions from RT parktraffic only"));
+}
+
+TEST_F(RenewalWithParkedTraffic, AnOptionStaticWhoseWingsTouchNewerParkedTrafficNextDoorGivesWay) {
+  // The service reports a B738 on stand 2 now, 30 m or 100 m from the static
+  // on stand 1 (the two half spans make 33 m), which came two hours ago and
+  // whose own option covers the half hour the last search looked at.
+  for (const auto& [apartDegrees, givesWay] : {std::pair{0.00027, true}, std::pair{0.0009, false}}) {
+    SCOPED_TRACE(apartDegrees);
+    g_staticAircraft.clear();
+    g_removeIdQueue.clear();
+    g_stands[1].latitude = g_stands[0].latitude + apartDegrees;
+    g_stands[0].adjacent = {2};
+    g_stands[1].adjacent = {1};
+    const WeekSlot now = g_nowSlot.load();
+    g_stands[0].options.clear();
+    addOption(1, {static_cast<int>(now.slot())}, "KLM5", static_cast<int>(now.weekday()), 0);
+    optionStatic("KLM5", 1, 61).parkedSlot = gf_parkingGoBack(now, 4);
+    g_lastRealOffset = 0;
+    forgetParked();
+    reportParked(2, "4840a2", "TRA2");
+    answerParked();
+    gf_parkingAdjustments(false);
+    EXPECT_EQ(g_staticAircraft[0].simState == kRemoved, givesWay);
+    EXPECT_EQ(g_keptStatics.size(), givesWay ? 0U : 1U);
+  }
 }
 
 }  // namespace
