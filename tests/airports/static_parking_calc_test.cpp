@@ -222,19 +222,25 @@ TEST_F(ParkedTrafficMatch, WantedNumberLimitsAllButParkTrafficOnly) {
 TEST_F(ParkedTrafficMatch, StaticAircraftGivesWayToANewerReportOrStays) {
   makeStands(10);
   parking_percentage.value = 100;
-  // Parked at 09:00 and at 10:00; both stands now reported taken by another
-  // aircraft, seen at 09:30.
+  // Parked at 09:00, at 10:00 and at 09:30; all three stands now reported
+  // taken by another aircraft, seen at 09:30.
   addStatic("DLH1*", 1, 0, WeekSlot{3, 18}, 71).parkedHexId = 0x3c0001;
   addStatic("DLH2*", 2, 0, WeekSlot{3, 20}, 72).parkedHexId = 0x3c0002;
+  addStatic("DLH3*", 3, 0, WeekSlot{3, 19}, 73).parkedHexId = 0x3c0003;
   report("KLM1", 0x400001, 1, 1);
   report("KLM2", 0x400002, 2, 1);
+  report("KLM3", 0x400003, 3, 1);
   gf_matchParkedTraffic();
 
-  ASSERT_EQ(g_parkCandidates.size(), 2U);
+  ASSERT_EQ(g_parkCandidates.size(), 3U);
   EXPECT_EQ(g_parkCandidates[0].callsign, "KLM1");
   EXPECT_EQ(g_staticAircraft[0].simState, kRemoved);
-  ASSERT_EQ(g_staticsToRemove.size(), 1U);
+  // Seen in the half hour it came: the report is the newer one.
+  EXPECT_EQ(g_parkCandidates[2].callsign, "KLM3");
+  EXPECT_EQ(g_staticAircraft[2].simState, kRemoved);
+  ASSERT_EQ(g_staticsToRemove.size(), 2U);
   EXPECT_EQ(g_staticsToRemove[0].shownCallsign, "DLH1*");
+  EXPECT_EQ(g_staticsToRemove[1].shownCallsign, "DLH3*");
   // The younger static aircraft stays, represented by its own hex id.
   const ParkCandidate& kept = g_parkCandidates[1];
   EXPECT_EQ(kept.callsign, "DLH2");
