@@ -22,11 +22,11 @@
 
 #include "core/clock.h"
 #include "core/parameters.h"
+#include "core/window_state.h"
 #include "engine/sim_client.h"
 #include "engine/sim_data.h"
 #include "engine/sim_events.h"
 #include "engine/sim_requests.h"
-#include "ui/main_window.h"
 
 namespace linkload {
 

@@ -20,14 +20,15 @@
 #include "airports/parking_state.h"
 #include "airports/stands.h"
 #include "airports/static_parking_place.h"
-#include "app/run_flags.h"
 #include "app/tick_loop.h"
 #include "core/clock.h"
 #include "bench_world.h"
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/run_flags.h"
 #include "core/week_slot.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_housekeeping.h"
 #include "engine/engine_tick.h"
@@ -43,7 +44,6 @@
 #include "liveries/livery_index.h"
 #include "liveries/livery_matching.h"
 #include "liveries/similar_types.h"
-#include "ui/main_window.h"
 
 namespace hcy::bench {
 

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <memory>
 
-#include "app/run_flags.h"
 #include "core/parameters.h"
 #include "core/replay_clock.h"
+#include "core/run_flags.h"
 #include "engine/engine_housekeeping.h"
 #include "engine/sim_client.h"
 #include "engine/sim_dispatch.h"

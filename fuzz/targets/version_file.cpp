@@ -7,11 +7,11 @@
 // character and overflows the stack on a line of some thousand characters
 // (replaced by a hand parser under issue 19): until then the options file
 // keeps inputs below that length.
-#include "app/version_update.h"
 #include "core/downloads.h"
 #include "core/exceptions.h"
 #include "core/parameters.h"
 #include "core/version.h"
+#include "core/version_update.h"
 #include "fake_curl.h"
 #include "sandbox.h"
 

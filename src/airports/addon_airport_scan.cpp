@@ -14,16 +14,16 @@
 #include "airports/bgl_decoder.h"
 #include "airports/airport_archives.h"
 #include "airports/scan_log.h"
-#include "app/run_flags.h"
-#include "app/window_controls.h"
+#include "core/control_services.h"
 #include "core/data_folders.h"
 #include "core/file_ops.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/run_flags.h"
 #include "core/scan_tasks.h"
 #include "core/text_files.h"
 #include "core/utf.h"
-#include "ui/main_window.h"
+#include "core/window_state.h"
 
 namespace fs = std::filesystem;
 

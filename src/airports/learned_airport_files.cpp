@@ -13,8 +13,9 @@
 #include "airports/airport_data.h"
 #include "airports/airport_files.h"
 #include "airports/stand_options.h"
+#include "core/control_services.h"
+#include "core/window_state.h"
 #include "engine/engine_housekeeping.h"
-#include "app/window_controls.h"
 #include "core/clock.h"
 #include "core/data_folders.h"
 #include "core/file_ops.h"
@@ -28,7 +29,6 @@
 #include "core/week_slot.h"
 #include "core/xml_util.h"
 #include "liveries/registration_lookup.h"
-#include "ui/main_window.h"
 
 namespace fs = std::filesystem;
 

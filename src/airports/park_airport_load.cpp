@@ -9,7 +9,7 @@
 #include "airports/airport_files.h"
 #include "airports/learned_airport_files.h"
 #include "airports/stands.h"
-#include "app/window_controls.h"
+#include "core/control_services.h"
 #include "core/data_folders.h"
 #include "core/exceptions.h"
 #include "core/geometry.h"
@@ -17,9 +17,9 @@
 #include "core/meta_block.h"
 #include "core/parameters.h"
 #include "core/utf.h"
+#include "core/window_state.h"
 #include "core/xml_util.h"
 #include "feed/rt_client.h"
-#include "ui/main_window.h"
 
 namespace fs = std::filesystem;
 

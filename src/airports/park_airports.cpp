@@ -22,11 +22,11 @@
 #include "airports/stands.h"
 #include "airports/addon_airport_files.h"
 #include "airports/static_parking_place.h"
+#include "core/control_services.h"
+#include "core/run_flags.h"
+#include "core/window_state.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_housekeeping.h"
-#include "app/run_flags.h"
-#include "app/startup.h"
-#include "app/window_controls.h"
 #include "core/data_folders.h"
 #include "core/exceptions.h"
 #include "core/log.h"
@@ -40,7 +40,6 @@
 #include "engine/user_position.h"
 #include "feed/feed_handover.h"
 #include "feed/rt_client.h"
-#include "ui/main_window.h"
 
 namespace fs = std::filesystem;
 

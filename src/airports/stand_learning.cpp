@@ -12,8 +12,8 @@
 #include "airports/stand_options.h"
 #include "core/parameters.h"
 #include "core/random.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
-#include "ui/main_window.h"
 
 namespace {
 

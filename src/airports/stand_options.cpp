@@ -12,10 +12,10 @@
 #include "core/parameters.h"
 #include "core/random.h"
 #include "core/text.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "feed/feed_handover.h"
 #include "liveries/aircraft_dbase.h"
-#include "ui/main_window.h"
 
 std::int32_t g_learnedChanges = 0;
 std::vector<std::pair<std::int32_t, std::int32_t>> g_learnedStandSlots;

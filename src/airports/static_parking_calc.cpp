@@ -13,19 +13,20 @@
 #include "airports/stand_options.h"
 #include "airports/stands.h"
 #include "airports/static_parking_renewal.h"
+#include "core/control_services.h"
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/random.h"
 #include "core/text.h"
 #include "core/time_text.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/user_position.h"
 #include "feed/feed_handover.h"
 #include "feed/rt_client.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/registration_lookup.h"
-#include "ui/main_window.h"
 
 std::int32_t g_lastRealOffset = -1;
 std::int32_t g_lastSoftOffset = -1;

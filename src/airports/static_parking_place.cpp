@@ -9,11 +9,11 @@
 #include "airports/stands.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "liveries/livery_matching.h"
-#include "ui/main_window.h"
 
 std::int32_t g_staticCounter = 0;
 

@@ -18,10 +18,10 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/text.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "feed/feed_handover.h"
 #include "liveries/aircraft_dbase.h"
-#include "ui/main_window.h"
 
 namespace {
 

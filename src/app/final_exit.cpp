@@ -11,19 +11,22 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "airports/airport_data.h"
 #include "airports/park_airports.h"
 #include "airports/static_parking_place.h"
-#include "app/run_flags.h"
 #include "app/startup.h"
 #include "app/tick_loop.h"
-#include "app/window_controls.h"
 #include "core/clock.h"
+#include "core/control_services.h"
 #include "core/exceptions.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/replay_clock.h"
+#include "core/run_flags.h"
+#include "core/window_state.h"
+#include "engine/aircraft_records.h"
 #include "engine/sim_client.h"
 #include "engine/sim_requests.h"
 #include "engine/creation_removal.h"
@@ -39,11 +42,25 @@
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "liveries/livery_matching.h"
-#include "ui/main_window.h"
 
 std::atomic<int> g_finalExitsRunning{0};
 
 namespace {
+
+// Starts FinalExit on a thread of its own, counted in g_finalExitsRunning
+// until it ends.
+void lf_startFinalExit(int delaySeconds) {
+  g_finalExitsRunning.fetch_add(1);
+  try {
+    std::thread([delaySeconds] {
+      FinalExit(delaySeconds);
+      g_finalExitsRunning.fetch_sub(1);
+    }).detach();
+  } catch (...) {
+    g_finalExitsRunning.fetch_sub(1);
+    throw;
+  }
+}
 
 using namespace std::chrono_literals;
 
@@ -268,6 +285,9 @@ void lf_finalExit(int delaySeconds) {
 
 }  // namespace
 
+// Every exit request of the program ends here.
+void (*g_startExit)(int delaySeconds) = &lf_startFinalExit;
+
 void gf_resetRun() {
   g_mainWindow.clearInfo();
   lf_resetTrafficClient();
@@ -316,15 +336,6 @@ void lf_resetTimeShift() {
   for (IntEditParameter* part : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS}) {
     part->setClamped(0);
     part->save();
-  }
-}
-
-void gf_readerStopped(std::string_view readerName, bool restartWanted) {
-  g_mainWindow.setInfo(fmt::format("The {} has stopped with an error", readerName), true);
-  if (restartWanted) {
-    requestExit(RESTART, 15);
-  } else {
-    g_readerError = true;
   }
 }
 

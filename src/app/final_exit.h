@@ -1,6 +1,5 @@
 // The one place where a run ends or restarts: the exit thread that
-// requestExit starts, its restart countdown, and the report of a reader that
-// stopped with an error.
+// requestExit starts (through g_startExit) and its restart countdown.
 #pragma once
 
 #include <atomic>
@@ -24,7 +23,3 @@ void gf_resetRun();
 
 // The three time-shift settings back to 0, each saved.
 void lf_resetTimeShift();
-
-// Called by a reader thread whose loop ended with an error; `restartWanted`
-// when the service asked for a new login (401).
-void gf_readerStopped(std::string_view readerName, bool restartWanted);

@@ -9,18 +9,19 @@
 #include "airports/addon_airport_scan.h"
 #include "airports/airport_data.h"
 #include "airports/park_airports.h"
-#include "app/run_flags.h"
-#include "app/window_controls.h"
 #include "core/clock.h"
+#include "core/control_services.h"
 #include "core/data_folders.h"
 #include "core/downloads.h"
 #include "core/exceptions.h"
 #include "core/file_ops.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/run_flags.h"
 #include "core/scan_tasks.h"
 #include "core/utf.h"
 #include "core/week_slot.h"
+#include "core/window_state.h"
 #include "engine/flight_plans.h"
 #include "feed/service_key.h"
 #include "liveries/aircraft_dbase.h"
@@ -28,13 +29,11 @@
 #include "ui/edit_boxes.h"
 #include "engine/engine_housekeeping.h"
 #include "ui/init_instance.h"
-#include "ui/main_window.h"
 #include "ui/window_procedure.h"
 
 namespace fs = std::filesystem;
 
 std::jthread g_startupThread;
-std::atomic<int> g_userMaxLive{-1};
 
 namespace {
 

@@ -48,5 +48,3 @@ extern std::mutex g_simConnectThreadMutex;
 void gf_startSimConnectThread();
 void gf_stopSimConnectThread();
 
-// MAX_LIVE as the user set it; restored when the park airport is left.
-extern std::atomic<int> g_userMaxLive;

@@ -16,13 +16,13 @@
 #include "airports/apf_state.h"
 #include "airports/park_airports.h"
 #include "airports/parking_state.h"
-#include "app/run_flags.h"
-#include "app/window_controls.h"
 #include "core/clock.h"
+#include "core/control_services.h"
 #include "core/exceptions.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/replay_clock.h"
+#include "core/run_flags.h"
 #include "core/time_text.h"
 #include "core/week_slot.h"
 #include "airports/stand_options.h"
@@ -30,6 +30,7 @@
 #include "airports/static_parking_calc.h"
 #include "airports/static_parking_place.h"
 #include "airports/static_parking_renewal.h"
+#include "core/window_state.h"
 #include "engine/sim_client.h"
 #include "engine/sim_requests.h"
 #include "engine/aircraft_records.h"
@@ -44,7 +45,6 @@
 #include "feed/rt_client.h"
 #include "liveries/livery_matching.h"
 #include "ui/edit_boxes.h"
-#include "ui/main_window.h"
 #include "ui/window_procedure.h"
 
 std::atomic<int> g_tickCounter{0};
@@ -52,7 +52,6 @@ bool g_notRunningLogged = false;
 int g_notRunningCountdown = 100;
 std::atomic<bool> g_parkingRenewal{false};
 bool g_parkingRenewalPhase = false;
-std::deque<std::uint32_t> g_twinCheckIds;
 std::atomic<std::int64_t> g_lastSimEpoch{0};
 
 std::atomic<bool> g_timeShiftRemovalRequest{false};

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <string>
 
 // The 1 Hz count: 0 when mainLoop starts, +1 per 1 Hz pass, 0 again after
@@ -24,9 +23,6 @@ extern int g_notRunningCountdown;
 // A renewal of the static parked aircraft is wanted; its first phase has run.
 extern std::atomic<bool> g_parkingRenewal;
 extern bool g_parkingRenewalPhase;
-// Hex ids the engine queued for the static-twin check, oldest first
-// (main-loop thread only).
-extern std::deque<std::uint32_t> g_twinCheckIds;
 // The simulator clock (seconds since 1970) at the previous 1 Hz pass that
 // followed it; the SIM_TIME box writes it too.
 extern std::atomic<std::int64_t> g_lastSimEpoch;

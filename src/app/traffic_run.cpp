@@ -7,16 +7,17 @@
 #include <chrono>
 #include <exception>
 
-#include "app/run_flags.h"
 #include "app/startup.h"
 #include "app/tick_loop.h"
-#include "app/window_controls.h"
 #include "core/clock.h"
+#include "core/control_services.h"
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/replay_clock.h"
+#include "core/run_flags.h"
 #include "core/week_slot.h"
+#include "core/window_state.h"
 #include "engine/sim_client.h"
 #include "engine/sim_requests.h"
 #include "engine/feed_intake.h"
@@ -26,7 +27,6 @@
 #include "feed/rt_client.h"
 #include "liveries/livery_matching.h"
 #include "ui/edit_boxes.h"
-#include "ui/main_window.h"
 #include "ui/window_procedure.h"
 
 std::mutex g_simConnectThreadMutex;

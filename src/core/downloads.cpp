@@ -6,18 +6,18 @@
 #include <fstream>
 #include <optional>
 
-#include "app/run_flags.h"
 #include "core/data_folders.h"
 #include "core/exceptions.h"
 #include "core/file_ops.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/run_flags.h"
 #include "core/service_hosts.h"
 #include "core/sha256.h"
 #include "core/text_files.h"
 #include "core/utf.h"
+#include "core/window_state.h"
 #include "core/zip_archive.h"
-#include "ui/main_window.h"
 
 namespace fs = std::filesystem;
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "app/run_flags.h"
-#include "ui/main_window.h"
+#include "core/run_flags.h"
+#include "core/window_state.h"
 
 namespace hcy {
 namespace {

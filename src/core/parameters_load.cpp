@@ -3,15 +3,15 @@
 #include <functional>
 #include <vector>
 
-#include "app/version_update.h"
 #include "core/data_folders.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/parameters_file.h"
 #include "core/text.h"
 #include "core/utf.h"
+#include "core/version_update.h"
+#include "core/window_state.h"
 #include "core/xml_util.h"
-#include "ui/main_window.h"
 
 std::atomic<double> g_lateralRangeNm{40.0};
 std::atomic<int> g_rangeMetres{40 * 1852 + 10000};

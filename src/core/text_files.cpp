@@ -10,7 +10,7 @@
 #include "core/exceptions.h"
 #include "core/log.h"
 #include "core/utf.h"
-#include "ui/main_window.h"
+#include "core/window_state.h"
 
 namespace {
 

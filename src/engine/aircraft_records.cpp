@@ -57,6 +57,7 @@ bool gf_categoryAllowed(std::uint32_t category) {
 std::vector<AircraftRecord> g_staticAircraft = lf_reserved<AircraftRecord>(256);
 std::set<std::string> g_noMatchSet;
 std::vector<std::string> g_notCreatedList;
+std::deque<std::uint32_t> g_twinCheckIds;
 
 // ---------------------------------------------------------------------------
 // AircraftInfo

@@ -394,6 +394,9 @@ extern std::vector<AircraftRecord> g_staticAircraft;
 // simulator could not create (ICAO type, blank, airline).
 extern std::set<std::string> g_noMatchSet;
 extern std::vector<std::string> g_notCreatedList;
+// Hex ids the engine queued for the static-twin check of the main loop,
+// oldest first (main-loop thread only).
+extern std::deque<std::uint32_t> g_twinCheckIds;
 
 // Builds a new live aircraft from a record whose hex id no live aircraft has,
 // unless its type, category or altitude refuses it (silently). The record's

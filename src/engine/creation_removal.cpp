@@ -12,10 +12,10 @@
 #include "airports/stand_learning.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"
-#include "app/tick_loop.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/conflicts.h"
 #include "engine/engine_housekeeping.h"
@@ -25,7 +25,6 @@
 #include "engine/sim_client.h"
 #include "engine/user_position.h"
 #include "liveries/registration_lookup.h"
-#include "ui/main_window.h"
 
 std::vector<std::string> g_ghostCallsigns;
 

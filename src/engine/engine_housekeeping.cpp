@@ -17,6 +17,7 @@
 #include "core/exceptions.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
@@ -27,7 +28,6 @@
 #include "engine/user_position.h"
 #include "feed/rt_client.h"
 #include "liveries/livery_matching.h"
-#include "ui/main_window.h"
 
 const std::filesystem::path g_liveListPath{"Callsign2ObjectId.txt"};
 

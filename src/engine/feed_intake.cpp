@@ -7,15 +7,15 @@
 #include <limits>
 
 #include "airports/airport_data.h"
-#include "app/run_flags.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/run_flags.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/conflicts.h"
 #include "engine/engine_tick.h"
 #include "feed/rt_client.h"
 #include "liveries/livery_matching.h"
-#include "ui/main_window.h"
 
 std::mutex g_bufferMutex;
 std::vector<LiveTrafficRecord> g_liveIntake;

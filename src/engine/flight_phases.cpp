@@ -14,7 +14,6 @@
 
 #include "airports/airport_data.h"
 #include "airports/stand_learning.h"
-#include "app/tick_loop.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "engine/aircraft_records.h"

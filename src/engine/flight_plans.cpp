@@ -16,11 +16,11 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/utf.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/sim_client.h"
 #include "engine/sim_data.h"
 #include "engine/sim_requests.h"
-#include "ui/main_window.h"
 
 std::filesystem::path g_flightPlanFolder;
 

@@ -11,16 +11,16 @@
 #include <exception>
 #include <string>
 
-#include "app/run_flags.h"
 #include "core/clock.h"
 #include "core/exceptions.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/run_flags.h"
 #include "core/time_text.h"
+#include "core/window_state.h"
 #include "engine/sim_dispatch.h"
 #include "engine/sim_requests.h"
 #include "engine/user_aircraft.h"
-#include "ui/main_window.h"
 
 using namespace std::chrono_literals;
 

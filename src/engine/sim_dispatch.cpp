@@ -10,17 +10,17 @@
 #include <string_view>
 #include <utility>
 
-#include "app/run_flags.h"
 #include "core/exceptions.h"
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/replay_clock.h"
+#include "core/run_flags.h"
+#include "core/window_state.h"
 #include "engine/sim_client.h"
 #include "engine/sim_events.h"
 #include "engine/sim_requests.h"
 #include "engine/user_aircraft.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "app/run_flags.h"
 #include "core/log.h"
+#include "core/run_flags.h"
 #include "core/time_text.h"
+#include "core/window_state.h"
 #include "engine/sim_client.h"
-#include "ui/main_window.h"
 
 std::mutex g_simConnectMutex;
 std::vector<CreateRequest> g_simCreateQueue;

@@ -16,12 +16,12 @@
 #include "airports/parking_state.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"
-#include "app/tick_loop.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/random.h"
 #include "core/time_text.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/conflicts.h"
 #include "engine/creation_removal.h"
@@ -30,7 +30,6 @@
 #include "engine/sim_data.h"
 #include "engine/sim_requests.h"
 #include "engine/user_position.h"
-#include "ui/main_window.h"
 
 namespace {
 

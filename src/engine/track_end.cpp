@@ -6,11 +6,11 @@
 
 #include "airports/stands.h"
 #include "core/parameters.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/live_motion.h"
 #include "engine/user_position.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "core/exceptions.h"
 #include "core/log.h"
+#include "core/window_state.h"
 #include "liveries/aircraft_dbase.h"
-#include "ui/main_window.h"
 
 std::string g_userTitle;
 UserHalfSpan g_userHalfSpanNm;

@@ -4,9 +4,9 @@
 
 #include "airports/park_airports.h"
 #include "airports/stands.h"
-#include "app/run_flags.h"
+#include "core/run_flags.h"
+#include "core/window_state.h"
 #include "engine/sim_client.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -4,13 +4,12 @@
 
 #include <string_view>
 
-#include "app/final_exit.h"
-#include "app/run_flags.h"
 #include "core/exceptions.h"
 #include "core/log.h"
+#include "core/run_flags.h"
+#include "core/window_state.h"
 #include "feed/rt_client.h"
 #include "feed/service_key.h"
-#include "ui/main_window.h"
 
 std::atomic<bool> g_weatherReaderRunning{false};
 std::atomic<bool> g_trafficReaderRunning{false};

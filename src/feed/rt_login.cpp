@@ -13,10 +13,10 @@
 #include "core/replay_clock.h"
 #include "core/text.h"
 #include "core/version.h"
+#include "core/window_state.h"
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "feed/service_key.h"
-#include "ui/main_window.h"
 
 namespace {
 

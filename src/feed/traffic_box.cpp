@@ -4,9 +4,9 @@
 
 #include "core/geometry.h"
 #include "core/parameters.h"
+#include "core/window_state.h"
 #include "engine/user_position.h"
 #include "feed/rt_client.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -23,12 +23,12 @@
 #include "core/parameters.h"
 #include "core/text.h"
 #include "core/time_text.h"
+#include "core/window_state.h"
 #include "engine/sim_events.h"
 #include "engine/sim_client.h"
 #include "feed/rt_client.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/registration_lookup.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <string>
 
-#include "app/run_flags.h"
 #include "core/log.h"
+#include "core/run_flags.h"
 #include "engine/feed_intake.h"
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"

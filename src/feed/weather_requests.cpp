@@ -13,11 +13,11 @@
 #include <string_view>
 
 #include "core/log.h"
+#include "core/window_state.h"
 #include "engine/sim_client.h"
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "feed/service_key.h"
-#include "ui/main_window.h"
 
 std::atomic<std::int32_t> g_engineQnh{kStandardQnh};
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app/window_controls.h"
+#include "core/control_services.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/text.h"

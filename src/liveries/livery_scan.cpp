@@ -6,14 +6,15 @@
 #include <map>
 #include <utility>
 
-#include "app/run_flags.h"
-#include "app/window_controls.h"
+#include "core/control_services.h"
 #include "core/exceptions.h"
 #include "core/data_folders.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/run_flags.h"
 #include "core/text.h"
 #include "core/utf.h"
+#include "core/window_state.h"
 #include "liveries/fltsim_sections.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_lookups.h"
@@ -27,7 +28,6 @@
 #include "liveries/livery_folder_walk.h"
 #include "liveries/livery_index.h"
 #include "liveries/scan_reports.h"
-#include "ui/main_window.h"
 
 namespace fs = std::filesystem;
 

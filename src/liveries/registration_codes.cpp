@@ -17,11 +17,11 @@
 #include "core/text.h"
 #include "core/text_files.h"
 #include "core/utf.h"
+#include "core/window_state.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/liveries_scanned.h"
 #include "liveries/livery_index.h"
 #include "liveries/livery_record.h"
-#include "ui/main_window.h"
 
 namespace fs = std::filesystem;
 

@@ -14,16 +14,15 @@
 
 #include "airports/apf_state.h"
 #include "airports/park_airports.h"
-#include "app/run_flags.h"
-#include "app/startup.h"
 #include "app/tick_loop.h"
-#include "app/window_controls.h"
+#include "core/control_services.h"
 #include "core/exceptions.h"
 #include "core/log.h"
+#include "core/run_flags.h"
 #include "core/text.h"
 #include "core/utf.h"
+#include "core/window_state.h"
 #include "feed/rt_client.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/clock.h"
 #include "core/data_folders.h"
 #include "core/parameters.h"
-#include "ui/main_window.h"
+#include "core/window_state.h"
 
 namespace {
 

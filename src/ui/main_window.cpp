@@ -1,29 +1,10 @@
-#include "ui/main_window.h"
+// The window's own part of the window object: its brushes and pens, made
+// during static initialisation so that the first paint finds them.
+#include <windows.h>
 
-#include <algorithm>
-
-#include "core/log.h"
+#include "core/window_state.h"
 
 MainWindow g_mainWindow;
-
-std::atomic<HWND> g_wndProcHwnd{nullptr};
-
-std::atomic<bool> g_rereadReservedStand{false};
-std::atomic<bool> g_flushStatic{false};
-std::atomic<bool> g_parkTrafficOnlyRenewal{false};
-std::atomic<bool> g_apfSettingsChanged{false};
-std::atomic<bool> g_lookupCallsignRequest{false};
-std::atomic<bool> g_blockCallsignChanged{false};
-std::atomic<bool> g_rematchRequest{false};
-std::atomic<int> g_userLateralRange{40};  // LATERAL_RANGE's default until the start-up copies the loaded value
-std::atomic<bool> g_rangeAtMinimum{false};
-
-namespace {
-
-// An info text stays for this many per-second steps.
-constexpr int kInfoSteps = 25;
-
-}  // namespace
 
 MainWindow::MainWindow() {
   redBrush = CreateSolidBrush(colour::red);
@@ -41,106 +22,4 @@ MainWindow::MainWindow() {
 MainWindow::~MainWindow() {
   hwnd = nullptr;
   hdc = nullptr;
-}
-
-void MainWindow::invalidate(const RECT& band) const {
-  // A null handle would ask Windows to repaint every window on the desktop.
-  if (HWND h = hwnd; h != nullptr) {
-    InvalidateRect(h, &band, TRUE);
-  }
-}
-
-void MainWindow::setInfoLocked(std::string_view text, bool log) {
-  if (!errorText.empty()) {
-    return;
-  }
-  infoText = text;
-  infoStamp = text.empty() ? 0 : std::max(1, statusSeconds.load());
-  if (log && !text.empty()) {
-    gf_logString(infoText);
-  }
-  invalidate(statusBand);
-}
-
-void MainWindow::setInfo(std::string_view text, bool log) {
-  std::lock_guard lock(statusMutex);
-  setInfoLocked(text, log);
-}
-
-void MainWindow::setError(std::string_view text) {
-  std::lock_guard lock(statusMutex);
-  infoText.clear();
-  infoStamp = 0;
-  errorText = text;
-  gf_logString("Error " + errorText);
-  invalidate(statusBand);
-}
-
-void MainWindow::clearInfo() { setInfo("", true); }
-
-void MainWindow::clearError() {
-  std::lock_guard lock(statusMutex);
-  errorText.clear();
-  invalidate(statusBand);
-}
-
-void MainWindow::countStatusSecond() {
-  std::lock_guard lock(statusMutex);
-  const int seconds = statusSeconds.load() + 1;
-  statusSeconds = seconds;
-  // Stamp 5 is cleared at the step that brings the count to 30.
-  if (infoStamp > 0 && seconds - infoStamp > kInfoSteps - 1) {
-    setInfoLocked("", true);
-  }
-}
-
-void MainWindow::setText(std::string MainWindow::*member, std::string_view text, const RECT& band) {
-  {
-    std::lock_guard lock(statusMutex);
-    this->*member = text;
-  }
-  invalidate(band);
-}
-
-void MainWindow::setUserAircraftText(std::string_view text) { setText(&MainWindow::userAircraftText, text, panelBand); }
-void MainWindow::setAirportNameText(std::string_view text) { setText(&MainWindow::airportNameText, text, statsBand); }
-void MainWindow::setAirportFolderText(std::string_view text) {
-  setText(&MainWindow::airportFolderText, text, statsBand);
-}
-void MainWindow::setQualityText(std::string_view text) { setText(&MainWindow::qualityText, text, statsBand); }
-void MainWindow::setSimText(std::string_view text) { setText(&MainWindow::simText, text, panelBand); }
-void MainWindow::setRtLicenseText(std::string_view text) { setText(&MainWindow::rtLicenseText, text, panelBand); }
-void MainWindow::setUserStandText(std::string_view text) { setText(&MainWindow::userStandText, text, panelBand); }
-// Drawn beside the CALLSIGN_2_OBJECTID box, in the controls band.
-void MainWindow::setLookupText(std::string_view text) { setText(&MainWindow::lookupText, text, controlsBand); }
-
-void MainWindow::resetForRestart() {
-  {
-    std::lock_guard lock(statusMutex);
-    for (std::string* text : {&infoText, &errorText, &userAircraftText, &airportNameText, &airportFolderText,
-                              &qualityText, &simText, &rtLicenseText, &userStandText}) {
-      text->clear();
-    }
-    infoStamp = 0;
-  }
-  statusSeconds = 0;
-  for (hcy::Relaxed<int>* count : {&learnedChanges, &liveCount, &maxPark, &parkedLive, &parkedStatic, &qnh,
-                                   &standCount}) {
-    *count = 0;
-  }
-  staticMeanFit = -1.0F;
-  liveMeanFit = -1.0F;
-  for (hcy::Relaxed<bool>* mark : {&waitingForFlight, &userAircraftKnown, &timeShiftAvailable}) {
-    *mark = true;
-  }
-  for (hcy::Relaxed<bool>* mark : {&rtAuthenticated, &airportOk, &simConnected, &flightRunning, &handmade,
-                                   &staticMark}) {
-    *mark = false;
-  }
-  trafficReaderState = 3;
-  weatherReaderState = 3;
-  // Everything shown changed: the whole window is repainted.
-  if (HWND h = hwnd; h != nullptr) {
-    InvalidateRect(h, nullptr, TRUE);
-  }
 }

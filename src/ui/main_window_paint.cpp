@@ -20,7 +20,7 @@
 #include "core/text.h"
 #include "core/utf.h"
 #include "core/version.h"
-#include "ui/main_window.h"
+#include "core/window_state.h"
 
 namespace {
 

@@ -7,12 +7,13 @@
 
 #include "airports/apf_state.h"
 #include "app/tick_loop.h"
+#include "core/control_services.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/replay_clock.h"
+#include "core/window_state.h"
 #include "feed/rt_client.h"
 #include "ui/edit_boxes.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -12,19 +12,19 @@
 #include "airports/static_parking_place.h"
 #include "airports/stand_learning.h"
 #include "airports/static_parking_place.h"
-#include "app/run_flags.h"
 #include "app/startup.h"
 #include "app/tick_loop.h"
-#include "app/window_controls.h"
+#include "core/control_services.h"
 #include "core/data_folders.h"
+#include "core/run_flags.h"
 #include "core/utf.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/sim_client.h"
 #include "liveries/livery_scan.h"
 #include "ui/edit_boxes.h"
-#include "ui/main_window.h"
 
 namespace {
 

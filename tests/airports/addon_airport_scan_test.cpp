@@ -18,6 +18,7 @@
 #include "core/parameters.h"
 #include "core/scan_tasks.h"
 #include "core/utf.h"
+#include "core/window_state.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_lookups.h"
 #include "parkapt_fixture.h"
@@ -25,7 +26,6 @@
 #include "support/bgl_builder.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "airports/learned_airport_files.h"
 #include "airports/stand_options.h"
 #include "core/parameters.h"
+#include "core/window_state.h"
 #include "parkapt_fixture.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "airports/stands.h"
 #include "core/exceptions.h"
 #include "core/parameters.h"
+#include "core/window_state.h"
 #include "feed/rt_client.h"
 #include "parkapt_fixture.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -13,9 +13,10 @@
 #include "airports/parking_state.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"
-#include "app/run_flags.h"
 #include "app/startup.h"
 #include "core/parameters.h"
+#include "core/run_flags.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/sim_client.h"
@@ -23,7 +24,6 @@
 #include "engine/user_stand.h"
 #include "feed/rt_client.h"
 #include "parkapt_fixture.h"
-#include "ui/main_window.h"
 
 namespace {
 

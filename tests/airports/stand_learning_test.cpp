@@ -14,8 +14,8 @@
 #include "core/parameters.h"
 #include "core/random.h"
 #include "core/replay_clock.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
-#include "ui/main_window.h"
 
 namespace {
 

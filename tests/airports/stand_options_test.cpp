@@ -11,12 +11,12 @@
 #include "airports/stands.h"
 #include "core/parameters.h"
 #include "core/random.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "feed/feed_handover.h"
 #include "liveries/aircraft_dbase.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
-#include "ui/main_window.h"
 
 namespace {
 

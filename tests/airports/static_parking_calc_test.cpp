@@ -10,12 +10,13 @@
 #include <windows.h>
 
 #include "airports/static_parking_calc.h"
+#include "core/control_services.h"
 #include "core/text.h"
+#include "core/window_state.h"
 #include "engine/sim_client.h"
 #include "engine/user_position.h"
 #include "engine/engine_tick.h"
 #include "static_parking_fixture.h"
-#include "ui/main_window.h"
 #include "win32_standin.h"
 
 namespace {

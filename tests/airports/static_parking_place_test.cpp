@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "airports/static_parking_place.h"
+#include "core/window_state.h"
 #include "engine/engine_tick.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "liveries/livery_index.h"
 #include "static_parking_fixture.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "airports/static_parking_place.h"
 #include "airports/static_parking_renewal.h"
 #include "core/clock.h"
+#include "core/window_state.h"
 #include "engine/engine_tick.h"
 #include "feed/service_fixture.h"
 #include "liveries/livery_index.h"
 #include "static_parking_fixture.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -20,8 +20,9 @@
 
 #include "airports/airport_data.h"
 #include "app/final_exit.h"
+#include "core/run_flags.h"
+#include "core/window_state.h"
 #include "engine/flight_plans.h"
-#include "app/run_flags.h"
 #include "app/startup.h"
 #include "core/clock.h"
 #include "core/data_folders.h"
@@ -34,7 +35,6 @@
 #include "support/dbase_builder.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
-#include "ui/main_window.h"
 
 namespace hcy::test {
 

@@ -15,6 +15,7 @@
 #include "airports/stands.h"
 #include "app/tick_loop.h"
 #include "app_fixture.h"
+#include "core/control_services.h"
 #include "core/parameters.h"
 #include "engine/sim_client.h"
 #include "engine/engine_tick.h"

@@ -14,12 +14,12 @@
 
 #include "airports/park_airports.h"
 #include "app/tick_loop.h"
-#include "app/version_update.h"
 #include "app_fixture.h"
 #include "core/exceptions.h"
 #include "core/parameters.h"
 #include "core/scan_tasks.h"
 #include "core/version.h"
+#include "core/version_update.h"
 #include "feed/service_key.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/livery_index.h"

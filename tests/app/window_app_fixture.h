@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
-#include "ui/main_window.h"
+#include "core/window_state.h"
 #include "ui/window_procedure.h"
 #include "win32_standin.h"
 

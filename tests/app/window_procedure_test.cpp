@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/control_services.h"
 #include "window_app_fixture.h"
 #include "core/parameters.h"
 #include "liveries/livery_scan.h"

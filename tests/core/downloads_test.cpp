@@ -17,16 +17,16 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/run_flags.h"
 #include "core/data_folders.h"
 #include "core/exceptions.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/run_flags.h"
 #include "core/sha256.h"
+#include "core/window_state.h"
 #include "standin/service_standin.h"
 #include "support/temp_folder.h"
 #include "support/zip_builder.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "app/final_exit.h"
-#include "app/run_flags.h"
 #include "core/clock.h"
+#include "core/run_flags.h"
 #include "core/utf.h"
+#include "core/window_state.h"
 #include "support/temp_folder.h"
-#include "ui/main_window.h"
 
 namespace {
 

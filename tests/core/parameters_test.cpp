@@ -9,8 +9,8 @@
 #include "core/log.h"
 #include "core/meta_block.h"
 #include "core/parameters_file.h"
+#include "core/window_state.h"
 #include "support/temp_folder.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "core/log.h"
+#include "core/window_state.h"
 #include "support/temp_folder.h"
-#include "ui/main_window.h"
 #ifndef _WIN32
 #include "win32_standin_base.h"
 #endif

@@ -9,6 +9,7 @@
 #include "airports/stands.h"
 #include "core/exceptions.h"
 #include "core/parameters.h"
+#include "core/window_state.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_housekeeping.h"
 #include "engine/engine_tick.h"
@@ -19,7 +20,6 @@
 #include "link_fixture.h"
 #include "liveries/livery_matching.h"
 #include "records_fixture.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <vector>
 
-#include "app/run_flags.h"
+#include "core/run_flags.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"

@@ -22,10 +22,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/run_flags.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/run_flags.h"
+#include "core/window_state.h"
 #include "engine/sim_client.h"
 #include "engine/sim_data.h"
 #include "engine/sim_dispatch.h"
@@ -33,7 +34,6 @@
 #include "engine/sim_requests.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
-#include "ui/main_window.h"
 #ifndef _WIN32
 #include "win32_standin.h"
 #endif

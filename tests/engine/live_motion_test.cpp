@@ -6,13 +6,13 @@
 
 #include "airports/stands.h"
 #include "core/parameters.h"
+#include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/live_motion.h"
 #include "engine/user_position.h"
 #include "motion_fixture.h"
 #include "support/log_capture.h"
-#include "ui/main_window.h"
 
 namespace {
 

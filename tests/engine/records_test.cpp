@@ -10,13 +10,13 @@
 #include "airports/stands.h"
 #include "core/parameters.h"
 #include "core/random.h"
+#include "core/window_state.h"
 #include "engine/aircraft_categories.h"
 #include "engine/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "records_fixture.h"
 #include "support/log_capture.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "core/geometry.h"
 #include "core/parameters.h"
 #include "core/random.h"
+#include "core/window_state.h"
 #include "engine/engine_tick.h"
 #include "engine/settle.h"
 #include "engine/sim_events.h"
@@ -30,7 +31,6 @@
 #include "engine/user_position.h"
 #include "records_fixture.h"
 #include "support/log_capture.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "airports/apf_state.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/window_state.h"
 #include "engine/sim_events.h"
 #include "feed/rt_client.h"
 #include "support/rt_replies.h"
 #include "support/temp_folder.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "app/final_exit.h"
-#include "app/run_flags.h"
+#include "core/run_flags.h"
+#include "core/window_state.h"
 #include "feed/readers.h"
 #include "feed/rt_client.h"
 #include "service_fixture.h"
 #include "support/log_capture.h"
-#include "ui/main_window.h"
 
 namespace {
 

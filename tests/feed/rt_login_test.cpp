@@ -7,10 +7,10 @@
 
 #include "core/exceptions.h"
 #include "core/replay_clock.h"
+#include "core/window_state.h"
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "service_fixture.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/parameters.h"
+#include "core/window_state.h"
 #include "engine/user_position.h"
 #include "feed/rt_client.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/run_flags.h"
 #include "core/parameters.h"
+#include "core/run_flags.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"

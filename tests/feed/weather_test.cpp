@@ -7,11 +7,11 @@
 #include <string>
 #include <thread>
 
+#include "core/window_state.h"
 #include "engine/sim_client.h"
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "service_fixture.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/run_flags.h"
 #include "core/data_folders.h"
 #include "core/exceptions.h"
 #include "core/parameters.h"
+#include "core/run_flags.h"
 #include "core/scan_tasks.h"
+#include "core/window_state.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/fltsim_sections.h"
 #include "liveries/livery_index.h"
@@ -22,7 +23,6 @@
 #include "liveries/scan_reports.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/window_state.h"
 #include "liveries/liveries_scanned.h"
 #include "liveries/livery_index.h"
 #include "liveries/livery_record.h"
@@ -19,7 +20,6 @@
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "support/zip_builder.h"
-#include "ui/main_window.h"
 
 namespace {
 

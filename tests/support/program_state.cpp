@@ -7,10 +7,11 @@
 #include "airports/airport_data.h"
 #include "airports/park_airports.h"
 #include "app/final_exit.h"
-#include "app/run_flags.h"
 #include "airports/parking_state.h"
 #include "airports/static_parking_calc.h"
 #include "core/clock.h"
+#include "core/run_flags.h"
+#include "core/window_state.h"
 #include "feed/feed_handover.h"
 #include "feed/readers.h"
 #include "feed/rt_client.h"
@@ -22,7 +23,6 @@
 #include "engine/engine_housekeeping.h"
 #include "liveries/livery_matching.h"
 #include "liveries/livery_scan.h"
-#include "ui/main_window.h"
 
 namespace hcy::test {
 

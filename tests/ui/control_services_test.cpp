@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/control_services.h"
 #include "window_fixture.h"
 
 namespace {

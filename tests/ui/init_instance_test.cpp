@@ -5,9 +5,9 @@
 #include <chrono>
 
 #include "core/clock.h"
+#include "core/window_state.h"
 #include "support/temp_folder.h"
 #include "ui/init_instance.h"
-#include "ui/main_window.h"
 #include "win32_standin.h"
 
 namespace {

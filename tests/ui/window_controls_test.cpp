@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "airports/apf_state.h"
-#include "app/run_flags.h"
 #include "app/tick_loop.h"
+#include "core/run_flags.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_housekeeping.h"
 #include "feed/rt_client.h"

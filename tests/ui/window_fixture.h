@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/control_services.h"
 #include "core/log.h"
+#include "core/window_state.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
-#include "ui/main_window.h"
 #include "win32_standin.h"
 
 namespace hcy::test {

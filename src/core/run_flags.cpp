@@ -1,11 +1,12 @@
-#include "app/run_flags.h"
+#include "core/run_flags.h"
+
+#include <fmt/format.h>
 
 #include <array>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
-#include "app/final_exit.h"
+#include "core/window_state.h"
 
 std::atomic<bool> g_exitInProgress{false};
 std::atomic<bool> g_userClosed{false};
@@ -35,16 +36,22 @@ void requestExit(int reason, int delaySeconds) {
     return;
   }
   g_exitReason = reason;
-  g_finalExitsRunning.fetch_add(1);
   try {
-    std::thread([delaySeconds] {
-      FinalExit(delaySeconds);
-      g_finalExitsRunning.fetch_sub(1);
-    }).detach();
+    if (g_startExit != nullptr) {
+      g_startExit(delaySeconds);
+    }
   } catch (...) {
     // No exit thread: a later request must be able to try again.
-    g_finalExitsRunning.fetch_sub(1);
     g_exitInProgress = false;
     throw;
+  }
+}
+
+void gf_readerStopped(std::string_view readerName, bool restartWanted) {
+  g_mainWindow.setInfo(fmt::format("The {} has stopped with an error", readerName), true);
+  if (restartWanted) {
+    requestExit(RESTART, 15);
+  } else {
+    g_readerError = true;
   }
 }

@@ -31,7 +31,18 @@ extern bool g_mainLoopActive;  // written only under g_bufferMutex
 
 extern std::atomic<int> g_exitReason;
 
-// Ends or restarts the run: only the first request counts. Starts FinalExit
-// on a thread of its own and returns at once; `delaySeconds` is the restart
+// Ends or restarts the run: only the first request counts. Hands the exit
+// to g_startExit and returns at once; `delaySeconds` is the restart
 // countdown.
 void requestExit(int reason, int delaySeconds);
+
+// Where requestExit hands the exit, with the reason already in g_exitReason:
+// starts the program's exit (FinalExit, on a thread of its own) and returns
+// at once; throws when it cannot start. Defined by the program's flow
+// (app/final_exit.cpp), which the exit belongs to; set to null, an exit
+// request only raises the flags.
+extern void (*g_startExit)(int delaySeconds);
+
+// Called by a reader thread whose loop ended with an error; `restartWanted`
+// when the service asked for a new login (401).
+void gf_readerStopped(std::string_view readerName, bool restartWanted);

@@ -1,7 +1,10 @@
 // Small services on the window's controls that other subsystems call from
 // their own threads: showing a setting's value in its box, emptying a box,
-// enabling the parking options. The window calls here send to the GUI
-// thread and wait for it, so no lock is held around them.
+// enabling a control and the parking options, setting a mark. The window
+// calls here send to the GUI thread and wait for it, so no lock is held
+// around them.
+#include "core/control_services.h"
+
 #include <fmt/format.h>
 
 #include <initializer_list>
@@ -12,7 +15,9 @@
 #include "core/parameters.h"
 #include "core/text.h"
 #include "core/utf.h"
-#include "ui/main_window.h"
+#include "core/window_state.h"
+
+std::atomic<HWND> g_wndProcHwnd{nullptr};
 
 namespace {
 
@@ -46,6 +51,18 @@ void IntEditParameter::showValue() const { lf_showText(controlId, fmt::format("{
 void FloatEditParameter::showValue() const { lf_showText(controlId, gf_formatDecimal(value)); }
 
 void StringEditParameter::showValue() const { lf_showText(controlId, value()); }
+
+void gf_enableControl(const ParameterControl& control, bool enable) {
+  if (const HWND window = control.hwnd; window != nullptr) {
+    EnableWindow(window, enable ? TRUE : FALSE);
+  }
+}
+
+void gf_showMark(const CheckboxParameter& box) {
+  if (const HWND window = box.hwnd; window != nullptr) {
+    SendMessageW(window, BM_SETCHECK, box.value ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+}
 
 void gf_clearControlText(std::uint16_t controlId) {
   if (const HWND control = lf_control(controlId); control != nullptr) {

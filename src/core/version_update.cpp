@@ -1,10 +1,10 @@
-#include "app/version_update.h"
+#include "core/version_update.h"
 
 #include <fmt/format.h>
 
 #include <filesystem>
 
-#include "app/window_controls.h"
+#include "core/control_services.h"
 #include "core/data_folders.h"
 #include "core/log.h"
 #include "core/parameters.h"

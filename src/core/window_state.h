@@ -2,6 +2,10 @@
 // subsystem from its own thread, and the status line that they all report
 // through. Built during static initialisation, long before the window
 // exists; until initInstance sets hwnd, repaint requests do nothing.
+//
+// The status line, the texts and the repaint requests are here
+// (core/window_state.cpp); the brushes, the painting and the window's
+// position are the window's own (ui/main_window.cpp, ui/main_window_paint.cpp).
 #pragma once
 
 #include <windows.h>
@@ -169,10 +173,6 @@ class MainWindow {
 
 extern MainWindow g_mainWindow;
 
-// The main window's handle as its window procedure last saw it: the parent
-// under which the control services find a control by its id.
-extern std::atomic<HWND> g_wndProcHwnd;
-
 // ---- requests that the window's commands raise for other threads ----
 extern std::atomic<bool> g_rereadReservedStand;     // "Re-read"
 extern std::atomic<bool> g_flushStatic;             // "Flush static"
@@ -183,13 +183,8 @@ extern std::atomic<bool> g_blockCallsignChanged;    // BLOCK_CALLSIGN set or emp
 extern std::atomic<bool> g_rematchRequest;          // MATCHING_DEPTH raised
 // LATERAL_RANGE as the user set it (nm): restored when AUTO_RANGE goes off.
 extern std::atomic<int> g_userLateralRange;
+// MAX_LIVE as the user set it; restored when the park airport is left.
+extern std::atomic<int> g_userMaxLive;
 // AUTO_RANGE is on and the range sits at its 10-nm minimum.
 extern std::atomic<bool> g_rangeAtMinimum;
 
-// ---- control services; any thread ----
-// Empties the text of the control with this id.
-void gf_clearControlText(std::uint16_t controlId);
-// Enables the parking options exactly when RT_PARKTRAFFIC_ONLY is off; when
-// it is on the percentage and maximum-fit boxes are emptied, otherwise they
-// show their values.
-void gf_enableParkingOptions();
