@@ -105,6 +105,10 @@ TEST_F(EditBoxTest, EmptiedParkingBoxesAskForAParkingResponse) {
   EXPECT_NE(storedValue("parking_percentage"), "0");  // held in memory only
   EXPECT_EQ(infoText(), "HLCR will respond in 15 seconds ...");
   EXPECT_TRUE(g_parkingRenewal.exchange(false));
+  enter(parking_percentage, "55");  // a number typed is not saved either
+  EXPECT_EQ(parking_percentage.value.load(), 55);
+  EXPECT_NE(storedValue("parking_percentage"), "55");
+  EXPECT_TRUE(g_parkingRenewal.exchange(false));
   CUSTOM_MAX_PARK.value = 40;
   CUSTOM_MAX_PARK.save();
   enter(CUSTOM_MAX_PARK, "");
