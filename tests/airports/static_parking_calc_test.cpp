@@ -64,6 +64,8 @@ TEST_F(StaticParkingTest, FullCalculationTakesTheStandsSeenMostRecently) {
     const int offset = stand <= 2 ? 0 : stand <= 5 ? 1 : 4;
     addOption(stand, {20 - offset});
   }
+  // A candidate the last placement left is none of this calculation's.
+  g_parkCandidates.push_back(ParkCandidate{0, 1, 7, 0, "KLM", "B738", "KLM9", "", "", false});
   gf_calculateStaticParking();
 
   // Exactly the one missing of the second half hour's three stands is used.
