@@ -80,6 +80,16 @@ TEST_F(PaintTest, BandsHeaderAndSeparatorsAreDrawn) {
   EXPECT_TRUE(line({0, 113}, {880, 113}, colour::white));
   EXPECT_TRUE(line({0, 168}, {642, 168}, colour::black));
   EXPECT_TRUE(line({642, 140}, {642, 308}, colour::black));
+  // The status band is filled again after the lines, so that the white line
+  // at its top edge never shows.
+  const auto whiteLine = std::find_if(ops.begin(), ops.end(), [](const DrawOp& op) {
+    return op.kind == DrawKind::Line && op.from.y == 449 && op.to.y == 449;
+  });
+  ASSERT_NE(whiteLine, ops.end());
+  EXPECT_TRUE(std::any_of(whiteLine, ops.end(), [](const DrawOp& op) {
+    return op.kind == DrawKind::Fill && op.rect.top == MainWindow::statusBand.top &&
+           op.rect.bottom == MainWindow::statusBand.bottom && op.colour == colour::green;
+  }));
   for (const DrawOp& op : ops) {
     if (op.kind == DrawKind::Text) {
       EXPECT_EQ(op.bkMode, TRANSPARENT) << op.text;
