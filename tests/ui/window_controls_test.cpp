@@ -284,6 +284,7 @@ TEST_F(ControlsTest, ScanLiveriesAfterTheSimulatorConnectedOnlyTells) {
 
 TEST_F(ControlsTest, SimTimeOffSetsTheShiftToZeroAndFreesTheBoxes) {
   g_simEpoch = 1'700'000'000;
+  g_lastSimEpoch = 1'700'000'000;  // followed before: the next pass takes it anew
   g_trafficClient.toffset = 90;
   ASSERT_TRUE(click(SIM_TIME));  // on
   EXPECT_EQ(g_lastSimEpoch.load(), 0);
