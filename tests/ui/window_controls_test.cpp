@@ -323,6 +323,9 @@ TEST_F(ControlsTest, EditBoxesAreColouredLightBlue) {
 }
 
 TEST_F(ControlsTest, AfterStartWithoutAShiftTheTimeBoxesAreEmptyButEnabled) {
+  for (const ParameterControl* box : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS}) {
+    SetWindowTextW(control(*box), L"0");  // as the boxes were shown before
+  }
   gf_enableControlsAfterStart();
   for (const ParameterControl* box : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS}) {
     EXPECT_TRUE(win32_standin::isEnabled(control(*box)));
