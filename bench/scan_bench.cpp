@@ -7,9 +7,10 @@
 //   report files);
 // - the add-on airport scan of 300 BGL files, each in a package of its own
 //   with its manifest (as gf_scanAddonAirports without its parameter and
-//   window steps: the airport names, the removal of the previous generated
-//   files, the walk with one decoding task per file, the publisher look-up,
-//   the generated airport files, the scan log and the TBLO export).
+//   window steps: the airport names read while the previous generated files
+//   go, the walk with one decoding task per file, the publisher look-up,
+//   the generated airport files, the scan log and the TBLO export with its
+//   offline-learning test of each of the 281 generated thirdparty files).
 //
 // Each is compared with the time `cat` takes to read the same files (warm
 // cache), measured in the same run: cat and scan alternate, and the figure
@@ -20,7 +21,10 @@
 // The scans' downloads (the don't-use titles before the livery scan, the
 // stock files the offline-learning test fetches for every generated third
 // party airport) go to the download host of bench_main.cpp, where nothing
-// listens during these benchmarks: each costs a refused connection.
+// listens during these benchmarks: each costs a refused connection, so the
+// figure holds the program's own work for each test (its easy handle, the
+// connection attempt, the scratch file made and removed) but no server's
+// round trip, which no machine-local figure can stand for.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -174,9 +178,7 @@ void lf_scanLiveriesOnce(const ScanInputs& inputs) {
 
 void lf_scanAirportsOnce(const ScanInputs& inputs) {
   // As gf_scanAddonAirports, without its parameter and window steps.
-  gf_readAirportNames();
-  gf_removeAllFiles(g_mySimaddonFolder);
-  gf_removeAllFiles(g_myThirdpartyFolder);
+  lf_readNamesAndEmptyGeneratedFolders();
   lf_scanAirportRoots({inputs.community});
   g_airportNames.clear();
 }

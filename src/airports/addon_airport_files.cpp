@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <numeric>
 #include <system_error>
@@ -31,10 +32,16 @@ namespace {
 constexpr const char* kSimaddon = "simaddon";
 constexpr const char* kUnknown = "unknown";
 
-// Generated files and TBLO entries: one writer at a time, so that two tasks
-// decoding the same airport never write one file at once (the later one
-// wins). Never taken together with g_bglLinkMutex.
-std::mutex g_addonWriteMutex;
+// Generated files and TBLO entries: one writer at a time for each file, so
+// that two tasks decoding the same airport never write one file at once (the
+// later one wins). Writers of different files go side by side: with one lock
+// for all, every task of a scan waited for the disk writes of all others.
+// One of these at a time, never taken together with g_bglLinkMutex.
+std::array<std::mutex, 64> g_addonWriteMutexes;
+
+std::mutex& lf_writeMutexOf(const fs::path& file) {
+  return g_addonWriteMutexes[fs::hash_value(file) % g_addonWriteMutexes.size()];
+}
 
 // A code that names a file of its own in our folders: the data base's codes
 // are outside input, and a separator or a dot name would leave the folder.
@@ -192,7 +199,7 @@ void lf_generateAirportFile(Apf& apf, int helipads) {
   pugi::xml_document document;
   const bool built = apf.buildDocument(document, 1);
   const std::string text = built ? gf_xmlFileText(document) : std::string();
-  const std::lock_guard<std::mutex> lock(g_addonWriteMutex);
+  const std::lock_guard<std::mutex> lock(lf_writeMutexOf(file));
   lf_createFolder(folder);
   if (built && gf_writeXmlFileText(text, file)) {
     g_airportScanSucceeded = true;
@@ -216,12 +223,13 @@ void lf_notRecognisedAirport(const fs::path& bglPath) {
   }
   const std::string fileName = gf_pathToUtf8(gf_icaoXmlPath(icao));
   {
-    const std::lock_guard<std::mutex> lock(g_addonWriteMutex);
+    const fs::path entry = g_tbloFolder / fileName;
+    const std::lock_guard<std::mutex> lock(lf_writeMutexOf(entry));
     lf_createFolder(g_tbloFolder);
     // Plain text despite its name: the offline learners take it as is.
     gf_writeTextFile(fmt::format("{}\n{} by {}, title: {} crea: {} manu: {}", pathText, icao, apf.publisher,
                                  apf.title, apf.creator, apf.manufacturer),
-                     g_tbloFolder / fileName, true);
+                     entry, true);
   }
   gf_addScanLogLine(fmt::format("==> TBLO entry {} created ", fileName));
   ++g_tbloCount;

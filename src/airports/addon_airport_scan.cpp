@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <future>
 #include <memory>
@@ -35,6 +37,7 @@ namespace {
 constexpr std::size_t kLongestPath = 250;  // characters; the simulator does not load longer ones
 constexpr std::size_t kScanLogRoom = 2048;
 constexpr const char* kSupportMail = "support@orvendale.com";
+constexpr const char* kDroppedKmci = "KMCI";  // TropicalSim's, see lf_exportTblo
 
 constexpr const char* kSkippedWords[] = {
     "tutorials",      "aircraft",  "bushtrip",           "discovery", "point-of-interest",
@@ -101,25 +104,130 @@ void lf_removeAirportScanLog() {
   }
 }
 
+// The offline-learning tests of the export's stems. Each asks the maker's
+// server for a stock file, a round trip of its own, and a scan can generate
+// hundreds of thirdparty files: g_taskLimit tasks take the stems one after
+// another and test them side by side, and the export takes the verdicts in
+// the order of the stems, so that the log reads as if the tests ran one after
+// another. Each test has a scratch file of its own: the stems are the ICAO
+// codes of the generated files, distinct upper-case names. KMCI, which the
+// export may drop without a test, is left to the export, which tests it in
+// turn; so is every stem when no task could be started.
+class OfflineTests {
+ public:
+  explicit OfflineTests(const std::vector<std::string>& stems);
+  OfflineTests(const OfflineTests&) = delete;
+  OfflineTests& operator=(const OfflineTests&) = delete;
+  // No test outlives the export: their scratch files lie in the working
+  // folder, and a test left running would still write them after an error
+  // ended the scan. Tests not yet begun are not begun any more.
+  ~OfflineTests();
+
+  // gf_offlineLearningSuitable of stems[index], its line logged now.
+  bool suitable(std::size_t index);
+
+ private:
+  bool leftToTheExport(std::size_t index) const;
+  // A task's loop: the next stem not yet taken, until none is left.
+  void testStems();
+
+  const std::vector<std::string>& stems_;
+  std::vector<std::promise<OfflineLearning>> promised_;
+  std::vector<std::future<OfflineLearning>> judged_;
+  std::atomic<std::size_t> next_{0};
+  std::vector<std::future<void>> tasks_;
+};
+
+// The last step of a scan task, however it ends.
+struct TaskDone {
+  TaskDone() = default;
+  TaskDone(const TaskDone&) = delete;
+  TaskDone& operator=(const TaskDone&) = delete;
+  ~TaskDone() { gf_taskDone(); }
+};
+
+OfflineTests::OfflineTests(const std::vector<std::string>& stems) : stems_(stems), promised_(stems.size()) {
+  for (std::promise<OfflineLearning>& promise : promised_) {
+    judged_.push_back(promise.get_future());
+  }
+  const std::size_t wanted = std::min(stems.size(), static_cast<std::size_t>(std::max(1, g_taskLimit.load())));
+  // Reserved, so that nothing can throw once a task runs that the destructor
+  // would not wait for.
+  tasks_.reserve(wanted);
+  while (tasks_.size() < wanted) {
+    auto task = std::make_shared<std::packaged_task<void()>>([this] {
+      const TaskDone done;
+      testStems();
+    });
+    tasks_.push_back(task->get_future());
+    gf_waitForTaskSlot();
+    ++g_runningTasks;
+    try {
+      gf_startScanTask([task] { (*task)(); });
+    } catch (const std::system_error&) {
+      --g_runningTasks;
+      tasks_.pop_back();
+      break;  // the tasks started take every stem
+    }
+  }
+}
+
+OfflineTests::~OfflineTests() {
+  next_ = stems_.size();
+  for (const std::future<void>& task : tasks_) {
+    task.wait();
+  }
+}
+
+bool OfflineTests::leftToTheExport(std::size_t index) const {
+  return tasks_.empty() || stems_[index] == kDroppedKmci;
+}
+
+void OfflineTests::testStems() {
+  for (std::size_t i = next_++; i < stems_.size(); i = next_++) {
+    if (stems_[i] == kDroppedKmci) {
+      continue;
+    }
+    try {
+      promised_[i].set_value(gf_judgeOfflineLearning(stems_[i]));
+    } catch (...) {
+      promised_[i].set_exception(std::current_exception());
+    }
+  }
+}
+
+bool OfflineTests::suitable(std::size_t index) {
+  const std::string& stem = stems_[index];
+  if (leftToTheExport(index)) {
+    return gf_offlineLearningSuitable(stem);
+  }
+  return gf_offlineLearningVerdict(stem, judged_[index].get());
+}
+
 // Offers the generated third party airport files for offline learning.
 void lf_exportTblo() {
   const std::vector<std::string> stems = gf_listXmlFiles();
   if (stems.empty()) {
     return;
   }
-  fs::create_directories(g_tbloFolder);
+  OfflineTests tests(stems);
   int copies = 0;
-  for (const std::string& stem : stems) {
+  for (std::size_t i = 0; i < stems.size(); ++i) {
+    const std::string& stem = stems[i];
     const fs::path file = g_myThirdpartyFolder / gf_icaoXmlPath(stem);
     // This package ships an airport that its archived file already covers.
-    if (stem == "KMCI" && gf_apfPublisher(file) == "TropicalSim") {
+    if (stem == kDroppedKmci && gf_apfPublisher(file) == "TropicalSim") {
       fs::remove(file);
       continue;
     }
-    if (!gf_offlineLearningSuitable(stem) || !gf_apfCreatorProblem(file).empty()) {
+    if (!tests.suitable(i) || !gf_apfCreatorProblem(file).empty()) {
       continue;
     }
     const fs::path target = g_tbloFolder / gf_icaoXmlPath(stem);
+    // Made for the first copy, not before the tests: a folder made for no
+    // copy was removed again at once, and removing a folder can keep the
+    // scan waiting for the file system's journal.
+    fs::create_directories(g_tbloFolder);
     if (gf_copyOver(file, target)) {
       gf_log(fmt::format("{} copied to {}", stem, gf_pathToUtf8(target)));
       ++copies;
@@ -254,6 +362,21 @@ bool lf_scanAirportRoots(const std::vector<fs::path>& roots) {
   return g_airportScanSucceeded;
 }
 
+void lf_readNamesAndEmptyGeneratedFolders() {
+  // The names file (some 40000 entries to parse) and the folders of the
+  // previous scan's files have nothing to do with each other, so the names
+  // are read while the files go.
+  std::packaged_task<bool()> readNames(gf_readAirportNames);
+  std::future<bool> namesRead = readNames.get_future();
+  std::jthread reader(std::move(readNames));
+  if (MSFS_2020.value) {
+    gf_removeAllFiles(g_mySimaddonFolder);
+  }
+  gf_removeAllFiles(g_myThirdpartyFolder);
+  reader.join();
+  namesRead.get();
+}
+
 void gf_scanAddonAirports() {
   g_mainWindow.setInfo("Scanning for addon airports ...", false);
   gf_log("\n++++++++++++++++++++++++ airports scan starts +++++++++++++++++++++++++++++");
@@ -262,11 +385,7 @@ void gf_scanAddonAirports() {
     roots.push_back(gf_simBasePath(g_officialName));
   }
   roots.push_back(gf_simBasePath(g_communityName));
-  gf_readAirportNames();
-  if (MSFS_2020.value) {
-    gf_removeAllFiles(g_mySimaddonFolder);
-  }
-  gf_removeAllFiles(g_myThirdpartyFolder);
+  lf_readNamesAndEmptyGeneratedFolders();
   if (!lf_scanAirportRoots(roots)) {
     g_mainWindow.setInfo("Warning: Scan has not found any add-on airports", true);
   }

@@ -17,6 +17,12 @@ extern const char* const g_fsBaseName;  // "fs-base": the simulator's own base p
 // The whole scan.
 void gf_scanAddonAirports();
 
+// The first steps of the scan, side by side: reads the airport names
+// (gf_readAirportNames) and empties the generated-files folders
+// (my_thirdparty, and my_simaddon when MSFS 2020 is served). Raises the user
+// error of gf_removeAllFiles once the names are read.
+void lf_readNamesAndEmptyGeneratedFolders();
+
 // Scans the roots, writes the scan log and runs the TBLO export; true when
 // this or an earlier scan of the process linked or generated an airport.
 bool lf_scanAirportRoots(const std::vector<std::filesystem::path>& roots);

@@ -286,24 +286,34 @@ std::string lf_downloadApf(const std::string& serverPath, const fs::path& localF
   return message;
 }
 
-bool gf_offlineLearningSuitable(const std::string& code) {
+OfflineLearning gf_judgeOfflineLearning(const std::string& code) {
   if (!lf_isPlainCode(code)) {
-    return false;
+    return OfflineLearning::Unsuitable;
   }
   const fs::path scratch = gf_icaoXmlPath(code);
   const bool fetched = lf_fetchStockFile(code, scratch);
   pugi::xml_document document;
   if (!fetched || !document.load_file(scratch.c_str())) {
     lf_removeScratch(scratch);
-    gf_logError(fmt::format("{} Not suitable for offline learning", code));
-    return false;
+    return OfflineLearning::NotFetched;
   }
   lf_removeScratch(scratch);
   const std::optional<std::int32_t> real = lf_apfIntParameter(document, "Qf_real");
   const std::optional<std::int32_t> soft = lf_apfIntParameter(document, "Qf_soft");
   if (!(real && *real >= 0) && !(soft && *soft >= 0)) {
-    return false;
+    return OfflineLearning::Unsuitable;
   }
   const std::optional<std::int32_t> weeks = lf_apfIntParameter(document, "WEEK");
-  return weeks && *weeks > kMinimumWeeksForOfflineLearning;
+  return weeks && *weeks > kMinimumWeeksForOfflineLearning ? OfflineLearning::Suitable : OfflineLearning::Unsuitable;
+}
+
+bool gf_offlineLearningVerdict(const std::string& code, OfflineLearning judged) {
+  if (judged == OfflineLearning::NotFetched) {
+    gf_logError(fmt::format("{} Not suitable for offline learning", code));
+  }
+  return judged == OfflineLearning::Suitable;
+}
+
+bool gf_offlineLearningSuitable(const std::string& code) {
+  return gf_offlineLearningVerdict(code, gf_judgeOfflineLearning(code));
 }

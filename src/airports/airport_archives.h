@@ -9,8 +9,9 @@
 //   archive/thirdparty/Publisher%20Name/CODE.xml
 //
 // Runs on the thread that chooses and loads the park airport, and at the end
-// of the add-on scan on the start-up worker; every download has an easy
-// handle of its own.
+// of the add-on scan on the start-up worker and its scan tasks (the offline
+// learning tests of many codes at once); every download has an easy handle
+// of its own.
 #pragma once
 
 #include <filesystem>
@@ -64,5 +65,16 @@ std::string gf_safePathComponent(std::string_view name);
 std::string lf_downloadApf(const std::string& serverPath, const std::filesystem::path& localFile);
 
 // The stock file of the code on the server has quality factors and a WEEK
-// parameter above 15: the airport is worth learning offline.
+// parameter above 15: the airport is worth learning offline. A stock file
+// that cannot be fetched or read logs "CODE Not suitable for offline
+// learning".
 bool gf_offlineLearningSuitable(const std::string& code);
+
+// The same test in two steps, so that the add-on scan can ask the server for
+// many codes at once and still log in the order of its codes: the download
+// and the test without a log line (safe to run for different codes at once,
+// each has a scratch file of its own), then the verdict, which logs the line
+// for a stock file not fetched and is true when suitable.
+enum class OfflineLearning { Suitable, Unsuitable, NotFetched };
+OfflineLearning gf_judgeOfflineLearning(const std::string& code);
+bool gf_offlineLearningVerdict(const std::string& code, OfflineLearning judged);

@@ -102,7 +102,11 @@ std::optional<BglWords> lf_readWords(const fs::path& path, std::size_t& byteCoun
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     if (in && size >= 0) {
-      BglWords words((static_cast<std::size_t>(size) + 3) / 4, 0);
+      // Every word is read but the last, when the file ends inside it.
+      BglWords words((static_cast<std::size_t>(size) + 3) / 4);
+      if (!words.empty()) {
+        words.back() = 0;
+      }
       in.read(reinterpret_cast<char*>(words.data()), static_cast<std::streamsize>(size));
       if (in.gcount() == size && in.peek() == std::ifstream::traits_type::eof()) {
         byteCount = static_cast<std::size_t>(size);

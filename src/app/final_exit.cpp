@@ -304,6 +304,10 @@ void gf_resetRun() {
   g_blockCallsignChanged = false;
   g_lookupCallsignRequest = false;
   g_tickCounter = 0;
+  // The restart put the time shift back to 0: the new run's first pass takes
+  // it from the simulator's clock again, as the program's first pass does.
+  g_simEpoch = 0;
+  g_lastSimEpoch = 0;
   g_twinCheckIds.clear();
   gf_clearWindowRequests();
   gf_setLateralRange(LATERAL_RANGE.value);

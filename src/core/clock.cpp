@@ -143,6 +143,14 @@ void setTimeScale(double scale) {
 
 double timeScale() { return g_scale.load(std::memory_order_relaxed); }
 
+void resetClock() {
+  std::lock_guard lock(g_clockMutex);
+  g_anchor = ClockAnchor{};
+  g_scale.store(1.0, std::memory_order_relaxed);
+  g_stepped.store(false, std::memory_order_release);
+  g_anchored.store(false, std::memory_order_release);
+}
+
 void setSteppedClock(bool on) {
   std::lock_guard lock(g_clockMutex);
   lf_reanchor();

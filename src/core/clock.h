@@ -47,6 +47,11 @@ double timeScale();
 // from the current readings.
 void setSteppedClock(bool on);
 
+// Tests only: program time is real time again, at scale 1 and not stepped,
+// as in a process that never changed it; a test that ran it faster leaves
+// the clocks ahead otherwise.
+void resetClock();
+
 // Real duration of a span of program time.
 std::chrono::nanoseconds realDuration(std::chrono::nanoseconds programDuration);
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "airports/addon_airport_files.h"
@@ -25,6 +26,7 @@ using hcy::test::readTextFile;
 using hcy::test::writeFile;
 using testing::Contains;
 using testing::HasSubstr;
+using testing::Not;
 
 class AddonAirportFiles : public hcy::test::InTempFolder {
  protected:
@@ -155,6 +157,34 @@ TEST_F(AddonAirportFiles, GeneratedFileGoesToThePublishersFolderWithItsStandsSor
   none.stands = {lf_stand("g1")};
   lf_generateAirportFile(none, 0);
   EXPECT_TRUE(fs::exists("airports/my_thirdparty/EHAM.xml"));
+}
+
+// Two BGL files can hold one airport, and their tasks can generate its file
+// at the same time, while tasks of other airports write theirs: each file is
+// still written whole, and none of the writes fails.
+TEST_F(AddonAirportFiles, TasksGeneratingOneFileAtOnceEachWriteItWhole) {
+  Apf apf;
+  apf.name = "EHAM";
+  apf.publisher = "Some Publisher";
+  for (int n = 0; n < 300; ++n) {
+    apf.stands.push_back(lf_stand("A" + std::to_string(n)));
+  }
+  Apf other = apf;
+  other.name = "EGLL";
+  Apf first = apf;
+  lf_generateAirportFile(first, 0);
+  const std::string whole = readFile("airports/my_thirdparty/EHAM.xml");
+  for (int round = 0; round < 10; ++round) {
+    g_airportScanLog.clear();
+    {
+      std::vector<std::jthread> tasks;
+      for (int n = 0; n < 8; ++n) {
+        tasks.emplace_back([copy = n % 4 == 3 ? other : apf]() mutable { lf_generateAirportFile(copy, 0); });
+      }
+    }
+    EXPECT_THAT(lf_log(), Not(Contains(HasSubstr("did not succeed")))) << "round " << round;
+    EXPECT_EQ(readFile("airports/my_thirdparty/EHAM.xml"), whole) << "round " << round;
+  }
 }
 
 TEST_F(AddonAirportFiles, NotRecognisedAirportFindsItsCode) {

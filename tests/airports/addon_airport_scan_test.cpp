@@ -4,8 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +19,7 @@
 #include "airports/addon_airport_scan.h"
 #include "airports/airport_data.h"
 #include "airports/scan_log.h"
+#include "core/clock.h"
 #include "core/data_folders.h"
 #include "core/parameters.h"
 #include "core/scan_tasks.h"
@@ -183,6 +189,60 @@ TEST_F(AddonAirportScan, NoMoreTasksAtOnceThanTheLimit) {
   for (const char* code : codes) {
     EXPECT_TRUE(fs::exists(std::string("airports/my_thirdparty/") + code + ".xml")) << code;
   }
+}
+
+// The offline tests of the export run at once; the server answers them in
+// the reverse order of their arrival, yet the log follows the files.
+TEST_F(AddonAirportScan, TbloExportLogsItsServerTestsInTheOrderOfTheFiles) {
+  hcy::standin::ServiceStandin server;
+  server.setDownloadFolder(fs::absolute("server"));
+  std::atomic<int> arrivals{0};
+  server.setRequestObserver([&arrivals](const hcy::standin::CapturedRequest&, int, std::string_view) {
+    hcy::sleepFor(std::chrono::milliseconds(40) * (8 - std::min(arrivals++, 8)));
+  });
+  server.start();
+  setenv("HLCR_DOWNLOAD_HOST", server.baseUrl().c_str(), 1);
+  g_dbPublisherGroups = {{"TropicalSim"}};
+  enum class Stock { Suitable, Unsuitable, Missing };
+  const std::map<std::string, Stock> codes = {
+      {"MMUN", Stock::Suitable}, {"MMCZ", Stock::Missing}, {"MMMX", Stock::Unsuitable}, {"MROC", Stock::Suitable},
+      {"MDPC", Stock::Missing},  {"MKJP", Stock::Suitable}, {"TNCM", Stock::Missing},   {"KMCI", Stock::Suitable},
+  };
+  for (const auto& [code, stock] : codes) {
+    std::string package = "tropicalsim-" + code;
+    std::transform(package.begin(), package.end(), package.begin(), [](unsigned char c) { return std::tolower(c); });
+    writeFile("sim/Community/" + package + "/scenery/airport.bgl", lf_airportFile(code));
+    if (stock != Stock::Missing) {
+      writeFile("server/MSFS/archive/stock/" + code + ".xml",
+                apfText({{"Qf_real", "0"}, {"WEEK", stock == Stock::Suitable ? "16" : "15"}}, ""));
+    }
+  }
+
+  const std::vector<std::string> log = lf_scan();
+
+  std::vector<std::string> expected;
+  for (const fs::directory_entry& entry : fs::directory_iterator(g_myThirdpartyFolder)) {
+    const std::string code = entry.path().stem().string();
+    if (codes.at(code) == Stock::Missing) {
+      expected.push_back("===> " + code + " Not suitable for offline learning");
+    } else if (codes.at(code) == Stock::Suitable) {
+      expected.push_back(code + " copied to " + gf_pathToUtf8(g_tbloFolder / (code + ".xml")));
+    }
+  }
+  std::vector<std::string> tests;
+  std::copy_if(log.begin(), log.end(), std::back_inserter(tests), [](const std::string& line) {
+    return line.find(" Not suitable ") != std::string::npos || line.find(" copied to ") != std::string::npos;
+  });
+  EXPECT_EQ(tests, expected);
+  EXPECT_EQ(expected.size(), 6U);  // KMCI is TropicalSim's, dropped untested
+  EXPECT_EQ(g_tbloCount.load(), 3);
+  for (const hcy::standin::CapturedRequest& request : server.requests(hcy::standin::Route::Download)) {
+    EXPECT_THAT(request.path, Not(HasSubstr("KMCI")));
+  }
+  for (const auto& [code, stock] : codes) {
+    EXPECT_FALSE(fs::exists(code + ".xml")) << code << ": the scratch file of its test stays";
+  }
+  EXPECT_EQ(g_runningTasks.load(), 0);
 }
 
 TEST_F(AddonAirportScan, TbloExportDropsTropicalSimsKmciAndSaysWhenNothingIsToLearn) {

@@ -124,8 +124,16 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
   const ReasonCase& c = GetParam();
   runInFullSwing();
   const std::filesystem::path plans = g_dataFolder / "orig_dest";
+  if (c.reason == SYSTEM_ERROR) {
+    hcy::setTimeScale(4.0);  // its long wait on a clock that the machine's load cannot outrun
+  }
+  const hcy::SteadyTime start = hcy::steadyNow();
   requestExit(c.reason, 0);
   waitForExits();
+  if (c.reason == SYSTEM_ERROR) {
+    // The removals get 6 s, not 1, before the simulator link stops.
+    EXPECT_GE(hcy::steadyNow() - start, 6s);
+  }
   EXPECT_EQ(postedMessage(), c.restart ? kStartWorker : kEndProgram);
 
   EXPECT_EQ(logCount(std::string("Exiting: ") + c.text), 1);

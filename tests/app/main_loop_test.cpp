@@ -21,6 +21,8 @@
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "liveries/livery_matching.h"
+#include "core/window_state.h"
+#include "win32_standin.h"
 #include "win32_standin_base.h"
 
 namespace {
@@ -60,6 +62,107 @@ TEST_F(MainLoopTest, PacesOneHundredPassesASecond) {
   hcy::setSteppedClock(false);
   EXPECT_GE(passes, seconds * 100 - 2);
   EXPECT_LE(passes, seconds * 100 + 2);
+}
+
+// Stands in for the INITIAL_LOAD_ONLY box: the mark that the "Flush static"
+// request sets reaches it in the middle of a 1 Hz pass, and makes that pass
+// take the program time given, with the next user-aircraft reply in
+// meanwhile; with everyPass the next pass flushes again.
+struct LatePass {
+  static inline std::atomic<int> milliseconds{0};
+  static inline std::atomic<bool> everyPass{false};
+
+  static LRESULT CALLBACK box(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == BM_SETCHECK) {
+      hcy::sleepFor(std::chrono::milliseconds(milliseconds.load()));  // the stepped clock jumps
+      g_userDataArrived = true;
+      if (everyPass.load()) {
+        INITIAL_LOAD_ONLY.value = false;
+        g_flushStatic = true;
+      }
+      return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+
+  // The box, owned by the calling thread, which handles the loop's messages
+  // to it while it pumps.
+  explicit LatePass(int passMilliseconds, bool again) {
+    milliseconds = passMilliseconds;
+    everyPass = again;
+    WNDCLASSEXW type{};
+    type.cbSize = sizeof type;
+    type.lpfnWndProc = &LatePass::box;
+    type.lpszClassName = L"HlcrLatePassBox";
+    RegisterClassExW(&type);  // already there when an earlier test of the process made it
+    hwnd = CreateWindowExW(0, type.lpszClassName, L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    INITIAL_LOAD_ONLY.value = false;
+    INITIAL_LOAD_ONLY.hwnd = hwnd;
+  }
+  ~LatePass() {
+    INITIAL_LOAD_ONLY.hwnd = nullptr;
+    DestroyWindow(hwnd);
+  }
+
+  HWND hwnd = nullptr;
+};
+
+// Runs mainLoop on the stepped clock until `seconds` of program time have
+// passed since the first flush; the passes made meanwhile, and that time.
+struct PassCount {
+  int passes = 0;
+  double seconds = 0.0;
+  bool ran = false;
+};
+
+PassCount lf_countPassesAfterAFlush(std::chrono::seconds seconds) {
+  std::atomic<bool> ended{false};
+  std::thread loop([&ended] {
+    mainLoop();
+    ended = true;
+  });
+  PassCount count;
+  count.ran = win32_standin::pumpUntil([] { return g_engineTicks.load() > 10; });
+  const hcy::SteadyTime start = hcy::steadyNow();
+  const int startPasses = g_engineTicks.load();
+  g_flushStatic = true;
+  g_userDataArrived = true;
+  count.ran = count.ran && win32_standin::pumpUntil([start, seconds] { return hcy::steadyNow() - start >= seconds; });
+  count.passes = g_engineTicks.load() - startPasses;
+  count.seconds = std::chrono::duration<double>(hcy::steadyNow() - start).count();
+  LatePass::everyPass = false;
+  g_exitInProgress = true;
+  g_userDataArrived = true;
+  win32_standin::pumpUntil([&ended] { return ended.load(); });  // a flush under way still needs the box
+  loop.join();
+  return count;
+}
+
+// With the reply already waiting after a late pass, the loop starts its
+// deadlines anew instead of running the hundred passes it fell behind back
+// to back.
+TEST_F(MainLoopTest, AWaitingReplyAfterALatePassStartsTheDeadlinesAnew) {
+  hcy::setSteppedClock(true);
+  const LatePass late(1000, false);
+  ASSERT_NE(late.hwnd, nullptr);
+  const PassCount count = lf_countPassesAfterAFlush(2s);
+  hcy::setSteppedClock(false);
+  ASSERT_TRUE(count.ran);
+  EXPECT_TRUE(INITIAL_LOAD_ONLY.value);  // the late pass was the flush
+  // 100 passes a second, but none for the late one.
+  EXPECT_NEAR(count.passes, (count.seconds - 1.0) * 100, 3);
+}
+
+// Passes of 9 ms leave 1 ms to the deadline, which is slept out: still 100
+// passes a second, not 111.
+TEST_F(MainLoopTest, APassThatLeavesAMillisecondSleepsItOut) {
+  hcy::setSteppedClock(true);
+  const LatePass late(9, true);
+  ASSERT_NE(late.hwnd, nullptr);
+  const PassCount count = lf_countPassesAfterAFlush(3s);
+  hcy::setSteppedClock(false);
+  ASSERT_TRUE(count.ran);
+  EXPECT_NEAR(count.passes, count.seconds * 100, 3);
 }
 
 TEST_F(MainLoopTest, StartsByCheckingTheParkAirportAndOpensTheIntake) {

@@ -347,6 +347,16 @@ INSTANTIATE_TEST_SUITE_P(
                              "Holding for 2 seconds... (RT API cannnot be revisited within 2 seconds)"}),
     [](const testing::TestParamInfo<HoldCase>& param) { return param.param.name; });
 
+// The hold waits on the program clock: on a clock that moves only by the
+// program's own sleeps, a hold that polled the time without sleeping would
+// never end.
+TEST_F(StartUpTest, TheHoldSleepsItsSecondsOut) {
+  hcy::setSteppedClock(true);
+  makeInstallation({{"LAST_EPOCH_TIME", std::to_string(hcy::systemEpochSeconds() + 100000)}});
+  startUpToTrafficRun();
+  EXPECT_TRUE(logHas("Holding for 2 seconds... (RT API cannnot be revisited within 2 seconds)"));
+}
+
 // ---- the version update of the user's files --------------------------------------
 
 struct VersionCase {

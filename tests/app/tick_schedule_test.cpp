@@ -293,6 +293,28 @@ TEST_F(ScheduleTest, PauseOfTenSecondsLogsItsStartAndEndOnce) {
   EXPECT_TRUE(g_mainLoopActive);
 }
 
+// In the simulator's menus the user may pick another airport: the query box
+// follows the position the simulator reports once a second (100 passes),
+// not at every pass.
+TEST_F(ScheduleTest, PauseRefreshesTheQueryBoxOnceASecond) {
+  g_simRunning = false;
+  const auto boxTop = [] { return g_trafficClient.liveBox.load().top; };
+  const auto passes = [](int count) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(lf_tick());
+    }
+  };
+  for (const double latitude : {48.0, 51.0}) {
+    g_userPosition.latitude = latitude;
+    const double before = boxTop();
+    passes(99);
+    EXPECT_EQ(boxTop(), before) << latitude;
+    passes(1);
+    EXPECT_GT(boxTop(), latitude) << latitude;
+    EXPECT_LT(boxTop(), latitude + 1.0) << latitude;
+  }
+}
+
 TEST_F(ScheduleTest, PassEndsTheLoopOnAnExit) {
   g_exitInProgress = true;
   g_userDataArrived = true;
@@ -302,6 +324,23 @@ TEST_F(ScheduleTest, PassEndsTheLoopOnAnExit) {
   g_exitInProgress = false;
   g_userClosed = true;
   EXPECT_FALSE(lf_tick());
+}
+
+// A restart puts the shift back to 0; the new run's first pass takes it
+// from the simulator's clock again, as the first pass of the program does.
+TEST_F(ScheduleTest, AfterARestartTheFirstPassTakesTheSimulatorsShiftAgain) {
+  const std::int64_t simNow = hcy::systemEpochSeconds() - 3600;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first run" : "after the restart");
+    g_rtProfessional = true;  // the login of the run
+    SIM_TIME.value = true;
+    g_simRunning = true;
+    g_simEpoch = simNow;  // the simulator's clock, the same in both runs
+    pass(1);
+    EXPECT_EQ(g_trafficClient.toffset.load(), 60);
+    gf_resetRun();  // the restart reset
+    EXPECT_EQ(g_trafficClient.toffset.load(), 0);
+  }
 }
 
 TEST_F(ScheduleTest, TimeShiftFollowsOnlyAJumpOfTheSimulatorClock) {

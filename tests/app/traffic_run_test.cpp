@@ -234,7 +234,12 @@ TEST_F(TrafficRunTest, WaitForAFlightAsksForTheUserUntilThePositionIsValid) {
   // Still in the simulator's no-position area: the wait goes on asking (no
   // simulator here, so each request fails and is logged).
   const std::string asked = "===> SimConnect request user ac position fails";
-  ASSERT_TRUE(waitUntil([&asked] { return logCount(asked) >= 2; }));
+  const bool asking = waitUntil([&asked] { return logCount(asked) >= 2; });
+  if (!asking) {
+    g_userClosed = true;  // ends the wait, so that its thread can be joined
+    wait.join();
+    FAIL() << "the wait did not ask for the user's position";
+  }
   EXPECT_FALSE(logHas("===> SimConnect request user ac title fails"));
   {
     std::lock_guard lock(g_userSimDataMutex);

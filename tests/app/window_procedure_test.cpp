@@ -117,12 +117,14 @@ TEST_F(WindowTest, CloseAsksForTheExitAndTheExitEndsTheProgram) {
 // A coordinate beyond the range (as a window minimised at the end reports)
 // keeps the value it had before; the other one is stored as it is.
 TEST_F(WindowTest, EndOfTheProgramKeepsThePreviousCoordinateOfAWindowFarOff) {
+  writeParameters({{"MAIN_WINDOW_X", "123"}, {"MAIN_WINDOW_Y", "77"}});
   lf_loadParameters();
   ASSERT_TRUE(initInstance(nullptr, L"HLCR"));
   SetWindowPos(g_mainWindow.hwnd, nullptr, -40000, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   SendMessageW(g_mainWindow.hwnd, kEndProgram, 0, 0);
-  EXPECT_EQ(storedValue("MAIN_WINDOW_X"), "400");
+  EXPECT_EQ(storedValue("MAIN_WINDOW_X"), "123");  // where it was, not the default
   EXPECT_EQ(storedValue("MAIN_WINDOW_Y"), "250");
+  EXPECT_EQ(g_mainWindow.MAIN_WINDOW_X.value, 123);
   EXPECT_TRUE(lf_quitPosted(win32_standin::pumpMessages()));
 }
 

@@ -39,6 +39,20 @@ TEST_F(ClockTest, ClocksContinueWithoutJumpWhenTheScaleChanges) {
               2.0);
 }
 
+// Between tests: a clock that a test ran ahead goes back to real time.
+TEST_F(ClockTest, ResetPutsBothClocksBackOnRealTime) {
+  hcy::setTimeScale(100.0);
+  hcy::sleepFor(10s);  // 0.1 s of real time: the program clocks are 9.9 s ahead
+  hcy::setSteppedClock(true);
+  hcy::resetClock();
+  EXPECT_EQ(hcy::timeScale(), 1.0);
+  const auto realSteady = std::chrono::steady_clock::now();
+  EXPECT_LT(std::chrono::abs(hcy::steadyNow() - realSteady), 1s);
+  EXPECT_LT(std::chrono::abs(hcy::systemNow() - std::chrono::system_clock::now()), 1s);
+  hcy::sleepFor(20ms);  // a real sleep again, not a step
+  EXPECT_GE(std::chrono::steady_clock::now() - realSteady, 20ms);
+}
+
 TEST_F(ClockTest, StoppableSleepWakesAtOnceOnStopRequest) {
   std::stop_source stop;
   std::jthread stopper([&stop] {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -175,6 +176,14 @@ TEST_F(ParametersTest, ConcurrentSavesLoseNothing) {
   EXPECT_EQ(storedValue("BLOCK_CALLSIGN"), "BAW200");
   EXPECT_EQ(storedKeys(storedDocument()).size(), 52U);
   EXPECT_FALSE(std::filesystem::exists(g_parametersPath.string() + ".tmp"));
+}
+
+// A float that is no number (a "nan" typed or read) takes the default, not
+// a limit: MAX_FIT_FL is 24 hours by default, within 0.5..24.
+TEST_F(ParametersTest, FloatThatIsNoNumberTakesTheDefault) {
+  EXPECT_EQ(MAX_FIT_FL.clamp(std::numeric_limits<float>::quiet_NaN()), 24.0F);
+  EXPECT_EQ(MAX_FIT_FL.clamp(0.1F), 0.5F);
+  EXPECT_EQ(MAX_FIT_FL.clamp(12.5F), 12.5F);
 }
 
 TEST_F(ParametersTest, LateralRangeIsClampedBeforeTheRangeValuesAreDerived) {

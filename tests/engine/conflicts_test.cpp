@@ -305,6 +305,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "A1      : STAT1    \"KLM1 KL1\" removed, new on ground KLM1 \"KLM1 \" has same callsign"},
         TwinCase{"CoupledSpare", kInSimulator, 1, 0, "", "KL1", "HV5", "KLM1", "HV5",
                  "A1      : STAT1    \"KL1 HV5\" removed, new on ground KLM1 \"KLM1 HV5\" has coupled callsign"},
+        // The static aircraft's second callsign is flying live.
+        TwinCase{"SecondCallsignFlying", kInSimulator, 1, 0, "", "KLM1", "KLM1D", "KLM1D", "",
+                 "A1      : STAT1    \"KLM1 KLM1D\" removed, new on ground KLM1D \"KLM1D \" has coupled callsign"},
+        TwinCase{"LiveSpareIsTheStaticsCallsign", kInSimulator, 1, 0, "", "KL1", "", "KLM9", "KL1",
+                 "A1      : STAT1    \"KL1 \" removed, new on ground KLM9 \"KLM9 KL1\" has coupled callsign"},
         TwinCase{"GhostCallsign", kInSimulator, 1, 0, "", "KLM1", "", "KLM1_", "",
                  "A1      : STAT1    \"KLM1 \" removed, new on ground KLM1_ \"KLM1_ \" has coupled callsign"},
         TwinCase{"NotInSimulator", kCreationRequested, 1, 0, "PHBXA", "KLM1", "", "KLM1", "", ""},

@@ -79,6 +79,7 @@ TEST_F(EngineTick, FirstTickOfTheProcessRunsEveryPacedStep) {
   }
   const std::vector<std::string> hundred = requests();
   EXPECT_EQ(std::count(hundred.begin(), hundred.end(), "101"), 5);
+  EXPECT_EQ(std::count(hundred.begin(), hundred.end(), "109"), 1);
   {
     std::lock_guard lock(g_simConnectMutex);
     EXPECT_THAT(g_simRemoveQueue, testing::ElementsAre(150U, 151U));

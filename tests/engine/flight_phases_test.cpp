@@ -1,5 +1,10 @@
-#include <gtest/gtest.h>
+#include <windows.h>
 
+#include <SimConnect.h>
+#include <gtest/gtest.h>
+#include <simconnect_standin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -12,6 +17,7 @@
 #include "engine/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/live_motion.h"
+#include "engine/sim_client.h"
 #include "feed/rt_client.h"
 #include "motion_fixture.h"
 #include "support/log_capture.h"
@@ -204,6 +210,74 @@ TEST_F(MotionTest, TheLandingSetUpComesOnceWithin10NmOfTheParkAirport) {
   }
 }
 
+// Above the final-approach height: throttle by the vertical speed, gear up
+// from 2400 ft, flaps out step by step below it while not climbing.
+TEST_F(MotionTest, TheApproachSetsThrottleGearAndFlapsByHeightAndVerticalSpeed) {
+  struct Case {
+    double verticalSpeed;
+    double agl;
+    std::int32_t throttle;  // before
+    std::int32_t flaps;     // before
+    std::int32_t throttleAfter;
+    std::int32_t flapsAfter;
+    bool gearUp;
+  };
+  for (const Case& c : {Case{-250.0, 3000.0, 3, 0, 2, 0, true}, Case{-249.0, 3000.0, 3, 0, 3, 0, true},
+                        Case{401.0, 3000.0, 4, 0, 3, 0, true}, Case{400.0, 3000.0, 4, 0, 4, 0, true},
+                        Case{0.0, 2400.0, 2, 1, 2, 0, true}, Case{100.0, 2399.0, 2, 0, 2, 1, false},
+                        Case{101.0, 2399.0, 2, 0, 2, 0, false}, Case{0.0, 2000.0, 2, 1, 2, 1, false},
+                        Case{0.0, 1999.0, 2, 1, 2, 2, false}, Case{0.0, 1999.0, 2, 0, 2, 1, false}}) {
+    LiveAircraft& aircraft = lf_flying(3000.0, c.verticalSpeed);
+    aircraft.samples.at(0).verticalSpeed = c.verticalSpeed;
+    aircraft.agl = c.agl;
+    aircraft.throttleIndex = c.throttle;
+    aircraft.flapsIndex = c.flaps;
+    gf_takeClientEvents();
+    aircraft.approachConfig();
+    const std::string what = std::to_string(c.verticalSpeed) + " fpm at " + std::to_string(c.agl) + " ft";
+    EXPECT_EQ(aircraft.throttleIndex, c.throttleAfter) << what;
+    EXPECT_EQ(aircraft.flapsIndex, c.flapsAfter) << what;
+    EXPECT_EQ(gf_countEvent(gf_takeClientEvents(), kEvGear, 0), c.gearUp ? 1 : 0) << what;
+    g_liveAircraft.clear();
+  }
+}
+
+// At or below it: descending from -250 fpm near the park airport sets up the
+// landing; climbing faster than 600 fpm, or a landing away from the park
+// airport, flies a go-around.
+TEST_F(MotionTest, TheFinalApproachLandsNearTheParkAirportOrGoesAround) {
+  struct Case {
+    double verticalSpeed;
+    bool near;
+    bool landing;  // before
+    bool landingAfter;
+    bool goAround;
+  };
+  for (const Case& c : {Case{-250.0, true, false, true, false}, Case{-249.0, true, false, false, false},
+                        Case{-250.0, false, false, false, false}, Case{600.0, true, false, false, false},
+                        Case{601.0, true, false, false, true}, Case{-100.0, false, true, false, true},
+                        Case{-100.0, true, true, true, false}}) {
+    lf_setParkAirport(c.near ? 5.0 : 15.0);
+    LiveAircraft& aircraft = lf_flying(1000.0, c.verticalSpeed);
+    aircraft.samples.at(0).verticalSpeed = c.verticalSpeed;
+    aircraft.landing = c.landing;
+    aircraft.throttleIndex = 2;
+    aircraft.finalConfig();
+    const std::string what = std::to_string(c.verticalSpeed) + (c.near ? " fpm near" : " fpm far") +
+                             (c.landing ? ", landing" : "");
+    EXPECT_EQ(aircraft.landing, c.landingAfter) << what;
+    EXPECT_EQ(aircraft.goAround, c.goAround) << what;
+    if (c.landingAfter && !c.landing) {
+      EXPECT_EQ(aircraft.throttleIndex, 1) << what;
+      EXPECT_EQ(aircraft.flapsIndex, 3) << what;
+    }
+    if (c.goAround) {
+      EXPECT_EQ(aircraft.throttleIndex, 4) << what;
+    }
+    g_liveAircraft.clear();
+  }
+}
+
 TEST_F(MotionTest, AClimbInLandingModeFliesOneGoAround) {
   lf_setParkAirport(5.0);
   PositionSample s1 = gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 150.0), 1000.0, 700.0);
@@ -383,6 +457,20 @@ TEST_F(MotionTest, AHeavyDerotatesToItsStaticPitchAfterTouchdown) {
   EXPECT_EQ(aircraft.flarePhase, 0);
 }
 
+// No category gives a derotation time of 0; should one, the nose comes down
+// in one tick instead of dividing by 0.
+TEST_F(MotionTest, ATouchdownWithoutDerotationTimeBringsTheNoseDownInOneTick) {
+  LiveAircraft& aircraft = lf_flying(20.0, -150.0);
+  aircraft.landing = true;
+  aircraft.flarePhase = 4;
+  aircraft.pitch = -4.0 * kDegToRad;
+  aircraft.staticPitch = 0.0;
+  aircraft.derotationTicks = 0;
+  const auto lines = hcy::test::loggedLines([&aircraft] { aircraft.onGround(); });
+  EXPECT_NE(std::find(lines.begin(), lines.end(), aircraft.callsign + " ! onGround slots 0.0"), lines.end());
+  EXPECT_DOUBLE_EQ(aircraft.pitchPerTick, 4.0 * kDegToRad);
+}
+
 // A landed aircraft that the feed shows airborne again lifts off: the
 // spoilers that came out at its touchdown go in again.
 TEST_F(MotionTest, ALiftOffAfterTheTouchdownRetractsTheSpoilers) {
@@ -427,6 +515,61 @@ TEST_F(MotionTest, TheRolloutEndsWhenTheAircraftTurnsOffTheRunway) {
     EXPECT_EQ(gf_countEvent(events, kEvCabinLights, 1), c.exits ? 1 : 0) << c.headingDeg;
     EXPECT_EQ(aircraft.flapsIndex, c.flaps) << c.headingDeg << " " << c.speed;
     g_liveAircraft.clear();
+  }
+}
+
+// The spoilers handle and the throttle levers go straight onto the object in
+// the simulator, so these tests connect to the simulated one.
+class ControlsTest : public MotionTest {
+ protected:
+  void SetUp() override {
+    MotionTest::SetUp();
+    simstandin::reset();
+    HANDLE handle = nullptr;
+    ASSERT_EQ(SimConnect_Open(&handle, "HLCR", nullptr, 0, nullptr, 0), S_OK);
+    g_simConnectHandle = handle;
+    gf_simSetup();
+  }
+
+  void TearDown() override {
+    gf_resetSimLink();  // closes the connection
+    simstandin::reset();
+    MotionTest::TearDown();
+  }
+};
+
+// FSLTL models take a negative lever as reverse thrust; for the others the
+// touchdown writes full forward travel, and the rollout brings both back.
+TEST_F(ControlsTest, TouchdownDeploysTheSpoilersAndReverseOnlyForFsltlLiveries) {
+  struct Case {
+    const char* type;
+    bool fsltl;
+    double spoilers;  // percent, after the touchdown
+    double throttle;
+  };
+  std::uint32_t hexId = 0x100001;
+  for (const Case& c : {Case{"B738", true, 100.0, -100.0}, Case{"B738", false, 100.0, 100.0},
+                        Case{"C172", true, 0.0, 0.0}}) {
+    LiveAircraft& aircraft = lf_flying(20.0, -150.0, hexId++, c.type);
+    aircraft.objectId = simstandin::addForeignAircraft({"Test", "T" + std::to_string(hexId), {}});
+    ASSERT_GT(aircraft.objectId, g_userObjectId.load());
+    aircraft.fsltlLivery = c.fsltl;
+    aircraft.landing = true;
+    aircraft.flarePhase = 4;
+    aircraft.onGround();
+    ASSERT_TRUE(aircraft.landed) << c.type;
+    auto object = simstandin::object(aircraft.objectId);
+    ASSERT_TRUE(object.has_value());
+    EXPECT_EQ(object->spoilersHandle, c.spoilers) << c.type << " " << c.fsltl;
+    EXPECT_EQ(object->throttleLever[0], c.throttle) << c.type << " " << c.fsltl;
+    EXPECT_EQ(object->throttleLever[1], c.throttle) << c.type << " " << c.fsltl;
+    // Slowed to 90 kt on the runway heading: spoilers and levers back to 0.
+    aircraft.samples.at(0).groundSpeed = 90.0;
+    aircraft.rolloutStep();
+    object = simstandin::object(aircraft.objectId);
+    EXPECT_EQ(object->spoilersHandle, 0.0) << c.type;
+    EXPECT_EQ(object->throttleLever[0], 0.0) << c.type;
+    EXPECT_EQ(object->throttleLever[1], 0.0) << c.type;
   }
 }
 

@@ -367,6 +367,11 @@ TEST(ReadAltitude, GroundRulesNearTheParkAirport) {
   };
   const std::vector<Case> cases = {
       {10.0, 50.0, 100.0, 0.0},      // 40 ft above at take-off speed: still rolling
+      {10.0, 50.0, 120.0, 0.0},
+      {10.0, 55.0, 120.0, 0.0},      // 45 ft above
+      {10.0, 50.0, 121.0, 50.0},     // faster than 120 kt: flying
+      {10.0, 101.0, 79.0, 101.0},    // 91 ft above: only the 43-kt rule
+      {10.0, 131.0, 40.0, 131.0},    // 121 ft above: no rule
       {10.0, 130.0, 50.0, 130.0},    // 120 ft above at 50 kt: flying
       {10.0, 130.0, 40.0, 0.0},      // 120 ft above at 40 kt: on the ground
       {10.0, 130.0, 43.0, 0.0},
@@ -374,6 +379,11 @@ TEST(ReadAltitude, GroundRulesNearTheParkAirport) {
       {10.0, 100.0, 79.0, 0.0},      // 90 ft above below 80 kt
       {10.0, 100.0, 81.0, 100.0},
       {10.0, 56.0, 121.0, 56.0},     // 46 ft above: no rule
+      {10.0, 56.0, 100.0, 56.0},
+      // From 14000 ft up no rule looks at the field: Daocheng Yading lies
+      // at 14472 ft.
+      {14472.0, 14100.0, 200.0, 14100.0},
+      {14472.0, 13900.0, 200.0, 0.0},
       {10.0, 5.0, 200.0, 0.0},       // below the airport
       {10.0, 20000.0, 30.0, 0.0},    // 35 kt or less is on the ground at any height
       {std::nullopt, 50.0, 100.0, 50.0},  // without a park airport only the speed rule

@@ -15,6 +15,7 @@
 #include "feed/feed_handover.h"
 #include "feed/readers.h"
 #include "feed/rt_client.h"
+#include "feed/rt_request.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/service_hosts.h"
@@ -26,6 +27,16 @@
 
 namespace hcy::test {
 
+namespace {
+
+// The service's time bounds as the program starts (constant-initialised,
+// so read here before any test lowers them).
+const long kConnectTimeoutMs = g_rtConnectTimeoutMs.load();
+const long kTransferTimeoutMs = g_rtTransferTimeoutMs.load();
+const long kLogoutTimeoutMs = g_rtLogoutTimeoutMs.load();
+
+}  // namespace
+
 void gf_resetProgramState() {
   // A window a test left (the program ends its process with its window
   // still there) would keep painting into the next test's message loops.
@@ -36,9 +47,11 @@ void gf_resetProgramState() {
   g_mainWindow.hwnd = nullptr;
   // A log a test left open would take the next test's lines into its file.
   gf_closeLog();
-  hcy::setSteppedClock(false);
-  hcy::setTimeScale(1.0);
+  hcy::resetClock();
   gf_resetServiceHosts();
+  g_rtConnectTimeoutMs = kConnectTimeoutMs;
+  g_rtTransferTimeoutMs = kTransferTimeoutMs;
+  g_rtLogoutTimeoutMs = kLogoutTimeoutMs;
   gf_resetParameters();
   gf_clearDbase();
   gf_resetLiveries();
@@ -46,6 +59,10 @@ void gf_resetProgramState() {
   gf_resetAirportData();
   gf_resetParkAirportCheck();
   gf_resetSimQueues();
+  // Three failed requests set the flag for the rest of the run; the next
+  // traffic run clears it as it prepares the queues, but a test that starts
+  // a step of the run on its own finds it as a new process would.
+  g_simErrorFlag = false;
   gf_resetRun();
   gf_forgetTrafficEngineInit();
   g_exitReason = NOT_YET_SET;

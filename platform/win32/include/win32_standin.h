@@ -11,7 +11,8 @@
 //                               before the close, while the program runs;
 //   HLCR_CLOSE_AFTER_SECONDS=N  posts WM_CLOSE to the first top-level window
 //                               N seconds (real time) after the first one
-//                               created while the variable is set.
+//                               created while the variable is set and no
+//                               earlier close of it is still to come.
 #pragma once
 
 #include <windows.h>

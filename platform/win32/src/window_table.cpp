@@ -211,6 +211,12 @@ void lf_startCloseTimerLocked(Table& t) {
       }
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds - pictureAt));
+    {
+      // Before the close goes out: a window created after it (a later test
+      // in the same process) gets a timer of its own.
+      std::lock_guard lock(lf_table().lock);
+      lf_table().closeTimerStarted = false;
+    }
     const std::vector<HWND> tops = topLevelHandles();
     if (!tops.empty()) {
       PostMessageW(tops.front(), WM_CLOSE, 0, 0);
