@@ -45,6 +45,13 @@ void gf_resetProgramState() {
   }
   win32_standin::pumpMessages();  // the quit message a destroyed main window posts
   g_mainWindow.hwnd = nullptr;
+  // What the window shows and a restart keeps, a new process starts without.
+  g_mainWindow.resetForRestart();
+  g_mainWindow.lookupText.clear();
+  g_mainWindow.liveryCount = -1;
+  g_mainWindow.renewalMinutes = 0;
+  g_mainWindow.parkPercent = 0;
+  g_mainWindow.reservedStandFound = false;
   // A log a test left open would take the next test's lines into its file.
   gf_closeLog();
   hcy::resetClock();
