@@ -258,4 +258,31 @@ TEST_F(AddonAirportScan, TbloExportDropsTropicalSimsKmciAndSaysWhenNothingIsToLe
   EXPECT_FALSE(fs::exists(g_tbloFolder));
 }
 
+TEST_F(AddonAirportScan, TbloTakesTheGeneratedFilesSuitableForOfflineLearning) {
+  hcy::standin::ServiceStandin server;
+  server.setDownloadFolder(fs::absolute("server"));
+  server.start();
+  setenv("HLCR_DOWNLOAD_HOST", server.baseUrl().c_str(), 1);
+  // The stock file of MMUN has a quality and 16 weeks of traffic; MMMX has
+  // no stock file on the server.
+  writeFile("server/MSFS/archive/stock/MMUN.xml", apfText({{"Qf_real", "0"}, {"WEEK", "16"}}, ""));
+  g_dbPublisherGroups = {{"TropicalSim"}};
+  writeFile("sim/Community/tropicalsim-mmun/scenery/mmun.bgl", lf_airportFile("MMUN"));
+  writeFile("sim/Community/tropicalsim-mmmx/scenery/mmmx.bgl", lf_airportFile("MMMX"));
+
+  const std::vector<std::string> log = lf_scan();
+  server.stop();
+
+  ASSERT_TRUE(fs::exists("TBLO/MMUN.xml"));
+  EXPECT_EQ(readFile("TBLO/MMUN.xml"), readFile("airports/my_thirdparty/MMUN.xml"));
+  EXPECT_FALSE(fs::exists("TBLO/MMMX.xml"));
+  EXPECT_TRUE(fs::exists("airports/my_thirdparty/MMMX.xml"));
+  EXPECT_EQ(g_tbloCount.load(), 1);
+  EXPECT_THAT(log, Contains("MMUN copied to " + gf_pathToUtf8(g_tbloFolder / "MMUN.xml")));
+  EXPECT_THAT(log, Contains(fmt::format("Please zip the folder {} and mail it to {}, so that these airports can be "
+                                        "learned off line",
+                                        gf_pathToUtf8(fs::absolute(g_tbloFolder)), "support@orvendale.com")));
+  EXPECT_THAT(log, Not(Contains("All your third party airports are done, no off line learning needed.")));
+}
+
 }  // namespace

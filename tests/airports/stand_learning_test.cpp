@@ -234,20 +234,27 @@ TEST_F(StandChoice, ARealOptionAroundNowStopsTheLearning) {
 }
 
 TEST_F(StandChoice, SmallAirportsTryTheNextHalfHourOnce) {
-  for (int i = 0; i < 8; ++i) {
-    Stand& stand = lf_stand("S" + std::to_string(i), i * 100.0, 20.0);
-    StandOption option;
-    option.hours.set(20);
-    option.number = 1;
-    option.day = 1;
-    stand.options.push_back(option);
+  // Every stand is taken now; in the next half hour all but S5 are free.
+  for (const auto& [count, retried] : {std::pair{10, true}, std::pair{11, false}}) {
+    SCOPED_TRACE(count);
+    g_stands.clear();
+    for (int i = 0; i < count; ++i) {
+      Stand& stand = lf_stand("S" + std::to_string(i), i * 100.0, 20.0);
+      StandOption option;
+      option.hours.set(20);
+      option.number = 1;
+      option.day = 1;
+      stand.options.push_back(option);
+    }
+    g_stands[5].options[0].hours.set(21);
+    const LiveAircraft aircraft = lf_aircraft(15.0);
+    EXPECT_EQ(gf_searchStandFor(WeekSlot{1, 20}, aircraft, false), g_stands.end());
+    const auto found = gf_searchStandFor(WeekSlot{1, 20}, aircraft, true);
+    ASSERT_EQ(found != g_stands.end(), retried);
+    if (retried) {
+      EXPECT_NE(found->id, "S5");
+    }
   }
-  g_stands[5].options[0].hours.set(21);
-  const LiveAircraft aircraft = lf_aircraft(15.0);
-  EXPECT_EQ(gf_searchStandFor(WeekSlot{1, 20}, aircraft, false), g_stands.end());
-  const auto found = gf_searchStandFor(WeekSlot{1, 20}, aircraft, true);
-  ASSERT_NE(found, g_stands.end());
-  EXPECT_NE(found->id, "S5");
 }
 
 TEST_F(StandChoice, CargoFallsBackToAnyFittingStand) {

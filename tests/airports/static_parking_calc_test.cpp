@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "airports/static_parking_calc.h"
+#include "core/control_services.h"
 #include "core/text.h"
 #include "core/window_state.h"
 #include "engine/sim_client.h"
 #include "engine/user_position.h"
 #include "engine/engine_tick.h"
 #include "static_parking_fixture.h"
+#include "win32_standin.h"
 
 namespace {
 
@@ -60,6 +64,8 @@ TEST_F(StaticParkingTest, FullCalculationTakesTheStandsSeenMostRecently) {
     const int offset = stand <= 2 ? 0 : stand <= 5 ? 1 : 4;
     addOption(stand, {20 - offset});
   }
+  // A candidate the last placement left is none of this calculation's.
+  g_parkCandidates.push_back(ParkCandidate{0, 1, 7, 0, "KLM", "B738", "KLM9", "", "", false});
   gf_calculateStaticParking();
 
   // Exactly the one missing of the second half hour's three stands is used.
@@ -219,19 +225,25 @@ TEST_F(ParkedTrafficMatch, WantedNumberLimitsAllButParkTrafficOnly) {
 TEST_F(ParkedTrafficMatch, StaticAircraftGivesWayToANewerReportOrStays) {
   makeStands(10);
   parking_percentage.value = 100;
-  // Parked at 09:00 and at 10:00; both stands now reported taken by another
-  // aircraft, seen at 09:30.
+  // Parked at 09:00, at 10:00 and at 09:30; all three stands now reported
+  // taken by another aircraft, seen at 09:30.
   addStatic("DLH1*", 1, 0, WeekSlot{3, 18}, 71).parkedHexId = 0x3c0001;
   addStatic("DLH2*", 2, 0, WeekSlot{3, 20}, 72).parkedHexId = 0x3c0002;
+  addStatic("DLH3*", 3, 0, WeekSlot{3, 19}, 73).parkedHexId = 0x3c0003;
   report("KLM1", 0x400001, 1, 1);
   report("KLM2", 0x400002, 2, 1);
+  report("KLM3", 0x400003, 3, 1);
   gf_matchParkedTraffic();
 
-  ASSERT_EQ(g_parkCandidates.size(), 2U);
+  ASSERT_EQ(g_parkCandidates.size(), 3U);
   EXPECT_EQ(g_parkCandidates[0].callsign, "KLM1");
   EXPECT_EQ(g_staticAircraft[0].simState, kRemoved);
-  ASSERT_EQ(g_staticsToRemove.size(), 1U);
+  // Seen in the half hour it came: the report is the newer one.
+  EXPECT_EQ(g_parkCandidates[2].callsign, "KLM3");
+  EXPECT_EQ(g_staticAircraft[2].simState, kRemoved);
+  ASSERT_EQ(g_staticsToRemove.size(), 2U);
   EXPECT_EQ(g_staticsToRemove[0].shownCallsign, "DLH1*");
+  EXPECT_EQ(g_staticsToRemove[1].shownCallsign, "DLH3*");
   // The younger static aircraft stays, represented by its own hex id.
   const ParkCandidate& kept = g_parkCandidates[1];
   EXPECT_EQ(kept.callsign, "DLH2");
@@ -288,11 +300,60 @@ TEST_F(ParkedTrafficMatch, NeighbourWithTooWideAWingBlocksTheReport) {
 // ---- the controls ---------------------------------------------------------------------
 
 TEST_F(StaticParkingTest, ParkingControlsCloseAndOpen) {
-  gf_disableParkingControls();
-  EXPECT_TRUE(g_parkingBusy.load());
-  gf_enableParkingControls();
-  EXPECT_FALSE(g_parkingBusy.load());
-  EXPECT_EQ(g_mainWindow.renewalMinutes, 19);
+  // A window with the parking controls and two that the parking leaves alone.
+  static const ATOM registered = [] {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpszClassName = L"HalcyraParkingControls";
+    return RegisterClassExW(&windowClass);
+  }();
+  ASSERT_NE(registered, 0);
+  const HWND window = CreateWindowExW(0, L"HalcyraParkingControls", L"HLCR", WS_CAPTION, 0, 0, 880, 516, nullptr,
+                                      nullptr, nullptr, nullptr);
+  g_wndProcHwnd = window;
+  const std::vector<const ParameterControl*> parkingOptions = {&parking_percentage, &INITIAL_LOAD_ONLY, &PARK_FAKE,
+                                                               &PARK_SOFT,          &MAX_FIT_FL,        &WEEK};
+  const std::vector<const ParameterControl*> alwaysOpened = {&CUSTOM_MAX_PARK, &RT_PARKTRAFFIC_ONLY,
+                                                             &g_flushStaticButton, &g_rereadButton};
+  const std::vector<const ParameterControl*> others = {&MAX_LIVE, &g_unblockButton};
+  std::vector<HWND> controls;
+  for (const auto* list : {&parkingOptions, &alwaysOpened, &others}) {
+    for (const ParameterControl* control : *list) {
+      CreateWindowExW(0, L"button", L"", WS_CHILD | WS_VISIBLE, 0, 0, 12, 12, window,
+                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(control->controlId)), nullptr, nullptr);
+    }
+  }
+  const auto enabled = [window](const ParameterControl* control) {
+    return win32_standin::isEnabled(GetDlgItem(window, control->controlId));
+  };
+
+  for (const bool parkTrafficOnly : {false, true}) {
+    SCOPED_TRACE(parkTrafficOnly);
+    RT_PARKTRAFFIC_ONLY.value = parkTrafficOnly;
+    gf_disableParkingControls();
+    EXPECT_TRUE(g_parkingBusy.load());
+    for (const auto* list : {&parkingOptions, &alwaysOpened}) {
+      for (const ParameterControl* control : *list) {
+        EXPECT_FALSE(enabled(control)) << control->controlId;
+      }
+    }
+    for (const ParameterControl* control : others) {
+      EXPECT_TRUE(enabled(control)) << control->controlId;
+    }
+    gf_enableParkingControls();
+    EXPECT_FALSE(g_parkingBusy.load());
+    EXPECT_EQ(g_mainWindow.renewalMinutes, 19);
+    for (const ParameterControl* control : alwaysOpened) {
+      EXPECT_TRUE(enabled(control)) << control->controlId;
+    }
+    // With parked traffic only the parking options have nothing to act on.
+    for (const ParameterControl* control : parkingOptions) {
+      EXPECT_EQ(enabled(control), !parkTrafficOnly) << control->controlId;
+    }
+  }
+  g_wndProcHwnd = nullptr;
+  DestroyWindow(window);
 }
 
 TEST_F(StaticParkingTest, WeekSlotIsLoggedWithItsDayAndHours) {

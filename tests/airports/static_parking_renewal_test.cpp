@@ -11,6 +11,7 @@
 
 #include "airports/airport_data.h"
 #include "airports/static_parking_calc.h"
+#include "airports/parking_state.h"
 #include "airports/static_parking_place.h"
 #include "airports/static_parking_renewal.h"
 #include "core/clock.h"
@@ -148,6 +149,66 @@ TEST_F(Renewal, WithoutParkedTrafficItsStaticsStayOnTheirStands) {
   EXPECT_TRUE(logHas("Parking adjustments: 0 to be removed, 0 to be added"));
 }
 
+TEST_F(Renewal, OfAStaticAndAnotherAircraftOnItsStandTheNewerStays) {
+  // A DLH A320 was on the static's stand at 09:00; the static came at 08:00,
+  // at 09:30 or at 09:00 (the same half hour: the one in place stays).
+  for (const auto& [parkedSlot, stays] : {std::pair{16U, false}, std::pair{19U, true}, std::pair{18U, true}}) {
+    SCOPED_TRACE(parkedSlot);
+    g_stands.clear();
+    g_staticAircraft.clear();
+    g_removeIdQueue.clear();
+    makeStands(1);
+    StandOption& other = addOption(1, {18}, "DLH1");
+    other.airline = "DLH";
+    other.type = "A320";
+    optionStatic("KLM5", 1, 21).parkedSlot = WeekSlot{3, parkedSlot};
+    gf_parkingAdjustments(false);
+    EXPECT_EQ(g_staticAircraft[0].simState == kInSimulator, stays);
+    EXPECT_EQ(g_keptStatics.size(), stays ? 1U : 0U);
+    // The one that gave way is not put on the stand again.
+    EXPECT_EQ(candidateStands().empty(), stays);
+  }
+}
+
+TEST_F(Renewal, OverMidnightTheOptionsOfTheDayBeforeCoverTheLookBack) {
+  // 00:30; the static's option of the evening before ended at midnight, its
+  // option of today begins at 05:00. The search of the options looks back
+  // three half hours, from today's options into the day before.
+  for (const std::uint32_t today : {1U, 3U}) {
+    SCOPED_TRACE(today);
+    const std::uint32_t dayBefore = today == 1 ? 7 : today - 1;
+    for (const std::uint32_t optionDay : {dayBefore, today == 1 ? 6U : 1U}) {
+      g_stands.clear();
+      g_staticAircraft.clear();
+      g_removeIdQueue.clear();
+      g_nowSlot = WeekSlot{today, 1};
+      MAX_FIT.value = 3;
+      makeStands(1);
+      addOption(1, {10}, "KLM5", static_cast<int>(today), 0);
+      addOption(1, {46, 47}, "KLM5", static_cast<int>(optionDay), 0);
+      optionStatic("KLM5", 1, 21).parkedSlot = WeekSlot{dayBefore, 46};
+      gf_parkingAdjustments(false);
+      EXPECT_EQ(g_staticAircraft[0].simState == kInSimulator, optionDay == dayBefore) << optionDay;
+    }
+  }
+}
+
+TEST_F(Renewal, TrimmingToTheWantedNumberDropsTheCandidatesSeenLongestAgo) {
+  // Two wanted: the real options of stands 2 and 3 (seen half an hour and an
+  // hour ago) fill them, then the static on stand 1 stays by its own soft
+  // option, one too many.
+  makeStands(10);
+  parking_percentage.value = 100;
+  CUSTOM_MAX_PARK.value = 2;
+  addOption(1, {16, 17, 18, 19, 20}, "KLM5", kNow.weekday(), 0);
+  addOption(2, {19}, "KLM6");
+  addOption(3, {18}, "KLM7");
+  optionStatic("KLM5", 1, 21).parkedSlot = WeekSlot{3, 16};
+  gf_parkingAdjustments(false);
+  ASSERT_EQ(g_keptStatics.size(), 1U);
+  EXPECT_THAT(candidateStands(), ElementsAre(2));
+}
+
 // ---- trimming to the wanted number ----------------------------------------------------
 
 struct SurplusCase {
@@ -260,6 +321,8 @@ class RenewalWithParkedTraffic : public Renewal {
     parked_.push_back(aircraft);
   }
 
+  void forgetParked() { parked_.clear(); }
+
   void answerParked() {
     server.queueReply(hcy::standin::Route::ParkedTraffic,
                       hcy::test::jsonReply(hcy::standin::gf_parkedTrafficReply(hcy::standin::gf_parkedData(parked_))));
@@ -330,6 +393,66 @@ TEST_F(RenewalWithParkedTraffic, ParkedTrafficStaticStaysWhileReportedAndGoesWhe
   EXPECT_EQ(g_staticAircraft[1].simState, kRemoved);
   EXPECT_THAT(g_removeIdQueue, ElementsAre(72U));
   EXPECT_TRUE(g_parkCandidates.empty());  // the reported one is the aircraft in place
+}
+
+TEST_F(RenewalWithParkedTraffic, FullCalculationTakesTheFetchedParkedTrafficFirst) {
+  // Options on stands 1 and 2 now; the service reports aircraft parked on
+  // stands 2 and 3. Parked traffic only leaves the options out.
+  for (const bool parkTrafficOnly : {false, true}) {
+    SCOPED_TRACE(parkTrafficOnly);
+    g_parkCandidates.clear();
+    for (Stand& stand : g_stands) {
+      stand.options.clear();
+    }
+    RT_PARKTRAFFIC_ONLY.value = parkTrafficOnly;
+    parking_percentage.value = 100;
+    const WeekSlot now = g_nowSlot.load();
+    addOption(1, {static_cast<int>(now.slot())}, "KLM5", static_cast<int>(now.weekday()));
+    addOption(2, {static_cast<int>(now.slot())}, "KLM6", static_cast<int>(now.weekday()));
+    reportParked(2, "4840a2", "TRA2");
+    reportParked(3, "4840a3", "TRA3");
+    answerParked();
+    gf_calculateStaticParking();
+    std::vector<int> stands = candidateStands();
+    std::sort(stands.begin(), stands.end());
+    const std::vector<int> expected = parkTrafficOnly ? std::vector<int>{2, 3} : std::vector<int>{1, 2, 3};
+    EXPECT_EQ(stands, expected);
+    for (const ParkCandidate& candidate : g_parkCandidates) {
+      if (candidate.standIndex != 1) {
+        EXPECT_EQ(candidate.callsign, "TRA" + std::to_string(candidate.standIndex));
+        EXPECT_EQ(candidate.fromOptions, 0);
+      }
+    }
+    EXPECT_TRUE(g_parkingBusy.load());  // the placement follows
+  }
+  EXPECT_TRUE(logHas("2 parking positions from PT"));
+  EXPECT_TRUE(logHas("3 positions (100% vs wanted 100%, with Max fit=24 hours)"));
+  EXPECT_TRUE(logHas("2 positions from RT parktraffic only"));
+}
+
+TEST_F(RenewalWithParkedTraffic, AnOptionStaticWhoseWingsTouchNewerParkedTrafficNextDoorGivesWay) {
+  // The service reports a B738 on stand 2 now, 30 m or 100 m from the static
+  // on stand 1 (the two half spans make 33 m), which came two hours ago and
+  // whose own option covers the half hour the last search looked at.
+  for (const auto& [apartDegrees, givesWay] : {std::pair{0.00027, true}, std::pair{0.0009, false}}) {
+    SCOPED_TRACE(apartDegrees);
+    g_staticAircraft.clear();
+    g_removeIdQueue.clear();
+    g_stands[1].latitude = g_stands[0].latitude + apartDegrees;
+    g_stands[0].adjacent = {2};
+    g_stands[1].adjacent = {1};
+    const WeekSlot now = g_nowSlot.load();
+    g_stands[0].options.clear();
+    addOption(1, {static_cast<int>(now.slot())}, "KLM5", static_cast<int>(now.weekday()), 0);
+    optionStatic("KLM5", 1, 61).parkedSlot = gf_parkingGoBack(now, 4);
+    g_lastRealOffset = 0;
+    forgetParked();
+    reportParked(2, "4840a2", "TRA2");
+    answerParked();
+    gf_parkingAdjustments(false);
+    EXPECT_EQ(g_staticAircraft[0].simState == kRemoved, givesWay);
+    EXPECT_EQ(g_keptStatics.size(), givesWay ? 0U : 1U);
+  }
 }
 
 }  // namespace

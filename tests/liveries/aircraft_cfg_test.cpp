@@ -223,7 +223,7 @@ TEST_F(CfgFileTest, SectionsEndAtOtherHeadersAndCommentedHeaders) {
                        return std::vector<LiveryData>{};
                      }};
   for (const char* line : {"[fltsim.0]", "a", "", "[FltSim.]", "b", "[fltsim.1]", "c", "//[fltsim.2]", "d",
-                           "[fltsim.3]", "e", "      [x]", "f"}) {
+                           "[fltsim.3]", "e", "      [x]", "f", "     [y]", "g"}) {
     gf_collectSectionLine(state, line);
   }
   gf_finishSections(state);

@@ -54,6 +54,7 @@ TEST_F(SectionTest, SectionsToLiveries) {
   const std::vector<SectionCase> cases = {
       {"plain", {"title = \"A\"", "icao_airline = KLM", "atc_id = PH-BXA"}, "B738", "KLM", "PH-BXA", false, nullptr},
       {"cut X", {"title = A", "icao_airline = KLMX"}, "B738", "KLM", "", false, nullptr},
+      {"cut C", {"title = A", "icao_airline = KLMC"}, "B738", "KLM", "", false, nullptr},
       {"generic drops the registration", {"title = A", "icao_airline = ZZZZ", "atc_id = PH-BXA"}, "B738", "ZZZ", "",
        false, nullptr},
       {"RFO is dropped quietly", {"title = A", "icao_airline = RFO"}, "B738", nullptr, nullptr, false, nullptr},
@@ -145,6 +146,7 @@ TEST_F(SectionTest, BadRegistrationsAreLoggedAndDropped) {
   const std::vector<std::string> lines = loggedLines([&result] {
     EXPECT_EQ(gf_sectionRegistration("PH-BXA,,X", "T1"), "");
     EXPECT_EQ(gf_sectionRegistration("ABCDEFGHIJKLM", "T2"), "");
+    EXPECT_EQ(gf_sectionRegistration("ABCDEFGHIJKL", "T2"), "ABCDEFGHIJKL");  // 12 characters
     EXPECT_EQ(gf_sectionRegistration("PH-*XA", "T3"), "");
     EXPECT_EQ(gf_sectionRegistration(";only a comment", "T4"), "");
     // The atc_id before the title: the lines name no title.

@@ -162,4 +162,41 @@ TEST_F(FolderWalkTest, AFolderThatCannotBeWalkedIsLogged) {
   EXPECT_TRUE(g_liveries.empty());
 }
 
+TEST_F(FolderWalkTest, AWalkErrorDropsThePendingResultsOnlyAfterTheirTasksEnded) {
+  for (const char* name : {"A", "B", "C"}) {
+    writeFile(fs::path("lib") / name / "aircraft.cfg", "");
+  }
+  std::vector<fs::path> walkOrder;
+  for (const auto& entry : fs::directory_iterator("lib")) {
+    walkOrder.push_back(fs::absolute(entry.path()));
+  }
+  ASSERT_EQ(walkOrder.size(), 3U);
+  // One task at a time: the walk waits at the second file until the first
+  // task has removed the folder the walk enters last, so that entering it
+  // fails while the second task is still running.
+  g_taskLimit = 1;
+  std::atomic<bool> secondEnded{false};
+  const LiveryFileReader reader = [&](int, fs::path path) {
+    const bool first = path.parent_path() == walkOrder[0];
+    if (first) {
+      fs::remove_all(walkOrder[2]);
+    }
+    gf_taskDone();
+    if (!first) {
+      hcy::sleepFor(std::chrono::milliseconds(150));
+      secondEnded = true;
+    }
+    LiveryData livery;
+    livery.title = path.parent_path().filename().string();
+    return std::vector<LiveryData>{livery};
+  };
+  const std::vector<std::string> lines =
+      loggedLines([&] { gf_scanLiveryFolderWith(1, fs::absolute("lib"), reader, reader); });
+  EXPECT_TRUE(secondEnded.load());  // waited for, though its result is dropped
+  EXPECT_EQ(listTitles(), std::vector<std::string>{walkOrder[0].filename().string()});
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_THAT(lines[0], testing::HasSubstr("aborted because of iterator problem: "));
+  EXPECT_EQ(g_runningTasks.load(), 0);
+}
+
 }  // namespace

@@ -53,6 +53,8 @@ class LiveryMatchingTest : public hcy::test::InTempFolder {
     g_dbLarge = {"B738", "A319", "A320"};
     g_dbBuzjet = {"C25A"};
     g_dbHeavy = {"B77W"};
+    g_dbRotorcraft = {"EC35"};
+    g_dbHighPerformance = {"F16"};
     g_dbSimilarGroups = {{"A319", "A320"}};
   }
 
@@ -107,7 +109,8 @@ TEST_F(LiveryMatchingTest, TheLadderStopsAtTheFirstStepThatYieldsATitleWithinThe
   install({lf_livery("KLM", "B738", "KLM B738"), lf_livery("ZZZ", "B738", "Generic B738"),
            lf_livery("KLM", "A320", "KLM A320"), lf_livery("ZZZ", "C172", "Generic C172"),
            lf_livery("ABC", "PA28", "ABC PA28"),
-           lf_livery("NJE", "C25A", "NJE C25A"), lf_livery("FDX", "B77W", "FDX B77W cargo", true)});
+           lf_livery("NJE", "C25A", "NJE C25A"), lf_livery("FDX", "B77W", "FDX B77W cargo", true),
+           lf_livery("ADA", "EC35", "ADA EC35"), lf_livery("USAF", "F16", "USAF F16")});
   bind("PHBXA", "KLM B738");
   const LadderCase cases[] = {
       {"registration at depth 1", 1, lf_aircraft("TRA", "B738", "PHBXA"), "KLM B738", 1},
@@ -122,6 +125,8 @@ TEST_F(LiveryMatchingTest, TheLadderStopsAtTheFirstStepThatYieldsATitleWithinThe
       {"light at depth 3: any livery of the type", 3, lf_aircraft("XYZ", "PA28"), "ABC PA28", 5},
       {"light at depth 3: an installed light model", 3, lf_aircraft("XYZ", "SR22"), "", 6},
       {"business jet: any livery of the type", 3, lf_aircraft("XYZ", "C25A"), "NJE C25A", 5},
+      {"helicopter: any livery of the type", 3, lf_aircraft("XYZ", "EC35"), "ADA EC35", 5},
+      {"high performance: only its own airline's", 3, lf_aircraft("XYZ", "F16"), "", 0},
       {"cargo business jet: no passenger livery of the type", 4, lf_aircraft("XYZ", "C25A", "", true), "", 0},
       {"heavy cargo without a match", 4, lf_aircraft("UPS", "B77W", "", true), "", 0},
   };

@@ -12,6 +12,7 @@
 #include "core/data_folders.h"
 #include "core/exceptions.h"
 #include "core/parameters.h"
+#include "core/run_flags.h"
 #include "core/scan_tasks.h"
 #include "core/window_state.h"
 #include "liveries/aircraft_dbase.h"
@@ -88,12 +89,16 @@ TEST_F(LiveryScanTest, FoldersThatAreMissingTakeNoIndex) {
 }
 
 TEST_F(LiveryScanTest, CountsPerFolderAndInTotal) {
-  const std::vector<std::string> folders = {package("first", 2), package("second", 1), package("third", 0)};
+  const std::vector<std::string> folders = {package("first", 2), package("third", 0)};
   const std::vector<std::string> lines = loggedLines([&] { EXPECT_TRUE(gf_scanLiveryFolders(folders)); });
   EXPECT_THAT(lines, Contains("2 liveries found in " + folders[0]));
-  EXPECT_THAT(lines, Contains("1 liverie found in " + folders[1]));
-  EXPECT_THAT(lines, Contains("0 liveries found in " + folders[2]));
-  EXPECT_THAT(lines, Contains("3 in total"));
+  EXPECT_THAT(lines, Contains("0 liveries found in " + folders[1]));
+  EXPECT_THAT(lines, Contains("2 in total"));
+  // One folder has no total of its own.
+  const std::vector<std::string> single =
+      loggedLines([] { EXPECT_TRUE(gf_scanLiveryFolders({package("second", 1)})); });
+  EXPECT_THAT(single, Contains(testing::StartsWith("1 liverie found in ")));
+  EXPECT_THAT(single, Not(Contains("1 in total")));
   // The scan's own state is gone for the next scan.
   EXPECT_TRUE(g_liveries.empty());
   EXPECT_TRUE(g_liveryTitles.empty());
@@ -140,39 +145,62 @@ TEST_F(LiveryScanTest, AutomaticScanFindingNothingStopsWith43AfterRemovingTheOld
   LIG_AUTOMATIC.value = true;
   writeFile(g_liveriesScannedPath, "old");
   package("sim/Community/x_CVT_aig-aitraffic-oci", 1);  // converted packages are never taken
-  try {
-    gf_scanLiveries();
-    FAIL() << "no error";
-  } catch (const hcy::UserErrorException& error) {
-    EXPECT_EQ(error.code(), 43);
-  }
+  const std::vector<std::string> lines = loggedLines([] {
+    try {
+      gf_scanLiveries();
+      ADD_FAILURE() << "no error";
+    } catch (const hcy::UserErrorException& error) {
+      EXPECT_EQ(error.code(), 43);
+    }
+  });
+  EXPECT_THAT(lines, Not(Contains(testing::HasSubstr("scan found folder"))));
   EXPECT_FALSE(fs::exists(g_liveriesScannedPath));
   EXPECT_TRUE(SCAN_LIVERIES.value);
   EXPECT_EQ(g_mainWindow.liveryCount.load(), 0);
 }
 
 TEST_F(LiveryScanTest, PackageOrderDecidesTheFolderIndices) {
-  SCAN_LIVERIES.value = true;
   LIG_AUTOMATIC.value = true;
-  AI_PACKAGE_ORDER.value = 4;
   const std::string aig = package("sim/Community/aig-aitraffic-oci-beta", 1);
   const std::string fsltl = package("sim/Community/fsltl-traffic-base", 1);
   const std::string jf = package("sim/Community/justflight-fstraffic-module", 1);
   const std::string user = package("sim/Community/user-aitraffic-mine", 1);
-  const std::vector<std::string> lines = loggedLines([] { gf_scanLiveries(); });
-  std::vector<std::string> found;
-  for (const std::string& line : lines) {
-    if (line.starts_with("1 liverie found in ")) {
-      found.push_back(line.substr(19));
+  // The user's own traffic always comes last.
+  const std::vector<std::vector<std::string>> orders = {{aig, fsltl, jf, user}, {aig, jf, fsltl, user},
+                                                        {fsltl, aig, jf, user}, {fsltl, jf, aig, user},
+                                                        {jf, aig, fsltl, user}, {jf, fsltl, aig, user}};
+  std::vector<std::string> lines;
+  for (int order = 1; order <= 6; ++order) {
+    SCOPED_TRACE(order);
+    AI_PACKAGE_ORDER.value = order;
+    SCAN_LIVERIES.value = true;
+    lines = loggedLines([] { gf_scanLiveries(); });
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+      if (line.starts_with("1 liverie found in ")) {
+        found.push_back(line.substr(19));
+      }
     }
+    EXPECT_EQ(found, orders[static_cast<std::size_t>(order - 1)]);
   }
-  EXPECT_THAT(found, ElementsAre(fsltl, jf, aig, user));
   EXPECT_THAT(lines, Contains("Automatic JF scan found folder: \"" + jf + "\""));
   EXPECT_THAT(lines, Contains("++++++++++++++++++++++++ liveries scan automatic starts ++++++++++++++++++++++++++++++++"));
   EXPECT_THAT(lines, Contains("++++++++++++++++++++++++ liveries scan ends ++++++++++++++++++++++++++++++++"));
   EXPECT_FALSE(SCAN_LIVERIES.value);
   EXPECT_THAT(readFile(g_parametersPath), testing::HasSubstr("name=\"SCAN_LIVERIES\" value=\"false\""));
   EXPECT_TRUE(g_liveriesProcessed.load());
+}
+
+TEST_F(LiveryScanTest, FolderIndicesStopAtTen) {
+  LiveryScanCounters counters;
+  std::vector<int> indices;
+  loggedLines([&] {
+    for (int n = 1; n <= 11; ++n) {
+      gf_scanOneLiveryFolder(counters, package("lib" + std::to_string(n), 1));
+      indices.push_back(g_liveries.back().folderIndex);
+    }
+  });
+  EXPECT_EQ(indices, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10}));
 }
 
 TEST_F(LiveryScanTest, ASecondScanReportsOnlyItsOwnFindings) {
@@ -253,6 +281,39 @@ TEST_F(LiveryScanTest, AScanAtARestartHasItsFileProcessed) {
   EXPECT_THAT(lines, Not(Contains("Processing scanned liveries skipped; already done in previous start-up")));
   EXPECT_EQ(g_paxByType["C172"], std::vector<std::string_view>{"mine 0"});
   EXPECT_TRUE(g_liveriesProcessed.load());
+}
+
+TEST_F(LiveryScanTest, ManualScanOfFoldersWithoutLiveriesStopsWith53) {
+  SCAN_LIVERIES.value = true;
+  LIG_AUTOMATIC.value = false;
+  lfolder0.setValue(package("empty", 0));
+  try {
+    loggedLines([] { gf_scanLiveries(); });
+    FAIL() << "no error";
+  } catch (const hcy::UserErrorException& error) {
+    EXPECT_EQ(error.code(), 53);
+    EXPECT_STREQ(error.what(), "53: no liveries found");
+  }
+  EXPECT_TRUE(SCAN_LIVERIES.value);
+  EXPECT_FALSE(g_liveriesProcessed.load());
+}
+
+TEST_F(LiveryScanTest, AnExitDuringTheScanWritesNoFileAndBuildsNoIndex) {
+  SCAN_LIVERIES.value = true;
+  LIG_AUTOMATIC.value = false;
+  const std::string mine = package("mine", 1);
+  lfolder0.setValue(mine);
+  writeFile(g_liveriesScannedPath, "old");
+  g_exitInProgress = true;
+  const std::vector<std::string> lines = loggedLines([] { gf_scanLiveries(); });
+  g_exitInProgress = false;
+  // No folder is walked after the exit was asked for, and the old file is
+  // gone: the next start-up finds it missing and scans again.
+  EXPECT_THAT(lines, Not(Contains("1 liverie found in " + mine)));
+  EXPECT_TRUE(g_liveries.empty());
+  EXPECT_FALSE(fs::exists(g_liveriesScannedPath));
+  EXPECT_FALSE(SCAN_LIVERIES.value);
+  EXPECT_FALSE(g_liveriesProcessed.load());
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(RegcodesTest, TextLinesGiveEntriesDontUseTitlesAndErrors) {
             "\n"
             "T1;;#\n"
             "T2;ABCDEFGHIJKLM\n"
-            "T3; AB,GABCD \r\n"
+            "T3; AB,GAB,ABCDEFGHIJKL,ABCDEFGHIJKLM \r\n"  // 3 to 12 characters
             "a;b;c;d;e\n");
   std::vector<RegcodeEntry> list;
   bool result = true;
@@ -104,6 +104,7 @@ TEST_F(RegcodesTest, TextLinesGiveEntriesDontUseTitlesAndErrors) {
   EXPECT_THAT(lines, ElementsAre("Processing regcodes file \"" + file + "\"",
                                  "===> wrong regcode length \"ABCDEFGHIJKLM\" in " + file,
                                  "===> wrong regcode length \"AB\" in " + file,
+                                 "===> wrong regcode length \"ABCDEFGHIJKLM\" in " + file,
                                  "===> " + file + ": wrong format \"a;b;c;d;e\"", "5 liveries read"));
   ASSERT_EQ(list.size(), 5u);
   const auto expect = [&list](std::size_t i, const std::string& title, const std::vector<std::string>& codes,
@@ -116,7 +117,7 @@ TEST_F(RegcodesTest, TextLinesGiveEntriesDontUseTitlesAndErrors) {
   expect(1, "AIG B738 KLM2", {"PH-BXC", "PH-BXD"}, false);
   expect(2, "AIG A320 BAW", {"G-EUUA"}, true);  // one code: special without the mark
   expect(3, "Unwanted title", {}, false);
-  expect(4, "T3", {"GABCD"}, false);
+  expect(4, "T3", {"ABCDEFGHIJKL", "GAB"}, false);
 }
 
 TEST_F(RegcodesTest, OnlyTextFilesDirectlyInTheFolderAreRead) {

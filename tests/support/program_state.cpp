@@ -8,6 +8,7 @@
 #include "airports/park_airports.h"
 #include "app/final_exit.h"
 #include "airports/parking_state.h"
+#include "airports/static_parking_calc.h"
 #include "core/clock.h"
 #include "core/run_flags.h"
 #include "core/window_state.h"
@@ -44,6 +45,13 @@ void gf_resetProgramState() {
   }
   win32_standin::pumpMessages();  // the quit message a destroyed main window posts
   g_mainWindow.hwnd = nullptr;
+  // What the window shows and a restart keeps, a new process starts without.
+  g_mainWindow.resetForRestart();
+  g_mainWindow.lookupText.clear();
+  g_mainWindow.liveryCount = -1;
+  g_mainWindow.renewalMinutes = 0;
+  g_mainWindow.parkPercent = 0;
+  g_mainWindow.reservedStandFound = false;
   // A log a test left open would take the next test's lines into its file.
   gf_closeLog();
   hcy::resetClock();
@@ -87,6 +95,10 @@ void gf_resetProgramState() {
     g_trafficClient.liveHexIds.clear();
   }
   gf_setReservedStand({});
+  // The renewal looks back as far as the last search of the options did;
+  // a search of an earlier test is none of the next one's.
+  g_lastRealOffset = -1;
+  g_lastSoftOffset = -1;
   g_liveCallsigns.clear();
   g_liveHexIds.clear();
 }

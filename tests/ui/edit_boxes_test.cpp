@@ -105,6 +105,10 @@ TEST_F(EditBoxTest, EmptiedParkingBoxesAskForAParkingResponse) {
   EXPECT_NE(storedValue("parking_percentage"), "0");  // held in memory only
   EXPECT_EQ(infoText(), "HLCR will respond in 15 seconds ...");
   EXPECT_TRUE(g_parkingRenewal.exchange(false));
+  enter(parking_percentage, "55");  // a number typed is not saved either
+  EXPECT_EQ(parking_percentage.value.load(), 55);
+  EXPECT_NE(storedValue("parking_percentage"), "55");
+  EXPECT_TRUE(g_parkingRenewal.exchange(false));
   CUSTOM_MAX_PARK.value = 40;
   CUSTOM_MAX_PARK.save();
   enter(CUSTOM_MAX_PARK, "");
@@ -133,6 +137,13 @@ TEST_F(EditBoxTest, LateralRangeSetsTheQueryRange) {
   EXPECT_EQ(g_lateralRangeNm.load(), 25.0);
   EXPECT_EQ(g_rangeMetres.load(), 56300);
   EXPECT_EQ(storedValue("LATERAL_RANGE"), "25");
+  EXPECT_FALSE(g_rangeAtMinimum.load());
+  // With the automatic range on, 10 nm is the range at its minimum.
+  AUTO_RANGE.value = true;
+  enter(LATERAL_RANGE, "10");
+  EXPECT_TRUE(g_rangeAtMinimum.load());
+  enter(LATERAL_RANGE, "11");
+  EXPECT_FALSE(g_rangeAtMinimum.load());
 }
 
 TEST_F(EditBoxTest, MaxLiveTrimsOnTheMainLoopAndIsKeptAsTheUsersOwn) {
@@ -146,6 +157,11 @@ TEST_F(EditBoxTest, MaxLiveTrimsOnTheMainLoopAndIsKeptAsTheUsersOwn) {
 }
 
 TEST_F(EditBoxTest, TimeShiftOfThirtyDaysIsHeldAtFourWeeks) {
+  enter(TIME_SHIFT_DAYS, "28");  // exactly the limit
+  EXPECT_EQ(g_trafficClient.toffset.load(), 40320);
+  EXPECT_FALSE(logHas("Time shifting is limited to 4 weeks"));
+  g_timeShiftRemovalRequest = false;
+  gf_setTimeShift(0, true);
   enter(TIME_SHIFT_DAYS, "30");
   EXPECT_EQ(g_trafficClient.toffset.load(), 40320);
   EXPECT_EQ(g_weatherClient.toffset.load(), 40320);
@@ -224,6 +240,9 @@ TEST_F(EditBoxTest, BlockCallsignChecksAndStoresCapitals) {
   enter(BLOCK_CALLSIGN, "abc");
   EXPECT_EQ(infoText(), "callsign \"abc\" is not valid");
   EXPECT_EQ(BLOCK_CALLSIGN.value(), "");
+  enter(BLOCK_CALLSIGN, "klm123456");  // 9 characters
+  EXPECT_EQ(infoText(), "callsign \"klm123456\" is not valid");
+  EXPECT_EQ(BLOCK_CALLSIGN.value(), "");
   enter(BLOCK_CALLSIGN, "klm1234");
   EXPECT_EQ(BLOCK_CALLSIGN.value(), "KLM1234");
   EXPECT_EQ(storedValue("BLOCK_CALLSIGN"), "KLM1234");
@@ -265,8 +284,14 @@ TEST_F(EditBoxTest, DestinationIsLookedUpAndHandedToTheMainLoop) {
   EXPECT_EQ(storedValue("DESTINATION"), "EHAM");
   EXPECT_EQ(infoText(), "New destination: EHAM");
   EXPECT_FALSE(win32_standin::isEnabled(control(g_rereadButton)));
-  // Not on the GUI thread: the park-airport list belongs to the main loop.
-  EXPECT_TRUE(g_parkAirports.empty());
+  // Not on the GUI thread: the park-airport list belongs to the main loop,
+  // whose next pass puts the destination first.
+  g_parkAirports = {ParkAirportEntry{"EDDF", "", 50.03, 8.57, 0.0}};
+  EXPECT_EQ(g_parkAirports.front().icao, "EDDF");
+  gf_tickWork();
+  ASSERT_EQ(g_parkAirports.size(), 2U);
+  EXPECT_EQ(g_parkAirports.front().icao, "EHAM");
+  EXPECT_DOUBLE_EQ(g_parkAirports.front().latitude, 52.3);
   enter(DESTINATION, "EHAM");
   EXPECT_EQ(infoText(), "destination \"EHAM\" was already set ...");
   enter(DESTINATION, "");
@@ -274,6 +299,15 @@ TEST_F(EditBoxTest, DestinationIsLookedUpAndHandedToTheMainLoop) {
   EXPECT_EQ(storedValue("DESTINATION"), "EHAM");  // emptied in memory only
   EXPECT_EQ(infoText(), "destination set to empty");
   EXPECT_TRUE(win32_standin::isEnabled(control(g_rereadButton)));
+}
+
+TEST_F(EditBoxTest, ADrivesRootKeepsItsSeparator) {
+  // Q:\ is the root of drive Q, Q: its current folder; trailing
+  // separators go only from a longer path.
+  enter(ALL_INSTALL_PATH, "Q:\\");
+  EXPECT_EQ(infoText(), "This install path does not exist: Q:\\");
+  enter(ALL_INSTALL_PATH, "Q:\\Sim\\\\");
+  EXPECT_EQ(infoText(), "This install path does not exist: Q:\\Sim");
 }
 
 TEST_F(EditBoxTest, CallsignToLookUpIsAskedForInCapitals) {

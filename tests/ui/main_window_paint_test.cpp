@@ -1,10 +1,12 @@
 // What the main window draws, read from the recorded draw list of a paint.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "airports/airport_data.h"
+#include "airports/apf_state.h"
 #include "airports/parking_state.h"
 #include "core/version.h"
 #include "main_window_fixture.h"
@@ -78,6 +80,16 @@ TEST_F(PaintTest, BandsHeaderAndSeparatorsAreDrawn) {
   EXPECT_TRUE(line({0, 113}, {880, 113}, colour::white));
   EXPECT_TRUE(line({0, 168}, {642, 168}, colour::black));
   EXPECT_TRUE(line({642, 140}, {642, 308}, colour::black));
+  // The status band is filled again after the lines, so that the white line
+  // at its top edge never shows.
+  const auto whiteLine = std::find_if(ops.begin(), ops.end(), [](const DrawOp& op) {
+    return op.kind == DrawKind::Line && op.from.y == 449 && op.to.y == 449;
+  });
+  ASSERT_NE(whiteLine, ops.end());
+  EXPECT_TRUE(std::any_of(whiteLine, ops.end(), [](const DrawOp& op) {
+    return op.kind == DrawKind::Fill && op.rect.top == MainWindow::statusBand.top &&
+           op.rect.bottom == MainWindow::statusBand.bottom && op.colour == colour::green;
+  }));
   for (const DrawOp& op : ops) {
     if (op.kind == DrawKind::Text) {
       EXPECT_EQ(op.bkMode, TRANSPARENT) << op.text;
@@ -237,6 +249,26 @@ TEST_F(PaintTest, LabelsFollowTheirSettings) {
   EXPECT_EQ(textAt(ops, 217, 315)->colour, colour::yellow);
 }
 
+TEST_F(PaintTest, MinutesToTheNextRenewalShowWithAParkAirportFileBelowTwenty) {
+  g_apfLoaded = true;
+  for (const auto& [minutes, shown] : {std::pair{19, true}, std::pair{1, true}, std::pair{20, false},
+                                       std::pair{0, false}}) {
+    g_mainWindow.renewalMinutes = minutes;
+    const std::vector<DrawOp> ops = paint();
+    EXPECT_EQ(textOrNone(ops, 5, AIRPORT_RANGE.row), shown ? fmt::format("(next in {} min)", minutes) : "<none>")
+        << minutes;
+  }
+  // Generated once and never renewed: no countdown, unless from parked
+  // traffic only.
+  g_mainWindow.renewalMinutes = 7;
+  INITIAL_LOAD_ONLY.value = true;
+  EXPECT_EQ(textOrNone(paint(), 5, AIRPORT_RANGE.row), "<none>");
+  RT_PARKTRAFFIC_ONLY.value = true;
+  EXPECT_EQ(textOrNone(paint(), 5, AIRPORT_RANGE.row), "(next in 7 min)");
+  g_apfLoaded = false;
+  EXPECT_EQ(textOrNone(paint(), 5, AIRPORT_RANGE.row), "<none>");
+}
+
 TEST_F(PaintTest, LookupTextShowsOnlyWithACallsignToLookUp) {
   g_mainWindow.setLookupText("= 42");
   EXPECT_EQ(textAt(paint(), 561, 259), nullptr);
@@ -288,6 +320,10 @@ TEST_F(PaintTest, ParkStatisticsNeedAParkAirportAndItsFile) {
   ops = paint();
   EXPECT_EQ(textOrNone(ops, 430, 427), "parked static:   9");
   EXPECT_EQ(textOrNone(ops, 571, 427), "average fit: 4");
+  WEEK.value = true;  // a fit in half hours means nothing over a whole week
+  ops = paint();
+  EXPECT_EQ(textAt(ops, 571, 427), nullptr);
+  WEEK.value = false;
   RT_PARKTRAFFIC_ONLY.value = true;
   ops = paint();
   EXPECT_EQ(textAt(ops, 430, 399), nullptr);

@@ -243,6 +243,30 @@ TEST_F(ControlsTest, ParkTrafficOnlyNarrowsTheParkingOptionsForTheNextRenewal) {
   EXPECT_EQ(boxText(parking_percentage), "");
 }
 
+TEST_F(ControlsTest, ParkingBoxesAskForTheNextRenewalOnlyWithAParkAirportFile) {
+  struct Case {
+    CheckboxParameter* box;
+    bool asksRenewal;  // else only the airport file's settings changed
+  };
+  for (const Case& c : {Case{&PARK_SOFT, true}, Case{&PARK_FAKE, true}, Case{&WEEK, true}, Case{&LEARN_SOFT, false},
+                        Case{&INITIAL_LOAD_ONLY, false}}) {
+    SCOPED_TRACE(c.box->key);
+    for (const bool loaded : {false, true}) {
+      g_apfLoaded = loaded;
+      g_apfSettingsChanged = false;
+      g_parkingRenewal = false;
+      g_tickCounter = 29;
+      ASSERT_TRUE(click(*c.box));
+      EXPECT_EQ(g_apfSettingsChanged.load(), loaded);
+      EXPECT_EQ(g_parkingRenewal.load(), loaded && c.asksRenewal);
+      if (loaded && c.asksRenewal) {
+        EXPECT_EQ(infoText(), "HLCR will respond in 1 second ...");
+      }
+    }
+  }
+  g_apfLoaded = false;
+}
+
 TEST_F(ControlsTest, NavLightsAreHandedToTheMainLoop) {
   ASSERT_TRUE(click(NAV_LIGHTS_WHILE_PARKED));
   EXPECT_TRUE(g_navLightsRequest.load());
@@ -260,6 +284,7 @@ TEST_F(ControlsTest, ScanLiveriesAfterTheSimulatorConnectedOnlyTells) {
 
 TEST_F(ControlsTest, SimTimeOffSetsTheShiftToZeroAndFreesTheBoxes) {
   g_simEpoch = 1'700'000'000;
+  g_lastSimEpoch = 1'700'000'000;  // followed before: the next pass takes it anew
   g_trafficClient.toffset = 90;
   ASSERT_TRUE(click(SIM_TIME));  // on
   EXPECT_EQ(g_lastSimEpoch.load(), 0);
@@ -298,6 +323,9 @@ TEST_F(ControlsTest, EditBoxesAreColouredLightBlue) {
 }
 
 TEST_F(ControlsTest, AfterStartWithoutAShiftTheTimeBoxesAreEmptyButEnabled) {
+  for (const ParameterControl* box : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS}) {
+    SetWindowTextW(control(*box), L"0");  // as the boxes were shown before
+  }
   gf_enableControlsAfterStart();
   for (const ParameterControl* box : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS}) {
     EXPECT_TRUE(win32_standin::isEnabled(control(*box)));
