@@ -256,6 +256,34 @@ TEST_F(ParkAirports, OnTheGroundTheAirportUnderTheUserIsLoaded) {
   EXPECT_THAT(lines, Contains("The park airport is EHAM (AMS)"));
 }
 
+// Learning stays open for a file of little quality or a small airport; a
+// well-known file of a large airport closes it and takes the tick away.
+TEST_F(ParkAirports, LearningIsAllowedForFilesOfLittleQualityOrFewStands) {
+  struct Case {
+    int quality;
+    int stands;
+    bool allowed;
+  };
+  for (const Case& c : {Case{44, 20, true}, Case{45, 19, true}, Case{45, 20, false}, Case{90, 30, false}}) {
+    SCOPED_TRACE(fmt::format("Qf_real {}, {} stands", c.quality, c.stands));
+    std::string stands;
+    for (int i = 0; i < c.stands; ++i) {
+      stands += parkposText(fmt::format("S{}", i), 52.30 + 0.001 * i, 4.76);
+    }
+    writeFile("airports/my_simaddon/EHAM.xml",
+              apfText({{"airport_name", "Schiphol"}, {"altitude", "-11"}, {"Qf_real", std::to_string(c.quality)}},
+                      stands));
+    g_parkAirports = {{"EHAM", "", 52.3086, 4.7639, 0.0}};
+    LEARN_SOFT.value = true;
+    ASSERT_TRUE(gf_setParkAirport("EHAM"));
+    ASSERT_EQ(gf_loadParkAirport(), "");
+    ASSERT_EQ(g_stands.size(), static_cast<std::size_t>(c.stands));
+    EXPECT_EQ(g_learningAllowed, c.allowed);
+    EXPECT_EQ(LEARN_SOFT.value, c.allowed);
+    gf_unloadParkAirport();
+  }
+}
+
 TEST_F(ParkAirports, ALoadedAirportListedFurtherDownMovesUpOnce) {
   lf_schipholFile();
   writeFile("airports/my_park_airports.txt", "EDDF\nEHAM,C4\n");

@@ -17,7 +17,6 @@
 #include "engine/user_position.h"
 #include "engine/engine_tick.h"
 #include "static_parking_fixture.h"
-#include "win32_standin.h"
 
 namespace {
 
@@ -325,7 +324,7 @@ TEST_F(StaticParkingTest, ParkingControlsCloseAndOpen) {
     }
   }
   const auto enabled = [window](const ParameterControl* control) {
-    return win32_standin::isEnabled(GetDlgItem(window, control->controlId));
+    return IsWindowEnabled(GetDlgItem(window, control->controlId)) != FALSE;
   };
 
   for (const bool parkTrafficOnly : {false, true}) {
