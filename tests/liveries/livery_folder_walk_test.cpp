@@ -163,6 +163,12 @@ TEST_F(FolderWalkTest, AFolderThatCannotBeWalkedIsLogged) {
 }
 
 TEST_F(FolderWalkTest, AWalkErrorDropsThePendingResultsOnlyAfterTheirTasksEnded) {
+#ifdef _WIN32
+  // The walk's error comes from entering a folder removed after its parent
+  // was listed; Windows' listing drops a removed folder instead, so the walk
+  // there has no error to end on.
+  GTEST_SKIP() << "a folder removed during the walk is not listed on Windows";
+#endif
   for (const char* name : {"A", "B", "C"}) {
     writeFile(fs::path("lib") / name / "aircraft.cfg", "");
   }
