@@ -17,9 +17,11 @@
 #include "engine/user_position.h"
 #include "engine/engine_tick.h"
 #include "static_parking_fixture.h"
+#include "support/window_class.h"
 
 namespace {
 
+using hcy::test::registerWindowClass;
 using hcy::test::StaticParkingTest;
 using testing::ElementsAre;
 using testing::UnorderedElementsAre;
@@ -300,13 +302,7 @@ TEST_F(ParkedTrafficMatch, NeighbourWithTooWideAWingBlocksTheReport) {
 
 TEST_F(StaticParkingTest, ParkingControlsCloseAndOpen) {
   // A window with the parking controls and two that the parking leaves alone.
-  static const ATOM registered = [] {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.lpszClassName = L"HalcyraParkingControls";
-    return RegisterClassExW(&windowClass);
-  }();
+  static const ATOM registered = registerWindowClass(L"HalcyraParkingControls", DefWindowProcW);
   ASSERT_NE(registered, 0);
   const HWND window = CreateWindowExW(0, L"HalcyraParkingControls", L"HLCR", WS_CAPTION, 0, 0, 880, 516, nullptr,
                                       nullptr, nullptr, nullptr);

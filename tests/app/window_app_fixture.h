@@ -7,6 +7,7 @@
 
 #include "app_fixture.h"
 #include "core/window_state.h"
+#include "support/window_class.h"
 #include "ui/window_procedure.h"
 #include "win32_standin.h"
 
@@ -16,13 +17,7 @@ class WindowAppTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    static const ATOM registered = [] {
-      WNDCLASSEXW windowClass{};
-      windowClass.cbSize = sizeof(windowClass);
-      windowClass.lpfnWndProc = gf_wndProc;
-      windowClass.lpszClassName = L"HLCR";
-      return RegisterClassExW(&windowClass);
-    }();
+    static const ATOM registered = registerWindowClass(L"HLCR", gf_wndProc);
     ASSERT_NE(registered, 0);
   }
 

@@ -28,13 +28,7 @@ class MainWindowTest : public WindowStateTest {
     std::filesystem::create_directories(g_dataFolder);
     gf_loadParameters();
     g_beforeSimConnect = false;  // a restart is asked for only where a test says so
-    static const ATOM registered = [] {
-      WNDCLASSEXW windowClass{};
-      windowClass.cbSize = sizeof(windowClass);
-      windowClass.lpfnWndProc = gf_wndProc;
-      windowClass.lpszClassName = L"HLCR";
-      return RegisterClassExW(&windowClass);
-    }();
+    static const ATOM registered = registerWindowClass(L"HLCR", gf_wndProc);
     ASSERT_NE(registered, 0);
     ASSERT_TRUE(initInstance(nullptr, L"HLCR"));
     window_ = g_mainWindow.hwnd;

@@ -13,6 +13,7 @@
 #include "core/window_state.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
+#include "support/window_class.h"
 #include "win32_standin.h"
 
 namespace hcy::test {
@@ -41,13 +42,7 @@ class WindowStateTest : public InTempFolder {
   // The stand-in main window; also what the window procedure would have
   // stored in g_wndProcHwnd.
   HWND openWindow() {
-    static const ATOM atom = [] {
-      WNDCLASSEXW wc{};
-      wc.cbSize = sizeof(wc);
-      wc.lpfnWndProc = DefWindowProcW;
-      wc.lpszClassName = L"HalcyraStateTestWindow";
-      return RegisterClassExW(&wc);
-    }();
+    static const ATOM atom = registerWindowClass(L"HalcyraStateTestWindow", DefWindowProcW);
     (void)atom;
     window_ = CreateWindowExW(0, L"HalcyraStateTestWindow", L"HLCR", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 400, 20,
                               880, 516, nullptr, nullptr, nullptr, nullptr);
