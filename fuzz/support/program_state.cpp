@@ -5,6 +5,7 @@
 #include "airports/addon_airport_files.h"
 #include "airports/airport_data.h"
 #include "airports/scan_log.h"
+#include "app/final_exit.h"
 #include "core/clock.h"
 #include "core/data_folders.h"
 #include "core/parameters.h"
@@ -62,41 +63,26 @@ void setParkAirport() {
 }
 
 void resetFeed() {
+  // What a restart resets, through the program's own reset; then what a
+  // process has on top of it when it has logged in around Schiphol.
+  gf_resetRun();
   for (RtClient* client : {static_cast<RtClient*>(&g_trafficClient), static_cast<RtClient*>(&g_weatherClient)}) {
-    client->reset();
     client->rrl = kDefaultPauseMs;
     client->wrrl = kDefaultPauseMs;
     client->guid.store("5d1e7c3a-0b9f-4e62-a8d4-2f6c19b07e35");
   }
   TrafficClient& traffic = g_trafficClient;
-  traffic.replayTime = 0.0;
   {
     std::lock_guard lock(traffic.idMutex);
-    traffic.liveCallsigns.clear();
-    traffic.liveHexIds.clear();
+    traffic.liveHexIds.clear();  // a restart keeps them
   }
-  traffic.collectIds = false;
-  traffic.batch.clear();
   traffic.parkedRecords.clear();
   traffic.parkedElement = nullptr;
-  traffic.recordCount = 0;
-  traffic.groundElevation.store(std::nullopt);
-  traffic.qnh = kStandardQnh;
-  traffic.boxRange = -1.0;
-  traffic.lastBoxCentre = LatLon{};
-  traffic.liveBox.store(kInitialQueryBox);
   traffic.parkedBox = kInitialQueryBox;
   traffic.centre.store({52.3105, 4.7683});
-  traffic.blockNotice = true;
   g_lateralRangeNm = 40.0;
-  WeatherClient& weather = g_weatherClient;
-  weather.qnh = kStandardQnh;
-  weather.weatherReceived = false;
-  weather.metarAirport.clear();
-  g_userPosition = UserSimData{};
   g_userPosition.latitude = 52.3105;
   g_userPosition.longitude = 4.7683;
-  gf_resetTrafficEngine();
   gf_setBufferAccept(true);
   clearServed();
 }
