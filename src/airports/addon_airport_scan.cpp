@@ -138,14 +138,6 @@ class OfflineTests {
   std::vector<std::future<void>> tasks_;
 };
 
-// The last step of a scan task, however it ends.
-struct TaskDone {
-  TaskDone() = default;
-  TaskDone(const TaskDone&) = delete;
-  TaskDone& operator=(const TaskDone&) = delete;
-  ~TaskDone() { gf_taskDone(); }
-};
-
 OfflineTests::OfflineTests(const std::vector<std::string>& stems) : stems_(stems), promised_(stems.size()) {
   for (std::promise<OfflineLearning>& promise : promised_) {
     judged_.push_back(promise.get_future());
@@ -156,7 +148,7 @@ OfflineTests::OfflineTests(const std::vector<std::string>& stems) : stems_(stems
   tasks_.reserve(wanted);
   while (tasks_.size() < wanted) {
     auto task = std::make_shared<std::packaged_task<void()>>([this] {
-      const TaskDone done;
+      const TaskDoneGuard done;
       testStems();
     });
     tasks_.push_back(task->get_future());

@@ -153,14 +153,6 @@ bool lf_inFamily(const std::string& id, const std::string& base) {
          id.back() <= 'f';
 }
 
-// gf_taskDone exactly once, however the task ends.
-struct TaskDoneGuard {
-  TaskDoneGuard() = default;
-  TaskDoneGuard(const TaskDoneGuard&) = delete;
-  TaskDoneGuard& operator=(const TaskDoneGuard&) = delete;
-  ~TaskDoneGuard() { gf_taskDone(); }
-};
-
 // Walks the records of one airport section from `first` to the end of the
 // file; false when the whole file was handed over as not recognised.
 bool lf_walkRecords(std::size_t first, const BglWords& words, const fs::path& path) {

@@ -20,6 +20,15 @@ void gf_waitForTaskSlot();
 // The last thing every scan task does.
 void gf_taskDone();
 
+// Calls gf_taskDone exactly once when the task's body ends, normally or by an
+// exception; the task's first local.
+struct TaskDoneGuard {
+  TaskDoneGuard() = default;
+  TaskDoneGuard(const TaskDoneGuard&) = delete;
+  TaskDoneGuard& operator=(const TaskDoneGuard&) = delete;
+  ~TaskDoneGuard() { gf_taskDone(); }
+};
+
 // Runs `task` on a thread of its own, as a detached thread would: it starts
 // at once, whatever else runs. The threads are kept after their task and
 // take the next one, so that a scan of 20000 files does not start 20000

@@ -75,14 +75,6 @@ bool lf_startsWithIcase(std::string_view text, std::size_t at, std::string_view 
   return true;
 }
 
-// Releases the task slot however the task ends.
-struct TaskSlotRelease {
-  TaskSlotRelease() = default;
-  TaskSlotRelease(const TaskSlotRelease&) = delete;
-  TaskSlotRelease& operator=(const TaskSlotRelease&) = delete;
-  ~TaskSlotRelease() { gf_taskDone(); }
-};
-
 void lf_flushSection(SectionState& state) {
   std::vector<LiveryData> records = state.convert(state.folderIndex, state.section, state.model, state.path,
                                                   state.folder);
@@ -362,7 +354,7 @@ std::size_t gf_lineReserve(const fs::path& path) {
 }
 
 std::vector<LiveryData> gf_searchLiveriesinFile(int folderIndex, fs::path path) {
-  const TaskSlotRelease release;
+  const TaskDoneGuard done;
   std::vector<LiveryData> result;
   std::string pathText;
   try {

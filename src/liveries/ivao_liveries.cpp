@@ -93,13 +93,6 @@ std::string lf_ivaoRegistration(const std::string& value, const std::string& tit
   return parts.size() == 1 ? parts.front() : std::string{};
 }
 
-struct TaskSlotRelease {
-  TaskSlotRelease() = default;
-  TaskSlotRelease(const TaskSlotRelease&) = delete;
-  TaskSlotRelease& operator=(const TaskSlotRelease&) = delete;
-  ~TaskSlotRelease() { gf_taskDone(); }
-};
-
 }  // namespace
 
 std::string gf_ivaoModelFromPath(const fs::path& path) {
@@ -233,7 +226,7 @@ LiveryData gf_procesIvaoFltSimSection(int folderIndex, std::vector<std::string>&
 }
 
 std::vector<LiveryData> gf_searchIvaoLiveriesInFile(int folderIndex, fs::path path) {
-  const TaskSlotRelease release;
+  const TaskDoneGuard done;
   std::vector<LiveryData> result;
   const std::string model = gf_ivaoModelFromPath(path);
   if (model.empty()) {
