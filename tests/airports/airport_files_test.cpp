@@ -164,6 +164,7 @@ TEST_F(AirportFiles, StandsAndOptionsAreReadAsTheFileSaysThem) {
         <opt reg="" day="3" hh="5" cs="A:B:C" />
         <opt reg="" day="3" hh="5" cs=":ABC9" />
         <opt reg="PH-BXA" airl="XXX" type="A320" day="4" hh="" />
+        <opt reg="" day="3" hh="6" cs="TOW101" />
       </parkpos>
       <parkpos id="H1" heli="true" />
     </parkpositions>)");
@@ -178,7 +179,7 @@ TEST_F(AirportFiles, StandsAndOptionsAreReadAsTheFileSaysThem) {
   EXPECT_FALSE(a1.ramp);
   EXPECT_FALSE(a1.helipad);
   EXPECT_EQ(a1.index, 0);
-  ASSERT_EQ(a1.options.size(), 5U);  // the tug is dropped
+  ASSERT_EQ(a1.options.size(), 6U);  // the tug ("TOW " and its number) is dropped, Tower Air's TOW101 is not
   struct Expected {
     std::int32_t number;
     const char* callsign;
@@ -198,6 +199,7 @@ TEST_F(AirportFiles, StandsAndOptionsAreReadAsTheFileSaysThem) {
   EXPECT_EQ(gf_bitset2hours(a1.options[0].hours), "1,2,47");
   EXPECT_EQ(a1.options[0].day, 3);
   EXPECT_EQ(a1.options[4].airline, "MPH");  // from the data base, the operator first
+  EXPECT_EQ(a1.options[5].callsign, "TOW101");
   EXPECT_EQ(a1.options[4].type, "B739");
   EXPECT_TRUE(g_stands[1].helipad);
   EXPECT_FALSE(g_stands[1].cargo);

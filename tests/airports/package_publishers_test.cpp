@@ -86,6 +86,14 @@ TEST_F(PackagePublishers, ManifestBelowThePackageOnlyOnTheFilesOwnPath) {
   EXPECT_FALSE(gf_searchManifest(lf_pathText("Community/pkg/scenery/a.bgl")));
 }
 
+TEST_F(PackagePublishers, APackageBelowCommunityReadsItsOwnManifestBeforeAnyAbove) {
+  writeFile("manifest.json", R"({"title": "above Community"})");
+  writeFile("Community/pkg/manifest.json", R"({"title": "the package"})");
+  const std::optional<ManifestInfo> manifest = gf_searchManifest(lf_pathText("Community/pkg/scenery/a.bgl"));
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->title, "the package");
+}
+
 TEST_F(PackagePublishers, PackageFolderWhoseNameAlsoStandsInsideAnEarlierFolderName) {
   // "pkg" first occurs inside "pkg-data": the package folder itself must
   // still be looked at.

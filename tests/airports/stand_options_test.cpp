@@ -160,6 +160,20 @@ TEST_F(StandModel, QueriesIgnoreSwitchedOffOptions) {
   EXPECT_EQ(stand.findRealOptionAround(WeekSlot{2, 10}, "PH-BXA"), nullptr);
 }
 
+TEST_F(StandModel, TheHalfHoursAroundASlotWrapWithinTheDay) {
+  Stand stand{1, "A1"};
+  stand.options.push_back(lf_option(1, 2, {47}));
+  stand.options.back().registration = "PH-BXA";
+  stand.options.push_back(lf_option(2, 2, {46}));
+  stand.options.back().registration = "PH-BXB";
+  stand.options.push_back(lf_option(3, 2, {0}));
+  stand.options.back().registration = "PH-BXC";
+  EXPECT_EQ(stand.findRealOptionAround(WeekSlot{2, 0}, "PH-BXA"), &stand.options[0]);  // 47 is before 0
+  EXPECT_EQ(stand.findRealOptionAround(WeekSlot{2, 0}, "PH-BXB"), nullptr);
+  EXPECT_EQ(stand.findRealOptionAround(WeekSlot{2, 47}, "PH-BXC"), &stand.options[2]);  // 0 is after 47
+  EXPECT_EQ(stand.findRealOptionAround(WeekSlot{2, 1}, "PH-BXA"), nullptr);
+}
+
 TEST_F(StandModel, RealOptionOfAnArrivalIsRecordedOncePerHalfHour) {
   lf_makeStands(1);
   const LiveAircraft aircraft = lf_aircraft();

@@ -397,11 +397,19 @@ TEST_F(MotionTest, AHoldThatAFlyingAircraftWouldEraseAgainIsResolvedOnce) {
 }
 
 TEST_F(MotionTest, AWaitingAircraftInsideAnotherGroundAircraftEndsAtOnce) {
-  LiveAircraft& other = gf_addGroundAircraft(0x100002, {gf_motionSample(90.0, 15.0, kMotionNow + 5000, 0.0)});
-  (void)other;
-  LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {gf_motionSample(0.0, 0.0, kMotionNow, 0.0)});
-  aircraft.nextPosMain();
-  EXPECT_EQ(aircraft.simState, kRemoved);
+  // Two B738s of 17.96 m half span: within 1.2 times their 35.9 m, 43.1 m,
+  // the two stand in one another.
+  const std::pair<double, bool> cases[] = {{15.0, true}, {40.0, true}, {46.0, false}};
+  std::uint32_t hex = 0x100001;
+  for (const auto& [metres, ends] : cases) {
+    SCOPED_TRACE(metres);
+    g_liveAircraft.clear();
+    gf_addGroundAircraft(hex++, {gf_motionSample(90.0, metres, kMotionNow + 5000, 0.0)});
+    LiveAircraft& aircraft = gf_addGroundAircraft(hex++, {gf_motionSample(0.0, 0.0, kMotionNow, 0.0)});
+    aircraft.nextPosMain();
+    EXPECT_EQ(aircraft.simState == kRemoved, ends);
+    EXPECT_EQ(aircraft.holding, !ends);
+  }
 }
 
 TEST_F(MotionTest, AFlyingAircraftWhoseSamplesEndFliesEightSlowerExtensions) {
@@ -423,18 +431,41 @@ TEST_F(MotionTest, AFlyingAircraftWhoseSamplesEndFliesEightSlowerExtensions) {
   }
 }
 
+TEST_F(MotionTest, ATakeOffWhoseSamplesEndClimbsAtFifteenHundredFeetAMinute) {
+  PositionSample r = gf_motionSample(0.0, 0.0, kMotionNow, 120.0);
+  r.altitude = 20.0;
+  LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {r});
+  aircraft.departure = true;
+  aircraft.motionState = kTakeOff;
+  aircraft.heading = 0.0;
+  aircraft.extendTrack(10);
+  ASSERT_EQ(aircraft.samples.size(), 2u);
+  const PositionSample& c = aircraft.samples.back();
+  EXPECT_EQ(c.dueTick, kMotionNow + 300);  // 3 s ahead on the ground
+  EXPECT_DOUBLE_EQ(c.groundSpeed, 150.0);
+  EXPECT_DOUBLE_EQ(c.verticalSpeed, 1500.0);
+  EXPECT_DOUBLE_EQ(c.altitude, 20.0 + 75.0);  // 1500 ft/min for 3 s
+}
+
 TEST_F(MotionTest, AFlyingAircraftFarFromTheUserOrAtTheSmallestRangeEndsWithItsSamples) {
-  for (int variant = 0; variant < 2; ++variant) {
-    SCOPED_TRACE(variant);
-    g_rangeAtMinimum = variant == 0;
-    const LatLon user = gf_destinationPoint({kBaseLat, kBaseLon}, 0.0, 30.0 * 6076.11549);
+  struct Case {
+    bool atMinimum;
+    double outNm;  // from the user, with a range of 30 nm
+    bool ends;
+  };
+  const Case cases[] = {{true, 30.0, true}, {false, 30.0, true}, {false, 29.0, false}};  // ends from 29.5 nm
+  std::uint32_t hex = 0x100001;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outNm);
+    g_rangeAtMinimum = c.atMinimum;
+    const LatLon user = gf_destinationPoint({kBaseLat, kBaseLon}, 0.0, c.outNm * 6076.11549);
     g_userPosition.latitude = user.latitude;
     g_userPosition.longitude = user.longitude;
-    g_lateralRangeNm = 30.0;  // the aircraft is 30 nm out, beyond 29.5
-    LiveAircraft& aircraft = gf_addFlyingAircraft(
-        0x100001 + variant, {gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 200.0), 5000.0)});
+    g_lateralRangeNm = 30.0;
+    LiveAircraft& aircraft =
+        gf_addFlyingAircraft(hex++, {gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 200.0), 5000.0)});
     aircraft.nextPosMain();
-    EXPECT_EQ(aircraft.simState, kRemoved);
+    EXPECT_EQ(aircraft.simState == kRemoved, c.ends);
   }
 }
 

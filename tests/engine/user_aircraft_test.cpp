@@ -154,6 +154,20 @@ TEST_F(UserAircraft, EmptyModelTakesTheCrj7) {
   EXPECT_EQ(g_userHalfSpanNm.value(), g_dbMaxHalfWingspan);
 }
 
+TEST_F(UserAircraft, TextMarkerTakesTheLongestTypeBeforeItThatHasASpan) {
+  g_categoryHalfSpans[0] = 0.0;  // a data base without light types: "_J3" and "O_J3" have no span
+  g_dbHalfWingspans["J3"] = 5.4 / kMetresPerNm;
+  g_dbHalfWingspans["A10"] = 8.8 / kMetresPerNm;
+  gf_onUserModel("ASOBO_J3.0.text");
+  gf_onUserModel("FAIRCHILD_A10.0.text");
+  EXPECT_EQ(indentedLines(),
+            (std::vector<std::string>{
+                "model raw: ASOBO_J3.0.text ",
+                "SimConnect: User aircraft model: J3, half wing span: 5.4 meter, category: Light",
+                "model raw: FAIRCHILD_A10.0.text ",
+                "SimConnect: User aircraft model: A10, half wing span: 8.8 meter, category: Light"}));
+}
+
 TEST_F(UserAircraft, TextMarkerWithoutRoomForAType) {
   try {
     gf_onUserModel("AB.0.text");

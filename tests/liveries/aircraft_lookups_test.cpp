@@ -72,7 +72,9 @@ TEST_F(LookupTest, PrivatePrefixesAreShortPrivateKeysFoundInTheText) {
   g_dbRegistrations["D-E"] = RegistrationInfo{"PVT", "", "", false};
   g_dbRegistrations["D-ABCD"] = RegistrationInfo{"PVT", "", "", false};  // too long for a prefix
   g_dbRegistrations["G-"] = RegistrationInfo{"BAW", "", "", false};      // not private
+  g_dbRegistrations["OE-K"] = RegistrationInfo{"PVT", "", "", false};    // four characters at most
   EXPECT_EQ(gf_privateRegistrationPrefix("Cessna 172 D-EXYZ"), "D-E");
+  EXPECT_EQ(gf_privateRegistrationPrefix("Piper PA28 OE-KAB"), "OE-K");
   EXPECT_EQ(gf_privateRegistrationPrefix("Cessna 172 D-ABCD"), "");
   EXPECT_EQ(gf_privateRegistrationPrefix("G-ABCD"), "");
 }

@@ -123,6 +123,11 @@ TEST_F(IvaoTest, RegistrationRules) {
   EXPECT_EQ(one.airline, "KLM");
   EXPECT_EQ(one.atc_id, "");
   EXPECT_EQ(two.atc_id, "");
+  // A generic livery (airline ZZZ) carries no registration.
+  std::vector<std::string> generic = {"[fltsim.3]", "title = A320 ZZZ generic", "texture = T", "atc_id = PH-BXA"};
+  const LiveryData zzz = gf_procesIvaoFltSimSection(0, generic, "A320", folder / "aircraft.cfg", folderText);
+  EXPECT_EQ(zzz.airline, "ZZZ");
+  EXPECT_EQ(zzz.atc_id, "");
   // The same title again: an empty record, reported.
   std::vector<std::string> again = {"[fltsim.2]", "title = A320 KLM", "texture = T"};
   EXPECT_TRUE(gf_procesIvaoFltSimSection(0, again, "A320", folder / "aircraft.cfg", folderText).airline.empty());

@@ -117,10 +117,12 @@ TEST_F(LiveryMatchingTest, TheLadderStopsAtTheFirstStepThatYieldsATitleWithinThe
       {"depth 1 knows registrations only", 1, lf_aircraft("KLM", "B738", "PHBXB"), "", 0},
       {"airline and type", 2, lf_aircraft("KLM", "B738", "PHBXB"), "KLM B738", 2},
       {"depth 2: no generic livery for an airline without the type", 2, lf_aircraft("TRA", "B738"), "", 0},
+      {"depth 2 knows no similar types", 2, lf_aircraft("KLM", "A319"), "", 0},
       {"depth 3: a similar type of the airline", 3, lf_aircraft("KLM", "A319"), "KLM A320", 3},
       {"depth 3: no generic livery of a large type", 3, lf_aircraft("TRA", "B738"), "", 0},
       {"depth 4: a generic livery", 4, lf_aircraft("TRA", "B738"), "Generic B738", 4},
       {"private at depth 2: generic", 2, lf_aircraft("PVT", "C172"), "Generic C172", 4},
+      {"light at depth 2: no generic livery", 2, lf_aircraft("XYZ", "C172"), "", 0},
       {"light at depth 3: generic", 3, lf_aircraft("XYZ", "C172"), "Generic C172", 4},
       {"light at depth 3: any livery of the type", 3, lf_aircraft("XYZ", "PA28"), "ABC PA28", 5},
       {"light at depth 3: an installed light model", 3, lf_aircraft("XYZ", "SR22"), "", 6},
@@ -195,8 +197,17 @@ TEST_F(LiveryMatchingTest, WithoutAnAirlineALiveAircraftSkipsTheAirlineStepsASta
   EXPECT_EQ(parked.liveryTitle, "KLM B738");
 }
 
+TEST_F(LiveryMatchingTest, TheRegistrationsAirlineIsTriedOnlyWhenTheRegistrationNamesAnOperator) {
+  g_dbRegistrations["PHHZB"] = RegistrationInfo{"KLM", "B738", "TRA", false};
+  g_dbRegistrations["PHHZC"] = RegistrationInfo{"KLM", "B738", "", false};
+  install({lf_livery("KLM", "B738", "KLM B738"), lf_livery("ZZZ", "B738", "Generic B738")});
+  EXPECT_EQ(matchLive(lf_aircraft("XYZ", "B738", "PHHZB")), std::make_pair(std::string("KLM B738"), 2));
+  EXPECT_EQ(matchLive(lf_aircraft("XYZ", "B738", "PHHZC")), std::make_pair(std::string("Generic B738"), 4));
+}
+
 TEST_F(LiveryMatchingTest, TheFsltlFlagFollowsTheTitleAsWritten) {
-  install({lf_livery("KLM", "B738", "FSLTL_B738 KLM"), lf_livery("TRA", "B738", "fsltl_B738 TRA")});
+  install({lf_livery("KLM", "B738", "FSLTL_B738 KLM"), lf_livery("TRA", "B738", "fsltl_B738 TRA"),
+           lf_livery("MPH", "B738", "FSLTL B738 MPH")});
   AircraftInfo klm = lf_aircraft("KLM", "B738");
   gf_matchLivery(klm);
   EXPECT_TRUE(klm.fsltlLivery);
@@ -205,6 +216,11 @@ TEST_F(LiveryMatchingTest, TheFsltlFlagFollowsTheTitleAsWritten) {
   gf_matchLivery(tra);
   EXPECT_EQ(tra.liveryTitle, "fsltl_B738 TRA");
   EXPECT_FALSE(tra.fsltlLivery);
+  // The package's mark is "FSLTL_", underscore and all.
+  AircraftInfo mph = lf_aircraft("MPH", "B738");
+  gf_matchLivery(mph);
+  EXPECT_EQ(mph.liveryTitle, "FSLTL B738 MPH");
+  EXPECT_FALSE(mph.fsltlLivery);
 }
 
 TEST_F(LiveryMatchingTest, LiveMatchesAreLoggedWithTheirStep) {

@@ -58,6 +58,28 @@ TEST_F(ScanReportsTest, NothingWrongWritesNoErrorFile) {
   EXPECT_FALSE(fs::exists(g_outputErrorsFolder));
 }
 
+TEST_F(ScanReportsTest, EachKindOfErrorAloneHeadsTheReportWithErrors) {
+  const std::pair<const char*, void (*)()> kinds[] = {
+      {"invalid airline", [] { gf_addInvalidAirlineLine("XYZ", "C:\\a\\aircraft.cfg", "[fltsim.0]"); }},
+      {"invalid model", [] { gf_addInvalidModelLine("QQ", "C:\\a\\aircraft.cfg"); }},
+      {"model fix", [] { gf_addModelFixLine("fix"); }},
+      {"invalid aircraft.cfg", [] { gf_addInvalidCfgLine("cfg"); }},
+      {"incomplete section", [] { gf_addIncompleteSectionLine("section"); }},
+      {"only information", [] { g_noFltsimFiles = {"C:\\y"}; }},
+  };
+  for (const auto& [what, add] : kinds) {
+    for (std::list<std::string>* list : {&g_invalidAirlineLines, &g_invalidModelLines, &g_invalidCfgFiles,
+                                         &g_incompleteSections, &g_noFltsimFiles}) {
+      list->clear();
+    }
+    g_modelFixLines.clear();
+    add();
+    const std::vector<std::string> lines = loggedLines([] { gf_writeLiveryReports(); });
+    ASSERT_GE(lines.size(), 2U) << what;
+    EXPECT_EQ(lines[1], std::string(what) == "only information" ? "No errors" : "Errors:") << what;
+  }
+}
+
 TEST_F(ScanReportsTest, CollectionsGoToTheirFilesSortedOrInOrder) {
   gf_addInvalidAirlineLine("XYZ", "C:\\b\\aircraft.cfg", "[fltsim.1]");
   gf_addInvalidAirlineLine("XYZ", "C:\\a\\aircraft.cfg", "[fltsim.0]");

@@ -122,6 +122,32 @@ TEST_F(SimilarTypesTest, WithoutAGroupALightTypeGetsOneInstalledLightModel) {
   EXPECT_TRUE(g_emptyTypeList.empty());
 }
 
+TEST_F(SimilarTypesTest, WithoutAGroupEachSmallCategoryDrawsFromItsOwnInstalledModels) {
+  g_dbBuzjet = {"C25A", "C56X"};
+  g_dbRotorcraft = {"EC35", "R44"};
+  g_dbHighPerformance = {"F16", "F18"};
+  g_genericLightModels = {"C172"};
+  g_genericBizjetModels = {"C56X"};
+  g_genericHelicopterModels = {"EC35"};
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"DR40", {"C172"}},  // light
+      {"C25A", {"C56X"}},  // business jet
+      {"R44", {"EC35"}},   // helicopter
+      {"F18", {}},         // high performance: no generic model
+  };
+  for (const auto& [type, similar] : cases) {
+    EXPECT_EQ(gf_similarTypesOf(type), similar) << type;
+  }
+}
+
+TEST_F(SimilarTypesTest, AnAirlineGetsNoSimilarListForATypeItHasItself) {
+  build({lf_livery("KLM", "A320"), lf_livery("KLM", "A321")});
+  EXPECT_THAT(g_similarByAirlineType.at("KLM").at("A319"), UnorderedElementsAre("A320", "A321"));
+  EXPECT_FALSE(g_similarByAirlineType.at("KLM").contains("A320"));
+  EXPECT_FALSE(g_similarByAirlineType.at("KLM").contains("A321"));
+  EXPECT_THAT(gf_similarTypesForAirline(lf_aircraft("KLM", "A320")), IsEmpty());
+}
+
 TEST_F(SimilarTypesTest, ARebuildForgetsTheListsOfTheOldLiveries) {
   build({lf_livery("KLM", "A320")});
   EXPECT_TRUE(g_similarByType.contains("A319"));
