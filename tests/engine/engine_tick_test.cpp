@@ -236,6 +236,33 @@ TEST_F(EngineTick, ACreationThatIsNeverIdentifiedEndsAfterItsWait) {
   g_stands.clear();
 }
 
+// The same wait for a static aircraft: its creation goes out from the
+// static queue, and the tick drops it 30 s later.
+TEST_F(EngineTick, AStaticCreationThatIsNeverIdentifiedEndsAfterItsWait) {
+  g_engineTicks = 1;
+  AircraftRecord placed;
+  placed.hexId = 10;
+  placed.callsign = "STAT10*";
+  placed.simState = kCreationRequested;
+  g_staticAircraft = {placed};
+  CreateRequest creation = request("STAT10*");
+  creation.title = "Boeing 737-800 KLM";
+  creation.hexid = 10;
+  g_staticCreateQueue = {creation};
+  simstandin::failNext(simstandin::Call::AICreateNonATCAircraft);
+  while (g_engineTicks.load() <= 50) {
+    gf_liveTick();
+  }
+  ASSERT_TRUE(g_staticCreateQueue.empty());
+  gf_flushSimQueues();
+  g_engineTicks = 50 + kIdentifyWaitTicks;
+  gf_liveTick();
+  ASSERT_EQ(g_staticAircraft.size(), 1U);
+  EXPECT_EQ(g_staticAircraft[0].simState, kCreationRequested);
+  gf_liveTick();
+  EXPECT_TRUE(g_staticAircraft.empty());
+}
+
 TEST_F(EngineTick, TheErrorFlagHoldsBackBothRequestsOfTheTick) {
   // After three failed requests the run restarts: the tick asks the
   // simulator for nothing more.

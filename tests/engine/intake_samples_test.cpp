@@ -318,6 +318,25 @@ TEST_F(IntakeSamples, ATakeOffRunStartsTheDeparture) {
   EXPECT_TRUE(gf_takeClientEvents().empty());
 }
 
+TEST_F(IntakeSamples, ATakeOffRunNeedsTwoSuccessiveSamplesAtFortyThreeKnots) {
+  // One fast report on the ground is a glitch or a fast taxi: the run
+  // starts only when the next report is as fast.
+  struct Case {
+    double lastSpeed;
+    double speed;
+    bool departs;
+  };
+  for (const Case& c : {Case{20.0, 45.0, false}, Case{45.0, 20.0, false}, Case{42.9, 43.0, false},
+                        Case{43.0, 43.0, true}}) {
+    SCOPED_TRACE(testing::Message() << c.lastSpeed << " kt then " << c.speed << " kt");
+    g_liveAircraft.clear();
+    LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {lf_at(kNorth, 0.0, 30000, c.lastSpeed)});
+    aircraft.addSample(lf_at(kNorth, 300.0, 31000, c.speed));
+    EXPECT_EQ(aircraft.departure, c.departs);
+    EXPECT_EQ(aircraft.samples.size(), 2u);
+  }
+}
+
 TEST_F(IntakeSamples, ALandedAircraftThatTheFeedShowsAirborneClimbsOutAgain) {
   PositionSample last = lf_at(kNorth, 0.0, 30000, 130.0);
   last.airborne = true;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -248,25 +249,53 @@ TEST_F(StandChoiceGate, AnArrivalKeepsItsStandBesideAnOverlappingOneAndParks) {
   EXPECT_FALSE(g_stands[1].radiusChanged);
 }
 
-// A departing aircraft taxiing slowly past a free stand goes on: no stop
-// ends its queue, so no stand is looked for.
-TEST_F(StandChoiceGate, ATaxiPastAFreeStandWithoutAStopSearchesNoStand) {
-  LiveAircraft& aircraft = taxiing("KLM1", 10.0);
-  aircraft.previousMotionState = kTaxiOut;
-  aircraft.departure = true;
-  PositionSample& front = aircraft.samples.front();
-  front.stop = false;
-  front.groundSpeed = 4.0;
-  // 12 m further east, 16 m from the stand: slow, and no stop.
-  PositionSample next = lf_stopAt(gf_destinationPoint(lf_south(10.0), std::numbers::pi / 2, 12.0 / 0.3048), 1300);
-  next.stop = false;
-  next.groundSpeed = 4.0;
-  aircraft.samples.push_back(next);
+// A stand is looked for only by an aircraft taxiing in that stops beside
+// it, at an airport whose file is loaded; never by one that has just left a
+// stand (unless it was towed off it) or that only passes by. Each guard on
+// its own, from an arrival's motion before (airborne) unless the case says.
+struct GateCase {
+  const char* what;
+  std::int32_t previousState;
+  bool shortStay;
+  bool airportFileLoaded;
+  bool stops;  // else it taxies past at 4 kt, 16 m from the stand
+  bool searches;
+};
+
+std::ostream& operator<<(std::ostream& out, const GateCase& c) { return out << c.what; }
+
+class StandChoiceGuard : public StandChoiceGate, public testing::WithParamInterface<GateCase> {};
+
+TEST_P(StandChoiceGuard, DecidesWhetherAStandIsLookedFor) {
+  const GateCase& c = GetParam();
+  g_apfLoaded = c.airportFileLoaded;
+  LiveAircraft& aircraft = taxiing("KLM1", c.stops ? 6.0 : 10.0);
+  aircraft.previousMotionState = c.previousState;
+  aircraft.shortStay = c.shortStay;
+  if (!c.stops) {
+    PositionSample& front = aircraft.samples.front();
+    front.stop = false;
+    front.groundSpeed = 4.0;
+    PositionSample next = lf_stopAt(gf_destinationPoint(lf_south(10.0), std::numbers::pi / 2, 12.0 / 0.3048), 1300);
+    next.stop = false;
+    next.groundSpeed = 4.0;
+    aircraft.samples.push_back(next);
+  }
   aircraft.nextPosMain();
-  EXPECT_EQ(aircraft.motionState, kOnGround);
-  EXPECT_EQ(aircraft.standId, 0);
-  EXPECT_FALSE(g_stands[0].heldByLive);
+  EXPECT_EQ(aircraft.motionState, c.searches ? kTaxiToStand : kOnGround);
+  EXPECT_EQ(aircraft.standId, c.searches ? 1 : 0);
+  EXPECT_EQ(g_stands[0].heldByLive, c.searches);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StandChoiceGuard,
+    testing::Values(GateCase{"an arrival stops beside the stand", kAirborne, false, true, true, true},
+                    GateCase{"an arrival taxies past without a stop", kAirborne, false, true, false, false},
+                    GateCase{"no airport file is loaded", kAirborne, false, false, true, false},
+                    GateCase{"it stops after leaving its stand", kParkedAtStand, false, true, true, false},
+                    GateCase{"it stops after its pushback", kPushback, false, true, true, false},
+                    GateCase{"it stops taxiing out", kTaxiOut, false, true, true, false},
+                    GateCase{"it was towed off its stand", kParkedAtStand, true, true, true, true}));
 
 // The final leg into a stand 1 m away keeps its 100 ticks through the due
 // tick of the advance that chose it.
@@ -390,6 +419,36 @@ TEST_F(StandArrivalTest, CargoAircraftMarksAPassengerStandOnce) {
   EXPECT_TRUE(g_stands[0].cargoChanged);
   EXPECT_EQ(g_learnedChanges, 1);
   EXPECT_EQ(g_mainWindow.learnedChanges, 1);
+}
+
+TEST_F(StandArrivalTest, AnArrivalIsLearnedAsARealOptionOnlyAtAStandOfItsOwnKind) {
+  // A freighter at a passenger stand marks the stand cargo, but neither it
+  // nor an airliner at a cargo stand tells what the stand is used for.
+  struct Case {
+    bool cargoAircraft;
+    bool cargoStand;
+    bool learned;
+  };
+  for (const Case& c : {Case{false, false, true}, Case{true, true, true}, Case{false, true, false},
+                        Case{true, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "cargo aircraft " << c.cargoAircraft << ", cargo stand " << c.cargoStand);
+    g_liveAircraft.clear();
+    g_stands[0].options.clear();
+    g_stands[0].cargo = c.cargoStand;
+    LiveAircraft& aircraft = taxiing("KLM1", 5.0);
+    aircraft.registration = "PH-BXA";
+    aircraft.cargo = c.cargoAircraft;
+    ASSERT_TRUE(aircraft.chooseArrivalStand(false));
+    aircraft.lat = kStand.latitude;
+    aircraft.lon = kStand.longitude;
+    aircraft.arriveAtStand();
+    ASSERT_EQ(aircraft.motionState, kParkedAtStand);
+    ASSERT_EQ(g_stands[0].options.size(), c.learned ? 1u : 0u);
+    if (c.learned) {
+      EXPECT_EQ(g_stands[0].options[0].registration, "PH-BXA");
+    }
+    aircraft.remove();
+  }
 }
 
 TEST_F(StandArrivalTest, CabinLightsOnNineStandsInTenNeverAtACargoStand) {
