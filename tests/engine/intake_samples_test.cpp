@@ -526,6 +526,25 @@ TEST_F(IntakeStandTest, ParkedSamplesGoThroughTheStandTestOnlyInTheSimulator) {
   EXPECT_EQ(aircraft.samples.size(), 2u);
 }
 
+// Leaving its stand, a live aircraft is learned as a real option there only
+// when the stand is of its kind, as on its arrival.
+TEST_F(IntakeStandTest, LeavingLearnsARealOptionOnlyAtAStandOfItsOwnKind) {
+  for (const bool cargoAircraft : {false, true}) {
+    for (const bool cargoStand : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "cargo aircraft " << cargoAircraft << ", cargo stand " << cargoStand);
+      g_liveAircraft.clear();
+      g_stands.clear();
+      LiveAircraft& aircraft = parked();
+      aircraft.airline = "KLM";
+      aircraft.registration = "PH-BXA";
+      aircraft.cargo = cargoAircraft;
+      aircraft.cargoStand = cargoStand;
+      aircraft.noteStandUse();
+      EXPECT_EQ(g_stands[0].options.size(), cargoAircraft == cargoStand ? 1u : 0u);
+    }
+  }
+}
+
 // A landed aircraft that leaves its stand soon after was towed, not flown.
 TEST_F(IntakeStandTest, AShortStayMarksATowedAircraft) {
   struct Case {
