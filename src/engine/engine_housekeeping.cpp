@@ -189,6 +189,8 @@ void gf_writeLiveList() {
   }
 }
 
+void (*g_autoRangeDecidedHook)() = nullptr;
+
 void gf_autoRange() {
   int range = 40;
   const double altitude = g_userPosition.altitude;
@@ -215,6 +217,9 @@ void gf_autoRange() {
     // Turned off since this step was asked for: the user's range stands.
     if (!AUTO_RANGE.value) {
       return;
+    }
+    if (g_autoRangeDecidedHook != nullptr) {
+      g_autoRangeDecidedHook();
     }
     before = LATERAL_RANGE.value;
     LATERAL_RANGE.setClamped(range);

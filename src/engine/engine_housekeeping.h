@@ -36,6 +36,10 @@ void gf_writeLiveList();
 // above AUTO_RANGE_ABOVE_HEIGHT, 40 nm above AIRPORT_HEIGHT, else by the
 // distance to the first park airport.
 void gf_autoRange();
+// For tests: called by gf_autoRange once it has found AUTO_RANGE on and
+// before it writes its range, where the user's switch may meet it; unset in
+// the program.
+extern void (*g_autoRangeDecidedHook)();
 
 // The simulator refused to create the aircraft's livery: shown, listed and
 // never chosen again. The 20th such livery ends the program (user error 81).

@@ -383,12 +383,14 @@ TEST_F(StandModel, SearchRespectsKindWeekHelipadsAndBlockedStands) {
 }
 
 TEST_F(StandModel, SearchSwitchesOffOptionsWhoseAircraftIsElsewhere) {
-  lf_makeStands(5);
+  lf_makeStands(6);
   for (Stand& stand : g_stands) {
     stand.options.push_back(lf_option(1, 2, {5}));
   }
   g_stands[0].options[0].callsign = "KLM1";  // flies live (as KLM1_)
-  g_liveCallsigns = {"KLM1_"};
+  g_stands[5].options[0].callsign = "KLM5";
+  g_stands[5].options[0].callsign2 = "KLM6";  // its coupled flight flies live
+  g_liveCallsigns = {"KLM1_", "KLM6"};
   g_stands[1].options[0].callsign2 = "KLM2";  // parked live
   g_parkedLive.push_back(ParkedLiveEntry{"KLM2", 9, 10});
   g_stands[2].options[0].registration = "PH-BXC";  // already a candidate
@@ -403,7 +405,7 @@ TEST_F(StandModel, SearchSwitchesOffOptionsWhoseAircraftIsElsewhere) {
   gf_searchStands(WeekSlot{2, 5}, 1, 0, out);
   ASSERT_EQ(out.size(), 1U);
   EXPECT_EQ(out[0].standIndex, 5);
-  for (int i = 0; i < 4; ++i) {
+  for (int i : {0, 1, 2, 3, 5}) {
     EXPECT_EQ(g_stands[i].options[0].number, 0) << i;
     EXPECT_FALSE(g_stands[i].taken) << i;
   }

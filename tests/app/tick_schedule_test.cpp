@@ -39,6 +39,18 @@ Stand lf_standHeldAllWeek(std::int32_t id, const char* name, StandOption option)
 
 using testing::ElementsAre;
 
+// The nav-light events queued so far, as (object id, value).
+std::vector<std::pair<std::uint32_t, std::uint32_t>> lf_navLightsSent() {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sent;
+  std::lock_guard lock(g_simConnectMutex);
+  for (const ClientEventRequest& event : g_clientEventQueue) {
+    if (event.eventId == kEvNavLights) {
+      sent.emplace_back(event.objectId, event.value);
+    }
+  }
+  return sent;
+}
+
 class ScheduleTest : public hcy::test::AppTest {
  protected:
   void SetUp() override {
@@ -551,24 +563,33 @@ TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
   EXPECT_EQ(g_parkAirports.front().icao, "EHAM");
   EXPECT_EQ(hcy::test::readFile("airports/my_park_airports.txt"), "EHAM\n");
   g_parkAirports.pop_front();
-  const auto navLights = [] {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> sent;
-    std::lock_guard lock(g_simConnectMutex);
-    for (const ClientEventRequest& event : g_clientEventQueue) {
-      if (event.eventId == kEvNavLights) {
-        sent.emplace_back(event.objectId, event.value);
-      }
-    }
-    return sent;
-  };
-  EXPECT_THAT(navLights(), ElementsAre(std::pair{31U, 0U}, std::pair{32U, 0U}));
+  EXPECT_THAT(lf_navLightsSent(), ElementsAre(std::pair{31U, 0U}, std::pair{32U, 0U}));
   g_liveAircraft[1].simState = kInSimulator;
   LATERAL_RANGE.value = 50;
   nextPass();
-  EXPECT_EQ(navLights().size(), 2U);
+  EXPECT_EQ(lf_navLightsSent().size(), 2U);
   EXPECT_EQ(g_liveAircraft[1].simState, kInSimulator);
   EXPECT_EQ(LATERAL_RANGE.value, 50);
   EXPECT_FALSE(gf_isParkAirport("EHAM"));
+}
+
+TEST_F(ScheduleTest, ParkedNavLightsGoOnlyToLiveAircraftParkedAtTheirStand) {
+  // A live aircraft that taxis or flies keeps its own nav lights; one whose
+  // object is gone cannot take the event.
+  NAV_LIGHTS_WHILE_PARKED.value = true;
+  g_staticAircraft[0].simState = kInSimulator;
+  g_staticAircraft[0].objectId = 31;
+  g_liveAircraft.clear();
+  for (const auto& [objectId, simState, motionState] :
+       {std::tuple{32U, kInSimulator, kParkedAtStand}, std::tuple{33U, kInSimulator, kOnGround},
+        std::tuple{34U, kInSimulator, kTaxiOut}, std::tuple{35U, kRemoved, kParkedAtStand}}) {
+    LiveAircraft live = hcy::test::liveAircraft("KLM1", simState, objectId);
+    live.motionState = motionState;
+    g_liveAircraft.push_back(live);
+  }
+  g_navLightsRequest = true;
+  pass(1);
+  EXPECT_THAT(lf_navLightsSent(), ElementsAre(std::pair{31U, 1U}, std::pair{32U, 1U}));
 }
 
 TEST_F(ScheduleTest, WindowRequestsAreServedWhileNoFlightRuns) {

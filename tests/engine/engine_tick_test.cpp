@@ -59,6 +59,21 @@ class EngineTick : public OpenLinkTest {
     r.callsign = callsign;
     return r;
   }
+
+  // From tick 1: the one creation waiting goes to the SimConnect side at
+  // tick 50 and its call fails in the next frame; then the tick at the last
+  // moment of its wait for an object.
+  static void runToTheEndOfAFailedCreationsWait() {
+    g_engineTicks = 1;
+    simstandin::failNext(simstandin::Call::AICreateNonATCAircraft);
+    while (g_engineTicks.load() <= 50) {
+      gf_liveTick();
+    }
+    gf_flushSimQueues();
+    EXPECT_EQ(g_simFailureCount.load(), 1);
+    g_engineTicks = 50 + kIdentifyWaitTicks;
+    gf_liveTick();
+  }
 };
 
 TEST_F(EngineTick, FirstTickOfTheProcessRunsEveryPacedStep) {
@@ -210,7 +225,6 @@ TEST_F(EngineTick, FailedAroundTheUserRequestIsCountedAsAFailure) {
 // request went out the record is dropped, its stand given back, and its
 // callsign is free again.
 TEST_F(EngineTick, ACreationThatIsNeverIdentifiedEndsAfterItsWait) {
-  g_engineTicks = 1;
   g_stands.assign(1, Stand{1, "B7"});
   LiveAircraft& aircraft = hcy::test::gf_addLive(hcy::test::gf_record(0x484C21, 1000.0, "KLM21"));
   aircraft.simState = kCreationRequested;
@@ -219,14 +233,7 @@ TEST_F(EngineTick, ACreationThatIsNeverIdentifiedEndsAfterItsWait) {
   aircraft.samples.front().dueTick = 1 << 30;
   gf_holdStand(g_stands[0], aircraft);
   g_toCreateIds = {0x484C21};
-  simstandin::failNext(simstandin::Call::AICreateNonATCAircraft);
-  while (g_engineTicks.load() <= 50) {
-    gf_liveTick();  // the request goes to the SimConnect side at tick 50
-  }
-  gf_flushSimQueues();  // the next frame: the call fails
-  EXPECT_EQ(g_simFailureCount.load(), 1);
-  g_engineTicks = 50 + kIdentifyWaitTicks;
-  gf_liveTick();
+  runToTheEndOfAFailedCreationsWait();
   ASSERT_EQ(g_liveAircraft.size(), 1U);
   EXPECT_EQ(g_liveAircraft[0].simState, kCreationRequested);
   gf_liveTick();
@@ -234,6 +241,25 @@ TEST_F(EngineTick, ACreationThatIsNeverIdentifiedEndsAfterItsWait) {
   EXPECT_FALSE(g_stands[0].heldByLive);
   EXPECT_FALSE(gf_liveCallsignInUse("KLM21_"));
   g_stands.clear();
+}
+
+// The same wait for a static aircraft: its creation goes out from the
+// static queue, and the tick drops it 30 s later.
+TEST_F(EngineTick, AStaticCreationThatIsNeverIdentifiedEndsAfterItsWait) {
+  AircraftRecord placed;
+  placed.hexId = 10;
+  placed.callsign = "STAT10*";
+  placed.simState = kCreationRequested;
+  g_staticAircraft = {placed};
+  CreateRequest creation = request("STAT10*");
+  creation.title = "Boeing 737-800 KLM";
+  creation.hexid = 10;
+  g_staticCreateQueue = {creation};
+  runToTheEndOfAFailedCreationsWait();
+  ASSERT_EQ(g_staticAircraft.size(), 1U);
+  EXPECT_EQ(g_staticAircraft[0].simState, kCreationRequested);
+  gf_liveTick();
+  EXPECT_TRUE(g_staticAircraft.empty());
 }
 
 TEST_F(EngineTick, TheErrorFlagHoldsBackBothRequestsOfTheTick) {

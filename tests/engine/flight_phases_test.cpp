@@ -573,6 +573,27 @@ TEST_F(ControlsTest, TouchdownDeploysTheSpoilersAndReverseOnlyForFsltlLiveries) 
   }
 }
 
+// A lift-off after the touchdown takes the spoilers handle and the levers
+// (reverse or forward travel) back to 0 on the object itself.
+TEST_F(ControlsTest, ALiftOffAfterTheTouchdownWritesTheSpoilersAndLeversBackToZero) {
+  LiveAircraft& aircraft = lf_flying(20.0, -150.0);
+  aircraft.objectId = simstandin::addForeignAircraft({"Test", "T1", {}});
+  aircraft.fsltlLivery = true;
+  aircraft.landing = true;
+  aircraft.flarePhase = 4;
+  aircraft.onGround();
+  ASSERT_TRUE(aircraft.landed);
+  ASSERT_EQ(simstandin::object(aircraft.objectId)->throttleLever[0], -100.0);
+  aircraft.samples.back().airborne = true;
+  aircraft.samples.back().dueTick = kMotionNow + 1000;
+  aircraft.addSample(gf_aloft(gf_motionSample(0.0, 4000.0, kMotionNow + 3000, 160.0), 300.0, 1500.0));
+  ASSERT_TRUE(aircraft.departure);
+  const auto object = simstandin::object(aircraft.objectId);
+  EXPECT_EQ(object->spoilersHandle, 0.0);
+  EXPECT_EQ(object->throttleLever[0], 0.0);
+  EXPECT_EQ(object->throttleLever[1], 0.0);
+}
+
 // ---------------------------------------------------------------------------
 // Actuators
 

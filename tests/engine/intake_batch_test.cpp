@@ -53,6 +53,19 @@ TEST_F(Intake, DueTicksFollowTheOffsetFromTheMedianInWholeTenths) {
   EXPECT_TRUE(batch.empty());
 }
 
+TEST_F(Intake, AReportTimeFarOffItsBatchIsHeldToADay) {
+  g_engineTicks = 500;
+  gf_setBufferAccept(true);
+  constexpr double kDay = 86400.0;
+  std::vector<LiveTrafficRecord> batch{gf_record(1 + 0x100000, 100.0), gf_record(2 + 0x100000, 100.0 + 1000.0),
+                                       gf_record(3 + 0x100000, 100.0 - 2.0 * kDay),
+                                       gf_record(4 + 0x100000, 100.0 + 3.0 * kDay), gf_record(5 + 0x100000, 100.0)};
+  intakeTrafficBatch(batch, kLiveBatchAgeSeconds);
+  // The median is 100. 1000 s off is kept as it is; two and three days off are held to one
+  // day, 8,640,000 ticks, either way.
+  EXPECT_THAT(intakeDueTicks(), ElementsAre(3500, 3500 + 100000, 3500 - 8640000, 3500 + 8640000, 3500));
+}
+
 TEST_F(Intake, ALiveBatchWaitsInTheSlotOnlyWhileItIsOpenAndEmpty) {
   std::vector<LiveTrafficRecord> closed{gf_record(0x100001, 10.0)};
   intakeTrafficBatch(closed, kLiveBatchAgeSeconds);

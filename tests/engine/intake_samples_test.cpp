@@ -318,6 +318,25 @@ TEST_F(IntakeSamples, ATakeOffRunStartsTheDeparture) {
   EXPECT_TRUE(gf_takeClientEvents().empty());
 }
 
+TEST_F(IntakeSamples, ATakeOffRunNeedsTwoSuccessiveSamplesAtFortyThreeKnots) {
+  // One fast report on the ground is a glitch or a fast taxi: the run
+  // starts only when the next report is as fast.
+  struct Case {
+    double lastSpeed;
+    double speed;
+    bool departs;
+  };
+  for (const Case& c : {Case{20.0, 45.0, false}, Case{45.0, 20.0, false}, Case{42.9, 43.0, false},
+                        Case{43.0, 43.0, true}}) {
+    SCOPED_TRACE(testing::Message() << c.lastSpeed << " kt then " << c.speed << " kt");
+    g_liveAircraft.clear();
+    LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {lf_at(kNorth, 0.0, 30000, c.lastSpeed)});
+    aircraft.addSample(lf_at(kNorth, 300.0, 31000, c.speed));
+    EXPECT_EQ(aircraft.departure, c.departs);
+    EXPECT_EQ(aircraft.samples.size(), 2u);
+  }
+}
+
 TEST_F(IntakeSamples, ALandedAircraftThatTheFeedShowsAirborneClimbsOutAgain) {
   PositionSample last = lf_at(kNorth, 0.0, 30000, 130.0);
   last.airborne = true;
@@ -505,6 +524,25 @@ TEST_F(IntakeStandTest, ParkedSamplesGoThroughTheStandTestOnlyInTheSimulator) {
   aircraft.addSample(lf_at(kEast, 150.0, 21000));
   EXPECT_TRUE(aircraft.atStand);
   EXPECT_EQ(aircraft.samples.size(), 2u);
+}
+
+// Leaving its stand, a live aircraft is learned as a real option there only
+// when the stand is of its kind, as on its arrival.
+TEST_F(IntakeStandTest, LeavingLearnsARealOptionOnlyAtAStandOfItsOwnKind) {
+  for (const bool cargoAircraft : {false, true}) {
+    for (const bool cargoStand : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "cargo aircraft " << cargoAircraft << ", cargo stand " << cargoStand);
+      g_liveAircraft.clear();
+      g_stands.clear();
+      LiveAircraft& aircraft = parked();
+      aircraft.airline = "KLM";
+      aircraft.registration = "PH-BXA";
+      aircraft.cargo = cargoAircraft;
+      aircraft.cargoStand = cargoStand;
+      aircraft.noteStandUse();
+      EXPECT_EQ(g_stands[0].options.size(), cargoAircraft == cargoStand ? 1u : 0u);
+    }
+  }
 }
 
 // A landed aircraft that leaves its stand soon after was towed, not flown.

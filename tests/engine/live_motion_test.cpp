@@ -192,20 +192,23 @@ INSTANTIATE_TEST_SUITE_P(Table, MotionTurn,
 TEST_F(MotionTest, ATaxiTurnOverFortyFiveDegreesTurnsFasterByItsSize) {
   // Up to 45° the taxi turn rate is spread over the segment; a sharper turn
   // speeds it up by the turn over 30° (at most threefold, from 90° on, when
-  // the due window also widens).
+  // the due window also widens). A segment too short for the turn at the
+  // taxi rate slows it down instead: a B738 covers 20 m at 10 kt in 389
+  // ticks, and 60° at its rate takes 491.
   struct Case {
     double turnDeg;
     double factor;  // of the category's taxi turn rate; 0 = slower than it
+    double metres = 300.0;
   };
-  for (const Case& c : {Case{30.0, 0.0}, Case{60.0, 2.0}, Case{75.0, 2.5}, Case{120.0, 3.0}}) {
+  for (const Case& c : {Case{30.0, 0.0}, Case{60.0, 2.0}, Case{75.0, 2.5}, Case{120.0, 3.0}, Case{60.0, 0.0, 20.0}}) {
     g_liveAircraft.clear();
     LiveAircraft& aircraft = gf_addGroundAircraft(
-        0x100001, {gf_motionSample(0.0, 0.0, kMotionNow), gf_motionSample(0.0, 300.0, kMotionNow + 6000)});
+        0x100001, {gf_motionSample(0.0, 0.0, kMotionNow), gf_motionSample(0.0, c.metres, kMotionNow + 6000)});
     aircraft.headingTurnPending = true;
     aircraft.turnAngleDeg = c.turnDeg;
     aircraft.groundDueTick();
     if (c.factor == 0.0) {
-      EXPECT_LT(aircraft.turnRate, aircraft.taxiTurnRate) << c.turnDeg;
+      EXPECT_LT(aircraft.turnRate, aircraft.taxiTurnRate) << c.turnDeg << "° over " << c.metres << " m";
     } else {
       EXPECT_DOUBLE_EQ(aircraft.turnRate, aircraft.taxiTurnRate * c.factor) << c.turnDeg;
     }

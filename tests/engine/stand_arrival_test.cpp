@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -248,25 +250,98 @@ TEST_F(StandChoiceGate, AnArrivalKeepsItsStandBesideAnOverlappingOneAndParks) {
   EXPECT_FALSE(g_stands[1].radiusChanged);
 }
 
-// A departing aircraft taxiing slowly past a free stand goes on: no stop
-// ends its queue, so no stand is looked for.
-TEST_F(StandChoiceGate, ATaxiPastAFreeStandWithoutAStopSearchesNoStand) {
-  LiveAircraft& aircraft = taxiing("KLM1", 10.0);
-  aircraft.previousMotionState = kTaxiOut;
-  aircraft.departure = true;
-  PositionSample& front = aircraft.samples.front();
-  front.stop = false;
-  front.groundSpeed = 4.0;
-  // 12 m further east, 16 m from the stand: slow, and no stop.
-  PositionSample next = lf_stopAt(gf_destinationPoint(lf_south(10.0), std::numbers::pi / 2, 12.0 / 0.3048), 1300);
-  next.stop = false;
-  next.groundSpeed = 4.0;
-  aircraft.samples.push_back(next);
+// A stand is looked for only by an aircraft taxiing in that stops beside
+// it, at an airport whose file is loaded; never by one that has just left a
+// stand (unless it was towed off it) or that only passes by. Without a hold,
+// the stop ahead must be near and the aircraft slow. Each guard on its own,
+// from an arrival's motion before (airborne) unless the case says.
+enum class Way {
+  standsAtTheStop,  // its last sample is a stop 6 m from the stand
+  passesBy,         // at 4 kt, 16 m from the stand, no stop
+  slowsToTheStop,   // 14 and 10 m south at 4 kt, then the stop 6 m south
+  fastToTheStop,    // the same at 8 kt
+  farFromTheStop,   // 50 m south at 4 kt, then the stop 6 m south
+};
+
+struct GateCase {
+  const char* what;
+  std::int32_t previousState;
+  bool shortStay;
+  bool airportFileLoaded;
+  Way way;
+  bool searches;
+};
+
+std::ostream& operator<<(std::ostream& out, const GateCase& c) { return out << c.what; }
+
+class StandChoiceGuard : public StandChoiceGate, public testing::WithParamInterface<GateCase> {
+ protected:
+  // A sample at `at`, moving, `ticks` after the first.
+  static PositionSample moving(LatLon at, std::int32_t ticks, double knots) {
+    PositionSample sample = lf_stopAt(at, 1000 + ticks);
+    sample.stop = false;
+    sample.groundSpeed = knots;
+    return sample;
+  }
+
+  static LiveAircraft& approaching(Way way) {
+    switch (way) {
+      case Way::standsAtTheStop:
+        return taxiing("KLM1", 6.0);
+      case Way::passesBy: {
+        LiveAircraft& aircraft = taxiing("KLM1", 10.0);
+        aircraft.samples.front() = moving(lf_south(10.0), 0, 4.0);
+        aircraft.samples.push_back(
+            moving(gf_destinationPoint(lf_south(10.0), std::numbers::pi / 2, 12.0 / 0.3048), 300, 4.0));
+        return aircraft;
+      }
+      case Way::slowsToTheStop:
+      case Way::fastToTheStop: {
+        const double knots = way == Way::slowsToTheStop ? 4.0 : 8.0;
+        LiveAircraft& aircraft = taxiing("KLM1", 14.0);
+        aircraft.samples.front() = moving(lf_south(14.0), 0, knots);
+        aircraft.samples.push_back(moving(lf_south(10.0), 300, knots));
+        aircraft.samples.push_back(lf_stopAt(lf_south(6.0), 600));
+        return aircraft;
+      }
+      case Way::farFromTheStop: {
+        LiveAircraft& aircraft = taxiing("KLM1", 50.0);
+        aircraft.samples.front() = moving(lf_south(50.0), 0, 4.0);
+        aircraft.samples.push_back(lf_stopAt(lf_south(6.0), 2000));
+        return aircraft;
+      }
+    }
+    throw std::logic_error("no such way");
+  }
+};
+
+TEST_P(StandChoiceGuard, DecidesWhetherAStandIsLookedFor) {
+  const GateCase& c = GetParam();
+  g_apfLoaded = c.airportFileLoaded;
+  LiveAircraft& aircraft = approaching(c.way);
+  aircraft.previousMotionState = c.previousState;
+  aircraft.shortStay = c.shortStay;
   aircraft.nextPosMain();
-  EXPECT_EQ(aircraft.motionState, kOnGround);
-  EXPECT_EQ(aircraft.standId, 0);
-  EXPECT_FALSE(g_stands[0].heldByLive);
+  EXPECT_EQ(aircraft.motionState, c.searches ? kTaxiToStand : kOnGround);
+  EXPECT_EQ(aircraft.standId, c.searches ? 1 : 0);
+  EXPECT_EQ(g_stands[0].heldByLive, c.searches);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StandChoiceGuard,
+    testing::Values(GateCase{"an arrival stops beside the stand", kAirborne, false, true, Way::standsAtTheStop, true},
+                    GateCase{"an arrival taxies past without a stop", kAirborne, false, true, Way::passesBy, false},
+                    GateCase{"no airport file is loaded", kAirborne, false, false, Way::standsAtTheStop, false},
+                    GateCase{"it stops after leaving its stand", kParkedAtStand, false, true, Way::standsAtTheStop,
+                             false},
+                    GateCase{"it stops after its pushback", kPushback, false, true, Way::standsAtTheStop, false},
+                    GateCase{"it stops taxiing out", kTaxiOut, false, true, Way::standsAtTheStop, false},
+                    GateCase{"it was towed off its stand", kParkedAtStand, true, true, Way::standsAtTheStop, true},
+                    GateCase{"an arrival slows to a stop beside the stand", kAirborne, false, true,
+                             Way::slowsToTheStop, true},
+                    GateCase{"an arrival still at 8 kt before the stop", kAirborne, false, true, Way::fastToTheStop,
+                             false},
+                    GateCase{"an arrival 44 m before the stop", kAirborne, false, true, Way::farFromTheStop, false}));
 
 // The final leg into a stand 1 m away keeps its 100 ticks through the due
 // tick of the advance that chose it.
@@ -390,6 +465,36 @@ TEST_F(StandArrivalTest, CargoAircraftMarksAPassengerStandOnce) {
   EXPECT_TRUE(g_stands[0].cargoChanged);
   EXPECT_EQ(g_learnedChanges, 1);
   EXPECT_EQ(g_mainWindow.learnedChanges, 1);
+}
+
+TEST_F(StandArrivalTest, AnArrivalIsLearnedAsARealOptionOnlyAtAStandOfItsOwnKind) {
+  // A freighter at a passenger stand marks the stand cargo, but neither it
+  // nor an airliner at a cargo stand tells what the stand is used for.
+  struct Case {
+    bool cargoAircraft;
+    bool cargoStand;
+    bool learned;
+  };
+  for (const Case& c : {Case{false, false, true}, Case{true, true, true}, Case{false, true, false},
+                        Case{true, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "cargo aircraft " << c.cargoAircraft << ", cargo stand " << c.cargoStand);
+    g_liveAircraft.clear();
+    g_stands[0].options.clear();
+    g_stands[0].cargo = c.cargoStand;
+    LiveAircraft& aircraft = taxiing("KLM1", 5.0);
+    aircraft.registration = "PH-BXA";
+    aircraft.cargo = c.cargoAircraft;
+    ASSERT_TRUE(aircraft.chooseArrivalStand(false));
+    aircraft.lat = kStand.latitude;
+    aircraft.lon = kStand.longitude;
+    aircraft.arriveAtStand();
+    ASSERT_EQ(aircraft.motionState, kParkedAtStand);
+    ASSERT_EQ(g_stands[0].options.size(), c.learned ? 1u : 0u);
+    if (c.learned) {
+      EXPECT_EQ(g_stands[0].options[0].registration, "PH-BXA");
+    }
+    aircraft.remove();
+  }
 }
 
 TEST_F(StandArrivalTest, CabinLightsOnNineStandsInTenNeverAtACargoStand) {

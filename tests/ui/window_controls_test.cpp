@@ -1,7 +1,10 @@
 // The controls of the main window and the check-box and button commands.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <semaphore>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "airports/apf_state.h"
@@ -228,6 +231,42 @@ TEST_F(ControlsTest, AutoRangeStepUnderWayCannotUndoTurningItOff) {
   EXPECT_EQ(g_lateralRangeNm.load(), 25.0);
   EXPECT_FALSE(g_rangeAtMinimum.load());
   g_userOnGround = false;
+}
+
+// The range step of the main loop, held where it has found AUTO_RANGE on
+// and not yet written its range.
+std::binary_semaphore g_rangeStepDecided{0};
+std::binary_semaphore g_rangeStepGoesOn{0};
+
+void lf_holdRangeStep() {
+  g_rangeStepDecided.release();
+  g_rangeStepGoesOn.acquire();
+}
+
+// The user turns AUTO_RANGE off while a step of the main loop is between
+// its check and its write: the switch cannot set the user's range until
+// the step has written its own, so the user's range is the one that stays.
+TEST_F(ControlsTest, TurningAutoRangeOffWaitsForTheRangeStepUnderWay) {
+  g_userLateralRange = 25;
+  gf_setLateralRange(10);  // where the step puts it: no window call from the main loop's thread
+  g_userOnGround = true;
+  g_autoRangeDecidedHook = &lf_holdRangeStep;
+  std::thread mainLoop([] { gf_autoRange(); });
+  g_rangeStepDecided.acquire();
+  const bool switchCouldSetTheRange = g_rangeMutex.try_lock();
+  if (switchCouldSetTheRange) {
+    g_rangeMutex.unlock();
+  }
+  g_rangeStepGoesOn.release();
+  const bool clicked = click(AUTO_RANGE);  // off
+  mainLoop.join();
+  g_autoRangeDecidedHook = nullptr;
+  g_userOnGround = false;
+  ASSERT_TRUE(clicked);
+  EXPECT_FALSE(switchCouldSetTheRange);
+  EXPECT_EQ(LATERAL_RANGE.value.load(), 25);
+  EXPECT_EQ(g_lateralRangeNm.load(), 25.0);
+  EXPECT_FALSE(g_rangeAtMinimum.load());
 }
 
 TEST_F(ControlsTest, ParkTrafficOnlyNarrowsTheParkingOptionsForTheNextRenewal) {
