@@ -283,6 +283,17 @@ TEST_F(StartUpTest, GoneLiveriesFileAsksForARescan) {
   EXPECT_EQ(storedValue("SCAN_LIVERIES"), "false");
 }
 
+// With the scan already asked for, the gone file needs no word of its own.
+TEST_F(StartUpTest, GoneLiveriesFileWithARescanAlreadyAskedForSaysNothing) {
+  makeInstallation({{"SCAN_LIVERIES", "true"}});
+  std::filesystem::remove(g_liveriesScannedPath);
+  makeLiveryPackage();
+  g_dbModels.insert("C172");
+  startUpToTrafficRun();
+  EXPECT_FALSE(logHas("File output/LiveriesScanned.xml is gone, rescan liveries"));
+  EXPECT_TRUE(logHas("1 liverie found in " + (folder() / "sim/Community/user-aitraffic-test").string()));
+}
+
 TEST_F(StartUpTest, StoredDestinationKnownToTheDataBaseIsApplied) {
   makeInstallation({{"DESTINATION", "EHAM"}});
   startUpToTrafficRun();
