@@ -285,33 +285,41 @@ bool lf_removalQueued() {
   return !g_simRemoveQueue.empty();
 }
 
-// Stands in for the start-up worker and the Traffic Reader: they end after
-// 5 and 7 s of the exit's waiting steps, counted on the exit's own thread,
-// which notes each time whether the aircraft were already taken out.
+// Stands in for the start-up worker and the Traffic Reader: one ends after
+// 5 s of the exit's waiting steps and the other after 7 s, counted on the
+// exit's own thread, which notes each time whether the aircraft were already
+// taken out.
 struct RunThreadsEnding {
+  static inline std::atomic<bool>* first = nullptr;
+  static inline std::atomic<bool>* second = nullptr;
   static inline int steps = 0;
   static inline std::vector<bool> removedAtEnds;
 
   static void onSleep(std::chrono::nanoseconds duration) {
-    if (duration != 100ms || !(g_workerActive.load() || g_trafficReaderRunning.load())) {
+    if (duration != 100ms || !(first->load() || second->load())) {
       return;
     }
     ++steps;
     if (steps == 50) {
       removedAtEnds.push_back(lf_removalQueued());
-      g_workerActive = false;
+      *first = false;
     } else if (steps == 70) {
       removedAtEnds.push_back(lf_removalQueued());
-      g_trafficReaderRunning = false;
+      *second = false;
     }
   }
 };
 
-TEST_F(FinalExitTest, WaitsForTheWorkerAndTheReadersBeforeTakingAircraftOut) {
+// The parameter: whether the worker ends first.
+class RunThreadsEndTest : public FinalExitTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(RunThreadsEndTest, ExitWaitsForBothBeforeTakingAircraftOut) {
   gf_loadParameters();
   // Its removal reaches the simulator link's queue when the aircraft are
   // taken out (no SimConnect thread runs to send it on).
   g_liveAircraft = {hcy::test::liveAircraft("INSIM", kInSimulator, 11)};
+  RunThreadsEnding::first = GetParam() ? &g_workerActive : &g_trafficReaderRunning;
+  RunThreadsEnding::second = GetParam() ? &g_trafficReaderRunning : &g_workerActive;
   RunThreadsEnding::steps = 0;
   RunThreadsEnding::removedAtEnds.clear();
   g_workerActive = true;
@@ -329,6 +337,11 @@ TEST_F(FinalExitTest, WaitsForTheWorkerAndTheReadersBeforeTakingAircraftOut) {
   }
   EXPECT_EQ(readFile("Log.txt").find("still running"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, RunThreadsEndTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& order) {
+                           return std::string(order.param ? "WorkerFirst" : "ReaderFirst");
+                         });
 
 TEST_F(FinalExitTest, GivesUpWaitingForAReaderThatDoesNotEnd) {
   gf_loadParameters();
