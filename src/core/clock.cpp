@@ -28,6 +28,7 @@ std::atomic<double> g_scale{1.0};
 // False until a test first sets a scale: real time is then read directly.
 std::atomic<bool> g_anchored{false};
 std::atomic<bool> g_stepped{false};
+std::atomic<SteppedSleepObserver> g_steppedSleepObserver{nullptr};
 
 template <typename Clock>
 typename Clock::time_point lf_scaled(typename Clock::time_point realAnchor, typename Clock::time_point programAnchor,
@@ -58,6 +59,9 @@ void lf_reanchor() {
 
 // A sleep of the stepped clock: both clocks jump ahead by its duration.
 void lf_stepAhead(std::chrono::nanoseconds duration) {
+  if (const SteppedSleepObserver observer = g_steppedSleepObserver.load()) {
+    observer(duration);
+  }
   if (duration.count() > 0) {
     std::lock_guard lock(g_clockMutex);
     g_anchor.programSteady += std::chrono::duration_cast<std::chrono::steady_clock::duration>(duration);
@@ -149,6 +153,7 @@ void resetClock() {
   g_scale.store(1.0, std::memory_order_relaxed);
   g_stepped.store(false, std::memory_order_release);
   g_anchored.store(false, std::memory_order_release);
+  g_steppedSleepObserver.store(nullptr);
 }
 
 void setSteppedClock(bool on) {
@@ -158,5 +163,7 @@ void setSteppedClock(bool on) {
   g_stepped.store(on, std::memory_order_release);
   g_anchored.store(true, std::memory_order_release);
 }
+
+void setSteppedSleepObserver(SteppedSleepObserver observer) { g_steppedSleepObserver.store(observer); }
 
 }  // namespace hcy

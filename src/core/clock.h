@@ -47,6 +47,12 @@ double timeScale();
 // from the current readings.
 void setSteppedClock(bool on);
 
+// Tests only: called on the sleeping thread with the duration of each sleep
+// of the stepped clock, before the clocks move on by it, so that a test sees
+// what a paced loop shows at each of its steps; null for none.
+using SteppedSleepObserver = void (*)(std::chrono::nanoseconds duration);
+void setSteppedSleepObserver(SteppedSleepObserver observer);
+
 // Tests only: program time is real time again, at scale 1 and not stepped,
 // as in a process that never changed it; a test that ran it faster leaves
 // the clocks ahead otherwise.

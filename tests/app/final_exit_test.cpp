@@ -280,31 +280,68 @@ TEST_F(FinalExitTest, RestartResetsNoClientUnderARequest) {
   EXPECT_EQ(postedMessage(), kStartWorker);
 }
 
-TEST_F(FinalExitTest, WaitsForTheWorkerAndTheReadersBeforeTakingAircraftOut) {
+bool lf_removalQueued() {
+  std::lock_guard lock(g_simConnectMutex);
+  return !g_simRemoveQueue.empty();
+}
+
+// Stands in for the start-up worker and the Traffic Reader: one ends after
+// 5 s of the exit's waiting steps and the other after 7 s, counted on the
+// exit's own thread, which notes each time whether the aircraft were already
+// taken out.
+struct RunThreadsEnding {
+  static inline std::atomic<bool>* first = nullptr;
+  static inline std::atomic<bool>* second = nullptr;
+  static inline int steps = 0;
+  static inline std::vector<bool> removedAtEnds;
+
+  static void onSleep(std::chrono::nanoseconds duration) {
+    if (duration != 100ms || !(first->load() || second->load())) {
+      return;
+    }
+    ++steps;
+    if (steps == 50) {
+      removedAtEnds.push_back(lf_removalQueued());
+      *first = false;
+    } else if (steps == 70) {
+      removedAtEnds.push_back(lf_removalQueued());
+      *second = false;
+    }
+  }
+};
+
+// The parameter: whether the worker ends first.
+class RunThreadsEndTest : public FinalExitTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(RunThreadsEndTest, ExitWaitsForBothBeforeTakingAircraftOut) {
   gf_loadParameters();
   // Its removal reaches the simulator link's queue when the aircraft are
   // taken out (no SimConnect thread runs to send it on).
   g_liveAircraft = {hcy::test::liveAircraft("INSIM", kInSimulator, 11)};
-  const auto removalQueued = [] {
-    std::lock_guard lock(g_simConnectMutex);
-    return !g_simRemoveQueue.empty();
-  };
+  RunThreadsEnding::first = GetParam() ? &g_workerActive : &g_trafficReaderRunning;
+  RunThreadsEnding::second = GetParam() ? &g_trafficReaderRunning : &g_workerActive;
+  RunThreadsEnding::steps = 0;
+  RunThreadsEnding::removedAtEnds.clear();
   g_workerActive = true;
   g_trafficReaderRunning = true;
+  hcy::setSteppedClock(true);
+  hcy::setSteppedSleepObserver(&RunThreadsEnding::onSleep);
   requestExit(SIM_WAS_CLOSED, 0);
-  std::this_thread::sleep_for(50ms);  // 5 s of program time
-  EXPECT_FALSE(removalQueued());
-  g_workerActive = false;
-  std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(removalQueued());
-  g_trafficReaderRunning = false;
   waitForExits();
+  hcy::setSteppedSleepObserver(nullptr);
+  hcy::setSteppedClock(false);
+  EXPECT_THAT(RunThreadsEnding::removedAtEnds, testing::ElementsAre(false, false));
   {
     std::lock_guard lock(g_simConnectMutex);
     EXPECT_THAT(g_simRemoveQueue, testing::ElementsAre(11U));
   }
   EXPECT_EQ(readFile("Log.txt").find("still running"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, RunThreadsEndTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& order) {
+                           return std::string(order.param ? "WorkerFirst" : "ReaderFirst");
+                         });
 
 TEST_F(FinalExitTest, GivesUpWaitingForAReaderThatDoesNotEnd) {
   gf_loadParameters();
@@ -370,26 +407,27 @@ TEST_F(FinalExitTest, CloseInTheLastSecondOfARestartCountdownEndsTheProgram) {
   EXPECT_TRUE(logHas("Exiting: USER CLOSED SIM"));
 }
 
+// What the window shows at each sleep of the countdown: read on the counting
+// thread itself, so no text can come and go between two looks.
+std::vector<std::string> g_shownAtSleeps;
+void lf_noteShownText(std::chrono::nanoseconds duration) {
+  std::lock_guard lock(g_mainWindow.statusMutex);
+  g_shownAtSleeps.push_back(g_mainWindow.infoText + " for " +
+                            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()) +
+                            " ms");
+}
+
 TEST_F(FinalExitTest, CountdownShowsTheSecondsLeft) {
-  hcy::setTimeScale(10.0);
-  std::atomic<bool> result{false};
-  std::atomic<bool> ended{false};
-  std::thread countdown([&] {
-    result = gf_restartCountdown(3);
-    ended = true;
-  });
-  std::vector<std::string> shown;
-  while (!ended.load()) {
-    const std::string text = infoText();
-    if (!text.empty() && (shown.empty() || shown.back() != text)) {
-      shown.push_back(text);
-    }
-    std::this_thread::sleep_for(1ms);
-  }
-  countdown.join();
-  EXPECT_TRUE(result.load());
-  EXPECT_THAT(shown, testing::ElementsAre("Restarting after 3 seconds", "Restarting after 2 seconds",
-                                          "Restarting after 1 second"));
+  g_shownAtSleeps.clear();
+  hcy::setSteppedClock(true);
+  hcy::setSteppedSleepObserver(&lf_noteShownText);
+  const bool result = gf_restartCountdown(3);
+  hcy::setSteppedSleepObserver(nullptr);
+  hcy::setSteppedClock(false);
+  EXPECT_TRUE(result);
+  EXPECT_THAT(g_shownAtSleeps,
+              testing::ElementsAre("Restarting after 3 seconds for 1000 ms", "Restarting after 2 seconds for 1000 ms",
+                                   "Restarting after 1 second for 1000 ms"));
   const std::vector<std::string> lines = logLines();
   const auto at = std::find(lines.begin(), lines.end(), "Restarting after 3 seconds");
   ASSERT_NE(at, lines.end());

@@ -46,22 +46,24 @@ class MainLoopTest : public hcy::test::AppTest {
 };
 
 TEST_F(MainLoopTest, PacesOneHundredPassesASecond) {
-  // Program time moves only by the loop's own sleeps: however busy the
-  // machine, a loop that keeps its 10 ms deadlines makes exactly 100 passes
-  // a second, one that sleeps too long fewer, one that skips sleeps more.
+  // Program time moves only by the loop's own sleeps, and the passes and the
+  // time are read before the loop starts and after it ended, never while it
+  // runs: however busy the machine, a loop that keeps its 10 ms deadlines
+  // makes one pass per 10 ms, one that sleeps too long fewer, one that skips
+  // sleeps more (and never reaches the 2 s).
   hcy::setSteppedClock(true);
-  std::thread loop(mainLoop);
-  ASSERT_TRUE(waitUntil([] { return g_engineTicks.load() > 0; }));
   const hcy::SteadyTime start = hcy::steadyNow();
   const int startPasses = g_engineTicks.load();
-  ASSERT_TRUE(waitUntil([start] { return hcy::steadyNow() - start >= 2s; }));
-  const int passes = g_engineTicks.load() - startPasses;
-  const double seconds = std::chrono::duration<double>(hcy::steadyNow() - start).count();
+  std::thread loop(mainLoop);
+  const bool reached = waitUntil([start] { return hcy::steadyNow() - start >= 2s; });
   endLoop();
   loop.join();
+  const int passes = g_engineTicks.load() - startPasses;
+  const auto elapsed = hcy::steadyNow() - start;
   hcy::setSteppedClock(false);
-  EXPECT_GE(passes, seconds * 100 - 2);
-  EXPECT_LE(passes, seconds * 100 + 2);
+  ASSERT_TRUE(reached);
+  // The last pass sees the exit and sleeps no more.
+  EXPECT_EQ(passes, elapsed / 10ms + 1);
 }
 
 // Stands in for the INITIAL_LOAD_ONLY box: the mark that the "Flush static"
@@ -107,34 +109,37 @@ struct LatePass {
   HWND hwnd = nullptr;
 };
 
-// Runs mainLoop on the stepped clock until `seconds` of program time have
-// passed since the first flush; the passes made meanwhile, and that time.
 struct PassCount {
   int passes = 0;
   double seconds = 0.0;
   bool ran = false;
 };
 
+// Runs mainLoop on the stepped clock until `seconds` of program time have
+// passed since the first flush; the passes of the whole run and its program
+// time. Both are read before the loop starts and after it ended, so that no
+// pass can fall between a count and its time, however busy the machine.
 PassCount lf_countPassesAfterAFlush(std::chrono::seconds seconds) {
+  const hcy::SteadyTime start = hcy::steadyNow();
+  const int startPasses = g_engineTicks.load();
   std::atomic<bool> ended{false};
   std::thread loop([&ended] {
     mainLoop();
     ended = true;
   });
   PassCount count;
-  count.ran = win32_standin::pumpUntil([] { return g_engineTicks.load() > 10; });
-  const hcy::SteadyTime start = hcy::steadyNow();
-  const int startPasses = g_engineTicks.load();
+  count.ran = win32_standin::pumpUntil([startPasses] { return g_engineTicks.load() > startPasses + 10; });
+  const hcy::SteadyTime flushed = hcy::steadyNow();
   g_flushStatic = true;
   g_userDataArrived = true;
-  count.ran = count.ran && win32_standin::pumpUntil([start, seconds] { return hcy::steadyNow() - start >= seconds; });
-  count.passes = g_engineTicks.load() - startPasses;
-  count.seconds = std::chrono::duration<double>(hcy::steadyNow() - start).count();
+  count.ran = count.ran && win32_standin::pumpUntil([flushed, seconds] { return hcy::steadyNow() - flushed >= seconds; });
   LatePass::everyPass = false;
   g_exitInProgress = true;
   g_userDataArrived = true;
   win32_standin::pumpUntil([&ended] { return ended.load(); });  // a flush under way still needs the box
   loop.join();
+  count.passes = g_engineTicks.load() - startPasses;
+  count.seconds = std::chrono::duration<double>(hcy::steadyNow() - start).count();
   return count;
 }
 
@@ -203,10 +208,10 @@ TEST_F(MainLoopTest, TimerResolutionIsGivenBackAfterAnException) {
 TEST_F(MainLoopTest, EngineKeepsTickingWhileTheParkedTrafficIsHeld) {
   hcy::setTimeScale(10.0);  // the two renewal phases 1.5 s apart
   setenv("HLCR_RT_HOST", downloadServer.baseUrl().c_str(), 1);
-  g_rtTransferTimeoutMs = 10000;
-  hcy::standin::Reply held;
-  held.stall = hcy::standin::untilStopped;
-  downloadServer.setDefaultReply(hcy::standin::Route::ParkedTraffic, held);
+  g_rtTransferTimeoutMs = 600000;
+  hcy::standin::Reply stalled;
+  stalled.stall = hcy::standin::untilStopped;
+  downloadServer.setDefaultReply(hcy::standin::Route::ParkedTraffic, stalled);
   g_trafficClient.guid.store("g-1");
   {
     std::lock_guard lock(g_parkAirportMutex);
@@ -226,33 +231,26 @@ TEST_F(MainLoopTest, EngineKeepsTickingWhileTheParkedTrafficIsHeld) {
     }
   });
   std::thread loop(mainLoop);
-  ASSERT_TRUE(waitUntil([] { return g_engineTicks.load() > 0; }));
-  // Through both phases: the fetch goes out at the first and is still held
-  // at the second.
-  std::chrono::steady_clock::duration longestGap{};
-  int last = g_engineTicks.load();
-  auto lastChange = std::chrono::steady_clock::now();
-  const auto end = lastChange + 4500ms;
-  while (std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(2ms);
-    const auto now = std::chrono::steady_clock::now();
-    if (const int ticks = g_engineTicks.load(); ticks != last) {
-      last = ticks;
-      lastChange = now;
-    }
-    longestGap = std::max(longestGap, now - lastChange);
-  }
-  const bool renewed = !g_parkingRenewal.load();
+  // The fetch goes out at the first phase. While the service holds it (to
+  // the end of the test: its bound is far off), the engine makes its passes
+  // and the second phase renews without it.
+  const bool asked = downloadServer.waitForRequests(hcy::standin::Route::ParkedTraffic, 1, 20s);
+  const int ticksWhenAsked = g_engineTicks.load();
+  const bool ticked = waitUntil([ticksWhenAsked] { return g_engineTicks.load() >= ticksWhenAsked + 300; });
+  const bool renewed = waitUntil([] { return !g_parkingRenewal.load(); });
+  const bool held = g_trafficClient.transferRunning();
   endLoop();
   loop.join();
   running = false;
   simulator.join();
   g_trafficClient.stop = true;  // ends the held request
   gf_resetParkedTrafficFetch();
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(ticked) << "the engine stood still";
+  EXPECT_TRUE(held) << "the request ended before the engine's passes";
   EXPECT_EQ(downloadServer.requests(hcy::standin::Route::ParkedTraffic).size(), 1U);
   EXPECT_TRUE(renewed);
   EXPECT_TRUE(logHas("===> RT parkedtraffic: no reply in time, parked traffic left out this time"));
-  EXPECT_LT(longestGap, 1s) << "the engine stood still";
 }
 
 }  // namespace

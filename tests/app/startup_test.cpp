@@ -40,6 +40,17 @@ constexpr const char* kAirportScanEnds =
 
 class StartUpTest : public AppTest {
  protected:
+  // A start-up whose LiveriesScanned.xml is gone, with one livery to find;
+  // the log line of that livery, which the rescan writes.
+  std::string startWithoutTheLiveriesFile(const char* scanLiveries) {
+    makeInstallation({{"SCAN_LIVERIES", scanLiveries}});
+    std::filesystem::remove(g_liveriesScannedPath);
+    makeLiveryPackage();
+    g_dbModels.insert("C172");
+    startUpToTrafficRun();
+    return "1 liverie found in " + (folder() / "sim/Community/user-aitraffic-test").string();
+  }
+
   // Runs the start-up worker until the traffic run waits for a flight, then
   // closes as the window would. Whether the flight plan folder was there
   // while the run waited goes to planFolderInRun (the exit removes it).
@@ -271,16 +282,19 @@ TEST_F(StartUpTest, MissingAirportDataBaseStopsTheStartUpWithItsText) {
 }
 
 TEST_F(StartUpTest, GoneLiveriesFileAsksForARescan) {
-  makeInstallation({{"SCAN_LIVERIES", "false"}});
-  std::filesystem::remove(g_liveriesScannedPath);
-  makeLiveryPackage();
-  g_dbModels.insert("C172");
-  startUpToTrafficRun();
+  const std::string found = startWithoutTheLiveriesFile("false");
   EXPECT_TRUE(logHas("File output/LiveriesScanned.xml is gone, rescan liveries"));
   // The rescan ran at once and, completed, cleared the request.
-  EXPECT_TRUE(logHas("1 liverie found in " + (folder() / "sim/Community/user-aitraffic-test").string()));
+  EXPECT_TRUE(logHas(found));
   EXPECT_FALSE(SCAN_LIVERIES.value);
   EXPECT_EQ(storedValue("SCAN_LIVERIES"), "false");
+}
+
+// With the scan already asked for, the gone file needs no word of its own.
+TEST_F(StartUpTest, GoneLiveriesFileWithARescanAlreadyAskedForSaysNothing) {
+  const std::string found = startWithoutTheLiveriesFile("true");
+  EXPECT_FALSE(logHas("File output/LiveriesScanned.xml is gone, rescan liveries"));
+  EXPECT_TRUE(logHas(found));
 }
 
 TEST_F(StartUpTest, StoredDestinationKnownToTheDataBaseIsApplied) {

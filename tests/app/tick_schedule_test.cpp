@@ -418,6 +418,18 @@ TEST_F(ScheduleTest, StaticTwinCheckServesOneQueuedIdPerPass) {
   EXPECT_TRUE(g_twinCheckIds.empty());
 }
 
+// A live callsign that ends in an underscore is the static's without it.
+TEST_F(ScheduleTest, StaticTwinCheckMatchesACallsignWithoutItsTrailingUnderscore) {
+  g_liveAircraft[0].callsign = "KLM1_";
+  g_staticAircraft[0].callsignCopy = "KLM1";
+  g_staticAircraft[0].simState = kInSimulator;
+  g_staticAircraft[0].objectId = 77;
+  g_twinCheckIds = {0x484506};
+  pass(1);
+  EXPECT_EQ(g_staticAircraft[0].simState, kRemoved);
+  EXPECT_THAT(g_removeIdQueue, ElementsAre(77U));
+}
+
 TEST_F(ScheduleTest, FlushStaticSwitchesInitialLoadOnlyOnForThisRun) {
   INITIAL_LOAD_ONLY.value = false;
   g_staticAircraft[0].simState = kInSimulator;
@@ -486,9 +498,15 @@ TEST_F(ScheduleTest, LiveAircraftTaxiingIsCheckedAgainstStaticsOnlyWhenItMoved) 
   AircraftRecord& parked = g_staticAircraft[0];
   parked.simState = kInSimulator;
   parked.objectId = 77;
-  parked.standLat = 52.4;  // far away: checked, kept
   parked.standLon = 4.7;
+  // Switched off: not checked, though it stands right under the live one.
+  COLLISION_LIVE_PARKED_GND.value = false;
+  parked.standLat = live.lat;
   pass(1);
+  EXPECT_EQ(parked.simState, kInSimulator);
+  COLLISION_LIVE_PARKED_GND.value = true;
+  parked.standLat = 52.4;  // far away: checked, kept
+  nextPass();
   EXPECT_EQ(parked.simState, kInSimulator);
   // Under the live aircraft now, but the live one has not moved: not checked.
   parked.standLat = live.lat;

@@ -235,7 +235,8 @@ void lf_startSockets() {}
 
 // A server that answers at once and then sends its file a byte at a time,
 // five bytes a second: fast enough for the low-speed bound, far too slow to
-// end. Loopback only; it stops by itself after half a minute.
+// end. Loopback only; it stops by itself after a minute, and tells whether
+// the client hung up before that.
 class TricklingServer {
  public:
   TricklingServer() {
@@ -258,9 +259,12 @@ class TricklingServer {
       [[maybe_unused]] const ssize_t received = ::recv(connection, request, sizeof(request), 0);
       const std::string header = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n";
       ::send(connection, header.data(), header.size(), MSG_NOSIGNAL);
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!stop_.load() && std::chrono::steady_clock::now() < end &&
-             ::send(connection, "x", 1, MSG_NOSIGNAL) == 1) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!stop_.load() && std::chrono::steady_clock::now() < end) {
+        if (::send(connection, "x", 1, MSG_NOSIGNAL) != 1) {
+          hungUp_ = true;
+          break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
       }
       lf_closeSocket(connection);
@@ -269,8 +273,15 @@ class TricklingServer {
   ~TricklingServer() {
     stop_ = true;
     ::shutdown(listener_, SHUT_RDWR);
-    thread_.join();
+    if (thread_.joinable()) {
+      thread_.join();
+    }
     lf_closeSocket(listener_);
+  }
+  // Waits for the server's end: true when the client hung up first.
+  bool clientHungUp() {
+    thread_.join();
+    return hungUp_.load();
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/downloads/dbase.zip"; }
 
@@ -278,6 +289,7 @@ class TricklingServer {
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> hungUp_{false};
   std::thread thread_;
 };
 
@@ -285,23 +297,30 @@ TEST_F(DownloadsTest, TricklingServerEndsAtTheTotalBound) {
   g_downloadTotalSeconds = 2;
   TricklingServer trickle;
   const CurlHandle handle(curl_easy_init());
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(gf_download(handle.get(), trickle.url(), "dbase.zip", true));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(trickle.clientHungUp()) << "the download ran on to the server's end";
 }
 
 TEST_F(DownloadsTest, AnExitRequestEndsADownloadUnderWay) {
+  // Only the exit can end it within the hang guard: the server holds the
+  // download, and the download's own bounds are far off.
+  g_downloadLowSpeedSeconds = 600;
   server.stallDownload("dbase.zip");
-  std::thread exit([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    g_exitInProgress = true;
+  std::atomic<bool> ended{false};
+  std::thread download([&ended] {
+    EXPECT_FALSE(gf_downloadDbase("temp2.xml"));
+    ended = true;
   });
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(gf_downloadDbase("temp2.xml"));
-  const auto took = std::chrono::steady_clock::now() - start;
-  exit.join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // under way, or not yet begun: both must end
+  g_exitInProgress = true;
+  for (int waited = 0; !ended.load() && waited < 60000; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool endedByTheExit = ended.load();
   g_exitInProgress = false;
-  EXPECT_LT(took, std::chrono::seconds(5));
+  server.stop();  // ends the held download should the exit not have
+  download.join();
+  EXPECT_TRUE(endedByTheExit);
 }
 
 TEST_F(DownloadsTest, SimFolderUrlFollowsTheServedSimulator) {

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/clock.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -46,11 +48,20 @@ TEST(ScanTasks, NeverMoreThanTheLimitRunAtOnce) {
     }
   });
 
-  // Three tasks hold their slots; the driver must wait for the fourth.
+  // Three tasks hold their slots; the driver must wait for the fourth. On
+  // the stepped clock only the driver's waiting steps move program time: 50
+  // ms of it are 5,000 looks at the slots, however busy the machine.
   while (started.load() < 3) {
     std::this_thread::sleep_for(1ms);
   }
-  std::this_thread::sleep_for(50ms);
+  hcy::setSteppedClock(true);
+  const hcy::SteadyTime waitStart = hcy::steadyNow();
+  const auto giveUp = std::chrono::steady_clock::now() + 20s;  // a hang guard: a driver that never sleeps
+  while (hcy::steadyNow() - waitStart < 50ms && started.load() == 3 && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_GE(hcy::steadyNow() - waitStart, 50ms);
+  hcy::setSteppedClock(false);
   EXPECT_EQ(started.load(), 3);
   EXPECT_EQ(g_runningTasks.load(), 3);
 

@@ -15,7 +15,7 @@ TEST(ServiceHostsTest, OnlyHttpsOrLoopbackHttpIsAccepted) {
                        Case{"http://127.0.0.1:8080", true}, Case{"http://127.12.0.1", true},
                        Case{"http://localhost:9000/x", true}, Case{"http://[::1]:80", true},
                        Case{"http://example.com", false}, Case{"http://127.0.0.1.example.com", false}, Case{"http://127.0.0.1.com", false},
-                       Case{"http://127.0.0.256", false},
+                       Case{"http://127.0.0.256", false}, Case{"http://127.0.0.0001", false},
                        Case{"http://user@127.0.0.1", false}, Case{"http://10.0.0.1", false},
                        Case{"ftp://127.0.0.1", false}}) {
     EXPECT_EQ(gf_isAcceptedServiceAddress(c.address), c.accepted) << c.address;

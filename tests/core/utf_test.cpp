@@ -106,6 +106,14 @@ TEST(Utf, TextsLongerThanTheLargestIntAreRefusedUnread) {
   }
 }
 
+// The callsign and airport boxes count what the user typed, not its bytes.
+TEST(Utf, CharactersAreCountedNotBytes) {
+  EXPECT_EQ(gf_utf8CharacterCount(""), 0U);
+  EXPECT_EQ(gf_utf8CharacterCount("KLM1"), 4U);
+  // One character each of two, three and four bytes.
+  EXPECT_EQ(gf_utf8CharacterCount("\xC3\x85\xE2\x82\xAC\xF0\x9F\x9B\xA9"), 3U);
+}
+
 TEST(Utf, PathsKeepEveryCharacterThroughUtf8) {
   const std::string text = "airports/\xC3\x85lesund \xF0\x9F\x9B\xA9.xml";
   EXPECT_EQ(gf_pathToUtf8(gf_utf8ToPath(text)), text);

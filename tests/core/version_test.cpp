@@ -31,6 +31,7 @@ TEST(VersionTest, ParsesBothFormsOfTheFirstLine) {
       {"12345", {1, 3, 5}},
       {"10.9.5\r", {0, 0, 0}},
       {"10\n9.5", {0, 0, 0}},
+      {"10\r9.5", {0, 0, 0}},
       {R"({"major":10,"minor":4294967296,"patch":5})", {10, 0, 0}},
       {R"({"major":-1e300,"minor":9,"patch":5})", {0, 0, 0}},
   };

@@ -315,27 +315,19 @@ TEST_F(TrafficRequestTest, StopDuringThePauseAfterTheHistoryEndsAtOnce) {
 // holds must end then, not at its transfer bound, and quietly. Meanwhile the
 // client counts it as under way, so that nothing resets the client under it.
 TEST_F(TrafficRequestTest, StopEndsARequestTheServiceHolds) {
-  g_rtTransferTimeoutMs = 20000;
+  // A request that ran on to its bound would log its timeout: without it, the
+  // stop ended the request, however long the machine took to get there.
+  g_rtTransferTimeoutMs = 30000;
   server.queueReply(Route::LocationTraffic, hcy::test::stallReply());
   int status = 0;
-  std::atomic<bool> ended{false};
-  std::thread request([&] {
-    g_trafficClient.locationRequest(status);
-    ended = true;
-  });
+  std::thread request([&] { g_trafficClient.locationRequest(status); });
   ASSERT_TRUE(server.waitForRequests(Route::LocationTraffic, 1, 5s));
   EXPECT_TRUE(g_trafficClient.transferRunning());
-  const auto stopped = std::chrono::steady_clock::now();
   g_trafficClient.stop = true;
-  while (!ended.load() && std::chrono::steady_clock::now() - stopped < 15s) {
-    std::this_thread::sleep_for(5ms);
-  }
-  const auto took = std::chrono::steady_clock::now() - stopped;
   request.join();
   g_trafficClient.stop = false;
-  EXPECT_LT(took, 3s) << "the request ran on to its bound";
   EXPECT_FALSE(g_trafficClient.transferRunning());
-  EXPECT_THAT(logText(), Not(HasSubstr("curl traffic code_t")));
+  EXPECT_THAT(logText(), Not(HasSubstr("curl traffic code_t"))) << "the request ran on to its bound";
 }
 
 class ParkedRequestTest : public TrafficRequestTest {

@@ -198,18 +198,26 @@ TEST_F(WeatherTest, MissingQnhOrDataPublishesNothingAndMissingPacingFallsBack) {
 }
 
 // A reply quoted in the log is cut to its first 200 bytes.
-TEST_F(WeatherTest, QuotedReplyIsCutTo200Bytes) {
+TEST_F(WeatherTest, QuotedReplyIsCutTo200BytesAndNeverInsideACharacter) {
+  const auto quotedOf = [this](const json& reply) {
+    int status = 0;
+    weather(reply, status);
+    const std::string log = newLog();
+    const std::string lead = "Strange QNH 1693 found in ";
+    const auto at = log.find(lead);
+    return at == std::string::npos ? std::string("(not logged)")
+                                   : log.substr(at + lead.size(), log.find('\n', at) - at - lead.size());
+  };
   json reply = gf_weatherReply(5000);
   reply["message"] = std::string(1000, 'x');
-  const std::string text = reply.dump();
-  int status = 0;
-  weather(reply, status);
-  const std::string log = newLog();
-  const std::string lead = "Strange QNH 1693 found in ";
-  const auto at = log.find(lead);
-  ASSERT_NE(at, std::string::npos);
-  const std::string quoted = log.substr(at + lead.size(), log.find('\n', at) - at - lead.size());
-  EXPECT_EQ(quoted, text.substr(0, 200));
+  EXPECT_EQ(quotedOf(reply), reply.dump().substr(0, 200));
+  // A two-byte "\xC3\xA9" at bytes 199 and 200: the cut goes before it.
+  reply["message"] = "\xC3\xA9";
+  const std::size_t unpadded = reply.dump().find("\xC3\xA9");
+  ASSERT_LE(unpadded, 199U);
+  reply["message"] = std::string(199 - unpadded, 'x') + "\xC3\xA9" + std::string(1000, 'x');
+  ASSERT_EQ(reply.dump().find("\xC3\xA9"), 199U);
+  EXPECT_EQ(quotedOf(reply), reply.dump().substr(0, 199));
 }
 
 TEST_F(WeatherTest, RequestCarriesPositionWholeFeetAndStation) {

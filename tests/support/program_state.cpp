@@ -10,6 +10,7 @@
 #include "airports/parking_state.h"
 #include "airports/static_parking_calc.h"
 #include "core/clock.h"
+#include "core/downloads.h"
 #include "core/run_flags.h"
 #include "core/window_state.h"
 #include "feed/feed_handover.h"
@@ -34,6 +35,9 @@ namespace {
 const long kConnectTimeoutMs = g_rtConnectTimeoutMs.load();
 const long kTransferTimeoutMs = g_rtTransferTimeoutMs.load();
 const long kLogoutTimeoutMs = g_rtLogoutTimeoutMs.load();
+const long kDownloadConnectSeconds = g_downloadConnectSeconds.load();
+const long kDownloadLowSpeedSeconds = g_downloadLowSpeedSeconds.load();
+const long kDownloadTotalSeconds = g_downloadTotalSeconds.load();
 
 }  // namespace
 
@@ -59,6 +63,9 @@ void gf_resetProgramState() {
   g_rtConnectTimeoutMs = kConnectTimeoutMs;
   g_rtTransferTimeoutMs = kTransferTimeoutMs;
   g_rtLogoutTimeoutMs = kLogoutTimeoutMs;
+  g_downloadConnectSeconds = kDownloadConnectSeconds;
+  g_downloadLowSpeedSeconds = kDownloadLowSpeedSeconds;
+  g_downloadTotalSeconds = kDownloadTotalSeconds;
   gf_resetParameters();
   gf_clearDbase();
   gf_resetLiveries();

@@ -169,6 +169,11 @@ TEST_F(EditBoxTest, TimeShiftOfThirtyDaysIsHeldAtFourWeeks) {
   EXPECT_EQ(storedValue("TIME_SHIFT_HOURS"), "0");
   EXPECT_EQ(infoText(), "Time shifted 40320 minutes");
   EXPECT_TRUE(g_timeShiftRemovalRequest.exchange(false));  // the aircraft go out on the main loop
+  // An emptied hours box beside 28 days names the shift in force: nothing
+  // to say, nothing to do.
+  enter(TIME_SHIFT_HOURS, "");
+  EXPECT_FALSE(logHas("Time shifting is limited to 4 weeks"));
+  EXPECT_FALSE(g_timeShiftRemovalRequest.load());
   // Hours on top of 28 days would pass the limit: the shift stays what it
   // is, and so do the aircraft.
   enter(TIME_SHIFT_HOURS, "5");
@@ -276,6 +281,8 @@ TEST_F(EditBoxTest, DestinationIsLookedUpAndHandedToTheMainLoop) {
   EnableWindow(control(g_rereadButton), TRUE);
   enter(DESTINATION, "EHA");
   EXPECT_EQ(infoText(), "destination \"EHA\" is not valid");
+  enter(DESTINATION, "EHAMX");
+  EXPECT_EQ(infoText(), "destination \"EHAMX\" is not valid");
   enter(DESTINATION, "zzzz");
   EXPECT_EQ(infoText(), "destination \"ZZZZ\" is unknown ...");
   EXPECT_EQ(boxText(DESTINATION), "");
