@@ -30,9 +30,9 @@ std::error_code gf_streamFailure();
 // Copies the file `from` to `to`, replacing `to` when it exists; true when
 // copied. The copy goes to a temporary file beside `to` that is then renamed
 // over it, so a failed copy leaves the old `to` as it was and no part of the
-// copy behind. (mingw-w64's
-// libstdc++ 12 fails copy_file with overwrite_existing on an existing target
-// with "File exists", so the program never asks it to overwrite.) Raises
+// copy behind. (mingw-w64's libstdc++ 12 fails copy_file with
+// overwrite_existing on an existing target with "File exists", so the
+// program never asks it to overwrite.) Raises
 // std::filesystem::filesystem_error like copy_file.
 bool gf_copyOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
