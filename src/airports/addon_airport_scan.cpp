@@ -343,8 +343,9 @@ bool gf_scanAirportRoots(const std::vector<fs::path>& roots) {
     const std::lock_guard<std::mutex> lock(g_airportScanLogMutex);
     lines.swap(g_airportScanLog);
   }
-  gf_writeLines(lines, g_airportScanLogPath);
-  gf_log(gf_pathToUtf8(g_airportScanLogPath) + " written");
+  if (gf_writeLines(lines, g_airportScanLogPath)) {
+    gf_log(gf_pathToUtf8(g_airportScanLogPath) + " written");
+  }
   g_mainWindow.clearInfo();
   lf_exportTblo();
   lf_dropEmptyTbloFolder();

@@ -322,6 +322,7 @@ void gf_addParkAirport() {
   const std::string line = entry.stand.empty() ? entry.icao : entry.icao + "," + entry.stand;
 
   std::vector<std::string> lines;
+  std::string change;  // logged once the file holds it
   std::ifstream in;
   if (gf_openInputFile(in, g_myParkAirportsPath)) {
     lines = gf_readLines(in);
@@ -335,18 +336,20 @@ void gf_addParkAirport() {
     });
     if (same != lines.end()) {
       *same = entry.icao + "," + entry.stand;
-      gf_logString(fmt::format("{}:{},{} updated stand", fileName, entry.icao, entry.stand));
+      change = fmt::format("{}:{},{} updated stand", fileName, entry.icao, entry.stand);
     } else {
       lines.push_back(line);
-      gf_logString(fmt::format("{}:{} new entry", fileName, line));
+      change = fmt::format("{}:{} new entry", fileName, line);
     }
   } else {
     lines.push_back(line);
-    gf_logString(fmt::format("{} created with {}", fileName, line));
+    change = fmt::format("{} created with {}", fileName, line);
   }
   std::sort(lines.begin(), lines.end());
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-  gf_writeLines(lines, g_myParkAirportsPath);
+  if (gf_writeLines(lines, g_myParkAirportsPath)) {
+    gf_logString(change);
+  }
 }
 
 void gf_addParkAirportFromWindow(const std::string& code, double latitude, double longitude) {

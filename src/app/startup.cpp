@@ -219,6 +219,28 @@ void lf_startUpSteps() {
   gf_runFlight();
 }
 
+// What the user is told when the entry fails. A refused write names the
+// folder (that of the file or folder the system refused; for the log, the
+// installation folder, which holds it) and the system's reason.
+std::string lf_entryFailureText(const std::exception& error) {
+  std::error_code ignored;
+  fs::path folder;
+  std::error_code reason;
+  if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
+    const fs::path& refused = fileError->path2().empty() ? fileError->path1() : fileError->path2();
+    folder = fs::absolute(refused, ignored).parent_path();
+    reason = fileError->code();
+  } else if (const auto* systemError = dynamic_cast<const hcy::SysErrorException*>(&error)) {
+    folder = fs::current_path(ignored);
+    reason = systemError->cause();
+  }
+  if (!reason) {
+    return fmt::format("{} cannot run: {}", "HLCR", error.what());
+  }
+  return fmt::format("{} cannot write in the folder {}: {}\n\n{}", "HLCR", gf_pathToUtf8(folder.make_preferred()),
+                     reason.message(), error.what());
+}
+
 }  // namespace
 
 std::string gf_formatShortName(std::string_view format) {
@@ -308,9 +330,12 @@ int gf_runEntry(HINSTANCE instance) {
     gf_openLog();
     return gf_runApplication(instance);
   } catch (const std::exception& error) {
-    // No log (it could not be opened) or no data folder: nothing can run.
+    // No log (a full disk, a read-only installation folder) or no data
+    // folder: nothing can run. The log may not exist, so the user is told
+    // in a message box.
     gf_logError(fmt::format("{} cannot run: {}", "HLCR", error.what()));
     gf_closeLog();
+    MessageBoxW(nullptr, gf_utf8ToUtf16(lf_entryFailureText(error)).c_str(), L"HLCR", MB_OK | MB_ICONERROR);
     return 1;
   }
 }

@@ -20,8 +20,11 @@ std::string lf_userErrorMessage(int code, const std::string& text) {
 UserErrorException::UserErrorException(int code, std::string text)
     : std::runtime_error(lf_userErrorMessage(code, text)), code_(code), text_(std::move(text)) {}
 
-SysErrorException::SysErrorException(int code, std::string text)
-    : std::runtime_error(fmt::format("sys error {}: {}", code, text)), code_(code), text_(std::move(text)) {}
+SysErrorException::SysErrorException(int code, std::string text, std::error_code cause)
+    : std::runtime_error(fmt::format("sys error {}: {}", code, text)),
+      code_(code),
+      text_(std::move(text)),
+      cause_(cause) {}
 
 }  // namespace hcy
 

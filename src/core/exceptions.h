@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace hcy {
 
@@ -20,15 +21,18 @@ class UserErrorException : public std::runtime_error {
 };
 
 // A failure of the system; it ends the run with the exit "SYSTEM ERROR".
+// `cause`, where known, is the system's own reason (not part of the message).
 class SysErrorException : public std::runtime_error {
  public:
-  SysErrorException(int code, std::string text);
+  SysErrorException(int code, std::string text, std::error_code cause = {});
   int code() const noexcept { return code_; }
   const std::string& text() const noexcept { return text_; }
+  std::error_code cause() const noexcept { return cause_; }
 
  private:
   int code_;
   std::string text_;
+  std::error_code cause_;
 };
 
 }  // namespace hcy

@@ -4,8 +4,10 @@
 // shlobj.h needs the types of windows.h before it.
 #include <shlobj.h>
 
+#include <cerrno>
 #include <cwchar>
 #include <exception>
+#include <fstream>
 
 #include "core/data_folders.h"
 #include "core/exceptions.h"
@@ -30,21 +32,73 @@ bool lf_isXmlExtension(const std::filesystem::path& extension) {
   return true;
 }
 
+std::filesystem::path lf_withSuffix(const std::filesystem::path& path, const char* suffix) {
+  std::filesystem::path temporary = path;
+  temporary += suffix;
+  return temporary;
+}
+
+void lf_removeQuietly(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+// The finished temporary file takes the place of `path`; when it cannot,
+// it goes and the old file stays.
+std::error_code lf_moveOver(const std::filesystem::path& temporary, const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    lf_removeQuietly(temporary);
+  }
+  return error;
+}
+
 }  // namespace
 
-bool gf_copyOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-  std::filesystem::path temporary = to;
-  temporary += ".copying";
-  std::filesystem::remove(temporary);
-  if (!std::filesystem::copy_file(from, temporary)) {
-    return false;
+std::error_code gf_streamFailure() {
+  const int reason = errno;
+  return reason != 0 ? std::error_code(reason, std::generic_category()) : std::make_error_code(std::errc::io_error);
+}
+
+std::error_code gf_writeFileReplacing(const std::filesystem::path& path, std::ios::openmode mode,
+                                      const std::function<void(std::ostream&)>& write) {
+  const std::filesystem::path temporary = lf_withSuffix(path, ".tmp");
+  std::ofstream file;
+  errno = 0;
+  file.open(temporary, mode | std::ios::out | std::ios::trunc);
+  if (!file.is_open()) {
+    return gf_streamFailure();  // nothing was made, so nothing is removed
   }
   try {
-    std::filesystem::rename(temporary, to);
+    write(file);
   } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
+    file.close();
+    lf_removeQuietly(temporary);
     throw;
+  }
+  file.close();  // flushes: a full disk shows here at the latest
+  if (!file) {
+    const std::error_code error = gf_streamFailure();
+    lf_removeQuietly(temporary);
+    return error;
+  }
+  return lf_moveOver(temporary, path);
+}
+
+bool gf_copyOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const std::filesystem::path temporary = lf_withSuffix(to, ".copying");
+  std::filesystem::remove(temporary);
+  try {
+    if (!std::filesystem::copy_file(from, temporary)) {
+      return false;
+    }
+  } catch (...) {
+    lf_removeQuietly(temporary);  // a copy that a full disk stopped half-way
+    throw;
+  }
+  if (const std::error_code error = lf_moveOver(temporary, to)) {
+    throw std::filesystem::filesystem_error("cannot rename", temporary, to, error);
   }
   return true;
 }

@@ -4,14 +4,35 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <ios>
+#include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
+
+// Rewrites a file so that a failure never costs its old content: `write`
+// fills a temporary file beside `path` (its name with ".tmp" added), every
+// write and the close are checked, and only then does the temporary file
+// take the place of `path`. On a failure (a full disk, a read-only folder)
+// the old file stays as it was, the temporary file is removed and the
+// system's reason is returned; an empty error code means written. `mode`
+// adds std::ios::binary where the bytes must stay as they are (text mode
+// writes CR LF on Windows).
+std::error_code gf_writeFileReplacing(const std::filesystem::path& path, std::ios::openmode mode,
+                                      const std::function<void(std::ostream&)>& write);
+
+// The system's reason for the failure a file stream has just shown (the C
+// library leaves it in errno; clear errno before the stream's calls). A
+// stream that failed without a failed system call gives an input/output error.
+std::error_code gf_streamFailure();
 
 // Copies the file `from` to `to`, replacing `to` when it exists; true when
 // copied. The copy goes to a temporary file beside `to` that is then renamed
-// over it, so a failed copy leaves the old `to` as it was. (mingw-w64's
-// libstdc++ 12 fails copy_file with overwrite_existing on an existing target
-// with "File exists", so the program never asks it to overwrite.) Raises
+// over it, so a failed copy leaves the old `to` as it was and no part of the
+// copy behind. (mingw-w64's libstdc++ 12 fails copy_file with
+// overwrite_existing on an existing target with "File exists", so the
+// program never asks it to overwrite.) Raises
 // std::filesystem::filesystem_error like copy_file.
 bool gf_copyOver(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -13,7 +13,8 @@ extern std::ofstream g_logStream;
 extern std::mutex g_logMutex;
 
 // Moves the two older generations one step back and opens a new Log.txt with
-// its header line; throws hcy::SysErrorException 40 when it cannot be opened.
+// its header line; throws hcy::SysErrorException 40, with the system's reason
+// as its cause, when it cannot be opened or cannot take the header line.
 void gf_openLog();
 
 // Writes the closing time line and closes the log; later lines are dropped.
@@ -28,3 +29,9 @@ void gf_log(std::string_view text);
 void gf_logString(const std::string& text);
 void gf_logError(std::string_view text);     // "===> " before the text
 void gf_logIndented(std::string_view text);  // ten blanks before the text
+
+// A line that the status line writes while it holds the status lock. When a
+// line finds the log no longer writable (a full disk), the status line says
+// so once ("Log.txt cannot be written any more: <reason>"); this writer
+// leaves that to the next line, as the status lock is taken.
+void gf_logFromStatusLine(const std::string& text);

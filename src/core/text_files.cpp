@@ -4,10 +4,12 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 
 #include "core/exceptions.h"
+#include "core/file_ops.h"
 #include "core/log.h"
 #include "core/utf.h"
 #include "core/window_state.h"
@@ -195,27 +197,33 @@ bool gf_readTextFileAnyEncoding(FileEncoding encoding, const std::filesystem::pa
   return true;
 }
 
+namespace {
+
+// Writes through a temporary file in text mode; a failure is logged with
+// the system's reason, and the old file stays.
+bool lf_writeReplacing(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write) {
+  const std::error_code error = gf_writeFileReplacing(path, std::ios::out, write);
+  if (error) {
+    gf_logError(fmt::format("could not save to \"{}\": {}", gf_pathToUtf8(path), error.message()));
+  }
+  return !error;
+}
+
+}  // namespace
+
 bool gf_writeTextFile(std::string_view text, const std::filesystem::path& path, bool endLine) {
-  std::ofstream stream(path, std::ios::out | std::ios::trunc);
-  if (!stream.is_open()) {
-    return false;
-  }
-  stream << text;
-  if (endLine) {
-    stream << '\n';
-  }
-  stream.flush();
-  return true;
+  return lf_writeReplacing(path, [text, endLine](std::ostream& out) {
+    out << text;
+    if (endLine) {
+      out << '\n';
+    }
+  });
 }
 
 bool gf_writeLines(const std::vector<std::string>& lines, const std::filesystem::path& path) {
-  std::ofstream stream(path, std::ios::out | std::ios::trunc);
-  if (!stream.is_open()) {
-    return false;
-  }
-  for (const std::string& line : lines) {
-    stream << line << '\n';
-  }
-  stream.flush();
-  return true;
+  return lf_writeReplacing(path, [&lines](std::ostream& out) {
+    for (const std::string& line : lines) {
+      out << line << '\n';
+    }
+  });
 }

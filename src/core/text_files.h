@@ -54,10 +54,10 @@ FileEncoding gf_detectEncoding(const std::filesystem::path& path);
 bool gf_readTextFileAnyEncoding(FileEncoding encoding, const std::filesystem::path& path,
                                 std::vector<std::string>& lines);
 
-// Creates or truncates the file and writes the text, with a line end when
-// asked; false only when the file cannot be opened.
+// The writers replace the file (through a temporary file, gf_writeFileReplacing)
+// with the text, with a line end when asked, or with each line and its line
+// end. False when it could not be written wholly: the old file then stays as
+// it was, and the failure is logged with the system's reason
+// ("could not save to "<path>": <reason>").
 bool gf_writeTextFile(std::string_view text, const std::filesystem::path& path, bool endLine);
-
-// Creates or truncates the file and writes each line with a line end; false
-// only when the file cannot be opened.
 bool gf_writeLines(const std::vector<std::string>& lines, const std::filesystem::path& path);

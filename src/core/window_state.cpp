@@ -36,7 +36,7 @@ void MainWindow::setInfoLocked(std::string_view text, bool log) {
   infoText = text;
   infoStamp = text.empty() ? 0 : std::max(1, statusSeconds.load());
   if (log && !text.empty()) {
-    gf_logString(infoText);
+    gf_logFromStatusLine(infoText);
   }
   invalidate(statusBand);
 }
@@ -51,7 +51,7 @@ void MainWindow::setError(std::string_view text) {
   infoText.clear();
   infoStamp = 0;
   errorText = text;
-  gf_logString("Error " + errorText);
+  gf_logFromStatusLine("Error " + errorText);
   invalidate(statusBand);
 }
 

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <utility>
 
+#include "core/file_ops.h"
 #include "core/log.h"
 #include "core/utf.h"
 
@@ -48,56 +48,28 @@ bool gf_appendNameValueNode(pugi::xml_node parent, const char* element, std::str
 
 namespace {
 
-std::filesystem::path lf_temporaryOf(const std::filesystem::path& path) {
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  return temporary;
-}
-
-// The written temporary file takes the place of the file.
-bool lf_replaceByTemporary(const std::filesystem::path& temporary, const std::filesystem::path& path) {
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  return true;
+// The arguments of save_file's defaults.
+void lf_saveDocument(const pugi::xml_document& document, std::ostream& out) {
+  document.save(out, PUGIXML_TEXT("\t"), pugi::format_default, pugi::encoding_auto);
 }
 
 }  // namespace
 
 bool gf_writeXmlFile(const pugi::xml_document& document, const std::filesystem::path& path) {
-  const std::filesystem::path temporary = lf_temporaryOf(path);
-  if (!document.save_file(temporary.c_str())) {
-    return false;
-  }
-  return lf_replaceByTemporary(temporary, path);
+  return !gf_writeFileReplacing(path, std::ios::binary,
+                                [&document](std::ostream& out) { lf_saveDocument(document, out); });
 }
 
 std::string gf_xmlFileText(const pugi::xml_document& document) {
-  // The arguments of save_file's defaults.
   std::ostringstream text;
-  document.save(text, PUGIXML_TEXT("\t"), pugi::format_default, pugi::encoding_auto);
+  lf_saveDocument(document, text);
   return std::move(text).str();
 }
 
 bool gf_writeXmlFileText(std::string_view text, const std::filesystem::path& path) {
-  const std::filesystem::path temporary = lf_temporaryOf(path);
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      return false;
-    }
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-      std::error_code error;
-      std::filesystem::remove(temporary, error);
-      return false;
-    }
-  }
-  return lf_replaceByTemporary(temporary, path);
+  return !gf_writeFileReplacing(path, std::ios::binary, [text](std::ostream& out) {
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  });
 }
 
 bool gf_saveXml(const pugi::xml_document& document, const std::filesystem::path& path) {

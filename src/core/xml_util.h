@@ -23,8 +23,9 @@ int gf_intAttribute(const pugi::xml_node& node, const char* name);
 bool gf_appendNameValueNode(pugi::xml_node parent, const char* element, std::string_view name,
                             std::string_view value);
 
-// Writes the document beside the target and renames it over the old file, so
-// a crash mid-save never leaves a broken file behind; true when written.
+// Writes the document beside the target and renames it over the old file
+// (gf_writeFileReplacing), so neither a crash nor a full disk mid-save leaves
+// a broken file behind; true when written.
 bool gf_writeXmlFile(const pugi::xml_document& document, const std::filesystem::path& path);
 // The bytes gf_writeXmlFile writes for the document, and their writing
 // through the same temporary file: so that a caller can make the text

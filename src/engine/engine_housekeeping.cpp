@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <mutex>
 
 #include "airports/airport_data.h"
@@ -17,6 +16,7 @@
 #include "core/exceptions.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/text_files.h"
 #include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/creation_removal.h"
@@ -180,13 +180,7 @@ void gf_writeLiveList() {
                                 aircraft.airline, aircraft.icaoType, aircraft.objectId, parked));
   }
   std::sort(lines.begin(), lines.end());
-  std::ofstream file(g_liveListPath, std::ios::trunc);
-  if (!file) {
-    return;
-  }
-  for (const std::string& line : lines) {
-    file << line << '\n';
-  }
+  gf_writeLines(lines, g_liveListPath);
 }
 
 void (*g_autoRangeDecidedHook)() = nullptr;

@@ -349,8 +349,9 @@ void gf_addInlineRegcodes() {
     fs::create_directories(g_outputErrorsFolder);
   }
   const fs::path report = g_outputErrorsFolder / "InlineRegcodes.txt";
-  gf_writeLines(clashes, report);
-  gf_log(fmt::format("{} in-line regcode clashes, see \"{}\"", clashes.size(), gf_pathToUtf8(report)));
+  if (gf_writeLines(clashes, report)) {
+    gf_log(fmt::format("{} in-line regcode clashes, see \"{}\"", clashes.size(), gf_pathToUtf8(report)));
+  }
 }
 
 void gf_processRegcodeFiles() {
@@ -366,8 +367,9 @@ void gf_processRegcodeFiles() {
   const fs::path report = g_outputInfoFolder / "OfflineRegcodes.txt";
   gf_removeIfExists(report);
   if (!g_regcodeMessages.empty()) {
-    gf_writeLines(g_regcodeMessages, report);
-    gf_log(fmt::format("Offline regcode files processed, results can be found in \"{}\"", gf_pathToUtf8(report)));
+    if (gf_writeLines(g_regcodeMessages, report)) {
+      gf_log(fmt::format("Offline regcode files processed, results can be found in \"{}\"", gf_pathToUtf8(report)));
+    }
     if (!g_specialLiveries.empty()) {
       gf_log(fmt::format("{} special liveries", g_specialLiveries.size()));
     }

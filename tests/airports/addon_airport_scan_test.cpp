@@ -286,3 +286,18 @@ TEST_F(AddonAirportScan, TbloTakesTheGeneratedFilesSuitableForOfflineLearning) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scan log that cannot be written (a folder stands where the file
+// belongs) is logged as such, not as written, and the scan goes on.
+TEST_F(AddonAirportScan, AScanLogThatCannotBeWrittenIsNotReportedWritten) {
+  fs::create_directories(g_airportScanLogPath / "in the way");
+  const std::vector<std::string> log = lf_scan();
+  EXPECT_THAT(log, Contains(testing::StartsWith("===> could not save to \"" + gf_pathToUtf8(g_airportScanLogPath))));
+  EXPECT_THAT(log, Not(Contains(gf_pathToUtf8(g_airportScanLogPath) + " written")));
+  EXPECT_THAT(log, Contains("-------------------------- airports scan ends    ----------------------------"));
+  EXPECT_TRUE(fs::is_directory(g_airportScanLogPath / "in the way"));
+}
+
+}  // namespace

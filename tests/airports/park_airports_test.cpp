@@ -24,6 +24,7 @@
 #include "engine/user_stand.h"
 #include "feed/rt_client.h"
 #include "parkapt_fixture.h"
+#include "support/full_disk.h"
 
 namespace {
 
@@ -166,6 +167,31 @@ TEST_F(ParkAirports, WritingTheFirstEntry) {
   EXPECT_THAT(listed(), ElementsAre("LOWI", "EDDF", "EHAM,C4"));
   EXPECT_EQ(readTextFile("airports/my_park_airports.txt"), "EDDF\nEHAM,C4\nLOWI\n");
   EXPECT_THAT(logged(), Contains("my_park_airports.txt:LOWI new entry"));
+}
+
+// A disk that is full when the user's stand is to be recorded: the user's
+// list stays whole and the log tells the failure, not an update.
+TEST_F(ParkAirports, AListThatCannotBeWrittenStaysAsItWas) {
+  if (!hcy::test::FullDisk::available()) {
+    GTEST_SKIP() << "no file-size limit to fill the disk with";
+  }
+  // Longer than the disk takes, unlike the log.
+  std::string list;
+  for (int i = 0; i < 300; ++i) {
+    list += fmt::format("K{:03}\n", i);
+  }
+  list += "EHAM\n";
+  writeFile("airports/my_park_airports.txt", list);
+  g_parkAirports = {{"EHAM", "C4", 52.3086, 4.7639, 0.0}};
+  {
+    const hcy::test::FullDisk full(1024);
+    gf_addParkAirport();
+  }
+  EXPECT_EQ(readFile("airports/my_park_airports.txt"), list);
+  EXPECT_FALSE(fs::exists("airports/my_park_airports.txt.tmp"));
+  const std::vector<std::string> lines = logged();
+  EXPECT_THAT(lines, Contains("===> could not save to \"airports/my_park_airports.txt\": File too large"));
+  EXPECT_THAT(lines, testing::Not(Contains(testing::HasSubstr("updated stand"))));
 }
 
 // Notepad's byte order mark before the first line: the writer reads it away

@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app_fixture.h"
+#include "support/full_disk.h"
 #include "support/rt_replies.h"
 #include "support/process.h"
 #include "simconnect_standin.h"
@@ -82,6 +85,79 @@ TEST_F(EntryTest, OutsideTheInstallationFolderShowsError41UntilClosed) {
   EXPECT_FALSE(std::filesystem::exists("output"));
   EXPECT_TRUE(instanceLockFree());
 }
+
+// Where the program cannot write (a full disk, a read-only installation or
+// application-data folder) it has no log to tell it in: a message box names
+// the folder and the system's reason, and the program ends.
+struct Unwritable {
+  const char* what;
+  std::function<void()> arrange;
+  const char* folder;  // the folder named, below the test's folder
+  const char* reason;
+  bool fullDisk = false;
+};
+
+void PrintTo(const Unwritable& c, std::ostream* out) { *out << c.what; }
+
+class EntryThatCannotWrite : public EntryTest, public testing::WithParamInterface<Unwritable> {};
+
+TEST_P(EntryThatCannotWrite, ShowsTheFolderAndTheReasonAndEnds) {
+  const Unwritable& c = GetParam();
+  if (c.fullDisk && !hcy::test::FullDisk::available()) {
+    GTEST_SKIP() << "no file-size limit to fill the disk with";
+  }
+  c.arrange();
+  const std::string lastLog = readFile("Log.txt");
+  int result = 0;
+  {
+    std::optional<hcy::test::FullDisk> full;
+    if (c.fullDisk) {
+      full.emplace(1024);
+    }
+    result = gf_runEntry(GetModuleHandleW(nullptr));
+  }
+  EXPECT_EQ(result, 1);
+  const std::vector<win32_standin::MessageBoxShown> boxes = win32_standin::messageBoxes();
+  ASSERT_EQ(boxes.size(), 1U);
+  EXPECT_EQ(boxes[0].caption, "HLCR");
+  EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+  std::filesystem::path named = std::filesystem::current_path();
+  if (std::string_view(c.folder) != ".") {
+    named /= c.folder;
+  }
+  EXPECT_THAT(boxes[0].text, testing::StartsWith("HLCR cannot write in the folder " + named.string() + ": " + c.reason +
+                                                 "\n\n"));
+  if (c.fullDisk) {
+    EXPECT_EQ(readFile("Log.txt"), lastLog);
+    EXPECT_FALSE(std::filesystem::exists("Log0.txt.copying"));
+  }
+  EXPECT_TRUE(instanceLockFree());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EntryThatCannotWrite,
+    testing::Values(
+        // The library reports a copy that the disk cut short as an
+        // input/output error.
+        Unwritable{"FullDiskStopsTheBackupOfTheLastLog",
+                   [] { hcy::test::writeFile("Log.txt", std::string(4096, 'x')); }, ".", "Input/output error", true},
+        // Root writes through any file permission: a link through a plain
+        // file makes the log as unwritable as a read-only folder does.
+        Unwritable{"LogThatCannotBeOpened",
+                   [] {
+                     hcy::test::writeFile("plain", "a file\n");
+                     std::filesystem::create_symlink("plain/Log.txt", "Log.txt");
+                   },
+                   ".", "Not a directory"},
+        // The roaming application-data folder (the test main's "appdata")
+        // that the data folder goes into.
+        Unwritable{"DataFolderThatCannotBeMade",
+                   [] {
+                     std::filesystem::remove_all(g_dataFolder.parent_path());
+                     hcy::test::writeFile(g_dataFolder.parent_path(), "a file\n");
+                   },
+                   "appdata", "Not a directory"}),
+    [](const testing::TestParamInfo<Unwritable>& param) { return std::string(param.param.what); });
 
 TEST_F(EntryTest, WindowThatCannotBeCreatedEndsTheProgram) {
   win32_standin::failNextCreateWindow();

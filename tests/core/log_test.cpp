@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "core/exceptions.h"
+#include "core/window_state.h"
+#include "support/full_disk.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using hcy::test::FullDisk;
 using hcy::test::readFile;
 
 const std::regex kTimeText(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3]\d \d\d:\d\d:\d\d \d{4})");
@@ -121,8 +124,81 @@ TEST_F(LogTest, UnwritableLogThrowsSystemError40AndStaysClosed) {
   } catch (const hcy::SysErrorException& e) {
     EXPECT_EQ(e.code(), 40);
     EXPECT_STREQ(e.what(), "sys error 40: Failed to write file Log.txt");
+    EXPECT_EQ(e.cause(), std::errc::no_such_file_or_directory) << e.cause().message();
   }
   EXPECT_NO_THROW(gf_log("lost"));
+}
+
+// Both older generations as they were, and no part of a copy beside them.
+TEST_F(LogTest, BackupOnAFullDiskLeavesTheOldLogsAndNoPartialCopy) {
+  if (!FullDisk::available()) {
+    GTEST_SKIP() << "no file-size limit to fill the disk with";
+  }
+  const std::string lastRun(4096, 'x');
+  hcy::test::writeFile("Log.txt", lastRun);
+  hcy::test::writeFile("Log0.txt", "the run before\n");
+  {
+    const FullDisk full(1024);
+    EXPECT_THROW(gf_openLog(), std::filesystem::filesystem_error);
+  }
+  EXPECT_EQ(readFile("Log.txt"), lastRun);
+  EXPECT_EQ(readFile("Log0.txt"), "the run before\n");
+  EXPECT_EQ(readFile("Log00.txt"), "the run before\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 3);
+}
+
+TEST_F(LogTest, LogThatCannotTakeItsHeaderThrowsSystemError40WithTheReason) {
+  if (!FullDisk::available()) {
+    GTEST_SKIP() << "no file-size limit to fill the disk with";
+  }
+  {
+    const FullDisk full(16);
+    try {
+      gf_openLog();
+      FAIL() << "no exception";
+    } catch (const hcy::SysErrorException& e) {
+      EXPECT_EQ(e.code(), 40);
+      EXPECT_EQ(e.cause(), std::errc::file_too_large) << e.cause().message();
+    }
+  }
+  gf_log("lost");
+  EXPECT_EQ(readFile("Log.txt").find("lost"), std::string::npos);
+}
+
+// A disk that fills while the program runs: the status line says once that
+// the log has stopped, also when a line of the status line itself found it.
+TEST_F(LogTest, FullLogSaysSoOnceInTheStatusLine) {
+  if (!FullDisk::available()) {
+    GTEST_SKIP() << "no file-size limit to fill the disk with";
+  }
+  const auto info = [] {
+    std::lock_guard lock(g_mainWindow.statusMutex);
+    return g_mainWindow.infoText;
+  };
+  const std::string full = "Log.txt cannot be written any more: File too large";
+  g_mainWindow.clearError();
+  gf_openLog();
+  gf_log("written");
+  {
+    const FullDisk disk(std::filesystem::file_size("Log.txt") + 8);
+    gf_log(std::string(200, 'x'));
+  }
+  EXPECT_EQ(info(), full);
+  g_mainWindow.setInfo("", false);
+  gf_log("lost as well");
+  EXPECT_EQ(info(), "");
+  gf_closeLog();
+  EXPECT_EQ(hcy::test::splitLines(readFile("Log.txt")).at(1), "written");
+
+  gf_openLog();
+  {
+    const FullDisk disk(std::filesystem::file_size("Log.txt"));
+    g_mainWindow.setInfo("Holding for 2 seconds...", true);
+  }
+  EXPECT_EQ(info(), "Holding for 2 seconds...");
+  gf_log("next");
+  EXPECT_EQ(info(), full);
+  g_mainWindow.setInfo("", false);
 }
 
 TEST_F(LogTest, BackupThatCannotCopyRaisesFileSystemError) {

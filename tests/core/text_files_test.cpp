@@ -145,7 +145,7 @@ TEST_F(TextFiles, ReadFileLinesGivesNothingForMissingOrEmptyFiles) {
   EXPECT_EQ(gf_readFileLines("list.txt", 32), (Lines{"EGLL", "EHAM"}));
 }
 
-TEST_F(TextFiles, WritersReplaceTheFileAndFailOnlyWhenItCannotBeOpened) {
+TEST_F(TextFiles, WritersReplaceTheFileAndFailWhenItCannotBeOpened) {
   writeFile("out.txt", "an older and longer content\n");
   EXPECT_TRUE(gf_writeTextFile("EGLL", "out.txt", false));
   EXPECT_EQ(readFile("out.txt"), "EGLL");

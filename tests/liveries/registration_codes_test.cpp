@@ -203,6 +203,16 @@ TEST_F(RegcodesTest, InlineCodesKeepTheFirstLiveryAndReportClashes) {
   EXPECT_THAT(lines, ElementsAre("2 in-line regcode clashes, see \"" + nativePath(report.string()) + "\""));
 }
 
+// The clash line points to the report only when it was written.
+TEST_F(RegcodesTest, AClashReportThatCannotBeWrittenIsLoggedInstead) {
+  install("KLM", "B738", "AIG B738 KLM PH-BXA", "PH-BXA");
+  install("KLM", "B738", "Other KLM", "PH-BXA");
+  writeFile("output/errors", "a file where the folder belongs");
+  const std::vector<std::string> lines = loggedLines(gf_addInlineRegcodes);
+  EXPECT_THAT(lines, ElementsAre(testing::StartsWith("===> could not save to \"" +
+                                                     nativePath("output/errors/InlineRegcodes.txt") + "\": ")));
+}
+
 TEST_F(RegcodesTest, UserFilesOverrideTheAigFileWhichOverridesInlineCodes) {
   install("KLM", "B738", "Inline title", "PH-BXA");
   install("KLM", "B738", "AIG title");

@@ -132,13 +132,17 @@ TEST_F(ScanReportsTest, RemovingKeepsTheCorrectionsAndStopsAtAUserFile) {
   EXPECT_EQ(readFile(g_outputErrorsFolder / "mine.txt"), "keep");
 }
 
-TEST_F(ScanReportsTest, AReportThatCannotBeOpenedStillGetsItsSummary) {
+TEST_F(ScanReportsTest, AReportThatCannotBeWrittenIsLoggedAndStillGetsItsSummary) {
   // A file where the errors folder belongs: no report file opens.
   writeFile(g_outputErrorsFolder, "x");
   gf_addInvalidCfgLine("x");
   g_noFltsimFiles = {"y"};
   const std::vector<std::string> lines = loggedLines([] { gf_writeLiveryReports(); });
-  EXPECT_THAT(lines, ElementsAre("", "Errors:", "1 invalid aircraft.cfg files, see output\\errors\\InvalidAircraftCfgFiles.txt",
+  EXPECT_THAT(lines, ElementsAre("", "Errors:",
+                                 testing::StartsWith("===> could not save to \"" +
+                                                     hcy::test::nativePath("output/errors/InvalidAircraftCfgFiles.txt") +
+                                                     "\": "),
+                                 "1 invalid aircraft.cfg files, see output\\errors\\InvalidAircraftCfgFiles.txt",
                                  "", "Information:", "1 empty aircraft.cfg files, see output\\info\\AircraftCfgWithNoFltsimSection.txt"));
 }
 

@@ -48,6 +48,7 @@ void gf_resetProgramState() {
     DestroyWindow(window);
   }
   win32_standin::pumpMessages();  // the quit message a destroyed main window posts
+  win32_standin::clearMessageBoxes();
   g_mainWindow.hwnd = nullptr;
   // What the window shows and a restart keeps, a new process starts without.
   g_mainWindow.resetForRestart();

@@ -140,6 +140,18 @@ std::vector<MSG> pumpMessages();
 bool pumpUntil(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::milliseconds(20000));
 
+// ---- message boxes ---------------------------------------------------------------
+
+struct MessageBoxShown {
+  HWND owner = nullptr;
+  std::string caption;  // UTF-8
+  std::string text;     // UTF-8
+  UINT type = 0;
+};
+// Every MessageBoxW of this process so far, in order.
+std::vector<MessageBoxShown> messageBoxes();
+void clearMessageBoxes();
+
 // Makes the next `count` CreateWindowExW calls fail (null, last error 8)
 // before any message is sent.
 void failNextCreateWindow(int count = 1);

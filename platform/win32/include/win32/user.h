@@ -184,6 +184,11 @@ typedef struct tagCREATESTRUCTW {
 #define VK_SPACE 0x20
 #define VK_DELETE 0x2E
 
+// MessageBoxW: its buttons and icons, and the button a user pressed.
+#define MB_OK 0x00000000L
+#define MB_ICONERROR 0x00000010L
+#define IDOK 1
+
 #define IDC_ARROW MAKEINTRESOURCEW(32512)
 #define IDI_APPLICATION MAKEINTRESOURCEW(32512)
 
@@ -238,6 +243,11 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg);
 int WINAPI TranslateAcceleratorW(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg);
 LRESULT WINAPI DispatchMessageW(const MSG* lpMsg);
 void WINAPI PostQuitMessage(int nExitCode);
+
+// A message for the user that waits for OK. The stand-in records it (and
+// writes it to the standard error stream, where a person running the program
+// sees it) and answers at once as a user pressing OK would.
+int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 
 int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax);
 HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
