@@ -68,8 +68,8 @@ class RtClient {
   std::atomic<int> transfers{0};
   bool transferRunning() const { return transfers.load() > 0; }
 
-  // A pause of the reader loop, `ms` milliseconds of program time; it ends at
-  // once when `stop` is set.
+  // A pause after a request (the login's, the reader loops'), `ms`
+  // milliseconds of program time; it ends at once when `stop` is set.
   void pause(std::int32_t ms) const;
 };
 
