@@ -1,5 +1,8 @@
 // A parked-traffic reply: every entry of "data" under its hex id through
 // processLine(key) into the parked records.
+#include <optional>
+#include <string>
+
 #include "fake_curl.h"
 #include "feed/rt_client.h"
 #include "program_state.h"
@@ -13,7 +16,12 @@ void hcy::fuzz::setUp() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   hcy::fuzz::Input input;
   hcy::fuzz::serveFeedReply("/v4/traffic", data, size);
-  int status = 0;
-  g_trafficClient.requestParkedTraffic(status);
+  // Fetched as the fetch thread does, parsed as the main loop does.
+  std::optional<std::string> reply;
+  g_trafficClient.fetchParkedTraffic(reply);
+  if (reply) {
+    int status = 0;
+    g_trafficClient.parseParkedTraffic(*reply, status);
+  }
   return 0;
 }

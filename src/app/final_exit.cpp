@@ -44,6 +44,7 @@
 #include "liveries/livery_matching.h"
 
 std::atomic<int> g_finalExitsRunning{0};
+void (*g_afterRestartReset)() = nullptr;
 
 namespace {
 
@@ -261,7 +262,9 @@ void lf_finalExit(int delaySeconds) {
     // The reset clears the exit flags; a request from now on is a new exit
     // with its own FinalExit, and this one then ends without a new worker.
     lf_restartReset(reason);
-    g_exitReason = NOT_YET_SET;
+    if (g_afterRestartReset != nullptr) {
+      g_afterRestartReset();
+    }
     if (!gf_restartCountdown(delaySeconds)) {
       return;
     }
@@ -309,7 +312,7 @@ void gf_resetRun() {
   g_mainWindow.resetForRestart();
   // Last: from here on a request is a new exit with its own FinalExit, which
   // walks the live list and the link; they must be reset by then.
-  g_exitInProgress.exchange(false);
+  gf_clearExitRequest();
 }
 
 bool gf_restartCountdown(int seconds) {

@@ -12,6 +12,11 @@ void FinalExit(int delaySeconds);
 // Exit threads started by requestExit that have not finished yet.
 extern std::atomic<int> g_finalExitsRunning;
 
+// Tests only: runs on the exit thread the moment a restart's reset has
+// cleared the exit request, before the countdown; a close from here on is an
+// exit of its own. Null in the program.
+extern void (*g_afterRestartReset)();
+
 // Shows "Restarting after {} second{}" once a second; false when an exit
 // request or the user's close cut it short.
 bool gf_restartCountdown(int seconds);

@@ -49,6 +49,11 @@ void requestExit(int reason, int delaySeconds) {
 
 bool gf_exitWanted() { return g_exitInProgress.load() || g_userClosed.load(); }
 
+void gf_clearExitRequest() {
+  g_exitReason = NOT_YET_SET;
+  g_exitInProgress.exchange(false);
+}
+
 void gf_readerStopped(std::string_view readerName, bool restartWanted) {
   g_mainWindow.setInfo(fmt::format("The {} has stopped with an error", readerName), true);
   if (restartWanted) {

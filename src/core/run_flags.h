@@ -35,6 +35,11 @@ extern std::atomic<int> g_exitReason;
 // run gives up.
 bool gf_exitWanted();
 
+// Ends the exit request once a restart has reset the run. The reason goes
+// back before the flag clears: a request that finds the flag cleared keeps
+// the reason it sets.
+void gf_clearExitRequest();
+
 // Ends or restarts the run: only the first request counts. Hands the exit
 // to g_startExit and returns at once; `delaySeconds` is the restart
 // countdown.

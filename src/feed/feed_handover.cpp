@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -49,15 +51,17 @@ namespace {
 
 // The parked-traffic request runs off the main loop: a stalled service would
 // otherwise stop every AI aircraft for as long as the reply takes. One fetch
-// at a time; its outcome waits in the slot until the main loop takes it.
+// at a time; its outcome waits in the slot until the main loop takes it. The
+// fetch thread only fetches: the main loop parses the reply, since the parse
+// leaves out the user's own stands, and the stands, the stand under the user
+// and the reserved stand are the main loop's.
 struct ParkedFetch {
   std::string airport;  // the park airport it was asked for
   hcy::SteadyTime startedAt{};
   bool running = false;
   bool done = false;
-  bool accepted = false;  // requestParkedTraffic's result
-  int status = 0;
-  std::vector<ParkedTrafficRecord> records;
+  bool loggedIn = false;              // the request went out
+  std::optional<std::string> reply;  // its body; none when the transfer failed
 };
 
 std::mutex g_parkedFetchMutex;
@@ -74,14 +78,11 @@ constexpr auto kParkedFetchFreshFor = std::chrono::seconds(60);
 
 void lf_runParkedFetch(QueryBox box) {
   TrafficClient& client = g_trafficClient;
-  bool accepted = false;
-  int status = 0;
-  std::vector<ParkedTrafficRecord> records;
+  bool loggedIn = false;
+  std::optional<std::string> reply;
   try {
     client.parkedBox = box;
-    accepted = client.requestParkedTraffic(status);
-    records = std::move(client.parkedRecords);
-    client.parkedRecords.clear();
+    loggedIn = client.fetchParkedTraffic(reply);
   } catch (const std::exception& error) {
     gf_logError(fmt::format("parkedtraffic exception: {}", error.what()));
   }
@@ -89,9 +90,8 @@ void lf_runParkedFetch(QueryBox box) {
     std::lock_guard lock(g_parkedFetchMutex);
     g_parkedFetch.running = false;
     g_parkedFetch.done = true;
-    g_parkedFetch.accepted = accepted;
-    g_parkedFetch.status = status;
-    g_parkedFetch.records = std::move(records);
+    g_parkedFetch.loggedIn = loggedIn;
+    g_parkedFetch.reply = std::move(reply);
     g_parkedFetchDone.notify_all();
   }
   client.transfers.fetch_sub(1);  // last: the exit may reset the client from here on
@@ -179,9 +179,12 @@ bool gf_fetchParkedTraffic() {
     taken = std::move(g_parkedFetch);
     g_parkedFetch = ParkedFetch{};
   }
-  client.parkedRecords = std::move(taken.records);
-  if (!taken.accepted) {
-    switch (taken.status) {
+  int status = 0;
+  client.parkedRecords.clear();
+  // A failed transfer counts as a reply without parked traffic.
+  const bool accepted = taken.loggedIn && (!taken.reply || client.parseParkedTraffic(*taken.reply, status));
+  if (!accepted) {
+    switch (status) {
       case 400:
         throw hcy::SysErrorException(400, "RT API parameter fault");
       case 403:
@@ -190,7 +193,7 @@ bool gf_fetchParkedTraffic() {
         gf_logError(fmt::format("RT Parked traffic: re-authentication to RT API is needed {}", "HLCR"));
         return false;
       default:
-        gf_logError(fmt::format("RT parkedtraffic error status: {}", taken.status));
+        gf_logError(fmt::format("RT parkedtraffic error status: {}", status));
         return false;
     }
   }

@@ -32,11 +32,12 @@ inline constexpr auto kParkedTrafficWait = std::chrono::seconds(3);
 // reports older than MAX_FIT are dropped unless RT_PARKTRAFFIC_ONLY is set,
 // and of several reports of one stand or one callsign the youngest stays.
 // Takes the fetch asked for ahead; without one it fetches now, waiting at
-// most kParkedTrafficWait. False when the service refused the request (the
-// list is then empty or stale) or when the fetch has not ended yet (the
-// calculation goes without parked traffic, the engine does not wait);
-// throws hcy::SysErrorException 400 for a parameter fault and 403 when the
-// account has no parked traffic.
+// most kParkedTrafficWait. The reply is parsed here, on the main loop, which
+// owns the user's own stands that the parse leaves out. False when the
+// service refused the request (the list is then empty or stale) or when the
+// fetch has not ended yet (the calculation goes without parked traffic, the
+// engine does not wait); throws hcy::SysErrorException 400 for a parameter
+// fault and 403 when the account has no parked traffic.
 bool gf_fetchParkedTraffic();
 
 // The exit, before the traffic client is reset: waits until a fetch under

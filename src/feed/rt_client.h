@@ -68,8 +68,8 @@ class RtClient {
   std::atomic<int> transfers{0};
   bool transferRunning() const { return transfers.load() > 0; }
 
-  // A pause of the reader loop, `ms` milliseconds of program time; it ends at
-  // once when `stop` is set.
+  // A pause after a request (the login's, the reader loops'), `ms`
+  // milliseconds of program time; it ends at once when `stop` is set.
   void pause(std::int32_t ms) const;
 };
 
@@ -82,7 +82,8 @@ class TrafficClient : public RtClient {
   void processLine();
   // Parses the parked entry in `parkedElement` under its member name `key`
   // (the hex id) and appends at most one record to `parkedRecords`. Never
-  // throws.
+  // throws. Main loop only: it leaves out the user's own stands (the
+  // reserved one and the one under the user), which belong to it.
   void processLine(const std::string& key);
 
   // The parts of processLine, on `element`.
@@ -106,19 +107,23 @@ class TrafficClient : public RtClient {
   bool readTraffic(int& status);
   // One location request; false when its status ends the loop.
   bool locationRequest(int& status);
-  // The parked traffic in `parkedBox` into `parkedRecords`, on the parked
-  // handle and buffer. False only for a reply status other than 200 (stored
-  // in `status`); a failed transfer gives true with no records.
-  bool requestParkedTraffic(int& status);
+  // The parked-traffic request for `parkedBox`, on the parked handle. It
+  // runs off the main loop, so it only fetches: the reply's body goes to
+  // `reply`, which stays empty when the transfer failed (logged). False,
+  // without a request, when not logged in.
+  bool fetchParkedTraffic(std::optional<std::string>& reply);
+  // The parked entries of a reply into `parkedRecords`, on the main loop.
+  // False only for a reply status other than 200 (stored in `status`); a
+  // reply that does not parse is logged and gives true with no records.
+  bool parseParkedTraffic(const std::string& reply, int& status);
 
   bool indicatorLatch = false;  // the Traffic indicator was last set active
-  std::vector<ParkedTrafficRecord> parkedRecords;
+  std::vector<ParkedTrafficRecord> parkedRecords;  // main loop
   // Written by the main loop, read by the Traffic Reader: always whole.
   Guarded<QueryBox> liveBox{kInitialQueryBox};
-  QueryBox parkedBox = kInitialQueryBox;
-  std::string parkedBuffer;
-  nlohmann::json parkedElement;
-  CURL* parkedCurl = nullptr;
+  QueryBox parkedBox = kInitialQueryBox;  // the parked-traffic fetch's
+  nlohmann::json parkedElement;           // main loop
+  CURL* parkedCurl = nullptr;             // the parked-traffic fetch's
   std::vector<LiveTrafficRecord> batch;  // room for 384
   // Guards liveCallsigns and liveHexIds: the reader inserts, the main loop
   // takes them.

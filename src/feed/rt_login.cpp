@@ -98,7 +98,9 @@ bool RtClient::authenticate(int& status) {
   } catch (const std::exception& error) {
     gf_logError(fmt::format("authentication exception: {}", gf_hideServiceKey(error.what())));
   }
-  hcy::sleepFor(std::chrono::milliseconds(wrrl));
+  // The service may name a pause of days: it ends on the client's stop, so
+  // that an exit or a restart does not wait for the worker that long.
+  pause(wrrl);
   return result;
 }
 

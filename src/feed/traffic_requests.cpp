@@ -5,7 +5,9 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/log.h"
 #include "core/run_flags.h"
@@ -196,13 +198,12 @@ bool TrafficClient::readTraffic(int& status) {
   return false;
 }
 
-bool TrafficClient::requestParkedTraffic(int& status) {
+bool TrafficClient::fetchParkedTraffic(std::optional<std::string>& reply) {
+  reply.reset();
   const std::string login = guid.load();
   if (login.empty()) {
     return false;
   }
-  parkedBuffer.clear();
-  parkedRecords.clear();
   RequestHandle handle(*this, parkedCurl);
   if (!handle) {
     gf_logError("curl init error ?");
@@ -211,14 +212,25 @@ bool TrafficClient::requestParkedTraffic(int& status) {
   try {
     const std::string body = fmt::format("GUID={}&{}&querytype=parkedtraffic&toffset={}", handle.escape(login),
                                          lf_boxFields(parkedBox), toffset.load());
-    const CURLcode code = handle.post("/v4/traffic", body, parkedBuffer);
+    std::string received;
+    const CURLcode code = handle.post("/v4/traffic", body, received);
     if (code != CURLE_OK) {
       handle.logFailure("curl parkedtraffic code_pt", code);
       return true;
     }
+    reply = std::move(received);
+  } catch (const std::exception& error) {
+    gf_logError(fmt::format("parkedtraffic exception: {}", gf_hideServiceKey(error.what())));
+  }
+  return true;
+}
+
+bool TrafficClient::parseParkedTraffic(const std::string& reply, int& status) {
+  parkedRecords.clear();
+  try {
     // An empty reply does not parse: logged below, and no records.
-    json reply = json::parse(parkedBuffer);
-    const std::optional<std::int32_t> replyStatus = gf_intMember(reply, "status");
+    json parsed = json::parse(reply);
+    const std::optional<std::int32_t> replyStatus = gf_intMember(parsed, "status");
     if (!replyStatus) {
       status = 100;
       return false;
@@ -227,7 +239,7 @@ bool TrafficClient::requestParkedTraffic(int& status) {
       status = *replyStatus;
       return false;
     }
-    json& data = lf_data(reply);
+    json& data = lf_data(parsed);
     if (!data.empty()) {
       lf_forEachEntry(data, [this](const std::string& key, json& entry) {
         parkedElement = std::move(entry);

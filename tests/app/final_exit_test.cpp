@@ -233,6 +233,8 @@ TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
   EXPECT_FALSE(g_readerError.load());
   EXPECT_FALSE(g_trimToMaxLiveRequest.load());
   EXPECT_EQ(g_wndProcHwnd.load(), nullptr);
+  EXPECT_EQ(g_exitReason.load(), NOT_YET_SET);
+  EXPECT_FALSE(g_exitInProgress.load());
   std::lock_guard lock(g_userSimDataMutex);
   EXPECT_EQ(g_userSimData.latitude, 0.0);
 }
@@ -253,6 +255,29 @@ TEST_F(FinalExitTest, RestartClearsTheExitFlagOnlyOnceTheLinkAndTheEngineAreRese
   EXPECT_EQ(logCount("Exiting: RESTART"), 1);
   EXPECT_FALSE(logHas("Exiting: USER CLOSED SIM"));
   EXPECT_EQ(postedMessage(), kStartWorker);
+}
+
+std::atomic<int> g_closeExits{0};  // exits of closes that a test only counts
+
+// The restart's reset clears the exit request; a close that comes in the
+// moment it has is a new exit and keeps its reason, and the restart then
+// starts no new run.
+TEST_F(FinalExitTest, CloseRightAfterTheRestartsResetKeepsItsReason) {
+  gf_loadParameters();
+  const auto startExit = g_startExit;
+  g_closeExits = 0;
+  g_afterRestartReset = [] {
+    g_startExit = [](int) { ++g_closeExits; };
+    requestExit(USER_CLOSED_SIM, 0);
+  };
+  requestExit(RESTART, 0);
+  waitForExits();
+  g_afterRestartReset = nullptr;
+  g_startExit = startExit;
+  EXPECT_EQ(g_closeExits.load(), 1);
+  EXPECT_EQ(g_exitReason.load(), USER_CLOSED_SIM);
+  win32_standin::pumpMessages();
+  EXPECT_TRUE(g_posted.empty()) << "a new run started beside the close";
 }
 
 // A request that `stop` cannot end (the logout's kind) still writes into its

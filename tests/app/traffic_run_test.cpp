@@ -36,6 +36,7 @@ using hcy::standin::json;
 using hcy::standin::Reply;
 using hcy::standin::Route;
 using hcy::test::waitUntil;
+using namespace std::chrono_literals;
 
 constexpr double kUserLatitude = 52.3;
 constexpr double kUserLongitude = 4.76;
@@ -214,6 +215,30 @@ TEST_F(TrafficRunTest, RefusedLoginEndsTheRunWithASystemError) {
   EXPECT_TRUE(server.requests(Route::NearestMetar).empty());  // no reader started
   EXPECT_FALSE(g_mainWindow.rtAuthenticated);
   EXPECT_TRUE(server.requests(Route::Deauth).empty());  // never logged in
+}
+
+// After the login the run pauses as long as the service says, up to 24.8
+// days. A restart must not wait that out: the exit would give up waiting for
+// the worker, and the next start-up would run beside it.
+TEST_F(TrafficRunTest, RestartEndsThePauseAfterTheLogin) {
+  gf_loadParameters();
+  server.setDefaultReply(Route::Auth, Reply{.body = gf_authReply(AuthReplyFields{.wrrl = 200000}).dump()});
+  flyHere();
+  g_workerActive = true;  // as the window marks the start-up worker
+  run_ = std::thread([this] {
+    gf_runFlight();
+    ended_ = true;
+    g_workerActive = false;
+  });
+  ASSERT_TRUE(server.waitForRequests(Route::Auth, 1, 5s));
+  requestExit(RESTART, 0);
+  waitForExits();
+  // The restart went on only once the worker had ended, so the start-up it
+  // hands over to is the only one.
+  EXPECT_TRUE(ended_.load()) << "the restart ended while the worker still paused";
+  EXPECT_EQ(hcy::test::readFile("Log.txt").find("the start-up worker is still running"), std::string::npos);
+  EXPECT_TRUE(logHas("Exiting: RESTART"));
+  run_.join();
 }
 
 TEST_F(TrafficRunTest, WaitForAFlightEndsOnAClose) {

@@ -5,10 +5,15 @@
 #include <vector>
 
 #include "airports/airport_data.h"
+#include "airports/parking_state.h"
+#include "airports/static_parking_calc.h"
+#include "airports/stands.h"
 #include "core/clock.h"
 #include "core/exceptions.h"
 #include "core/parameters.h"
 #include "core/time_text.h"
+#include "engine/sim_client.h"
+#include "engine/user_position.h"
 #include "feed/feed_handover.h"
 #include "feed/rt_client.h"
 #include "liveries/aircraft_dbase.h"
@@ -136,6 +141,40 @@ TEST_F(ParkedFetchTest, RefusalsThrowOrAreLogged) {
   EXPECT_THAT(log, HasSubstr("===> RT Parked traffic: re-authentication to RT API is needed HLCR"));
   EXPECT_THAT(log, HasSubstr("===> RT parkedtraffic error status: 500"));
   EXPECT_THAT(log, HasSubstr("===> RT parkedtraffic error status: 0"));
+}
+
+// The main loop goes on placing aircraft while the parked traffic is on its
+// way: the user creeps along the stand, and each pass asks which stand the
+// user stands on and marks the reserved stands. The user's own stands belong
+// to the main loop, so the reply is parsed against them there, not beside it
+// (the feed suite runs under ThreadSanitizer).
+TEST_F(ParkedFetchTest, ReplyArrivingWhileTheMainLoopPlacesAircraftLeavesTheUsersStandsOut) {
+  constexpr double kStandLatitude = 52.3086;
+  constexpr double kStandLongitude = 4.7639;
+  g_stands = {Stand(1, "D7", kStandLatitude, kStandLongitude), Stand(2, "E3", 52.3090, 4.7650),
+              Stand(3, "F1", 52.3100, 4.7660)};
+  g_userOnGround = true;
+  {
+    std::lock_guard lock(g_userSimDataMutex);
+    g_userSimData.latitude = kStandLatitude;
+    g_userSimData.longitude = kStandLongitude;
+  }
+  g_userPosition = gf_userSimDataCopy();
+  server.queueReply(Route::ParkedTraffic, jsonReply(gf_parkedTrafficReply(gf_parkedData({
+                                              report("4840a1", "EHAM_D7", 0, "KLM1"),  // under the user
+                                              report("4840a2", "EHAM_E3", 1, "KLM2"),  // reserved
+                                              report("4840a3", "EHAM_F1", 2, "KLM3"),
+                                          }))));
+  gf_startParkedTrafficFetch();
+  int pass = 0;
+  do {
+    g_userPosition.latitude = kStandLatitude + (pass % 2 == 0 ? 0.0 : 1e-7);  // a centimetre
+    gf_setReservedStand("E3");
+    gf_markReservedStands();
+    ++pass;
+  } while (g_trafficClient.transferRunning());  // the fetch has handed its outcome over
+  EXPECT_TRUE(gf_fetchParkedTraffic());
+  EXPECT_THAT(standsAndAges(), ElementsAre(Pair("EHAM_F1", 2)));
 }
 
 TEST(LiveIds, TakingEndsTheCollectionAndEmptiesTheReadersSets) {

@@ -7,6 +7,7 @@
 #include <climits>
 #include <ostream>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -350,41 +351,51 @@ TEST_F(ParkedRequestTest, ParkedReplyFillsTheParkedRecords) {
   second.callsign = "KLM1234";
   server.queueReply(Route::ParkedTraffic, jsonReply(gf_parkedTrafficReply(gf_parkedData({ParkedAircraft{}, second}))));
   g_trafficClient.parkedBox = QueryBox{52.358, 52.259, 4.682, 4.846};
-  int status = 0;
-  EXPECT_TRUE(g_trafficClient.requestParkedTraffic(status));
-  ASSERT_EQ(g_trafficClient.parkedRecords.size(), 2u);
-  EXPECT_EQ(g_trafficClient.parkedRecords[0].stand, "EHAM_D7");
-  EXPECT_EQ(g_trafficClient.parkedRecords[1].hexId, 0x4840d7u);
+  std::optional<std::string> reply;
+  EXPECT_TRUE(g_trafficClient.fetchParkedTraffic(reply));
+  EXPECT_EQ(g_trafficClient.parkedRecords.size(), 3u) << "the fetch parses nothing";
   EXPECT_EQ(g_trafficClient.parkedCurl, nullptr);
   EXPECT_EQ(server.requests(Route::ParkedTraffic).at(0).body,
             "GUID=g-9&top=52.36&bottom=52.26&left=4.68&right=4.85&querytype=parkedtraffic&toffset=0");
+  ASSERT_TRUE(reply);
+  int status = 0;
+  EXPECT_TRUE(g_trafficClient.parseParkedTraffic(*reply, status));
+  ASSERT_EQ(g_trafficClient.parkedRecords.size(), 2u);
+  EXPECT_EQ(g_trafficClient.parkedRecords[0].stand, "EHAM_D7");
+  EXPECT_EQ(g_trafficClient.parkedRecords[1].hexId, 0x4840d7u);
 }
 
 TEST_F(ParkedRequestTest, OnlyAStatusOtherThan200IsAFailure) {
   struct Case {
     std::string name;
     hcy::standin::Reply reply;
-    bool result;
+    bool arrives;  // the fetch hands a reply over
+    bool result;   // the parse's
     int status;
     std::string logged;
   };
   json noStatus = gf_parkedTrafficReply(gf_parkedData({ParkedAircraft{}}));
   noStatus.erase("status");
   const std::vector<Case> cases = {
-      {"403", jsonReply(gf_statusReply(403, "standard")), false, 403, ""},
-      {"no status", jsonReply(noStatus), false, 100, ""},
-      {"empty reply", textReply(""), true, 0, "===> parkedtraffic exception: "},
-      {"transfer fails", hcy::test::stallReply(), true, 0, " curl parkedtraffic code_pt: "},
+      {"403", jsonReply(gf_statusReply(403, "standard")), true, false, 403, ""},
+      {"no status", jsonReply(noStatus), true, false, 100, ""},
+      {"empty reply", textReply(""), true, true, 0, "===> parkedtraffic exception: "},
+      {"transfer fails", hcy::test::stallReply(), false, true, 0, " curl parkedtraffic code_pt: "},
   };
   g_rtTransferTimeoutMs = 200;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_trafficClient.parkedRecords.resize(2);
     server.queueReply(Route::ParkedTraffic, c.reply);
-    int status = 0;
-    EXPECT_EQ(g_trafficClient.requestParkedTraffic(status), c.result);
-    EXPECT_EQ(status, c.status);
-    EXPECT_TRUE(g_trafficClient.parkedRecords.empty());
+    std::optional<std::string> reply{"an earlier reply"};
+    EXPECT_TRUE(g_trafficClient.fetchParkedTraffic(reply));
+    EXPECT_EQ(reply.has_value(), c.arrives);
+    if (reply) {
+      g_trafficClient.parkedRecords.resize(2);
+      int status = 0;
+      EXPECT_EQ(g_trafficClient.parseParkedTraffic(*reply, status), c.result);
+      EXPECT_EQ(status, c.status);
+      EXPECT_TRUE(g_trafficClient.parkedRecords.empty());
+    }
     if (!c.logged.empty()) {
       EXPECT_THAT(logText(), HasSubstr(c.logged));
     }

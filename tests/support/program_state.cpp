@@ -80,7 +80,6 @@ void gf_resetProgramState() {
   g_simErrorFlag = false;
   gf_resetRun();
   gf_forgetTrafficEngineInit();
-  g_exitReason = NOT_YET_SET;
   // A restart keeps its data base and knows it is one; a process starts
   // without either.
   g_isRestart = false;
