@@ -7,6 +7,8 @@
 // for the program: it must stay near one burst of replies, not grow.
 #pragma once
 
+#include <windows.h>
+
 #include <SimConnect.h>
 #include <simconnect_standin.h>
 

@@ -1,6 +1,8 @@
 // Position updates through the simulated simulator: the engine sets the
 // position of every live AI object once per frame, at up to 60 frames a
 // second, so one frame of 512 updates must stay far below 16 ms.
+#include <windows.h>
+
 #include <SimConnect.h>
 #include <simconnect_standin.h>
 

@@ -1,9 +1,10 @@
 #include "traffic_world.h"
 
+#include <windows.h>
+
 #include <SimConnect.h>
 #include <fmt/format.h>
 #include <simconnect_standin.h>
-#include <windows.h>
 
 #include <chrono>
 #include <cmath>

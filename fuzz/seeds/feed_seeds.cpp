@@ -42,6 +42,12 @@ void feedSeeds() {
   LiveAircraft towed = lf_aircraft("484507", "TOW KLM1", 52.31);
   towed.provider = "F";
   seed("rt_location", "tow", st::gf_trafficReply(st::gf_liveData({towed})).dump());
+  // ADS-B reports without a true heading (JSON null) beside one heading north.
+  LiveAircraft noHeading = lf_aircraft("484508", "KLM1002", 52.31);
+  noHeading.heading = std::nullopt;
+  LiveAircraft north = lf_aircraft("484509", "KLM1003", 52.31);
+  north.heading = 0.0;
+  seed("rt_location", "headings", st::gf_trafficReply(st::gf_liveData({noHeading, north})).dump());
 
   seed("rt_buffered", "five",
        st::gf_bufferedTrafficReply({tidy, lf_untidyData(), tidy, json::object(), tidy}).dump());

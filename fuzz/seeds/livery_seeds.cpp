@@ -57,6 +57,12 @@ void liverySeeds() {
   seed("aircraft_cfg", "utf16", lf_utf16le("[GENERAL]\r\nicao_type_designator = C172\r\n[fltsim.0]\r\n"
                                            "title = \"C172 PVT\"\r\nicao_airline = PVT\r\natc_id = D-EFGH\r\n"));
   seed("aircraft_cfg", "numbering", "[fltsim.1]\ntitle = x\n[fltsim.0]\n[fltsim.]\n");
+  seed("aircraft_cfg", "comments",
+       "[GENERAL]\r\nicao_type_designator = C172 ; Skyhawk\r\n[FLTSIM.0]\r\n"
+       "title = Cessna 172 FSEconomy  ; must match an existing FSE alias\r\n"
+       "icao_airline = KLM ; owner\r\n;icao_airline = KLC\r\natc_id = \"PH-ABC\" ; tail\r\n"
+       "  ; atc_id=PH-ABD\r\natc_parking_types = RAMP ;GA\r\n;atc_parking_types = CARGO\r\n"
+       "[FLTSIM.1]\r\ntitle = \"Cessna 172; Bush\" ; quoted\r\n");
 
   // The first byte picks the IVAO type folder.
   seed("ivao_cfg", "b738", std::string("\x00", 1) +

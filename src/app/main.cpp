@@ -2,21 +2,13 @@
 // layer stands in for the system, main calls it the way Windows would.
 #include <windows.h>
 
+#include "app/simconnect_dll.h"
 #include "app/startup.h"
 
 #ifdef _WIN32
 #include <delayimp.h>
 
 namespace {
-
-// SimConnect.dll is delay-loaded: Windows starts the program without it, and
-// a user who lacks it is told what to do instead of getting a loader error.
-// The DLL comes with the simulator's SDK; the program looks for it in its own
-// folder first, as Windows loads DLLs.
-constexpr const wchar_t* kSimConnectMissing =
-    L"SimConnect.dll was not found.\n\n"
-    L"HLCR needs the SimConnect.dll of Microsoft Flight Simulator's SDK: copy it "
-    L"into the HLCR folder, beside halcyra.exe, and start HLCR again.";
 
 // A SimConnect.dll that lacks a function the program calls (an old SDK):
 // there is no way on, so the user is told which one and the program ends.
@@ -27,7 +19,8 @@ FARPROC WINAPI lf_delayLoadFailed(unsigned notify, PDelayLoadInfo info) {
               info->szDll, info->dlp.szProcName);
     MessageBoxA(nullptr, text, "HLCR", MB_OK | MB_ICONERROR);
   } else {
-    MessageBoxW(nullptr, kSimConnectMissing, L"HLCR", MB_OK | MB_ICONERROR);
+    const DWORD error = info != nullptr ? info->dwLastError : ERROR_MOD_NOT_FOUND;
+    MessageBoxW(nullptr, gf_simConnectLoadFailure(error).c_str(), L"HLCR", MB_OK | MB_ICONERROR);
   }
   ExitProcess(1);
 }
@@ -38,8 +31,8 @@ FARPROC WINAPI lf_delayLoadFailed(unsigned notify, PDelayLoadInfo info) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPWSTR /*commandLine*/, int /*showCommand*/) {
 #ifdef _WIN32
   __pfnDliFailureHook2 = lf_delayLoadFailed;
-  if (LoadLibraryW(L"SimConnect.dll") == nullptr) {
-    MessageBoxW(nullptr, kSimConnectMissing, L"HLCR", MB_OK | MB_ICONERROR);
+  if (const std::wstring failure = gf_loadSimConnectDll(); !failure.empty()) {
+    MessageBoxW(nullptr, failure.c_str(), L"HLCR", MB_OK | MB_ICONERROR);
     return 1;
   }
 #endif

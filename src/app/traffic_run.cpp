@@ -1,5 +1,7 @@
 // The traffic run: the simulator link, the wait for a flight, the service
 // login, the two readers and the first data, then the main loop.
+#include <windows.h>
+
 #include <SimConnect.h>
 
 #include <fmt/format.h>

@@ -284,7 +284,7 @@ void lf_handle(const SIMCONNECT_RECV* recv, DWORD size) {
       }
       break;
     case SIMCONNECT_RECV_ID_CLIENT_DATA:
-    case SIMCONNECT_RECV_ID_PICK:
+    case SIMCONNECT_RECV_ID_EVENT_EX1:
       break;
     default:
       gf_logString(fmt::format("! Unknown Dispatch dwID {}", recv->dwID));

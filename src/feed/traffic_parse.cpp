@@ -359,15 +359,18 @@ void TrafficClient::processLine() {
       return;
     }
     if (lf_sourceKind(lf_text(lf_at(element, live::source))) == "adsb_icao") {
-      const double heading = lf_number(lf_at(element, live::heading)).value_or(0.0);
-      if (heading == 0.0) {
-        record.heading = kTwoPi;
-        record.headingValid = true;
-      } else if (heading > 0.0 && heading <= 360.0) {
-        record.heading = heading * kDegToRad;
-        record.headingValid = true;
-      } else if (heading > 360.0) {
-        throw hcy::SysErrorException(746, fmt::format("true heading:{:.2F}", heading));
+      // Many ADS-B reports carry no true heading (JSON null): such a report
+      // has none, and the track stands in for it as for the other sources.
+      if (const std::optional<double> heading = lf_number(lf_at(element, live::heading))) {
+        if (*heading == 0.0) {
+          record.heading = kTwoPi;
+          record.headingValid = true;
+        } else if (*heading > 0.0 && *heading <= 360.0) {
+          record.heading = *heading * kDegToRad;
+          record.headingValid = true;
+        } else if (*heading > 360.0) {
+          throw hcy::SysErrorException(746, fmt::format("true heading:{:.2F}", *heading));
+        }
       }
       record.adsbHeading = record.headingValid;
     }

@@ -75,6 +75,25 @@ bool lf_startsWithIcase(std::string_view text, std::size_t at, std::string_view 
   return true;
 }
 
+// Package authors write comments after values ("title = Cessna 185  ; must
+// match an existing FSE alias"): an unquoted ";" starts the comment, and the
+// value ends before it, trimmed. Inside double quotes a ";" is text.
+std::string lf_withoutComment(std::string_view value) {
+  bool quoted = false;
+  std::size_t end = 0;
+  for (; end < value.size(); ++end) {
+    if (value[end] == '"') {
+      quoted = !quoted;
+    } else if (value[end] == ';' && !quoted) {
+      break;
+    }
+  }
+  while (end > 0 && gf_isRegexSpace(value[end - 1])) {
+    --end;
+  }
+  return std::string(value.substr(0, end));
+}
+
 void lf_flushSection(SectionState& state) {
   std::vector<LiveryData> records = state.convert(state.folderIndex, state.section, state.model, state.path,
                                                   state.folder);
@@ -107,7 +126,12 @@ std::string gf_keyValue(std::string_view line, std::string_view key) {
       return {};
     }
   }
-  return std::string(line.substr(at, end - at));
+  return lf_withoutComment(line.substr(at, end - at));
+}
+
+bool gf_isCommentLine(std::string_view line) {
+  const std::size_t at = lf_skipSpace(line, 0);
+  return at < line.size() && line[at] == ';';
 }
 
 bool gf_parseTitle(const std::string& line, std::string& title) {
@@ -188,9 +212,17 @@ std::string gf_parseBaseContainer(const std::string& line) {
   return found == g_stockModelTable.end() ? std::string{} : gf_upperAscii(found->second);
 }
 
-bool gf_hasAtcIdKey(const std::string& line) { return line.find("atc_id=") != std::string::npos; }
+bool gf_hasAtcIdKey(const std::string& line) {
+  return !gf_isCommentLine(line) && line.find("atc_id=") != std::string::npos;
+}
 
-bool gf_hasParkingTypesKey(const std::string& line) { return line.find("atc_parking_types") != std::string::npos; }
+bool gf_hasParkingTypesKey(const std::string& line) {
+  return !gf_isCommentLine(line) && line.find("atc_parking_types") != std::string::npos;
+}
+
+bool gf_hasAirlineKey(const std::string& line) {
+  return !gf_isCommentLine(line) && line.find("icao_airline") != std::string::npos;
+}
 
 bool gf_takeParkingTypes(const std::string& line, std::string& parkingTypes, const std::string& folder,
                          const std::string& header, bool& repeated) {

@@ -6,8 +6,10 @@
 // A key line is matched as the pattern "\s*(key)\s*=\s*(.*\S)\s*" would
 // match it whole, ECMAScript grammar, key case-insensitive: the value is the
 // text from the first non-blank after the "=" to the last non-blank of the
-// line. The matchers are written by hand: std::regex recurses per character
-// and overflows the stack on the very long lines some packages carry.
+// line. A ";" outside double quotes starts a comment: the value ends before
+// it, trimmed, and a line whose first non-blank is ";" is no key line. The
+// matchers are written by hand: std::regex recurses per character and
+// overflows the stack on the very long lines some packages carry.
 #pragma once
 
 #include <filesystem>
@@ -29,8 +31,11 @@
 // Container name of a simulator default aircraft -> its ICAO type.
 extern const std::unordered_map<std::string, std::string> g_stockModelTable;
 
-// The value of a key line, or empty when the line is no line of this key.
+// The value of a key line without its comment, or empty when the line is no
+// line of this key or its value is only a comment.
 std::string gf_keyValue(std::string_view line, std::string_view key);
+// The line's first non-blank is ";": a comment (often a commented-out key).
+bool gf_isCommentLine(std::string_view line);
 
 // The key-line parsers. Values are unquoted (text between the first two
 // double quotes).
@@ -51,8 +56,11 @@ std::string gf_parseTypeDesignator(const std::string& line);
 // names no stock aircraft. A value of fewer than 3 characters throws
 // std::out_of_range.
 std::string gf_parseBaseContainer(const std::string& line);
+// Presence tests of the duplicate-key checks: plain substring tests on a
+// line that is no ";" comment.
 bool gf_hasAtcIdKey(const std::string& line);
 bool gf_hasParkingTypesKey(const std::string& line);
+bool gf_hasAirlineKey(const std::string& line);
 // The atc_parking_types step of one line of a [fltsim.N] section: the first
 // key's value is taken into `parkingTypes` (separators normalised, upper
 // case) and true returned; a second key is reported as an incomplete section

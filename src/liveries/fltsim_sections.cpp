@@ -69,7 +69,7 @@ std::vector<LiveryData> lf_sectionToLiveries(int folderIndex, std::vector<std::s
         airline.clear();
         continue;
       }
-    } else if (line.find("icao_airline") != std::string::npos) {
+    } else if (gf_hasAirlineKey(line)) {
       gf_addIncompleteSectionLine(fmt::format("{} {} has more than one ", folder, header) + "icao_airline" + " key");
       return {};
     }
@@ -161,16 +161,10 @@ std::vector<LiveryData> gf_procesFltSimSection(int folderIndex, std::vector<std:
 }
 
 std::string gf_sectionRegistration(const std::string& value, const std::string& title) {
-  std::string cut = value.substr(0, value.find(';'));
-  const std::vector<std::string> parts = gf_splitBy(cut);
-  if (parts.empty()) {
-    // Only a comment: no registration.
-    gf_log(fmt::format("invalid atc_id={} ==> in: {}", value, title));
-    return {};
-  }
+  const std::vector<std::string> parts = gf_splitBy(value);
   for (const std::string& part : parts) {
     if (part.empty()) {
-      gf_log(fmt::format("empty regcode in {} {}", title, cut));
+      gf_log(fmt::format("empty regcode in {} {}", title, value));
       return {};
     }
     if (part.size() > 12) {

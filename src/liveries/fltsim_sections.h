@@ -24,8 +24,7 @@ std::vector<LiveryData> gf_procesFltSimSection(int folderIndex, std::vector<std:
                                                const std::string& model, const std::filesystem::path& path,
                                                const std::string& folder);
 
-// The registration of an accepted atc_id value: the text before a ";", one
-// registration only (several give none), each part at most 12 characters and
+// The registration of an accepted atc_id value: one registration only (several give none), each part at most 12 characters and
 // without wild cards; a bad part is logged and gives none. `title` as far as
 // known, for the log lines.
 std::string gf_sectionRegistration(const std::string& value, const std::string& title);

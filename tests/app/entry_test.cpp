@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/simconnect_dll.h"
 #include "app_fixture.h"
 #include "support/full_disk.h"
 #include "support/rt_replies.h"
@@ -164,6 +165,38 @@ TEST_F(EntryTest, WindowThatCannotBeCreatedEndsTheProgram) {
   EXPECT_EQ(gf_runEntry(GetModuleHandleW(nullptr)), 0);
   EXPECT_THAT(lines(), Contains("initInstance failed"));
   EXPECT_TRUE(instanceLockFree());
+}
+
+// SimConnect.dll is loaded before anything else. Windows answers a missing
+// file and a file whose own DLL is missing (the SDK's needs the Visual C++
+// runtime) with the same error 126: only the file beside the program tells
+// the user which of the two to mend.
+TEST_F(EntryTest, ASimConnectDllThatDoesNotLoadIsExplainedByWhatIsMissing) {
+  struct ProgramAt {
+    explicit ProgramAt(const std::filesystem::path& path) { win32_standin::setProgramPath(path); }
+    ~ProgramAt() { win32_standin::resetModules(); }
+  } program("HLCR/halcyra.exe");
+  writeFile("HLCR/halcyra.exe", "MZ");
+  const std::wstring missingFile = gf_loadSimConnectDll();
+  EXPECT_EQ(missingFile,
+            L"SimConnect.dll was not found.\n\nHLCR needs the SimConnect.dll of Microsoft Flight Simulator's SDK: "
+            L"copy it into the HLCR folder, beside halcyra.exe, and start HLCR again.");
+
+  writeFile("HLCR/SimConnect.dll", "MZ");
+  win32_standin::setDllImports(L"SimConnect.dll", {L"KERNEL32.dll", L"VCRUNTIME140.dll"});
+  writeFile("HLCR/KERNEL32.dll", "MZ");
+  const std::wstring missingRuntime = gf_loadSimConnectDll();
+  EXPECT_EQ(missingRuntime.find(L"copy it"), std::wstring::npos);
+  EXPECT_NE(missingRuntime.find(L"SimConnect.dll beside halcyra.exe could not be loaded: a DLL that it needs is "
+                                L"missing, most likely the Microsoft Visual C++ Redistributable (x64)."),
+            std::wstring::npos);
+
+  // Another failure of a file that is there names the system's error.
+  EXPECT_NE(gf_simConnectLoadFailure(ERROR_ACCESS_DENIED).find(L"could not be loaded (system error 5)"),
+            std::wstring::npos);
+
+  writeFile("HLCR/VCRUNTIME140.dll", "MZ");
+  EXPECT_EQ(gf_loadSimConnectDll(), L"");
 }
 
 // The real program in a temporary installation folder, with its simulated

@@ -5,17 +5,21 @@
 #include <ostream>
 #include <vector>
 
+#include "airports/airport_data.h"
 #include "airports/stands.h"
 #include "core/parameters.h"
 #include "engine/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
+#include "engine/live_motion.h"
 #include "engine/sample_pipeline.h"
 #include "engine/sim_data.h"
 #include "engine/sim_requests.h"
+#include "feed/rt_client.h"
 #include "motion_fixture.h"
 #include "records_fixture.h"
 #include "support/log_capture.h"
+#include "support/rt_replies.h"
 
 namespace {
 
@@ -26,6 +30,7 @@ using hcy::test::gf_sampleAt;
 using hcy::test::gf_takeClientEvents;
 using hcy::test::kBaseLat;
 using hcy::test::kBaseLon;
+using hcy::test::rt::json;
 using testing::ElementsAre;
 using testing::Pair;
 
@@ -217,6 +222,54 @@ TEST_F(IntakeSamples, APushbackLearnsOnlyItsTurnDirection) {
   straight.pushbackKind = 1;
   straight.addSample(lf_at(kSouth, 20.0, 21000));
   EXPECT_FALSE(straight.directionKnown);
+}
+
+// In real replies many ADS-B reports carry their true heading (element 25)
+// as JSON null. Such a report leaves the direction to its track; a heading
+// of 0 is a real heading, north.
+TEST_F(IntakeSamples, AnAdsbReportWithoutTrueHeadingLeavesTheDirectionToTheTrack) {
+  {
+    std::lock_guard lock(g_parkAirportMutex);
+    g_parkAirport = Airport{"EHAM", "AMS", kBaseLat, kBaseLon, -11.0f};
+  }
+  TrafficClient client;
+  client.centre.store({kBaseLat, kBaseLon});
+  g_lateralRangeNm = 40.0;
+  // A report of an airliner at 3 kt on the ground at the park airport,
+  // `metres` along `bearingDeg` from the base position.
+  auto report = [&client](double bearingDeg, double metres, const json& heading, double track) {
+    const PositionSample place = gf_sampleAt(kBaseLat, kBaseLon, bearingDeg, metres);
+    hcy::test::rt::LiveAircraft reported;
+    reported.latitude = place.lat;
+    reported.longitude = place.lon;
+    reported.groundSpeed = 3.0;
+    reported.altitude = 0.0;
+    reported.track = track;
+    reported.heading = heading;
+    client.batch.clear();
+    client.element = hcy::test::rt::gf_liveEntry(reported);
+    client.processLine();
+    EXPECT_EQ(client.batch.size(), 1u);
+    return client.batch.empty() ? PositionSample{} : static_cast<PositionSample>(client.batch.front());
+  };
+
+  // Rolling south: only a nose reported north makes it a pushback.
+  EXPECT_FALSE(gf_feedShowsTailFirst(report(kSouth, 0.0, nullptr, 180.0), report(kSouth, 30.0, nullptr, 180.0)));
+  EXPECT_TRUE(gf_feedShowsTailFirst(report(kSouth, 0.0, 0.0, 180.0), report(kSouth, 30.0, 0.0, 180.0)));
+
+  // The way the tail turns in a pushback: the track's 20° is right of the
+  // nose's 5.7°, a heading of north is left of it.
+  for (const auto& [heading, right] : {std::pair{json(nullptr), true}, std::pair{json(0.0), false}}) {
+    SCOPED_TRACE(heading.dump());
+    g_liveAircraft.clear();
+    LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {lf_at(kNorth, 0.0, 20000)});
+    aircraft.motionState = kPushback;
+    aircraft.pushbackKind = 2;
+    aircraft.heading = 0.1;
+    aircraft.addSample(report(kSouth, 20.0, heading, 20.0));
+    EXPECT_TRUE(aircraft.directionKnown);
+    EXPECT_EQ(aircraft.turnRight, right);
+  }
 }
 
 TEST_F(IntakeSamples, ATaxiOutHoldsUntilTheFeedShowsItFarAway) {

@@ -262,10 +262,17 @@ TEST_F(LiveParseTest, AdsbHeadingTrackAndBank) {
          e[live::heading] = 0;
          e[live::track] = 0;
        }, true, 2.0 * std::numbers::pi, 360.0, false},
-      {"heading missing", [](json& e) {
+      {"heading 0 beside a track", [](json& e) {
+         e[live::heading] = 0.0;
+         e[live::track] = 90;
+       }, true, 2.0 * std::numbers::pi, 90.0, false},
+      // Real ADS-B reports often carry no true heading: the track alone.
+      {"heading null, track 0", [](json& e) {
          e[live::heading] = nullptr;
          e[live::track] = 0;
-       }, true, 2.0 * std::numbers::pi, 360.0, false},
+       }, false, 0.0, 0.0, false},
+      {"heading as a text", [](json& e) { e[live::heading] = "241.0"; }, false, 0.0, 240.0, false},
+      {"heading true", [](json& e) { e[live::heading] = true; }, false, 0.0, 240.0, false},
       {"heading 360", [](json& e) { e[live::heading] = 360.0; }, true, 2.0 * std::numbers::pi, 240.0, false},
       {"negative heading", [](json& e) {
          e[live::heading] = -5.0;
@@ -283,7 +290,7 @@ TEST_F(LiveParseTest, AdsbHeadingTrackAndBank) {
       {"heading null", [](json& e) {
          e[live::heading] = nullptr;
          e[live::track] = 90;
-       }, true, 2.0 * std::numbers::pi, 90.0, false},
+       }, false, 0.0, 90.0, false},
       {"track from heading when not a number", [](json& e) {
          e[live::heading] = 90.0;
          e[live::track] = nullptr;

@@ -83,6 +83,63 @@ TEST(CfgKeyLineTest, ParsersApplyTheirValueRules) {
   EXPECT_FALSE(gf_hasAtcIdKey("atc_id = X"));
 }
 
+// Package authors comment after values and comment keys out with ";".
+TEST(CfgKeyLineTest, AnUnquotedSemicolonEndsTheValue) {
+  struct Case {
+    std::string line;
+    std::string key;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"title = Cessna 185 FSEconomy Tanks  ; must match an existing FSE alias\r", "title",
+       "Cessna 185 FSEconomy Tanks"},
+      {"title=\"KLM; Royal Dutch\" ; the livery", "title", "\"KLM; Royal Dutch\""},
+      {"title = a \"b;c\" d;e", "title", "a \"b;c\" d"},
+      {"title = ; nothing yet", "title", ""},
+      {"title = \t;", "title", ""},
+      {"title = a;b", "title", "a"},
+      {";title = a", "title", ""},
+      {"icao_airline = klm ; Royal Dutch", "icao_airline", "klm"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gf_keyValue(c.line, c.key), c.value) << c.line;
+  }
+
+  // Every parser reads the value without its comment.
+  std::string out;
+  EXPECT_TRUE(gf_parseTitle("title = Cessna 185 FSEconomy Tanks  ; must match an existing FSE alias", out));
+  EXPECT_EQ(out, "Cessna 185 FSEconomy Tanks");
+  EXPECT_TRUE(gf_parseTitle("title = \"FSLTL B738 KLM; SkyTeam\" ; special", out));
+  EXPECT_EQ(out, "FSLTL B738 KLM; SkyTeam");
+  EXPECT_FALSE(gf_parseTitle("title = ; set later", out));
+  EXPECT_TRUE(gf_parseAirline("icao_airline = klm ; Royal Dutch", out));
+  EXPECT_EQ(out, "KLM");
+  EXPECT_TRUE(gf_parseAtcId("atc_id = PH-BXA ; delivered 1999", out));
+  EXPECT_EQ(out, "PH-BXA");
+  EXPECT_FALSE(gf_parseAtcId("atc_id = N1 ; too short without the comment", out));
+  EXPECT_TRUE(gf_parseParkingTypes("atc_parking_types = GATE,RAMP ; no cargo", out));
+  EXPECT_EQ(out, "GATE,RAMP");
+  EXPECT_FALSE(gf_parseParkingTypes("atc_parking_types = ; none", out));
+  EXPECT_TRUE(gf_parseTexture("texture = KLM ; folder texture.KLM", out));
+  EXPECT_EQ(out, "KLM");
+  EXPECT_EQ(gf_parseTypeDesignator("icao_type_designator = C185 ; Skywagon"), "C185");
+  EXPECT_EQ(gf_parseTypeDesignator("icao_type_designator = B7;8"), "B7");
+  EXPECT_EQ(gf_parseBaseContainer("base_container = ..\\Asobo_A320_NEO ; stock airframe"), "A20N");
+
+  // A ";" comment line is never a key, also for the duplicate tests.
+  for (const char* line : {";atc_id=PH-BXB", "  ;atc_id=PH-BXB", "\t; icao_airline = KLC atc_parking_types"}) {
+    EXPECT_TRUE(gf_isCommentLine(line)) << line;
+    EXPECT_FALSE(gf_hasAtcIdKey(line)) << line;
+    EXPECT_FALSE(gf_hasParkingTypesKey(line)) << line;
+    EXPECT_FALSE(gf_hasAirlineKey(line)) << line;
+  }
+  EXPECT_TRUE(gf_hasAtcIdKey("x atc_id=PH-BXB ;"));
+  EXPECT_TRUE(gf_hasParkingTypesKey("atc_parking_types = GATE ;"));
+  EXPECT_TRUE(gf_hasAirlineKey("//icao_airline = KLC"));
+  EXPECT_FALSE(gf_isCommentLine("title = a ; b"));
+  EXPECT_FALSE(gf_isCommentLine(""));
+}
+
 TEST(CfgHeaderTest, NumberTextsOfHeaderLines) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"[fltsim.0]", "0"},
@@ -161,6 +218,49 @@ TEST_F(CfgFileTest, ReadsSectionsOfAFileInFileOrder) {
   EXPECT_FALSE(liveries[1].cargo);
   EXPECT_EQ(liveries[2].airline, "ZZZ");
   EXPECT_EQ(g_runningTasks.load(), 0);
+}
+
+// As packages write them: upper-case headers, CRLF line ends, comments after
+// values, keys commented out with ";".
+TEST_F(CfgFileTest, CommentsAfterValuesAndCommentedOutKeysAreNoPartOfTheLiveries) {
+  g_dbModels.insert("C185");
+  writeFile("fse-c185/SimObjects/Airplanes/C185/aircraft.cfg",
+            "[VERSION]\r\nmajor = 1\r\nminor = 0\r\n\r\n"
+            "[GENERAL]\r\natc_type = \"TT:ATCCOM.ATC_NAME CESSNA.0.text\" ; spoken type\r\n"
+            "icao_type_designator = C185 ; Skywagon\r\nCategory = \"airplane\"\r\n\r\n"
+            "[FLTSIM.0]\r\n"
+            "title = Cessna 185 FSEconomy Tanks  ; must match an existing FSE alias\r\n"
+            "model = \"\"\r\ntexture = \"\" ; stock texture\r\n"
+            "ui_variation = \"FSEconomy; Tanks\"\r\n"
+            "icao_airline = ; none, a private aircraft\r\n"
+            "atc_id = N185FE ; FSE tail\r\natc_id_enable = 1\r\n"
+            "atc_parking_types = RAMP ; GA ramp only\r\n"
+            ";atc_parking_types = CARGO\r\n"
+            "isUserSelectable = 1\r\n\r\n"
+            "[FLTSIM.1]\r\n"
+            "title = \"Cessna 185 FSE; Bush\" ; a quoted semicolon stays\r\n"
+            "icao_airline = klm ; Royal Dutch\r\n"
+            ";icao_airline = KLC\r\n"
+            "  ; atc_id=PH-CES\r\n"
+            "atc_parking_types = \"CARGO\" ; freight\r\n"
+            "atc_id = PH-BXA\r\n"
+            "; atc_id=PH-BXB old tail\r\n");
+  std::vector<LiveryData> liveries;
+  const std::vector<std::string> lines =
+      loggedLines([&liveries] { liveries = read("fse-c185/SimObjects/Airplanes/C185/aircraft.cfg"); });
+  EXPECT_THAT(lines, testing::IsEmpty());
+  EXPECT_THAT(g_incompleteSections, testing::IsEmpty());
+  EXPECT_THAT(g_invalidAirlineLines, testing::IsEmpty());
+  ASSERT_EQ(liveries.size(), 2U);
+  EXPECT_EQ(liveries[0].type, "C185");
+  EXPECT_EQ(liveries[0].title, "Cessna 185 FSEconomy Tanks");
+  EXPECT_EQ(liveries[0].airline, "PVT");
+  EXPECT_EQ(liveries[0].atc_id, "N185FE");
+  EXPECT_FALSE(liveries[0].cargo);
+  EXPECT_EQ(liveries[1].title, "Cessna 185 FSE; Bush");
+  EXPECT_EQ(liveries[1].airline, "KLM");
+  EXPECT_EQ(liveries[1].atc_id, "PH-BXA");
+  EXPECT_TRUE(liveries[1].cargo);
 }
 
 TEST_F(CfgFileTest, ReadsUtf16FilesWithWindowsLineEnds) {

@@ -84,6 +84,10 @@ TEST_F(SectionTest, SectionsToLiveries) {
        "C:\\pkg [fltsim.4] has more than one title key"},
       {"commented second airline", {"title = A", "icao_airline = KLM", "//icao_airline = TRA", "atc_id = PH-BXA"}, "B738", nullptr,
        nullptr, false, "C:\\pkg [fltsim.4] has more than one icao_airline key"},
+      {"keys commented out with a semicolon", {"title = A", "icao_airline = KLM", ";icao_airline = TRA",
+                                                "atc_parking_types = GATE", "  ;atc_parking_types = CARGO",
+                                                "atc_id = PH-BXA", "\t; atc_id=PH-HZA"},
+       "B738", "KLM", "PH-BXA", false, nullptr},
       {"second parking types", {"title = A", "icao_airline = KLM", "atc_parking_types = GATE",
                                 "atc_parking_types = RAMP"},
        "B738", nullptr, nullptr, false, "C:\\pkg [fltsim.4] has more than one atc_parking_types key"},
@@ -148,14 +152,12 @@ TEST_F(SectionTest, BadRegistrationsAreLoggedAndDropped) {
     EXPECT_EQ(gf_sectionRegistration("ABCDEFGHIJKLM", "T2"), "");
     EXPECT_EQ(gf_sectionRegistration("ABCDEFGHIJKL", "T2"), "ABCDEFGHIJKL");  // 12 characters
     EXPECT_EQ(gf_sectionRegistration("PH-*XA", "T3"), "");
-    EXPECT_EQ(gf_sectionRegistration(";only a comment", "T4"), "");
     // The atc_id before the title: the lines name no title.
     result = convert({"atc_id = PH-B*A", "title = A", "icao_airline = KLM"});
   });
   EXPECT_THAT(lines, ElementsAre("empty regcode in T1 PH-BXA,,X",
                                  "regcode: ABCDEFGHIJKLM, has more than 12 chars or contains UTF16 chars in \"T2\"?",
                                  "===> T3 PH-*XA wild cards no longer supported, atc_id skipped ",
-                                 "invalid atc_id=;only a comment ==> in: T4",
                                  "===>  PH-B*A wild cards no longer supported, atc_id skipped "));
   ASSERT_EQ(result.size(), 1U);
   EXPECT_EQ(result[0].atc_id, "");

@@ -3,6 +3,8 @@
 // keeps copies of the messages the dispatch hands over.
 #pragma once
 
+#include <windows.h>
+
 #include <SimConnect.h>
 #include <simconnect_standin.h>
 #include <gtest/gtest.h>

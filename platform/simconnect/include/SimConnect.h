@@ -8,9 +8,10 @@
 // simulator, E_FAIL when it could not be (no connection, the simulator gone).
 // Problems the simulator finds with a request arrive later as an EXCEPTION
 // message through SimConnect_CallDispatch, tagged with the request's packet id.
+//
+// Like the SDK's header, this one does not include <windows.h>: the includer
+// includes it first.
 #pragma once
-
-#include <windows.h>
 
 // ---------------------------------------------------------------------------
 // Identifiers chosen by the client and by the simulator (all 32-bit words).
@@ -65,7 +66,12 @@ enum SIMCONNECT_RECV_ID {
   SIMCONNECT_RECV_ID_EVENT_MULTIPLAYER_SESSION_ENDED = 24,
   SIMCONNECT_RECV_ID_EVENT_RACE_END = 25,
   SIMCONNECT_RECV_ID_EVENT_RACE_LAP = 26,
-  SIMCONNECT_RECV_ID_PICK = 27,
+  // The SDK declares PICK only for its experimental interface, and the ids
+  // after it count on from there: by default 27 is EVENT_EX1.
+#ifdef ENABLE_SIMCONNECT_EXPERIMENTAL
+  SIMCONNECT_RECV_ID_PICK,
+#endif
+  SIMCONNECT_RECV_ID_EVENT_EX1,
 };
 
 // How the simulator hands over one datum of a data definition.

@@ -15,6 +15,8 @@
 // attitude in radians, speeds in knots, vertical speed in feet per second.
 #pragma once
 
+#include <windows.h>
+
 #include <SimConnect.h>
 
 #include <cstddef>

@@ -2,6 +2,8 @@
 // simulator knows, and the packing of datums into data blocks.
 #pragma once
 
+#include <windows.h>
+
 #include <SimConnect.h>
 
 #include <cstddef>

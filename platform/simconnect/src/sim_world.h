@@ -6,6 +6,8 @@
 
 #include "sim_datums.h"
 
+#include <windows.h>
+
 #include <SimConnect.h>
 #include <simconnect_standin.h>
 

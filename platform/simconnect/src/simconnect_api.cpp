@@ -4,6 +4,8 @@
 // the procedure may call back in (and may throw) without deadlock or loss.
 #include "sim_world.h"
 
+#include <windows.h>
+
 #include <SimConnect.h>
 
 #include <string>
