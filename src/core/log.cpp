@@ -21,6 +21,10 @@ std::time_t lf_nowTime() { return static_cast<std::time_t>(hcy::systemEpochSecon
 // The line is built before the lock is taken, so a writer holds the lock only
 // for the write and the flush.
 void lf_writeLine(std::string_view prefix, std::string_view text) {
+  if (std::vector<std::string>* held = HeldLogLines::current()) {
+    held->emplace_back(prefix).append(text);
+    return;
+  }
   std::string line;
   line.reserve(prefix.size() + text.size() + 1);
   line.append(prefix).append(text).push_back('\n');
@@ -78,6 +82,12 @@ void gf_closeLog() {
 }
 
 void gf_log(std::string_view text) { lf_writeLine({}, text); }
+
+void gf_logHeldLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    lf_writeLine({}, line);
+  }
+}
 
 void gf_logString(const std::string& text) { lf_writeLine({}, text); }
 

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/held_lines.h"
 
 extern std::ofstream g_logStream;
 extern std::mutex g_logMutex;
@@ -28,3 +31,9 @@ void gf_log(std::string_view text);
 void gf_logString(const std::string& text);
 void gf_logError(std::string_view text);     // "===> " before the text
 void gf_logIndented(std::string_view text);  // ten blanks before the text
+
+// While one lives on a thread, the lines that thread logs are held in it,
+// whole (with their prefix), instead of written.
+using HeldLogLines = LineHold<struct LogLinesTag>;
+// Writes lines held earlier, in their order, as they stand.
+void gf_logHeldLines(const std::vector<std::string>& lines);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-std::set<std::string, std::less<>> g_liveryTitles;
+std::unordered_set<std::string> g_liveryTitles;
 std::mutex g_liveryTitlesMutex;
 
 bool gf_claimLiveryTitle(const std::string& title) {

@@ -8,8 +8,8 @@
 #pragma once
 
 #include <mutex>
-#include <set>
 #include <string>
+#include <unordered_set>
 
 struct LiveryData {
   LiveryData() = default;
@@ -33,8 +33,10 @@ struct LiveryData {
   bool cargo = false;
 };
 
-// Every title made into a record since the last end-of-scan reset.
-extern std::set<std::string, std::less<>> g_liveryTitles;
+// Every title made into a record since the last end-of-scan reset. A hash
+// set: every task of the scan inserts each of its titles under the one
+// mutex, and a tree's walk of a hundred thousand titles held it longest.
+extern std::unordered_set<std::string> g_liveryTitles;
 extern std::mutex g_liveryTitlesMutex;
 
 // Inserts the title under the set's mutex; true when it was new.

@@ -114,7 +114,13 @@ void lf_writeVector(const std::vector<std::string>& lines, const fs::path& path,
 
 }  // namespace
 
-void gf_addModelFixLine(std::string line) { lf_append(g_modelFixLines, g_modelFixMutex, std::move(line)); }
+void gf_addModelFixLine(std::string line) {
+  if (std::vector<std::string>* held = HeldModelFixLines::current()) {
+    held->push_back(std::move(line));
+    return;
+  }
+  lf_append(g_modelFixLines, g_modelFixMutex, std::move(line));
+}
 
 void gf_addInvalidCfgLine(std::string line) { lf_append(g_invalidCfgFiles, g_invalidCfgMutex, std::move(line)); }
 

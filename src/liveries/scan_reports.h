@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/held_lines.h"
+
 // The collections; each list or vector has its own mutex, held for one
 // append only. g_liveryCorrections has none: only the scan driver's thread
 // fills it, after the tasks have ended.
@@ -40,7 +42,11 @@ const std::filesystem::path& gf_liveryCorrectionsPath();  // info\AirlineModelCo
 const std::filesystem::path& gf_skippedOnPriorityPath();  // info\LiveriesSkippedOnPriority.txt
 
 // Scan tasks, any number at once.
+// The fix lines are written in their order (the other lists sorted): a
+// HeldModelFixLines on the thread holds them back for the scan to add in the
+// order of its files.
 void gf_addModelFixLine(std::string line);
+using HeldModelFixLines = LineHold<struct ModelFixLinesTag>;
 void gf_addInvalidCfgLine(std::string line);
 void gf_addIncompleteSectionLine(std::string line);
 // "{:12} in {} " with the code and the path, then the section header.

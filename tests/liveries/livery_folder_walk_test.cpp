@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -14,7 +16,9 @@
 
 #include "core/clock.h"
 #include "core/scan_tasks.h"
+#include "core/log.h"
 #include "liveries/livery_folder_walk.h"
+#include "liveries/scan_reports.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
@@ -94,6 +98,69 @@ TEST_F(FolderWalkTest, LiveriesKeepTheWalkOrderWhateverTheTasksTake) {
   EXPECT_EQ(listTitles(), walkOrder);
   EXPECT_LE(most.load(), 2);
   EXPECT_EQ(g_runningTasks.load(), 0);
+}
+
+// Packages of several files each, read side by side; each package's files
+// wait until every later package has been read, so the last package ends
+// first. The liveries, the lines the readers log and their model fixes all
+// come in the order in which a walk meets the files.
+TEST_F(FolderWalkTest, PackagesReadSideBySideKeepTheWalkOrder) {
+  constexpr int kPackages = 4;
+  for (int package = 0; package < kPackages; ++package) {
+    for (const char* aircraft : {"one", "two", "three"}) {
+      writeFile(fs::path("lib") / ("pkg" + std::to_string(package)) / "SimObjects" / aircraft / "aircraft.cfg", "");
+    }
+  }
+  std::vector<std::string> walkOrder;
+  for (const auto& entry : fs::recursive_directory_iterator("lib")) {
+    if (entry.path().filename() == "aircraft.cfg") {
+      walkOrder.push_back(entry.path().parent_path().parent_path().parent_path().filename().string() + "/" +
+                          entry.path().parent_path().filename().string());
+    }
+  }
+  g_taskLimit = 32;  // every package and folder a task of its own, and none waits for a slot
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::array<int, kPackages> left{};
+  left.fill(3);
+  std::vector<std::string> finished;
+  const LiveryFileReader reader = [&](int, fs::path path) {
+    const std::string package = path.parent_path().parent_path().parent_path().filename().string();
+    const std::string name = package + "/" + path.parent_path().filename().string();
+    const int index = package.back() - '0';
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return std::all_of(left.begin() + index + 1, left.end(), [](int n) { return n == 0; }); });
+    }
+    gf_log("read " + name);
+    gf_addModelFixLine("fix " + name);
+    {
+      const std::lock_guard lock(mutex);
+      --left[static_cast<std::size_t>(index)];
+      finished.push_back(name);
+    }
+    changed.notify_all();
+    LiveryData livery;
+    livery.title = name;
+    gf_taskDone();
+    return std::vector<LiveryData>{livery};
+  };
+  g_modelFixLines.clear();
+  const std::vector<std::string> lines =
+      loggedLines([&] { gf_scanLiveryFolderWith(1, fs::absolute("lib"), reader, reader); });
+  ASSERT_EQ(finished.size(), walkOrder.size());
+  EXPECT_NE(finished, walkOrder);  // the order of finishing differs indeed
+  EXPECT_EQ(listTitles(), walkOrder);
+  std::vector<std::string> read;
+  std::vector<std::string> fixes;
+  for (const std::string& name : walkOrder) {
+    read.push_back("read " + name);
+    fixes.push_back("fix " + name);
+  }
+  EXPECT_EQ(lines, read);
+  EXPECT_EQ(g_modelFixLines, fixes);
+  EXPECT_EQ(g_runningTasks.load(), 0);
+  g_modelFixLines.clear();
 }
 
 TEST_F(FolderWalkTest, FileNamesPrunedFoldersAndTheIvaoReader) {
