@@ -102,7 +102,8 @@ WalkStep lf_examineEntry(const std::string& rootText, const fs::directory_entry&
   }
 }
 
-void lf_decodeEntry(const fs::directory_entry& entry, std::vector<WalkItem>& items) {
+void lf_decodeEntry(const AirportFileDecoder& decoder, const fs::directory_entry& entry,
+                    std::vector<WalkItem>& items) {
   FileDecode decode;
   try {
     decode.pathText = gf_pathToUtf8(entry.path());
@@ -114,7 +115,7 @@ void lf_decodeEntry(const fs::directory_entry& entry, std::vector<WalkItem>& ite
     HeldScanLogLines scanLogLines;
     HeldLogLines logLines;
     try {
-      gf_runTaskBodyHere([&entry] { gf_toParkingPositions(entry.path()); });
+      gf_runTaskBodyHere([&decoder, &entry] { decoder(entry.path()); });
     } catch (...) {
       decode.error = std::current_exception();
     }
@@ -335,14 +336,18 @@ bool gf_skipScanPath(const std::string& path) {
 
 bool gf_isBglFile(const std::string& extension) { return extension == ".BGL" || extension == ".bgl"; }
 
-void gf_scanAirportFolder(const fs::path& root) {
+void gf_scanAirportFolder(const fs::path& root) { gf_scanAirportFolderWith(root, gf_toParkingPositions); }
+
+void gf_scanAirportFolderWith(const fs::path& root, const AirportFileDecoder& decode) {
   const std::string rootText = gf_pathToUtf8(root);
   gf_addScanLogLine(fmt::format("Scanning for {}{}", "addon airports in ", rootText));
   const SplitWalk<WalkItem> walk(
       [&rootText](const fs::directory_entry& entry, std::vector<WalkItem>& items) {
         return lf_examineEntry(rootText, entry, items);
       },
-      lf_decodeEntry);
+      [&decode](const fs::directory_entry& entry, std::vector<WalkItem>& items) {
+        lf_decodeEntry(decode, entry, items);
+      });
   ResultTaking taking(rootText);
   walk.run(
       root, [&taking](WalkItem&& item) { taking.take(std::move(item)); },

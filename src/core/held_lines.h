@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-// One kind of hold per list: Tag names the list.
-template <typename Tag>
+// One kind of hold per list: Tag names the list; Line is what is held of one
+// line (its text, or the text with where it goes).
+template <typename Tag, typename Line = std::string>
 class LineHold {
  public:
   LineHold() : outer_(current_) { current_ = &lines_; }
@@ -20,14 +21,14 @@ class LineHold {
   LineHold& operator=(const LineHold&) = delete;
 
   // The lines held so far, taken out of the hold.
-  std::vector<std::string> take() { return std::exchange(lines_, {}); }
+  std::vector<Line> take() { return std::exchange(lines_, {}); }
 
   // The calling thread's innermost hold of this list; null when there is
   // none, and the line goes to the list itself.
-  static std::vector<std::string>* current() { return current_; }
+  static std::vector<Line>* current() { return current_; }
 
  private:
-  std::vector<std::string> lines_;
-  std::vector<std::string>* outer_;
-  static inline thread_local std::vector<std::string>* current_ = nullptr;
+  std::vector<Line> lines_;
+  std::vector<Line>* outer_;
+  static inline thread_local std::vector<Line>* current_ = nullptr;
 };

@@ -32,7 +32,7 @@ enum class WalkStep {
   kOn,        // nothing more; the walk goes below it when it is a folder
   kNotBelow,  // the walk does not go below it
   kWork,      // the entry is worked on (on a scan task)
-  kStop,      // the walk of this stretch ends here
+  kStop,      // the walk ends here: nothing after it is handed on
 };
 
 template <typename Item>
@@ -52,7 +52,9 @@ class SplitWalk {
   // hands every item to `take` in the order of a walk on one thread. When
   // the walk itself fails (a folder cannot be opened or read further),
   // `failed` gets the error's text at that point and the items after it are
-  // dropped. Returns once every task of the walk has ended.
+  // dropped; so are the items after an entry examined as kStop, wherever in
+  // the walk the other tasks have got to. Returns once every task of the
+  // walk has ended.
   void run(const std::filesystem::path& root, const std::function<void(Item&&)>& take,
            const std::function<void(const std::string&)>& failed) const {
     Events events;
@@ -65,8 +67,9 @@ class SplitWalk {
   struct Failure {
     std::string text;
   };
+  struct Stop {};
   struct Stretch;
-  using Event = std::variant<Item, Stretch, Failure>;
+  using Event = std::variant<Item, Stretch, Failure, Stop>;
   using Events = std::vector<Event>;
   // A part of the walk on a task: its events once the task has ended.
   struct Stretch {
@@ -138,6 +141,7 @@ class SplitWalk {
         }
         lf_append(events, items);
         if (step == WalkStep::kStop) {
+          events.emplace_back(Stop{});
           return;
         }
         if (step != WalkStep::kOn) {
@@ -176,8 +180,12 @@ class SplitWalk {
           inner.emplace_back(Failure{gf_errorText(std::current_exception())});
         }
         hand(inner, take, failed, ended);
-      } else if (!ended) {
-        failed(std::get<Failure>(event).text);
+      } else if (const Failure* failure = std::get_if<Failure>(&event)) {
+        if (!ended) {
+          failed(failure->text);
+        }
+        ended = true;
+      } else {
         ended = true;
       }
     }

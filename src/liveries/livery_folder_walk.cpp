@@ -21,6 +21,7 @@
 #include "liveries/aircraft_cfg.h"
 #include "liveries/ivao_liveries.h"
 #include "liveries/livery_path_text.h"
+#include "liveries/livery_record.h"
 #include "liveries/scan_reports.h"
 
 namespace fs = std::filesystem;
@@ -50,13 +51,15 @@ void lf_moveToLiveries(Results&& results) {
   std::move(results.begin(), results.end(), std::back_inserter(g_liveries));
 }
 
-// One aircraft.cfg read on a scan task, with the lines its reading logged
-// and its model fixes, held for the walk to add in the order of the files.
+// One aircraft.cfg read on a scan task, with the lines its reading logged,
+// its report lines and its title claims, held for the walk to add in the
+// order of the files.
 struct FileRead {
   Results liveries;
   std::exception_ptr error;  // the reader's, in place of liveries
   std::vector<std::string> logLines;
-  std::vector<std::string> fixLines;
+  std::vector<HeldReportLine> reportLines;
+  std::vector<TitleClaim> claims;
 };
 // An entry that could not be examined: its error line.
 struct EntryFailure {
@@ -88,14 +91,16 @@ void lf_readFile(int folderIndex, const fs::directory_entry& entry, const Livery
     FileRead read;
     {
       HeldLogLines logLines;
-      HeldModelFixLines fixLines;
+      HeldReportLines reportLines;
+      HeldTitleClaims claims;
       try {
         read.liveries = gf_runTaskBodyHere([&] { return reader(folderIndex, entry.path()); });
       } catch (...) {
         read.error = std::current_exception();
       }
       read.logLines = logLines.take();
-      read.fixLines = fixLines.take();
+      read.reportLines = reportLines.take();
+      read.claims = claims.take();
     }
     items.emplace_back(std::move(read));
   } catch (const std::exception& error) {
@@ -105,7 +110,8 @@ void lf_readFile(int folderIndex, const fs::directory_entry& entry, const Livery
 }
 
 // The files' results, taken as a walk on one thread that starts a task per
-// file takes them: each file's lines when its task starts, its liveries
+// file takes them: each file's lines and title claims when its task starts,
+// its liveries
 // once more than g_taskLimit tasks are pending (the oldest first), the rest
 // after the walk. So the liveries and the lines come in the order of the
 // files, and a walk that fails keeps the liveries it would have taken so
@@ -119,9 +125,9 @@ class ResultTaking {
     }
     FileRead& read = std::get<FileRead>(item);
     gf_logHeldLines(read.logLines);
-    for (std::string& line : read.fixLines) {
-      gf_addModelFixLine(std::move(line));
-    }
+    gf_addHeldReportLines(read.reportLines);
+    // A reader that failed keeps the titles it claimed before it failed.
+    gf_settleTitleClaims(read.claims, read.liveries);
     pending_.push_back(std::move(read));
     if (pending_.size() > limit_) {
       takeOldest("inner");

@@ -18,6 +18,7 @@
 #include "core/scan_tasks.h"
 #include "core/log.h"
 #include "liveries/livery_folder_walk.h"
+#include "liveries/livery_record.h"
 #include "liveries/scan_reports.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
@@ -161,6 +162,98 @@ TEST_F(FolderWalkTest, PackagesReadSideBySideKeepTheWalkOrder) {
   EXPECT_EQ(g_modelFixLines, fixes);
   EXPECT_EQ(g_runningTasks.load(), 0);
   g_modelFixLines.clear();
+}
+
+// Two packages hold one title; the later one in the walk is read first. The
+// earlier one still makes the record, and the later one's section is the one
+// reported as a duplicate. A title twice in one file is refused at once.
+TEST_F(FolderWalkTest, ATitleInTwoPackagesGoesToTheFirstInTheWalkWhicheverIsReadFirst) {
+  for (const char* name : {"pkgA", "pkgB"}) {
+    writeFile(fs::path("lib") / name / "aircraft.cfg", "");
+  }
+  std::vector<std::string> walkOrder;
+  for (const auto& entry : fs::directory_iterator("lib")) {
+    walkOrder.push_back(entry.path().filename().string());
+  }
+  g_taskLimit = 8;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool laterRead = false;
+  bool twiceInOneFile = true;
+  const LiveryFileReader reader = [&](int, fs::path path) {
+    const std::string name = path.parent_path().filename().string();
+    const bool earlier = name == walkOrder[0];
+    if (earlier) {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return laterRead; });
+    }
+    std::vector<LiveryData> result;
+    if (gf_claimLiveryTitle("Shared", "duplicate in " + name)) {
+      LiveryData livery;
+      livery.title = "Shared";
+      livery.atc_id = name;
+      result.push_back(livery);
+    }
+    if (earlier) {
+      twiceInOneFile = gf_claimLiveryTitle("Shared", "again in " + name);
+    } else {
+      const std::lock_guard lock(mutex);
+      laterRead = true;
+    }
+    changed.notify_all();
+    gf_taskDone();
+    return result;
+  };
+  loggedLines([&] { gf_scanLiveryFolderWith(1, fs::absolute("lib"), reader, reader); });
+  ASSERT_EQ(g_liveries.size(), 1U);
+  EXPECT_EQ(g_liveries[0].atc_id, walkOrder[0]);
+  EXPECT_FALSE(twiceInOneFile);
+  EXPECT_THAT(g_incompleteSections,
+              UnorderedElementsAre("duplicate in " + walkOrder[1], "again in " + walkOrder[0]));
+}
+
+// A package read while the walk had already failed before it adds nothing:
+// neither its title, nor its report lines, nor its log lines.
+TEST_F(FolderWalkTest, AWalkErrorLeavesNoTraceOfPackagesReadBeyondIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder removed during the walk is not listed on Windows";
+#endif
+  for (const char* name : {"A", "B", "C"}) {
+    writeFile(fs::path("lib") / name / "aircraft.cfg", "");
+  }
+  std::vector<fs::path> walkOrder;
+  for (const auto& entry : fs::directory_iterator("lib")) {
+    walkOrder.push_back(fs::absolute(entry.path()));
+  }
+  ASSERT_EQ(walkOrder.size(), 3U);
+  // One task at a time: the first file's reading removes the second folder,
+  // whose walk then fails, and the third folder is read after that.
+  g_taskLimit = 1;
+  std::atomic<bool> lastRead{false};
+  const LiveryFileReader reader = [&](int, fs::path path) {
+    const std::string name = path.parent_path().filename().string();
+    if (path.parent_path() == walkOrder[0]) {
+      fs::remove_all(walkOrder[1]);
+    } else {
+      lastRead = true;
+    }
+    gf_log("read " + name);
+    gf_addIncompleteSectionLine("report " + name);
+    gf_addModelFixLine("fix " + name);
+    gf_claimLiveryTitle("title " + name);
+    gf_taskDone();
+    return std::vector<LiveryData>{};
+  };
+  const std::vector<std::string> lines =
+      loggedLines([&] { gf_scanLiveryFolderWith(1, fs::absolute("lib"), reader, reader); });
+  ASSERT_TRUE(lastRead.load());
+  const std::string first = walkOrder[0].filename().string();
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[0], "read " + first);
+  EXPECT_THAT(lines[1], testing::HasSubstr("aborted because of iterator problem: "));
+  EXPECT_THAT(g_incompleteSections, ElementsAre("report " + first));
+  EXPECT_THAT(g_modelFixLines, ElementsAre("fix " + first));
+  EXPECT_THAT(g_liveryTitles, UnorderedElementsAre("title " + first));
 }
 
 TEST_F(FolderWalkTest, FileNamesPrunedFoldersAndTheIvaoReader) {
