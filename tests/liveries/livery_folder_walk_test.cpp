@@ -51,6 +51,19 @@ class FolderWalkTest : public hcy::test::InTempFolder {
     };
   }
 
+  // Packages A, B and C of one aircraft.cfg each, in the order a walk meets
+  // them.
+  static std::vector<fs::path> threePackagesInWalkOrder() {
+    for (const char* name : {"A", "B", "C"}) {
+      writeFile(fs::path("lib") / name / "aircraft.cfg", "");
+    }
+    std::vector<fs::path> walkOrder;
+    for (const auto& entry : fs::directory_iterator("lib")) {
+      walkOrder.push_back(fs::absolute(entry.path()));
+    }
+    return walkOrder;
+  }
+
   std::vector<std::string> seen() {
     const std::lock_guard lock(mutex_);
     return seen_;
@@ -218,13 +231,7 @@ TEST_F(FolderWalkTest, AWalkErrorLeavesNoTraceOfPackagesReadBeyondIt) {
 #ifdef _WIN32
   GTEST_SKIP() << "a folder removed during the walk is not listed on Windows";
 #endif
-  for (const char* name : {"A", "B", "C"}) {
-    writeFile(fs::path("lib") / name / "aircraft.cfg", "");
-  }
-  std::vector<fs::path> walkOrder;
-  for (const auto& entry : fs::directory_iterator("lib")) {
-    walkOrder.push_back(fs::absolute(entry.path()));
-  }
+  const std::vector<fs::path> walkOrder = threePackagesInWalkOrder();
   ASSERT_EQ(walkOrder.size(), 3U);
   // One task at a time: the first file's reading removes the second folder,
   // whose walk then fails, and the third folder is read after that.
@@ -329,13 +336,7 @@ TEST_F(FolderWalkTest, AWalkErrorDropsThePendingResultsOnlyAfterTheirTasksEnded)
   // there has no error to end on.
   GTEST_SKIP() << "a folder removed during the walk is not listed on Windows";
 #endif
-  for (const char* name : {"A", "B", "C"}) {
-    writeFile(fs::path("lib") / name / "aircraft.cfg", "");
-  }
-  std::vector<fs::path> walkOrder;
-  for (const auto& entry : fs::directory_iterator("lib")) {
-    walkOrder.push_back(fs::absolute(entry.path()));
-  }
+  const std::vector<fs::path> walkOrder = threePackagesInWalkOrder();
   ASSERT_EQ(walkOrder.size(), 3U);
   // One task at a time: the walk waits at the second file until the first
   // task has removed the folder the walk enters last, so that entering it
