@@ -2,7 +2,7 @@
 // registrations, the airport data base, 20000 liveries with their index and
 // registration codes, read as the start-up reads them, and then 512 live and
 // 256 static aircraft running for a minute at the busy hub of
-// traffic_world.h. Limit 150 MB.
+// traffic_world.h. Limit 100 MB.
 //
 // Measured in a child process of its own (the bench program run with
 // --memory-child), so that nothing the other benchmarks built counts: the
@@ -42,7 +42,7 @@ namespace {
 
 using hcy::bench::Figure;
 
-constexpr double kMemoryLimitMb = 150.0;
+constexpr double kMemoryLimitMb = 100.0;
 constexpr int kRunningPasses = 6000;  // one minute
 
 std::vector<hcy::bench::RegistrationEntry> lf_worldRegistrations(const fs::path& file) {

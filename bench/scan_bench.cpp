@@ -14,7 +14,7 @@
 //
 // Each is compared with the time `cat` takes to read the same files (warm
 // cache), measured in the same run: cat and scan alternate, and the figure
-// is the median over the pairs of scan time / cat time. Limit 1.5. The
+// is the median over the pairs of scan time / cat time. Limit 1.0. The
 // parallel part of each scan alone (walk and tasks) is reported too, and so
 // is the CPU time of the thread that walks (the serial part).
 //
@@ -61,7 +61,7 @@ using hcy::bench::Figure;
 constexpr int kLiveryPackages = 2000;
 constexpr int kLiveryFiles = 20000;
 constexpr int kAirportFiles = 300;
-constexpr double kScanLimit = 1.5;
+constexpr double kScanLimit = 1.0;
 
 struct ScanInputs {
   explicit ScanInputs(const std::string& stem) : root(stem, true) {}

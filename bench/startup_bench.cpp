@@ -3,7 +3,7 @@
 // the download server on a loopback port, unpacked and read: gf_readDbase),
 // then LiveriesScanned.xml with the livery index, the registration codes (in
 // line and from AIG-regcodes.zip, downloaded too), the type tables, the
-// similar types and the summaries (gf_processScannedLiveries). Limit 1 s.
+// similar types and the summaries (gf_processScannedLiveries). Limit 400 ms.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -28,7 +28,7 @@ namespace {
 
 using hcy::bench::Figure;
 
-constexpr double kStartUpLimitSeconds = 1.0;
+constexpr double kStartUpLimitSeconds = 0.4;
 constexpr std::size_t kLiveries = 20000;
 
 double lf_secondsSince(hcy::SteadyTime start) {

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <exception>
 #include <future>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <variant>
 
 #include "airports/addon_airport_files.h"
 #include "airports/airport_data.h"
@@ -18,11 +21,13 @@
 #include "airports/scan_log.h"
 #include "core/control_services.h"
 #include "core/data_folders.h"
+#include "core/exceptions.h"
 #include "core/file_ops.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/run_flags.h"
 #include "core/scan_tasks.h"
+#include "core/split_walk.h"
 #include "core/text_files.h"
 #include "core/utf.h"
 #include "core/window_state.h"
@@ -61,40 +66,107 @@ bool lf_isCandidate(const fs::directory_entry& entry, const std::string& pathTex
   return gf_hasAirportSection(entry.path());
 }
 
-std::string lf_errorText(const std::exception_ptr& error) {
+// One BGL file decoded on a scan task, with the lines its decoding wrote to
+// the scan log and to the log, held for the walk to add in the order of the
+// files.
+struct FileDecode {
+  std::string pathText;
+  std::exception_ptr error;  // the decoder's, when it failed
+  std::vector<std::string> scanLogLines;
+  std::vector<std::string> logLines;
+};
+// An entry that could not be examined: its scan-log line.
+struct EntryFailure {
+  std::string line;
+};
+using WalkItem = std::variant<FileDecode, EntryFailure>;
+
+WalkStep lf_examineEntry(const std::string& rootText, const fs::directory_entry& entry,
+                         std::vector<WalkItem>& items) {
   try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
+    const std::string pathText = gf_pathToUtf8(entry.path());
+    if (gf_skipScanPath(pathText)) {
+      return WalkStep::kNotBelow;
+    }
+    if (!lf_isCandidate(entry, pathText)) {
+      return WalkStep::kOn;
+    }
+    if (g_exitInProgress || g_userClosed) {
+      return WalkStep::kStop;
+    }
+    return WalkStep::kWork;
+  } catch (const std::exception& error) {
+    items.emplace_back(EntryFailure{
+        fmt::format("{} airports search in folder {} aborted, cause: {}", "===> ", rootText, error.what())});
+    return WalkStep::kOn;
   }
 }
 
-// The task's result: empty, or the error that ended it.
-std::exception_ptr lf_takeResult(std::future<void>& result) {
+void lf_decodeEntry(const AirportFileDecoder& decoder, const fs::directory_entry& entry,
+                    std::vector<WalkItem>& items) {
+  FileDecode decode;
   try {
-    result.get();
-    return nullptr;
-  } catch (...) {
-    return std::current_exception();
+    decode.pathText = gf_pathToUtf8(entry.path());
+  } catch (const std::exception&) {
+    // Examined already, so the text converts; nothing left to decode else.
+    return;
   }
+  {
+    HeldScanLogLines scanLogLines;
+    HeldLogLines logLines;
+    try {
+      gf_runTaskBodyHere([&decoder, &entry] { decoder(entry.path()); });
+    } catch (...) {
+      decode.error = std::current_exception();
+    }
+    decode.scanLogLines = scanLogLines.take();
+    decode.logLines = logLines.take();
+  }
+  items.emplace_back(std::move(decode));
 }
 
-void lf_startTask(const fs::path& file, std::deque<std::future<void>>& pending) {
-  auto task = std::make_shared<std::packaged_task<void()>>([file] { gf_toParkingPositions(file); });
-  pending.push_back(task->get_future());
-  // Counted before the thread starts, so that the next slot test already
-  // sees it running.
-  ++g_runningTasks;
-  try {
-    gf_startScanTask([task] { (*task)(); });
-  } catch (...) {
-    --g_runningTasks;
-    pending.pop_back();
-    throw;
+// The decodings' results, taken as a walk on one thread that starts a task
+// per file takes them: each file's lines when its task starts, its result
+// once more than g_taskLimit tasks are pending (the oldest first), the rest
+// after the walk, also after a failed one.
+class ResultTaking {
+ public:
+  explicit ResultTaking(std::string rootText) : rootText_(std::move(rootText)) {}
+
+  void take(WalkItem&& item) {
+    if (EntryFailure* failure = std::get_if<EntryFailure>(&item)) {
+      gf_addScanLogLine(std::move(failure->line));
+      return;
+    }
+    FileDecode& decode = std::get<FileDecode>(item);
+    gf_logHeldLines(decode.logLines);
+    for (std::string& line : decode.scanLogLines) {
+      gf_addScanLogLine(std::move(line));
+    }
+    pending_.push_back(decode.error);
+    if (pending_.size() > static_cast<std::size_t>(g_taskLimit.load())) {
+      if (pending_.front()) {
+        gf_addScanLogLine(fmt::format("{} airports search aborted, futs inner, \n{}\n{}\n{}", "===> ",
+                                      gf_errorText(pending_.front()), pending_.size(), decode.pathText));
+      }
+      pending_.pop_front();
+    }
   }
-}
+
+  void takeAll() {
+    for (const std::exception_ptr& error : pending_) {
+      if (error) {
+        gf_addScanLogLine(fmt::format("{} airports search in {} aborted, futs outer error: {}", "===> ", rootText_,
+                                      gf_errorText(error)));
+      }
+    }
+    pending_.clear();
+  }
+
+ private:
+  std::string rootText_;
+  std::deque<std::exception_ptr> pending_;
+};
 
 void lf_removeAirportScanLog() {
   std::error_code error;
@@ -264,52 +336,26 @@ bool gf_skipScanPath(const std::string& path) {
 
 bool gf_isBglFile(const std::string& extension) { return extension == ".BGL" || extension == ".bgl"; }
 
-void gf_scanAirportFolder(const fs::path& root) {
+void gf_scanAirportFolder(const fs::path& root) { gf_scanAirportFolderWith(root, gf_toParkingPositions); }
+
+void gf_scanAirportFolderWith(const fs::path& root, const AirportFileDecoder& decode) {
   const std::string rootText = gf_pathToUtf8(root);
   gf_addScanLogLine(fmt::format("Scanning for {}{}", "addon airports in ", rootText));
-  std::deque<std::future<void>> pending;
-  try {
-    for (fs::recursive_directory_iterator entries(root), end; entries != end; ++entries) {
-      try {
-        const fs::directory_entry& entry = *entries;
-        const std::string pathText = gf_pathToUtf8(entry.path());
-        if (gf_skipScanPath(pathText)) {
-          if (entry.is_directory()) {
-            entries.disable_recursion_pending();
-          }
-          continue;
-        }
-        if (!lf_isCandidate(entry, pathText)) {
-          continue;
-        }
-        if (g_exitInProgress || g_userClosed) {
-          break;
-        }
-        gf_waitForTaskSlot();
-        lf_startTask(entry.path(), pending);
-        if (pending.size() > static_cast<std::size_t>(g_taskLimit.load())) {
-          const std::exception_ptr error = lf_takeResult(pending.front());
-          if (error) {
-            gf_addScanLogLine(fmt::format("{} airports search aborted, futs inner, \n{}\n{}\n{}", "===> ",
-                                          lf_errorText(error), pending.size(), pathText));
-          }
-          pending.pop_front();
-        }
-      } catch (const std::exception& error) {
-        gf_addScanLogLine(
-            fmt::format("{} airports search in folder {} aborted, cause: {}", "===> ", rootText, error.what()));
-      }
-    }
-  } catch (const std::exception& error) {
-    gf_addScanLogLine(fmt::format("{} airports search in folder {} aborted because of iterator problem: {}", "===> ",
-                                  rootText, error.what()));
-  }
-  for (std::future<void>& result : pending) {
-    if (const std::exception_ptr error = lf_takeResult(result)) {
-      gf_addScanLogLine(
-          fmt::format("{} airports search in {} aborted, futs outer error: {}", "===> ", rootText, lf_errorText(error)));
-    }
-  }
+  const SplitWalk<WalkItem> walk(
+      [&rootText](const fs::directory_entry& entry, std::vector<WalkItem>& items) {
+        return lf_examineEntry(rootText, entry, items);
+      },
+      [&decode](const fs::directory_entry& entry, std::vector<WalkItem>& items) {
+        lf_decodeEntry(decode, entry, items);
+      });
+  ResultTaking taking(rootText);
+  walk.run(
+      root, [&taking](WalkItem&& item) { taking.take(std::move(item)); },
+      [&rootText](const std::string& error) {
+        gf_addScanLogLine(fmt::format("{} airports search in folder {} aborted because of iterator problem: {}",
+                                      "===> ", rootText, error));
+      });
+  taking.takeAll();
 }
 
 void gf_scanAirportRoot(const fs::path& root) {

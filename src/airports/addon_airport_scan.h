@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ void gf_readNamesAndEmptyGeneratedFolders();
 bool gf_scanAirportRoots(const std::vector<std::filesystem::path>& roots);
 void gf_scanAirportRoot(const std::filesystem::path& root);
 void gf_scanAirportFolder(const std::filesystem::path& root);
+// The same with the decoder of each candidate file given (gf_toParkingPositions
+// in the scan; a scan task, which gives its slot back when it ends).
+using AirportFileDecoder = std::function<void(const std::filesystem::path&)>;
+void gf_scanAirportFolderWith(const std::filesystem::path& root, const AirportFileDecoder& decode);
 
 // Paths the scan never looks into: too long for the simulator, its base
 // package, aircraft and other packages that hold no airport of their own.

@@ -16,6 +16,7 @@
 #include "core/exceptions.h"
 #include "core/file_ops.h"
 #include "core/log.h"
+#include "core/memory_release.h"
 #include "core/parameters.h"
 #include "core/run_flags.h"
 #include "core/scan_tasks.h"
@@ -199,6 +200,8 @@ void lf_startUpSteps() {
     g_mainWindow.invalidate(MainWindow::panelBand);
     gf_scanAddonAirports();
   }
+  // The scans' and the readings' working memory is not needed again.
+  gf_releaseFreedMemory();
   lf_holdForService(startSeconds);
   lf_countAirportFiles();
   if (gf_exitWanted()) {

@@ -57,3 +57,13 @@ void gf_handleException(const char* where) {
     requestExit(SYSTEM_ERROR, 0);
   }
 }
+
+std::string gf_errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}

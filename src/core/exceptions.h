@@ -2,6 +2,7 @@
 // handler for any standard exception catches them too.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -58,3 +59,7 @@ class Utf8ConversionException : public std::runtime_error {
 // where the failure leaves the run unusable. `where` names the guarded
 // routine ("lf_startUpHLCR", "mainLoop", "FinalExit").
 void gf_handleException(const char* where);
+
+// The text of a caught error: what() of a standard exception, else
+// "unknown error".
+std::string gf_errorText(const std::exception_ptr& error);

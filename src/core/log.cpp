@@ -50,6 +50,10 @@ std::error_code lf_writeLocked(std::string_view line) {
 // the lock is released (the status lock comes first), and never by a writer
 // that holds the status lock itself: the next line tells it then.
 void lf_writeLine(std::string_view prefix, std::string_view text, bool mayReport = true) {
+  if (std::vector<std::string>* held = HeldLogLines::current()) {
+    held->emplace_back(prefix).append(text);
+    return;
+  }
   std::string line;
   line.reserve(prefix.size() + text.size() + 1);
   line.append(prefix).append(text).push_back('\n');
@@ -119,6 +123,12 @@ void gf_closeLog() {
 }
 
 void gf_log(std::string_view text) { lf_writeLine({}, text); }
+
+void gf_logHeldLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    lf_writeLine({}, line);
+  }
+}
 
 void gf_logString(const std::string& text) { lf_writeLine({}, text); }
 

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/held_lines.h"
 
 extern std::ofstream g_logStream;
 extern std::mutex g_logMutex;
@@ -35,3 +38,9 @@ void gf_logIndented(std::string_view text);  // ten blanks before the text
 // so once ("Log.txt cannot be written any more: <reason>"); this writer
 // leaves that to the next line, as the status lock is taken.
 void gf_logFromStatusLine(const std::string& text);
+
+// While one lives on a thread, the lines that thread logs are held in it,
+// whole (with their prefix), instead of written.
+using HeldLogLines = LineHold<struct LogLinesTag>;
+// Writes lines held earlier, in their order, as they stand.
+void gf_logHeldLines(const std::vector<std::string>& lines);

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/clock.h"
 
@@ -19,34 +19,65 @@ void gf_waitForTaskSlot() {
   }
 }
 
-void gf_taskDone() { g_runningTasks.fetch_sub(1); }
+bool gf_tryTakeTaskSlot() {
+  int running = g_runningTasks.load();
+  while (running < g_taskLimit.load()) {
+    if (g_runningTasks.compare_exchange_weak(running, running + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void gf_takeTaskSlot() {
+  using namespace std::chrono_literals;
+  while (!gf_tryTakeTaskSlot()) {
+    hcy::sleepFor(10us);
+  }
+}
 
 namespace {
+
+thread_local int t_bodiesHere = 0;  // task bodies running inside a task on this thread
+
+}  // namespace
+
+TaskBodyHere::TaskBodyHere() { ++t_bodiesHere; }
+
+TaskBodyHere::~TaskBodyHere() { --t_bodiesHere; }
+
+void gf_taskDone() {
+  if (t_bodiesHere == 0) {
+    g_runningTasks.fetch_sub(1);
+  }
+}
+
+namespace {
+
+// One kept thread, while it waits for its next task. Each has a wake-up of
+// its own: with one condition variable for all of them, the tasks of a
+// walk that start sub-tasks side by side queued up inside its signal.
+struct IdleThread {
+  std::condition_variable wake;
+  std::function<void()> task;  // the next task; guarded by the threads' mutex
+};
 
 // The kept task threads. Never destroyed: idle threads still wait on it when
 // the process ends.
 struct TaskThreads {
   std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<std::function<void()>> waiting;  // tasks not yet taken
-  int idle = 0;      // threads waiting for a task
-  int starting = 0;  // threads started that have not yet looked for one
+  std::vector<IdleThread*> idle;  // the one that went idle last first
 
-  void run() {
-    std::unique_lock lock(mutex);
-    --starting;
+  [[noreturn]] void run(std::function<void()> task) {
+    IdleThread self;  // this thread never ends, so it outlives every wake-up
     for (;;) {
-      while (waiting.empty()) {
-        ++idle;
-        wake.wait(lock);
-        --idle;
-      }
-      std::function<void()> task = std::move(waiting.front());
-      waiting.pop_front();
-      lock.unlock();
       task();
       task = nullptr;  // its captures go before the thread waits again
-      lock.lock();
+      std::unique_lock lock(mutex);
+      idle.push_back(&self);
+      self.wake.wait(lock, [&self] { return static_cast<bool>(self.task); });
+      task = std::move(self.task);
+      self.task = nullptr;
     }
   }
 };
@@ -60,20 +91,17 @@ TaskThreads& lf_taskThreads() {
 
 void gf_startScanTask(std::function<void()> task) {
   TaskThreads& threads = lf_taskThreads();
-  std::unique_lock lock(threads.mutex);
-  threads.waiting.push_back(std::move(task));
-  // Every waiting task has a free thread of its own, or gets a new one.
-  if (threads.waiting.size() <= static_cast<std::size_t>(threads.idle + threads.starting)) {
-    lock.unlock();
-    threads.wake.notify_one();
-    return;
+  {
+    std::unique_lock lock(threads.mutex);
+    if (!threads.idle.empty()) {
+      IdleThread* thread = threads.idle.back();
+      threads.idle.pop_back();
+      thread->task = std::move(task);
+      lock.unlock();
+      thread->wake.notify_one();
+      return;
+    }
   }
-  ++threads.starting;
-  try {
-    std::thread([&threads] { threads.run(); }).detach();
-  } catch (...) {
-    --threads.starting;
-    threads.waiting.pop_back();
-    throw;
-  }
+  // A thread that cannot start drops the task with its lambda.
+  std::thread([&threads, first = std::move(task)]() mutable { threads.run(std::move(first)); }).detach();
 }

@@ -17,7 +17,32 @@ extern std::atomic<int> g_runningTasks;
 // Returns once fewer than g_taskLimit tasks run, testing every 10 us.
 void gf_waitForTaskSlot();
 
-// The last thing every scan task does.
+// Counts one more running task when fewer than g_taskLimit run, in one step,
+// so that drivers on several threads together never pass the limit; false
+// when every slot is taken.
+bool gf_tryTakeTaskSlot();
+// The same, waiting (testing every 10 us) until a slot is free.
+void gf_takeTaskSlot();
+
+// Runs the body of a scan task (one that gives its slot back when it ends)
+// inside a task that already holds a slot: while it runs, gf_taskDone on
+// this thread gives nothing back, so that the body keeps to the slot of the
+// task it runs in.
+class TaskBodyHere {
+ public:
+  TaskBodyHere();
+  ~TaskBodyHere();
+  TaskBodyHere(const TaskBodyHere&) = delete;
+  TaskBodyHere& operator=(const TaskBodyHere&) = delete;
+};
+
+template <typename Body>
+decltype(auto) gf_runTaskBodyHere(Body&& body) {
+  const TaskBodyHere here;
+  return body();
+}
+
+// The last thing every scan task does: gives its slot back.
 void gf_taskDone();
 
 // Calls gf_taskDone exactly once when the task's body ends, normally or by an

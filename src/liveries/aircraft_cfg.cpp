@@ -282,8 +282,7 @@ bool gf_checkFltsimNumbers(const std::vector<std::string>& lines, const fs::path
     numbers.push_back(number);
   }
   if (numbers.empty()) {
-    const std::lock_guard lock(g_noFltsimMutex);
-    g_noFltsimFiles.push_back(gf_backslashPathText(path));
+    gf_addNoFltsimLine(gf_backslashPathText(path));
     return true;
   }
   std::sort(numbers.begin(), numbers.end());

@@ -14,6 +14,7 @@
 #include "core/exceptions.h"
 #include "core/geometry.h"
 #include "core/log.h"
+#include "core/memory_release.h"
 #include "core/text.h"
 #include "core/utf.h"
 
@@ -191,12 +192,43 @@ void lf_readRegistrations(const pugi::xml_document& document) {
                           type.empty() ? std::string() : gf_unscrambleCode3(type),
                           operatorCode.empty() ? std::string() : gf_unscrambleAirline(operatorCode),
                           lf_isTrue(item.attribute("cargo"))};
-    if (g_dbRegistrations.contains(key)) {
-      gf_logError(fmt::format("regcode {} already exists", key));
-      continue;
+    // One look-up for both the test and the insertion: with 300000 entries
+    // the table's look-ups were the larger part of the reading.
+    const auto [at, fresh] = g_dbRegistrations.try_emplace(std::move(key), std::move(info));
+    if (!fresh) {
+      gf_logError(fmt::format("regcode {} already exists", at->first));
     }
-    g_dbRegistrations.emplace(std::move(key), std::move(info));
   }
+}
+
+// Parses the file and fills every table from the document, which goes when
+// the reading ends.
+void lf_readDbaseFile(const fs::path& path) {
+  pugi::xml_document document;
+  const pugi::xml_parse_result parsed = document.load_file(path.c_str());
+  if (!parsed) {
+    throw hcy::UserErrorException(60,
+                                  fmt::format("\"{}\" not read because of {}", gf_pathToUtf8(path), parsed.description()));
+  }
+  gf_clearDbase();
+  lf_readDbaseTypeSet(document, "aircrafts", g_dbModels, "aircraft");
+  lf_readDbaseTypeSet(document, "high_performance", g_dbHighPerformance, "hpf");
+  lf_readDbaseTypeSet(document, "heavy", g_dbHeavy, "hvy");
+  lf_readDbaseTypeSet(document, "large", g_dbLarge, "lar");
+  lf_readDbaseTypeSet(document, "buzjet", g_dbBuzjet, "bzj");
+  lf_readDbaseTypeSet(document, "rotorcraft", g_dbRotorcraft, "rot");
+  lf_readDbaseTypeSet(document, "cargo_types", g_dbCargoTypes, "cargo_type");
+  lf_readSimilarGroups(document);
+  lf_readDbaseAirlineSet(document, "ICAO_airlines", g_dbAirlines);
+  lf_readDbaseAirlineSet(document, "cargo_operators", g_dbCargoOperators);
+  lf_readPublishers(document, path);
+  lf_readWingspans(document, path);
+  lf_readFixes(document);
+  gf_readDbaseList(document, "simaddons20", g_dbSimAddons20, "simaddon20", "arpts");
+  g_dbThirdParties20.reserve(600);
+  lf_readDbaseThirdParties(document, "thirdparties20", g_dbThirdParties20, "thirdpartie20");
+  lf_readDbaseThirdParties(document, "thirdparties24", g_dbThirdParties24, "thirdpartie24");
+  lf_readRegistrations(document);
 }
 
 }  // namespace
@@ -320,33 +352,13 @@ bool gf_readDbase() {
   if (!gf_downloadDbase(path)) {
     throw hcy::SysErrorException(23, "data base could not be read from on-line?");
   }
-  pugi::xml_document document;
-  const pugi::xml_parse_result parsed = document.load_file(path.c_str());
-  if (!parsed) {
-    throw hcy::UserErrorException(60,
-                                  fmt::format("\"{}\" not read because of {}", gf_pathToUtf8(path), parsed.description()));
-  }
-  gf_clearDbase();
-  lf_readDbaseTypeSet(document, "aircrafts", g_dbModels, "aircraft");
-  lf_readDbaseTypeSet(document, "high_performance", g_dbHighPerformance, "hpf");
-  lf_readDbaseTypeSet(document, "heavy", g_dbHeavy, "hvy");
-  lf_readDbaseTypeSet(document, "large", g_dbLarge, "lar");
-  lf_readDbaseTypeSet(document, "buzjet", g_dbBuzjet, "bzj");
-  lf_readDbaseTypeSet(document, "rotorcraft", g_dbRotorcraft, "rot");
-  lf_readDbaseTypeSet(document, "cargo_types", g_dbCargoTypes, "cargo_type");
-  lf_readSimilarGroups(document);
-  lf_readDbaseAirlineSet(document, "ICAO_airlines", g_dbAirlines);
-  lf_readDbaseAirlineSet(document, "cargo_operators", g_dbCargoOperators);
-  lf_readPublishers(document, path);
-  lf_readWingspans(document, path);
-  lf_readFixes(document);
-  gf_readDbaseList(document, "simaddons20", g_dbSimAddons20, "simaddon20", "arpts");
-  g_dbThirdParties20.reserve(600);
-  lf_readDbaseThirdParties(document, "thirdparties20", g_dbThirdParties20, "thirdpartie20");
-  lf_readDbaseThirdParties(document, "thirdparties24", g_dbThirdParties24, "thirdpartie24");
-  lf_readRegistrations(document);
+  lf_readDbaseFile(path);
+  // The document's memory (its parse is several times the tables' size) is
+  // not needed again.
+  gf_releaseFreedMemory();
   if (fs::exists(path)) {
     fs::remove(path);
   }
   return true;
 }
+

@@ -126,13 +126,7 @@ std::vector<LiveryData> lf_sectionToLiveries(int folderIndex, std::vector<std::s
   const bool cargo =
       parkingTypes.find("CARGO") != std::string::npos && parkingTypes.find("GATE") == std::string::npos;
 
-  bool fresh = false;
-  {
-    const std::lock_guard lock(g_liveryTitlesMutex);
-    fresh = g_liveryTitles.insert(title).second;
-  }
-  if (!fresh) {
-    gf_addIncompleteSectionLine(fmt::format("{} {} title \"{}\" already exists", folder, header, title));
+  if (!gf_claimLiveryTitle(title, fmt::format("{} {} title \"{}\" already exists", folder, header, title))) {
     return {};
   }
   LiveryData livery;

@@ -218,11 +218,8 @@ LiveryData gf_procesIvaoFltSimSection(int folderIndex, std::vector<std::string>&
     }
     airline = entry->airline;
   }
-  LiveryData livery(folderIndex, airline, model, true, title, registration);
-  if (livery.airline.empty()) {
-    gf_addIncompleteSectionLine(folder + " " + header + " title already exists: " + title);
-  }
-  return livery;
+  return LiveryData(folderIndex, airline, model, true, title, registration,
+                    folder + " " + header + " title already exists: " + title);
 }
 
 std::vector<LiveryData> gf_searchIvaoLiveriesInFile(int folderIndex, fs::path path) {

@@ -8,16 +8,19 @@
 #pragma once
 
 #include <mutex>
-#include <set>
 #include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/held_lines.h"
 
 struct LiveryData {
   LiveryData() = default;
-  // Inserts the title into g_liveryTitles. A title seen before gives an
+  // Claims the title (gf_claimLiveryTitle). A title seen before gives an
   // empty record (four empty texts, folder index 0, not cargo). Note the
   // passenger flag: cargo is its negation.
   LiveryData(int folderIndex, std::string airlineCode, std::string icaoType, bool passenger, std::string liveryTitle,
-             std::string atcId);
+             std::string atcId, std::string duplicateLine = {});
 
   // Title, airline, type, atc_id and cargo; the folder index takes no part.
   bool operator==(const LiveryData& other) const;
@@ -33,9 +36,28 @@ struct LiveryData {
   bool cargo = false;
 };
 
-// Every title made into a record since the last end-of-scan reset.
-extern std::set<std::string, std::less<>> g_liveryTitles;
+// Every title made into a record since the last end-of-scan reset. A hash
+// set: every task of the scan inserts each of its titles under the one
+// mutex, and a tree's walk of a hundred thousand titles held it longest.
+extern std::unordered_set<std::string> g_liveryTitles;
 extern std::mutex g_liveryTitlesMutex;
 
-// Inserts the title under the set's mutex; true when it was new.
-bool gf_claimLiveryTitle(const std::string& title);
+// Inserts the title under the set's mutex; true when it was new. A title
+// taken already adds the duplicate line (when there is one) to the
+// incomplete-sections report and gives false.
+//
+// While a HeldTitleClaims lives on the thread, the claim goes into the hold
+// instead and is settled later: the scans read many files side by side, and
+// which of two packages with one title makes the record is the one a walk
+// meets first, not the one read first. A title already in the hold is
+// refused at once.
+bool gf_claimLiveryTitle(const std::string& title, std::string duplicateLine = {});
+
+struct TitleClaim {
+  std::string title;
+  std::string duplicateLine;
+};
+using HeldTitleClaims = LineHold<struct TitleClaimsTag, TitleClaim>;
+// Claims held while one file was read, in their order; the liveries of the
+// titles that an earlier file took already leave the file's results.
+void gf_settleTitleClaims(std::vector<TitleClaim>& claims, std::vector<LiveryData>& liveries);

@@ -10,6 +10,7 @@
 #include "core/exceptions.h"
 #include "core/data_folders.h"
 #include "core/log.h"
+#include "core/memory_release.h"
 #include "core/parameters.h"
 #include "core/run_flags.h"
 #include "core/text.h"
@@ -294,7 +295,10 @@ void gf_processScannedLiveries() {
     g_liveriesProcessed = true;
     g_mainWindow.invalidate(MainWindow::panelBand);
   }
-  g_liveries.clear();
+  // The index holds every title from here on: the list, the file's parse
+  // and the processing's working tables go, their memory back to the system.
+  g_liveries = {};
+  gf_releaseFreedMemory();
 }
 
 void gf_resetLiveryScanState() {

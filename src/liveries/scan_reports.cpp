@@ -74,10 +74,16 @@ const fs::path& gf_skippedOnPriorityPath() {
 
 namespace {
 
-template <typename Container>
-void lf_append(Container& lines, std::mutex& mutex, std::string line) {
-  const std::lock_guard lock(mutex);
-  lines.push_back(std::move(line));
+// Appends the line to the list, or holds it while a HeldReportLines lives on
+// the thread.
+template <auto& Lines, auto& Mutex>
+void lf_add(std::string line) {
+  if (std::vector<HeldReportLine>* held = HeldReportLines::current()) {
+    held->push_back(HeldReportLine{&lf_add<Lines, Mutex>, std::move(line)});
+    return;
+  }
+  const std::lock_guard lock(Mutex);
+  Lines.push_back(std::move(line));
 }
 
 // Sorts a list collection and writes it to the errors (or info) folder,
@@ -114,22 +120,30 @@ void lf_writeVector(const std::vector<std::string>& lines, const fs::path& path,
 
 }  // namespace
 
-void gf_addModelFixLine(std::string line) { lf_append(g_modelFixLines, g_modelFixMutex, std::move(line)); }
+void gf_addModelFixLine(std::string line) { lf_add<g_modelFixLines, g_modelFixMutex>(std::move(line)); }
 
-void gf_addInvalidCfgLine(std::string line) { lf_append(g_invalidCfgFiles, g_invalidCfgMutex, std::move(line)); }
+void gf_addInvalidCfgLine(std::string line) { lf_add<g_invalidCfgFiles, g_invalidCfgMutex>(std::move(line)); }
 
 void gf_addIncompleteSectionLine(std::string line) {
-  lf_append(g_incompleteSections, g_incompleteSectionsMutex, std::move(line));
+  lf_add<g_incompleteSections, g_incompleteSectionsMutex>(std::move(line));
 }
+
+void gf_addNoFltsimLine(std::string line) { lf_add<g_noFltsimFiles, g_noFltsimMutex>(std::move(line)); }
 
 void gf_addInvalidAirlineLine(std::string_view airline, const fs::path& path, std::string_view header) {
   std::string line = fmt::format("{:12} in {} ", airline, gf_backslashPathText(path));
   line += header;
-  lf_append(g_invalidAirlineLines, g_invalidAirlineMutex, std::move(line));
+  lf_add<g_invalidAirlineLines, g_invalidAirlineMutex>(std::move(line));
 }
 
 void gf_addInvalidModelLine(std::string_view type, const fs::path& path) {
-  lf_append(g_invalidModelLines, g_invalidModelMutex, fmt::format("{:16} in {}", type, gf_backslashPathText(path)));
+  lf_add<g_invalidModelLines, g_invalidModelMutex>(fmt::format("{:16} in {}", type, gf_backslashPathText(path)));
+}
+
+void gf_addHeldReportLines(std::vector<HeldReportLine>& lines) {
+  for (HeldReportLine& line : lines) {
+    line.add(std::move(line.text));
+  }
 }
 
 void gf_removeLiveryReports() {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/held_lines.h"
+
 // The collections; each list or vector has its own mutex, held for one
 // append only. g_liveryCorrections has none: only the scan driver's thread
 // fills it, after the tasks have ended.
@@ -39,14 +41,28 @@ const std::filesystem::path& gf_noFltsimPath();           // info\AircraftCfgWit
 const std::filesystem::path& gf_liveryCorrectionsPath();  // info\AirlineModelConversions.txt
 const std::filesystem::path& gf_skippedOnPriorityPath();  // info\LiveriesSkippedOnPriority.txt
 
-// Scan tasks, any number at once.
+// Scan tasks, any number at once. While a HeldReportLines lives on the
+// thread, the lines go into it instead, each with the list it is for: the scan
+// adds them (gf_addHeldReportLines) in the order of its files, and only for
+// the files its walk took, so that the fix lines (written in their order, the
+// other lists sorted) keep the order of the files, and a file read ahead of a
+// walk that failed adds nothing.
 void gf_addModelFixLine(std::string line);
 void gf_addInvalidCfgLine(std::string line);
 void gf_addIncompleteSectionLine(std::string line);
+void gf_addNoFltsimLine(std::string line);
 // "{:12} in {} " with the code and the path, then the section header.
 void gf_addInvalidAirlineLine(std::string_view airline, const std::filesystem::path& path, std::string_view header);
 // "{:16} in {}" with the type and the path.
 void gf_addInvalidModelLine(std::string_view type, const std::filesystem::path& path);
+
+struct HeldReportLine {
+  void (*add)(std::string);  // adds the text to its list
+  std::string text;
+};
+using HeldReportLines = LineHold<struct ReportLinesTag, HeldReportLine>;
+// Adds lines held earlier to their lists, in their order.
+void gf_addHeldReportLines(std::vector<HeldReportLine>& lines);
 
 // Deletes the previous scan's files (and LiveriesScanned.xml) and an empty
 // errors folder; the first failure is logged and ends the deletion.

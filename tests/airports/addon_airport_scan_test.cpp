@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "airports/addon_airport_files.h"
 #include "airports/addon_airport_scan.h"
 #include "airports/airport_data.h"
+#include "airports/bgl_decoder.h"
 #include "airports/scan_log.h"
 #include "core/clock.h"
 #include "core/data_folders.h"
@@ -189,6 +192,76 @@ TEST_F(AddonAirportScan, NoMoreTasksAtOnceThanTheLimit) {
   for (const char* code : codes) {
     EXPECT_TRUE(fs::exists(std::string("airports/my_thirdparty/") + code + ".xml")) << code;
   }
+}
+
+// Several packages decoded side by side, each waiting until every package
+// after it in the walk is done, so that they finish in the reverse order; one
+// of them is broken. The scan-log lines (with the generated files' lines and
+// the broken file's error) and the log lines follow the walk.
+TEST_F(AddonAirportScan, PackagesDecodedInAnotherOrderKeepTheWalkOrder) {
+  const std::vector<std::string> codes = {"EHAM", "EHRD", "EHEH", "EHGG", "EHBK"};
+  for (const std::string& code : codes) {
+    std::string file = lf_airportFile(code);
+    if (code == "EHEH") {
+      bglPatch(file, 56 + 12, 100000);  // its subsection lies past the end
+    }
+    writeFile("sim/Community/pkg-" + code + "/scenery/airport.bgl", file);
+  }
+  std::vector<std::string> walkOrder;
+  for (const auto& entry : fs::recursive_directory_iterator("sim/Community")) {
+    if (entry.path().extension() == ".bgl") {
+      walkOrder.push_back(entry.path().parent_path().parent_path().filename().string().substr(4));
+    }
+  }
+  g_taskLimit = 16;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> finished;
+  const AirportFileDecoder decode = [&](const fs::path& path) {
+    const std::string code = path.parent_path().parent_path().filename().string().substr(4);
+    const auto at = std::find(walkOrder.begin(), walkOrder.end(), code);
+    const auto later = static_cast<std::size_t>(walkOrder.end() - at - 1);
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return finished.size() >= later; });
+    }
+    try {
+      gf_toParkingPositions(path);
+    } catch (...) {
+      const std::lock_guard lock(mutex);
+      finished.push_back(code);
+      changed.notify_all();
+      throw;
+    }
+    const std::lock_guard lock(mutex);
+    finished.push_back(code);
+    changed.notify_all();
+  };
+  const std::vector<std::string> log =
+      loggedLines([&] { gf_scanAirportFolderWith(fs::absolute("sim/Community"), decode); });
+  ASSERT_EQ(finished.size(), codes.size());
+  EXPECT_EQ(finished, std::vector<std::string>(walkOrder.rbegin(), walkOrder.rend()));
+  std::vector<std::string> expected = {"Scanning for addon airports in " + gf_pathToUtf8(fs::absolute("sim/Community"))};
+  std::vector<std::string> errors;
+  for (const std::string& code : walkOrder) {
+    const std::string path = gf_pathToUtf8(fs::absolute("sim/Community/pkg-" + code + "/scenery/airport.bgl"));
+    if (code == "EHEH") {
+      errors.push_back("===> Exception in lf_toParkingPositions: " + path);
+    } else {
+      expected.insert(expected.end(), {"\nTry find publisher in: " + path, "===> No publisher found",
+                                       "===> " + code + " has 1 parkpos while archived one has 0",
+                                       "Generated " + code + ".xml: 1 position"});
+    }
+  }
+  std::vector<std::string> scanLog;
+  for (const std::string& line : g_airportScanLog) {
+    if (line.find("futs") == std::string::npos) {
+      scanLog.push_back(line);
+    }
+  }
+  EXPECT_EQ(scanLog, expected);
+  EXPECT_EQ(log, errors);
+  EXPECT_EQ(g_runningTasks.load(), 0);
 }
 
 // The offline tests of the export run at once; the server answers them in

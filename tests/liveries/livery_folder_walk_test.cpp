@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -14,7 +16,10 @@
 
 #include "core/clock.h"
 #include "core/scan_tasks.h"
+#include "core/log.h"
 #include "liveries/livery_folder_walk.h"
+#include "liveries/livery_record.h"
+#include "liveries/scan_reports.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
@@ -44,6 +49,19 @@ class FolderWalkTest : public hcy::test::InTempFolder {
       gf_taskDone();
       return std::vector<LiveryData>{livery};
     };
+  }
+
+  // Packages A, B and C of one aircraft.cfg each, in the order a walk meets
+  // them.
+  static std::vector<fs::path> threePackagesInWalkOrder() {
+    for (const char* name : {"A", "B", "C"}) {
+      writeFile(fs::path("lib") / name / "aircraft.cfg", "");
+    }
+    std::vector<fs::path> walkOrder;
+    for (const auto& entry : fs::directory_iterator("lib")) {
+      walkOrder.push_back(fs::absolute(entry.path()));
+    }
+    return walkOrder;
   }
 
   std::vector<std::string> seen() {
@@ -94,6 +112,155 @@ TEST_F(FolderWalkTest, LiveriesKeepTheWalkOrderWhateverTheTasksTake) {
   EXPECT_EQ(listTitles(), walkOrder);
   EXPECT_LE(most.load(), 2);
   EXPECT_EQ(g_runningTasks.load(), 0);
+}
+
+// Packages of several files each, read side by side; each package's files
+// wait until every later package has been read, so the last package ends
+// first. The liveries, the lines the readers log and their model fixes all
+// come in the order in which a walk meets the files.
+TEST_F(FolderWalkTest, PackagesReadSideBySideKeepTheWalkOrder) {
+  constexpr int kPackages = 4;
+  for (int package = 0; package < kPackages; ++package) {
+    for (const char* aircraft : {"one", "two", "three"}) {
+      writeFile(fs::path("lib") / ("pkg" + std::to_string(package)) / "SimObjects" / aircraft / "aircraft.cfg", "");
+    }
+  }
+  std::vector<std::string> walkOrder;
+  for (const auto& entry : fs::recursive_directory_iterator("lib")) {
+    if (entry.path().filename() == "aircraft.cfg") {
+      walkOrder.push_back(entry.path().parent_path().parent_path().parent_path().filename().string() + "/" +
+                          entry.path().parent_path().filename().string());
+    }
+  }
+  g_taskLimit = 32;  // every package and folder a task of its own, and none waits for a slot
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::array<int, kPackages> left{};
+  left.fill(3);
+  std::vector<std::string> finished;
+  const LiveryFileReader reader = [&](int, fs::path path) {
+    const std::string package = path.parent_path().parent_path().parent_path().filename().string();
+    const std::string name = package + "/" + path.parent_path().filename().string();
+    const int index = package.back() - '0';
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return std::all_of(left.begin() + index + 1, left.end(), [](int n) { return n == 0; }); });
+    }
+    gf_log("read " + name);
+    gf_addModelFixLine("fix " + name);
+    {
+      const std::lock_guard lock(mutex);
+      --left[static_cast<std::size_t>(index)];
+      finished.push_back(name);
+    }
+    changed.notify_all();
+    LiveryData livery;
+    livery.title = name;
+    gf_taskDone();
+    return std::vector<LiveryData>{livery};
+  };
+  g_modelFixLines.clear();
+  const std::vector<std::string> lines =
+      loggedLines([&] { gf_scanLiveryFolderWith(1, fs::absolute("lib"), reader, reader); });
+  ASSERT_EQ(finished.size(), walkOrder.size());
+  EXPECT_NE(finished, walkOrder);  // the order of finishing differs indeed
+  EXPECT_EQ(listTitles(), walkOrder);
+  std::vector<std::string> read;
+  std::vector<std::string> fixes;
+  for (const std::string& name : walkOrder) {
+    read.push_back("read " + name);
+    fixes.push_back("fix " + name);
+  }
+  EXPECT_EQ(lines, read);
+  EXPECT_EQ(g_modelFixLines, fixes);
+  EXPECT_EQ(g_runningTasks.load(), 0);
+  g_modelFixLines.clear();
+}
+
+// Two packages hold one title; the later one in the walk is read first. The
+// earlier one still makes the record, and the later one's section is the one
+// reported as a duplicate. A title twice in one file is refused at once.
+TEST_F(FolderWalkTest, ATitleInTwoPackagesGoesToTheFirstInTheWalkWhicheverIsReadFirst) {
+  for (const char* name : {"pkgA", "pkgB"}) {
+    writeFile(fs::path("lib") / name / "aircraft.cfg", "");
+  }
+  std::vector<std::string> walkOrder;
+  for (const auto& entry : fs::directory_iterator("lib")) {
+    walkOrder.push_back(entry.path().filename().string());
+  }
+  g_taskLimit = 8;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool laterRead = false;
+  bool twiceInOneFile = true;
+  const LiveryFileReader reader = [&](int, fs::path path) {
+    const std::string name = path.parent_path().filename().string();
+    const bool earlier = name == walkOrder[0];
+    if (earlier) {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return laterRead; });
+    }
+    std::vector<LiveryData> result;
+    if (gf_claimLiveryTitle("Shared", "duplicate in " + name)) {
+      LiveryData livery;
+      livery.title = "Shared";
+      livery.atc_id = name;
+      result.push_back(livery);
+    }
+    if (earlier) {
+      twiceInOneFile = gf_claimLiveryTitle("Shared", "again in " + name);
+    } else {
+      const std::lock_guard lock(mutex);
+      laterRead = true;
+    }
+    changed.notify_all();
+    gf_taskDone();
+    return result;
+  };
+  loggedLines([&] { gf_scanLiveryFolderWith(1, fs::absolute("lib"), reader, reader); });
+  ASSERT_EQ(g_liveries.size(), 1U);
+  EXPECT_EQ(g_liveries[0].atc_id, walkOrder[0]);
+  EXPECT_FALSE(twiceInOneFile);
+  EXPECT_THAT(g_incompleteSections,
+              UnorderedElementsAre("duplicate in " + walkOrder[1], "again in " + walkOrder[0]));
+}
+
+// A package read while the walk had already failed before it adds nothing:
+// neither its title, nor its report lines, nor its log lines.
+TEST_F(FolderWalkTest, AWalkErrorLeavesNoTraceOfPackagesReadBeyondIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder removed during the walk is not listed on Windows";
+#endif
+  const std::vector<fs::path> walkOrder = threePackagesInWalkOrder();
+  ASSERT_EQ(walkOrder.size(), 3U);
+  // One task at a time: the first file's reading removes the second folder,
+  // whose walk then fails, and the third folder is read after that.
+  g_taskLimit = 1;
+  std::atomic<bool> lastRead{false};
+  const LiveryFileReader reader = [&](int, fs::path path) {
+    const std::string name = path.parent_path().filename().string();
+    if (path.parent_path() == walkOrder[0]) {
+      fs::remove_all(walkOrder[1]);
+    } else {
+      lastRead = true;
+    }
+    gf_log("read " + name);
+    gf_addIncompleteSectionLine("report " + name);
+    gf_addModelFixLine("fix " + name);
+    gf_claimLiveryTitle("title " + name);
+    gf_taskDone();
+    return std::vector<LiveryData>{};
+  };
+  const std::vector<std::string> lines =
+      loggedLines([&] { gf_scanLiveryFolderWith(1, fs::absolute("lib"), reader, reader); });
+  ASSERT_TRUE(lastRead.load());
+  const std::string first = walkOrder[0].filename().string();
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[0], "read " + first);
+  EXPECT_THAT(lines[1], testing::HasSubstr("aborted because of iterator problem: "));
+  EXPECT_THAT(g_incompleteSections, ElementsAre("report " + first));
+  EXPECT_THAT(g_modelFixLines, ElementsAre("fix " + first));
+  EXPECT_THAT(g_liveryTitles, UnorderedElementsAre("title " + first));
 }
 
 TEST_F(FolderWalkTest, FileNamesPrunedFoldersAndTheIvaoReader) {
@@ -169,13 +336,7 @@ TEST_F(FolderWalkTest, AWalkErrorDropsThePendingResultsOnlyAfterTheirTasksEnded)
   // there has no error to end on.
   GTEST_SKIP() << "a folder removed during the walk is not listed on Windows";
 #endif
-  for (const char* name : {"A", "B", "C"}) {
-    writeFile(fs::path("lib") / name / "aircraft.cfg", "");
-  }
-  std::vector<fs::path> walkOrder;
-  for (const auto& entry : fs::directory_iterator("lib")) {
-    walkOrder.push_back(fs::absolute(entry.path()));
-  }
+  const std::vector<fs::path> walkOrder = threePackagesInWalkOrder();
   ASSERT_EQ(walkOrder.size(), 3U);
   // One task at a time: the walk waits at the second file until the first
   // task has removed the folder the walk enters last, so that entering it
