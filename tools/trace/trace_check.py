@@ -115,7 +115,6 @@ class Figures:
     backwards: float = 0.0  # kt
     backwards_at: float = math.nan
     unpushed: int = 0  # tail-first frames after nose-first motion without a stand-still
-    unpushed_at: float = math.nan
     touchdowns: list = field(default_factory=list)
     liftoffs: list = field(default_factory=list)  # seconds
     lowest: float = math.inf
@@ -360,8 +359,6 @@ def check_object(traced, ground, runways, list_limit):
             offend("back", f.seconds, f"tail first at {backwards:.1f} kt, faster than a pushback "
                    f"({TAIL_FIRST_FASTEST_KT:g} kt)")
         if moved_nose_first:
-            if figures.unpushed == 0:
-                figures.unpushed_at = f.seconds
             figures.unpushed += 1
             offend("unpushed", f.seconds, f"tail first at {backwards:.1f} kt after moving nose first without "
                    f"standing still for {REST_SECONDS:g} s: no pushback")
