@@ -179,6 +179,7 @@ TEST_F(TraceCheck, MotionFasterThanTheReportedSpeedForASecondIsASurge) {
            Case{15.0, 8.0, 12, 15.0, 0},     // reported slower for 0.4 s only
            Case{2.0, 0.0, 90, 0.0, 0},       // creeping while reported standing: under 3 kt
            Case{5.0, 0.0, 90, 0.0, 1},
+           Case{0.0, 0.0, 250, 150.0, 0},    // stopping at once: the speed set to 0 with the last move
        }) {
     const std::string trace = lf_trace(1, 400, [c](int, int f) {
       const int during = std::clamp(f - 150, 0, c.frames);
@@ -243,16 +244,27 @@ TEST_F(TraceCheck, TailFirstOnlyInAPushbackAndAtPushbackSpeed) {
   EXPECT_EQ(check(newTailFirst(kTailFirstFastestKt - 1.0)), 0) << output;
   EXPECT_EQ(check(newTailFirst(kTailFirstFastestKt + 2.0)), 1) << output;
   EXPECT_NE(output.find("tail first at 12.0 > 10 kt"), std::string::npos) << output;
+  EXPECT_NE(output.find("faster than a pushback (10 kt)"), std::string::npos) << output;
   // Taxiing forward for 3 s at 8 kt, then standing `standFrames` frames,
   // then tail first at 4 kt.
   const auto backAfterStanding = [](int standFrames) {
     return lf_northFacing([standFrames](int f) { return f < 90 ? 8.0 : f < 90 + standFrames ? 0.0 : -4.0; });
   };
-  EXPECT_EQ(check(backAfterStanding(60)), 0) << output;  // 2 s: pushed back
-  for (const int frames : {0, 15}) {                       // at once, or after half a second
+  EXPECT_EQ(check(backAfterStanding(33)), 0) << output;  // 1.1 s: pushed back
+  for (const int frames : {0, 27}) {                       // at once, or after 0.9 s
     EXPECT_EQ(check(backAfterStanding(frames)), 1) << frames << "\n" << output;
     EXPECT_NE(output.find("frames tail first with no pushback"), std::string::npos) << output;
   }
+  // Airborne, then on the ground tail first at once: landed, not pushed.
+  const std::string landedBackwards = lf_trace(1, 300, [](int, int f) {
+    Place p;
+    p.north = (f < 90 ? f * 8.0 : 90 * 8.0 - (f - 90) * 4.0) * kFrame * kKnot;
+    p.airspeed = f < 90 ? 8.0 : -4.0;
+    p.onGround = f >= 90;
+    return p;
+  });
+  EXPECT_EQ(check(landedBackwards), 1) << output;
+  EXPECT_NE(output.find("frames tail first with no pushback"), std::string::npos) << output;
 }
 
 TEST_F(TraceCheck, SlowOrStandingAircraftMayFaceAnyWay) {
