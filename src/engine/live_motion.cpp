@@ -526,13 +526,17 @@ void LiveAircraft::planCurve(const PositionSample& target) {
   // The curve's length and time by pieces; a quadratic path is smooth
   // enough that 64 are exact to centimetres on a taxi turn.
   constexpr int kPieces = 64;
-  const auto pieceAt = [this](int i) { return (i + 0.5) / kPieces; };
+  const auto pieceAt = [](int i) { return (i + 0.5) / kPieces; };
   double metres = 0.0;
   for (int i = 0; i < kPieces; ++i) {
     metres += curve.metresPerUnitAt(pieceAt(i)) / kPieces;
   }
   curveLengthM = metres;
   curveTravelledM = 0.0;
+  if (!(metres > 0.0)) {
+    curveMetresPerTick = 0.0;
+    return;
+  }
   // A taxi curve keeps the segment's time at its mean speed; a pushback goes
   // round at pushback speed, whatever the straight line's time was.
   const double pushbackPerTick = target.groundSpeed * kMetresPerNm / kTicksPerHour;
@@ -559,7 +563,7 @@ double LiveAircraft::curveParameterStep() {
   double metres = std::min(curveMetresPerTick, std::max(0.0, curveLengthM - curveTravelledM));
   // At a control point on the start the path has no length per step there:
   // one mean step off it.
-  double step = perUnit > 0.0 ? metres / perUnit : curveMetresPerTick / curveLengthM;
+  double step = perUnit > 0.0 ? metres / perUnit : curveMetresPerTick / std::max(curveLengthM, kLeastMoveM);
   const double fastestTurn = std::max(turnRate, taxiTurnRate);
   const double turn = curve.turnPerUnitAt(curveT) * step;
   if (turn > fastestTurn) {
