@@ -21,6 +21,39 @@ LatLon gf_destinationPoint(const LatLon& start, double bearing, double distanceF
   return {phi2 * kRadToDeg, lambda2 * kRadToDeg};
 }
 
+namespace {
+
+// The derivative of the path by its own parameter t in [0, 1], metres.
+struct Tangent {
+  double east;
+  double north;
+};
+
+Tangent lf_tangentAt(const BezierSegment& curve, double t) {
+  const double u = 1.0 - t;
+  return {2.0 * u * curve.p1East + 2.0 * t * (curve.p2East - curve.p1East),
+          2.0 * u * curve.p1North + 2.0 * t * (curve.p2North - curve.p1North)};
+}
+
+}  // namespace
+
+double BezierSegment::metresPerUnitAt(double x) const {
+  const Tangent d = lf_tangentAt(*this, (x - x0) / (x1 - x0));
+  return std::hypot(d.east, d.north) / (x1 - x0);
+}
+
+double BezierSegment::turnPerUnitAt(double x) const {
+  const Tangent d = lf_tangentAt(*this, (x - x0) / (x1 - x0));
+  // The second derivative of a quadratic path is constant.
+  const double ddEast = 2.0 * (p2East - 2.0 * p1East);
+  const double ddNorth = 2.0 * (p2North - 2.0 * p1North);
+  const double squared = d.east * d.east + d.north * d.north;
+  if (!(squared > 0.0)) {
+    return 0.0;
+  }
+  return std::abs(d.east * ddNorth - d.north * ddEast) / squared / (x1 - x0);
+}
+
 bool BezierSegment::positionAt(double x, LatLon& position, double& heading) const {
   // Written so that a NaN anywhere fails the test.
   if (std::isnan(p1East) || std::isnan(p1North) || !(x >= x0 && x <= x1)) {

@@ -92,4 +92,9 @@ struct BezierSegment {
   // control point is not a number, x lies outside [x0, x1], or the point
   // cannot be computed.
   bool positionAt(double x, LatLon& position, double& heading) const;
+
+  // Metres of path per unit of x at x (the tangent's length).
+  double metresPerUnitAt(double x) const;
+  // Radians the tangent turns per unit of x at x (never negative).
+  double turnPerUnitAt(double x) const;
 };

@@ -221,6 +221,13 @@ struct LiveAircraft : AircraftRecord {
   void nextPosMain();
   // One tick of movement and attitude towards the front sample.
   void tick();
+  // Sets the speed along the curve just built and the target's due tick to
+  // the time the curve takes at that speed, slower where it bends tight.
+  void planCurve(const PositionSample& target);
+  // This tick's step of the curve's parameter: curveMetresPerTick, fewer
+  // where the curve turns faster than the heading may; sets signedSpeed to
+  // the speed that step moves at.
+  double curveParameterStep();
   // One sample further: R (front) reached, T the new target; R is popped.
   void nextPos();
   // Mean speed of the segment R to T, kt; from the due ticks when both stand.
@@ -348,7 +355,9 @@ struct LiveAircraft : AircraftRecord {
                       std::numeric_limits<double>::quiet_NaN(),
                       std::numeric_limits<double>::quiet_NaN()};
   double curveT = 0.0;  // 0 .. 0.999999
-  double curveStep = 0.0;
+  double curveLengthM = 0.0;     // metres of the curve from where it began
+  double curveTravelledM = 0.0;  // metres along it so far
+  double curveMetresPerTick = 0.0;  // its speed where it bends no tighter than the heading can follow
   double curveTurnDeg = 0.0;
   PositionSample spareSample{};  // the other end of a curved pushback
   double standSearchLat = 0.0;

@@ -298,7 +298,6 @@ void LiveAircraft::groundAdvance() {
           }
           if (samples.size() >= 3) {
             buildCurve();
-            curveStep = 1.0 / std::max(1.0, std::round(90.0 / turnRate / 100.0));
             curveTurnDeg = 90.0;
           }
         }
@@ -433,7 +432,7 @@ void LiveAircraft::groundStep() {
     bankPerTick = 0.0;
   }
   if (curveActive()) {
-    curveStep = 1.0 / ticksTo(t);
+    planCurve(t);
   }
   signedSpeed = motionState == kPushback ? -t.groundSpeed : t.groundSpeed;
   if (departure && motionState != kTakeOff && r.groundSpeed >= 43.0) {
@@ -523,6 +522,60 @@ void lf_turnTowards(double& heading, double target, double rate) {
 
 }  // namespace
 
+void LiveAircraft::planCurve(const PositionSample& target) {
+  // The curve's length and time by pieces; a quadratic path is smooth
+  // enough that 64 are exact to centimetres on a taxi turn.
+  constexpr int kPieces = 64;
+  const auto pieceAt = [](int i) { return (i + 0.5) / kPieces; };
+  double metres = 0.0;
+  for (int i = 0; i < kPieces; ++i) {
+    metres += curve.metresPerUnitAt(pieceAt(i)) / kPieces;
+  }
+  curveLengthM = metres;
+  curveTravelledM = 0.0;
+  if (!(metres > 0.0)) {
+    curveMetresPerTick = 0.0;
+    return;
+  }
+  // A taxi curve keeps the segment's time at its mean speed; a pushback goes
+  // round at pushback speed, whatever the straight line's time was.
+  const double pushbackPerTick = target.groundSpeed * kMetresPerNm / kTicksPerHour;
+  const bool pushback = motionState == kPushback && pushbackPerTick > 0.0;
+  curveMetresPerTick = pushback ? pushbackPerTick : metres / ticksTo(target);
+  // Where the curve bends tighter than the heading can turn at that speed,
+  // the aircraft slows to the speed the turn allows, and takes longer.
+  const double fastestTurn = std::max(turnRate, taxiTurnRate);
+  double ticks = 0.0;
+  for (int i = 0; i < kPieces; ++i) {
+    const double turnPerMetre = curve.turnPerUnitAt(pieceAt(i)) / curve.metresPerUnitAt(pieceAt(i));
+    const double allowed = turnPerMetre > 0.0 ? fastestTurn / turnPerMetre : curveMetresPerTick;
+    ticks += curve.metresPerUnitAt(pieceAt(i)) / kPieces / std::min(curveMetresPerTick, allowed);
+  }
+  PositionSample& due = samples.at(1);
+  due.dueTick = pushback ? lf_nowPlus(ticks) : std::max(due.dueTick, lf_nowPlus(ticks));
+}
+
+double LiveAircraft::curveParameterStep() {
+  // Steps by length, not by equal parameter steps: a curve whose control
+  // point lies near one end would otherwise crawl along the short leg and
+  // race along the long one.
+  const double perUnit = curve.metresPerUnitAt(curveT);
+  double metres = std::min(curveMetresPerTick, std::max(0.0, curveLengthM - curveTravelledM));
+  // At a control point on the start the path has no length per step there:
+  // one mean step off it.
+  double step = perUnit > 0.0 ? metres / perUnit : curveMetresPerTick / std::max(curveLengthM, kLeastMoveM);
+  const double fastestTurn = std::max(turnRate, taxiTurnRate);
+  const double turn = curve.turnPerUnitAt(curveT) * step;
+  if (turn > fastestTurn) {
+    step *= fastestTurn / turn;
+    metres = step * perUnit;
+  }
+  curveTravelledM += metres;
+  const double knots = metres * kTicksPerHour / kMetresPerNm;
+  signedSpeed = motionState == kPushback ? -knots : knots;
+  return step;
+}
+
 void LiveAircraft::tick() {
   const double startLat = lat;
   const double startLon = lon;
@@ -559,7 +612,7 @@ void LiveAircraft::tick() {
       lon += lonPerTick;
     }
   } else {
-    curveT = std::min(curveT + curveStep, 0.999999);
+    curveT = std::min(curveT + curveParameterStep(), 0.999999);
     LatLon position{lat, lon};
     double tangent = heading;
     if (curve.positionAt(curveT, position, tangent)) {

@@ -24,6 +24,7 @@ namespace {
 
 using hcy::test::gf_addGroundAircraft;
 using hcy::test::gf_motionSample;
+using hcy::test::gf_sampleAt;
 using hcy::test::kBaseLat;
 using hcy::test::kBaseLon;
 using hcy::test::kMotionNow;
@@ -89,6 +90,8 @@ struct RunFigures {
   double fastestTurn = 0.0;     // degrees per tick
   bool turnedFasterThanThePart = false;
   int ticksMoving = 0;
+  double fastestKt = 0.0;            // along the path
+  double mostAboveReported = 0.0;    // the path's speed over the speed reported, largest ratio
 };
 
 // One engine tick of one aircraft, as the engine tick drives it.
@@ -126,6 +129,9 @@ RunFigures lf_run(LiveAircraft& aircraft, int ticks, bool tailFirst = false) {
       continue;
     }
     ++run.ticksMoving;
+    const double knots = metres * kTicksPerSecond / kKnot;
+    run.fastestKt = std::max(run.fastestKt, knots);
+    run.mostAboveReported = std::max(run.mostAboveReported, knots / std::abs(aircraft.signedSpeed));
     const double travel = gf_initialBearing({lat, lon}, {aircraft.lat, aircraft.lon});
     const double off = std::abs(gf_angleDifference(travel, aircraft.heading)) * kRadToDeg;
     if (tailFirst) {
@@ -135,6 +141,10 @@ RunFigures lf_run(LiveAircraft& aircraft, int ticks, bool tailFirst = false) {
     }
   }
   return run;
+}
+
+double lf_metresBetween(const PositionSample& a, const PositionSample& b) {
+  return gf_distanceNm({a.lat, a.lon}, {b.lat, b.lon}) * kMetresPerNm;
 }
 
 LiveAircraft& lf_taxiing(const std::vector<PositionSample>& samples, double headingDeg) {
@@ -182,6 +192,35 @@ TEST_F(MotionTest, AGentleBendKeepsItsOwnTurnRate) {
   EXPECT_GT(run.ticksMoving, 2000);
   EXPECT_LE(run.largestNoseOff, 10.0);
   EXPECT_FALSE(run.turnedFasterThanThePart);
+}
+
+TEST_F(MotionTest, ATurnWhoseFirstLegIsShortKeepsTheSpeedItReports) {
+  // Taxiing at 13 kt heading 95°, the reports turn 73° right 10 m ahead and
+  // run on 60 m and 100 m to the south-south-east: the curve's control point
+  // lies near its start, so its legs are 10 m and 60 m long. The aircraft
+  // must neither race along the long leg nor turn faster than it may; where
+  // the bend is too tight for 13 kt it slows, and says so.
+  constexpr double kKt = 13.2;
+  const double metresPerTick = kKt * kKnot / kTicksPerSecond;
+  PositionSample r = lf_at(0.0, 0.0);
+  PositionSample t = gf_sampleAt(r.lat, r.lon, 95.0, 10.0);
+  PositionSample u = gf_sampleAt(t.lat, t.lon, 168.0, 60.0);
+  PositionSample v = gf_sampleAt(u.lat, u.lon, 168.0, 100.0);
+  std::vector<PositionSample> samples{r, t, u, v};
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i].groundSpeed = kKt;
+    samples[i].dueTick =
+        i == 0 ? kMotionNow
+               : samples[i - 1].dueTick +
+                     static_cast<std::int32_t>(lf_metresBetween(samples[i - 1], samples[i]) / metresPerTick);
+  }
+  LiveAircraft& aircraft = lf_taxiing(samples, 95.0);
+  const RunFigures run = lf_run(aircraft, samples.back().dueTick - kMotionNow);
+  EXPECT_GT(run.ticksMoving, 1500);
+  EXPECT_LE(run.mostAboveReported, 1.05);
+  EXPECT_LE(run.fastestKt, 1.25 * kKt);
+  EXPECT_FALSE(run.turnedFasterThanThePart);
+  EXPECT_LE(run.largestNoseOff, 10.0);
 }
 
 TEST_F(MotionTest, TargetsBehindTheAircraftAreTurnedToWhereItStands) {

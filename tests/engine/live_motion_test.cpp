@@ -347,6 +347,31 @@ TEST_F(MotionStand, APushbackTurningRightCurvesToTheSpareEnd) {
   EXPECT_EQ(aircraft.curveTurnDeg, 90.0);
 }
 
+TEST_F(MotionStand, APushbackTurnsAtPushbackSpeedAndEndsWhenItsLengthIsCovered) {
+  LiveAircraft& aircraft = parkedAircraft(120.0, 200.0);
+  aircraft.nextPosMain();
+  aircraft.directionKnown = true;
+  g_engineTicks = aircraft.samples.front().dueTick;
+  aircraft.nextPosMain();  // at M: the turn of the tail
+  ASSERT_TRUE(aircraft.curveActive());
+  const PositionSample end = aircraft.samples.front();
+  const double pushbackKt = aircraft.taxiInSpeed;
+  double fastestKt = 0.0;
+  double mostOffReported = 0.0;
+  while (g_engineTicks.load() < end.dueTick) {
+    const double lat = aircraft.lat;
+    const double lon = aircraft.lon;
+    aircraft.tick();
+    g_engineTicks = g_engineTicks.load() + 1;
+    const double knots = lf_metres(lat, lon, aircraft.lat, aircraft.lon) * 100.0 * 3600.0 / kMetresPerNm;
+    fastestKt = std::max(fastestKt, knots);
+    mostOffReported = std::max(mostOffReported, std::abs(knots + aircraft.signedSpeed));
+  }
+  EXPECT_LE(fastestKt, 1.02 * pushbackKt);
+  EXPECT_LE(mostOffReported, 0.05 * pushbackKt);  // reported tail first, at the speed it moves
+  EXPECT_LT(lf_metres(aircraft.lat, aircraft.lon, end.lat, end.lon), 0.5);
+}
+
 TEST_F(MotionStand, APushbackFromAStandTheAirportNoLongerHasTaxisOnFromWhereItIs) {
   LiveAircraft& aircraft = parkedAircraft(120.0, 200.0);
   aircraft.standId = 7;  // the stands were reloaded without it
