@@ -69,7 +69,7 @@ std::string gf_figureTable() {
   for (const Figure& figure : figures) {
     width = std::max(width, figure.name.size());
   }
-  std::string table = "\nFigures of issue 22 (ratio = figure against its limit; 1 or less keeps it)\n";
+  std::string table = "\nFigures against their limits (ratio = figure against its limit; 1 or less keeps it)\n";
   for (const Figure& figure : figures) {
     const std::string value = fmt::format("{:.4g} {}", figure.value, figure.unit);
     if (figure.limit == 0.0) {

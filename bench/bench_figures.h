@@ -1,4 +1,4 @@
-// The figures the benchmarks of issue 22 measure against their limits. Each
+// The figures the benchmarks measure against their limits. Each
 // benchmark records its figure here as well as in its own counters; the
 // bench program's main prints them all, one line each, after the runs:
 //

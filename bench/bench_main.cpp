@@ -7,7 +7,7 @@
 // the benchmarks that read the downloads start a stand-in server
 // (gf_downloadPort); until then nothing listens there either.
 //
-// After the runs the figures of issue 22 are printed with their limits
+// After the runs the figures are printed with their limits
 // (bench_figures.h).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-// Generated inputs at the scale of issue 22, shared by its benchmarks: a
+// Generated inputs at the scale of a busy hub, shared by the benchmarks: a
 // catalogue of aircraft types and airlines, the aircraft data base built from
 // it (some 300000 registrations, written with the test builders as the
 // download server holds it), the installed liveries (a list, the

@@ -5,8 +5,8 @@
 //
 // Version::parse still matches with std::regex, which recurses per
 // character and overflows the stack on a line of some thousand characters
-// (replaced by a hand parser under issue 19): until then the options file
-// keeps inputs below that length.
+// (until it is replaced by a hand parser, the options file keeps inputs
+// below that length).
 #include "core/downloads.h"
 #include "core/exceptions.h"
 #include "core/parameters.h"

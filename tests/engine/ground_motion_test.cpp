@@ -1,4 +1,4 @@
-// The nose follows the path on the ground (issue 18, "Ground motion"): while
+// The nose follows the path on the ground: while
 // an aircraft moves forward on the ground above 3 kt its heading stays
 // within 10° of the way it moves, and an aircraft pushed back moves tail
 // first along its path. Whole runs through the motion code, tick by tick, as
