@@ -290,10 +290,12 @@ void World::frameLoop(std::stop_token stop) {
   while (!stop.stop_requested()) {
     const double rate = frameRate_ * speed_;
     next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
-    // Far behind (a debugger stop, a loaded machine): carry on from now
-    // instead of catching up with a burst of frames; the simulator's clock
-    // loses that time.
-    if (const auto now = Clock::now(); now - next > std::chrono::milliseconds(250)) {
+    // Behind (a late wake-up, a debugger stop, a loaded machine): carry on
+    // from now instead of catching up with a burst of frames, and the
+    // simulator's clock loses that time. Its clock follows the world as a
+    // real simulator's does, so that a late frame does not show the motion
+    // of two frames in the time of one.
+    if (const auto now = Clock::now(); now > next) {
       loseTime(std::chrono::duration<double>(now - next).count() * speed_);
       next = now;
     }
