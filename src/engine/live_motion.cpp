@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <limits>
@@ -544,12 +545,17 @@ void LiveAircraft::planCurve(const PositionSample& target) {
   curveMetresPerTick = pushback ? pushbackPerTick : metres / ticksTo(target);
   // Where the curve bends tighter than the heading can turn at that speed,
   // the aircraft slows to the speed the turn allows, and takes longer.
+  // A record without a turn rate (0) has no turn limit to slow it.
   const double fastestTurn = std::max(turnRate, taxiTurnRate);
   double ticks = 0.0;
   for (int i = 0; i < kPieces; ++i) {
     const double turnPerMetre = curve.turnPerUnitAt(pieceAt(i)) / curve.metresPerUnitAt(pieceAt(i));
-    const double allowed = turnPerMetre > 0.0 ? fastestTurn / turnPerMetre : curveMetresPerTick;
+    const double allowed = turnPerMetre > 0.0 && fastestTurn > 0.0 ? fastestTurn / turnPerMetre : curveMetresPerTick;
     ticks += curve.metresPerUnitAt(pieceAt(i)) / kPieces / std::min(curveMetresPerTick, allowed);
+  }
+  // No speed to plan with (a segment of no time left): the due tick stays.
+  if (!std::isfinite(ticks)) {
+    return;
   }
   PositionSample& due = samples.at(1);
   due.dueTick = pushback ? lf_nowPlus(ticks) : std::max(due.dueTick, lf_nowPlus(ticks));
@@ -566,7 +572,7 @@ double LiveAircraft::curveParameterStep() {
   double step = perUnit > 0.0 ? metres / perUnit : curveMetresPerTick / std::max(curveLengthM, kLeastMoveM);
   const double fastestTurn = std::max(turnRate, taxiTurnRate);
   const double turn = curve.turnPerUnitAt(curveT) * step;
-  if (turn > fastestTurn) {
+  if (fastestTurn > 0.0 && turn > fastestTurn) {
     step *= fastestTurn / turn;
     metres = step * perUnit;
   }
