@@ -147,10 +147,6 @@ void step(unsigned frames) {
   }
 }
 
-void loseTime(double seconds) {
-  lf_locked([&](World& world) { world.loseTime(seconds); });
-}
-
 void advanceSeconds(double seconds) {
   if (!(seconds > 0.0)) {
     return;
