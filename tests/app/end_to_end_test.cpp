@@ -105,7 +105,8 @@ TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
       // The single-instance lock lives in the temporary folder: this test's
       // own, so programs of other tests running meanwhile do not meet it.
       // 90 s: long enough for departures to push back, start their engines
-      // and taxi round their first corner.
+      // and taxi round their first corner, for the scenario's first landing
+      // (about 55 s in) to roll out and for a take-off (about 72 s in).
       "TMPDIR=" + run.string(), "HLCR_CLOSE_AFTER_SECONDS=90"};
   const pid_t program = spawnProgram({HLCR_PROGRAM}, environment, run / "program.out");
   const std::optional<int> code = waitForExit(program, 180s);
@@ -133,12 +134,15 @@ TEST_F(EndToEndTest, RunsAgainstTheStandInsAndClosesCleanly) {
   EXPECT_NE(log.find(" =1= Demo "), std::string::npos) << log;
   EXPECT_TRUE(lf_someObjectMoved(readFile(run / "ai_positions.csv"))) << "no AI aircraft moved in the simulator";
   // ... and moved the way aircraft move: the trace check's figures (steps
-  // against speed, heading against travel on the ground, touchdowns, height
-  // above the ground) all within their limits.
+  // and a second's motion against speed, heading against travel on the
+  // ground, tail first only in a pushback, touchdowns, the wheels' height
+  // above the ground) all within their limits, over a run that holds a
+  // landing and a take-off for the check to weigh.
   const pid_t check = spawnProgram(
       {"/usr/bin/env", "python3", (fs::path(HLCR_SOURCE_DIR) / "tools/trace/trace_check.py").string(),
        (run / "ai_positions.csv").string(), "--sim-scenario", (run / "sim.json").string(), "--runways",
-       (fs::path(HLCR_SOURCE_DIR) / "tools/scenario/egll.txt").string(), "--list", "5"},
+       (fs::path(HLCR_SOURCE_DIR) / "tools/scenario/egll.txt").string(), "--list", "5", "--require-landing",
+       "--require-takeoff"},
       {}, run / "trace_check.out");
   const std::optional<int> checked = waitForExit(check, 120s);
   const std::string figures = readFile(run / "trace_check.out");

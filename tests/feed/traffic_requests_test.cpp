@@ -382,9 +382,11 @@ TEST_F(ParkedRequestTest, OnlyAStatusOtherThan200IsAFailure) {
       {"empty reply", textReply(""), true, true, 0, "===> parkedtraffic exception: "},
       {"transfer fails", hcy::test::stallReply(), false, true, 0, " curl parkedtraffic code_pt: "},
   };
-  g_rtTransferTimeoutMs = 200;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A short bound only where the transfer must fail: a reply that arrives
+    // must not depend on how fast a loaded machine delivers it.
+    g_rtTransferTimeoutMs = c.arrives ? 30000 : 200;
     server.queueReply(Route::ParkedTraffic, c.reply);
     std::optional<std::string> reply{"an earlier reply"};
     EXPECT_TRUE(g_trafficClient.fetchParkedTraffic(reply));

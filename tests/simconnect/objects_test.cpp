@@ -6,6 +6,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using namespace simtest;
 
@@ -282,17 +284,22 @@ TEST_F(ObjectFiles, MissingFlightPlanGivesLoadFailureAFrameLater) {
 
 TEST_F(ObjectFiles, TraceHoldsEveryAiPositionOfEveryFrame) {
   ASSERT_TRUE(simstandin::startTrace("trace.csv"));
+  simstandin::setStaticValues("T", 12.5, 0.02);
   Client client;
   client.subscribe(202, "ObjectAdded");
   client.define402();
   const DWORD a = client.createAndWait("T", "A1", gf_initAt(kUserLatitude, kUserLongitude, 0, true));
-  const DWORD b = client.createAndWait("T", "B2", gf_initAt(kUserLatitude, kUserLongitude, 0, true));
+  const DWORD b = client.createAndWait("U", "B2", gf_initAt(kUserLatitude, kUserLongitude, 0, true));
   const auto firstFrame = simstandin::frameNumber() + 1;
   for (int i = 0; i < 5; ++i) {
-    AiBlock pa{50.0 + i, 1.0, 0, 0, 0, 500.0, 0, 0};
-    AiBlock pb{40.0 + i, 2.0, 0, 0, 0, 600.0, 0, 0};
+    // A1 taxis at 12 kt, B2 is pushed back at 3.5 kt.
+    AiBlock pa{50.0 + i, 1.0, 0, 0, 0, 500.0, 0, 12.0};
+    AiBlock pb{40.0 + i, 2.0, 0, 0, 0, 600.0, 0, -3.5};
     SimConnect_SetDataOnSimObject(client.handle(), 402, a, 0, 0, sizeof pa, &pa);
     SimConnect_SetDataOnSimObject(client.handle(), 402, b, 0, 0, sizeof pb, &pb);
+    if (i == 2) {
+      simstandin::loseTime(0.25);  // only the next frame says so
+    }
     simstandin::step(1);
   }
   simstandin::stopTrace();
@@ -300,25 +307,30 @@ TEST_F(ObjectFiles, TraceHoldsEveryAiPositionOfEveryFrame) {
   std::ifstream file("trace.csv");
   std::string line;
   ASSERT_TRUE(std::getline(file, line));
-  EXPECT_EQ(line, "frame,seconds,objectId,atcId,latitude,longitude,altitude,pitch,bank,heading,onGround");
+  EXPECT_EQ(line,
+            "frame,seconds,objectId,atcId,latitude,longitude,altitude,pitch,bank,heading,onGround,airspeed,cgToGround,"
+            "lostSeconds");
   int traced = 0;
   int checked = 0;
   while (std::getline(file, line)) {
     ++traced;
-    std::istringstream fields(line);
-    std::string frame, seconds, id, atcId, latitude;
-    std::getline(fields, frame, ',');
-    std::getline(fields, seconds, ',');
-    std::getline(fields, id, ',');
-    std::getline(fields, atcId, ',');
-    std::getline(fields, latitude, ',');
-    const auto f = std::stoull(frame);
+    std::vector<std::string> fields;
+    std::istringstream row(line);
+    for (std::string field; std::getline(row, field, ',');) {
+      fields.push_back(field);
+    }
+    ASSERT_EQ(fields.size(), 14u) << line;
+    const auto f = std::stoull(fields[0]);
     if (f < firstFrame) {
       continue;
     }
-    const double base = std::stoul(id) == a ? 50.0 : 40.0;
-    EXPECT_EQ(atcId, std::stoul(id) == a ? "A1" : "B2");
-    EXPECT_DOUBLE_EQ(std::stod(latitude), base + static_cast<double>(f - firstFrame)) << line;
+    const bool isA = std::stoul(fields[2]) == a;
+    EXPECT_EQ(fields[3], isA ? "A1" : "B2");
+    // Where it was put, carried on by its airspeed within the frame.
+    EXPECT_NEAR(std::stod(fields[4]), (isA ? 50.0 : 40.0) + static_cast<double>(f - firstFrame), 1e-5) << line;
+    EXPECT_EQ(fields[11], isA ? "12.00" : "-3.50") << line;
+    EXPECT_EQ(fields[12], isA ? "12.500" : "10.000") << line;  // the title's Static CG to Ground, or 10 ft
+    EXPECT_EQ(fields[13], f == firstFrame + 2 ? "0.250" : "0.000") << line;
     ++checked;
   }
   EXPECT_EQ(checked, 10);  // two objects in five frames

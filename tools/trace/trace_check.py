@@ -4,6 +4,11 @@ real aircraft makes, and prints its figures per aircraft and in total.
 
 Usage: trace_check.py TRACE [--ground FT | --sim-scenario SIM_JSON]
                             [--runways FILE] [--list N]
+                            [--require-landing] [--require-takeoff]
+
+Times are those of the world: the simulator's clock and the time it lost
+before a frame (lostSeconds: it could not keep its frame rate, its clock
+stood still while the world went on).
 
 Figures, per traced object:
   step      the largest step between two frames (position and altitude)
@@ -11,25 +16,41 @@ Figures, per traced object:
             first second on; the speed is the object's mean speed along its
             path over the second before the step or over the second after it,
             whichever is larger (the step itself left out). Steps under 2 cm
-            are not weighed (a standing object). The time of a step takes in
-            the frames without a move right before it (a late update) and
-            right after it (a late frame, then frames run at once), up to
-            0.25 s more than one frame.
+            are not weighed (a standing object). A step may make up what the
+            frames right before it lacked of their speed x time (a late
+            update: the program moves its aircraft in passes of 10 ms and
+            makes up a late pass at once, so one frame gets less than its
+            share and the next one more), and its time takes in the frames
+            without a move right after it (a late frame, then frames run at
+            once), each up to 0.25 s more than one frame.
+  surge     the largest mean speed along the path over one second against the
+            speed the simulator reports for the object over that second (its
+            mean airspeed, 3 kt at least), from the end of its first second.
   turn      the largest heading change per second on the ground (over 1 s).
   nose      the largest difference between heading and direction of travel
             while the object moves forward on the ground above 3 kt (the
             travel direction over the second around the frame, the speed
             above 3 kt over both its halves).
   tail      the same while it moves backwards (a pushback, tail first).
+  back      the fastest tail-first motion on the ground (kt, over the second
+            around the frame); and how many tail-first frames come after the
+            object moved nose first without standing still for a second since
+            (no pushback: an aircraft is pushed back from standing, or is new
+            and so seen tail first from its start).
   touchdown each change from airborne to on the ground: the sink rate over
             the second before it (fpm) and, with --runways, the distance past
             the threshold of the runway it lies on.
-  low       the lowest altitude above the ground elevation (ft), and how many
-            frames lie below it.
+  lift-off  each change from on the ground to airborne.
+  low       the lowest height of the wheels above the ground elevation (ft:
+            the altitude of the centre of gravity less its height above the
+            wheels, cgToGround), and how many frames lie below it.
 
 Limits (exit code 1 when one is passed; 2 when the trace cannot be read):
-  step <= 1.5, nose and tail <= 10 deg, touchdown sink <= 600 fpm, no frame
-  below the ground elevation.
+  step and surge <= 1.5, nose and tail <= 10 deg, tail first at no more than
+  10 kt (the program's own fastest pushback) and only in a pushback or from
+  the start, touchdown sink <= 600 fpm, no wheels below the ground elevation;
+  with --require-landing at least one touchdown, with --require-takeoff at
+  least one lift-off.
 
 The ground elevation is --ground, or the terrainElevation of --sim-scenario
 (the simulated simulator's scenario file), else 83 ft (its default).
@@ -49,13 +70,19 @@ sys.dont_write_bytecode = True
 import trace_read  # noqa: E402  (beside this script)
 from trace_read import distance_m, bearing, fold_degrees  # noqa: E402
 
-STEP_LIMIT = 1.5
+STEP_LIMIT = 1.5  # also the most a second's motion may be of the reported speed
 HEADING_LIMIT_DEG = 10.0
 TOUCHDOWN_LIMIT_FPM = 600.0
+# The fastest an aircraft moves tail first: the program's own limit for it
+# (kTailFirstFastestKt in src/engine/live_motion.h; the check's tests hold the
+# two together).
+TAIL_FIRST_FASTEST_KT = 10.0
 MOVING_KT = 3.0
-SETTLE_SECONDS = 1.0  # the first second of an object is not weighed for steps
+SETTLE_SECONDS = 1.0  # the first second of an object is not weighed for steps and surges
 SPEED_WINDOW_S = 1.0  # each side of a frame
+SURGE_WINDOW_S = 1.0
 TRAVEL_WINDOW_S = 0.5  # each side of a frame
+REST_SECONDS = 1.0  # standing this long without a step, an aircraft may be pushed back
 TURN_WINDOW_S = 1.0
 TOUCHDOWN_WINDOW_S = 1.0
 STILL_STEP_M = 0.02
@@ -80,13 +107,19 @@ class Figures:
     last: float = 0.0
     step: float = 0.0
     step_at: float = math.nan
+    surge: float = 0.0
+    surge_at: float = math.nan
     turn: float = 0.0
     turn_at: float = math.nan
     nose: float = 0.0
     nose_at: float = math.nan
     tail: float = 0.0
     tail_at: float = math.nan
+    backwards: float = 0.0  # kt
+    backwards_at: float = math.nan
+    unpushed: int = 0  # tail-first frames after nose-first motion without a stand-still
     touchdowns: list = field(default_factory=list)
+    liftoffs: list = field(default_factory=list)  # seconds
     lowest: float = math.inf
     below: int = 0
     below_at: float = math.nan
@@ -134,6 +167,7 @@ def runway_position(runways, latitude, longitude, travel):
 class Step:
     seconds: float
     metres: float
+    made_up: float  # metres of it that the frames before it lacked (a late update)
     covered: float  # s
     speed: float  # m/s
     ratio: float
@@ -158,7 +192,7 @@ def weigh_steps(traced):
     """Each step of an object from its first second on, against its speed x
     the time the step covers."""
     frames = traced.frames
-    times = [f.seconds for f in frames]
+    times = [f.time for f in frames]
     n = len(frames)
     steps, path = lf_path(frames)
     weighed = []
@@ -167,17 +201,6 @@ def weigh_steps(traced):
         if t - times[0] < SETTLE_SECONDS or steps[i] < STILL_STEP_M:
             continue
         dt = t - times[i - 1]
-        # A late update (frames without a move, then one that makes up for
-        # them) or a late frame (one frame with the moves of two, then frames
-        # run at once without a move) is no jump: the step covers the time of
-        # those frames, up to LATE_SECONDS.
-        start = i - 1
-        while start >= 1 and steps[start] < STILL_STEP_M and t - times[start - 1] <= dt + LATE_SECONDS:
-            start -= 1
-        end = i
-        while end + 1 < n and steps[end + 1] < STILL_STEP_M and times[end + 1] - times[start] <= dt + LATE_SECONDS:
-            end += 1
-        covered = times[end] - times[start]
         # The mean speed over the second before this step and over the second
         # after it, the step itself left out; the larger counts, so that a
         # start from standing is no jump.
@@ -186,42 +209,72 @@ def weigh_steps(traced):
         before = (path[i - 1] - path[a]) / (times[i - 1] - times[a]) if i - 1 > a else 0.0
         after = (path[b] - path[i]) / (times[b] - t) if b > i else 0.0
         speed = max(before, after)
-        ratio = steps[i] / (speed * covered) if speed * covered > 0.0 else math.inf
-        weighed.append(Step(t, steps[i], covered, speed, ratio))
+        # A late update is no jump: frames that moved less than their time's
+        # worth (none at all, or a pass short) and then one that makes up for
+        # them. The step may make up what those frames lacked, up to
+        # LATE_SECONDS back, and no more. A late frame is none either: one
+        # frame with the moves of two, then frames run at once without a
+        # move; the step's time takes those in, up to LATE_SECONDS.
+        start = i - 1
+        lacked = 0.0
+        while start >= 1 and t - times[start - 1] <= dt + LATE_SECONDS:
+            share = speed * (times[start] - times[start - 1])
+            if steps[start] >= max(STILL_STEP_M, share):
+                break
+            lacked += max(0.0, share - steps[start])
+            start -= 1
+        end = i
+        while end + 1 < n and steps[end + 1] < STILL_STEP_M and times[end + 1] - times[i - 1] <= dt + LATE_SECONDS:
+            end += 1
+        covered = times[end] - times[i - 1]
+        ratio = max(0.0, steps[i] - lacked) / (speed * covered) if speed * covered > 0.0 else math.inf
+        weighed.append(Step(frames[i].seconds, steps[i], min(lacked, steps[i]), covered, speed, ratio))
     return weighed
 
 
-def clock_hitches(weighed_by_object):
-    """Frames at which every moving object made the same too long step: the
-    simulator's clock stood still while the world went on (a simulator that
-    could not keep its frame rate), no jump of any one aircraft. Seconds of
-    the frame -> how many frames' worth the objects moved. Needs two moving
-    objects at least; one alone is weighed as it is."""
-    at = {}
-    for weighed in weighed_by_object:
-        for step in weighed:
-            if step.speed >= MOVING_KT * trace_read.METRES_PER_SECOND_PER_KNOT and math.isfinite(step.ratio):
-                at.setdefault(round(step.seconds, 3), []).append(step.ratio)
-    hitches = {}
-    for seconds, ratios in at.items():
-        if len(ratios) < 2:
+@dataclass
+class Surge:
+    seconds: float
+    knots: float  # mean speed along the path over the window
+    reported: float  # kt: the mean reported speed over it, MOVING_KT at least
+    ratio: float
+
+
+def weigh_surges(traced):
+    """The motion over each second of an object from the end of its first
+    second on, against the speed the simulator reports for it meanwhile."""
+    frames = traced.frames
+    times = [f.time for f in frames]
+    _, path = lf_path(frames)
+    # The reported speed (its size: tail first it is negative) integrated
+    # along the frames, metres; a step goes at the larger of the speeds at
+    # its two ends, so that a start from standing (the speed set with the
+    # first move) and a stop (set to 0 with the last) go at their speed.
+    reported = [0.0] * len(frames)
+    for i in range(1, len(frames)):
+        speed = max(abs(frames[i - 1].airspeed), abs(frames[i].airspeed))
+        reported[i] = reported[i - 1] + speed * trace_read.METRES_PER_SECOND_PER_KNOT * (times[i] - times[i - 1])
+    weighed = []
+    for i in range(1, len(frames)):
+        a = lf_index_at_or_before(times, times[i] - SURGE_WINDOW_S)
+        if a < 0 or times[a] - times[0] < SETTLE_SECONDS:
             continue
-        ratios.sort()
-        middle = len(ratios) // 2
-        median = ratios[middle] if len(ratios) % 2 else (ratios[middle - 1] + ratios[middle]) / 2.0
-        if median > STEP_LIMIT:
-            hitches[seconds] = median
-    return hitches
+        span = times[i] - times[a]
+        knots = (path[i] - path[a]) / span / trace_read.METRES_PER_SECOND_PER_KNOT
+        told = max((reported[i] - reported[a]) / span / trace_read.METRES_PER_SECOND_PER_KNOT, MOVING_KT)
+        weighed.append(Surge(frames[i].seconds, knots, told, knots / told))
+    return weighed
 
 
-def check_object(traced, weighed, hitches, ground, runways, list_limit):
+def check_object(traced, ground, runways, list_limit):
     frames = traced.frames
     figures = Figures(traced.object_id, traced.atc_id, len(frames))
     if not frames:
         return figures
-    times = [f.seconds for f in frames]
-    figures.first, figures.last = times[0], times[-1]
+    times = [f.time for f in frames]
+    figures.first, figures.last = frames[0].seconds, frames[-1].seconds
     n = len(frames)
+    steps, _ = lf_path(frames)
 
     # Index of the last airborne frame at or before each frame (-1: none), so
     # that "on the ground all the way from j to i" is last_air[i] < j.
@@ -234,36 +287,51 @@ def check_object(traced, weighed, hitches, ground, runways, list_limit):
             figures.offenders.append((kind, seconds, text))
 
     # Steps against speed x frame time.
-    for step in weighed:
-        hitch = hitches.get(round(step.seconds, 3), 1.0)
-        ratio = step.ratio / hitch
-        if ratio > figures.step:
-            figures.step, figures.step_at = ratio, step.seconds
-        if ratio > STEP_LIMIT:
-            offend("step", step.seconds, f"step {step.metres:.2f} m in {step.covered:.3f} s at a mean "
-                   f"{step.speed / trace_read.METRES_PER_SECOND_PER_KNOT:.1f} kt: {ratio:.2f} x speed x time"
-                   + (f" (the simulator's clock hitched: {hitch:.1f} frames' worth)" if hitch != 1.0 else ""))
+    for step in weigh_steps(traced):
+        if step.ratio > figures.step:
+            figures.step, figures.step_at = step.ratio, step.seconds
+        if step.ratio > STEP_LIMIT:
+            made_up = f" ({step.made_up:.2f} m of it making up for the frames before)" if step.made_up > 0.0 else ""
+            offend("step", step.seconds, f"step {step.metres:.2f} m{made_up} in {step.covered:.3f} s at a mean "
+                   f"{step.speed / trace_read.METRES_PER_SECOND_PER_KNOT:.1f} kt: {step.ratio:.2f} x speed x time")
+    # A second's motion against the speed the simulator reports.
+    for surge in weigh_surges(traced):
+        if surge.ratio > figures.surge:
+            figures.surge, figures.surge_at = surge.ratio, surge.seconds
+        if surge.ratio > STEP_LIMIT:
+            offend("surge", surge.seconds, f"{surge.knots:.1f} kt along the path over {SURGE_WINDOW_S:g} s, "
+                   f"reported {surge.reported:.1f} kt: {surge.ratio:.2f} x the reported speed")
 
+    # Since it last stood still (or appeared), the object moved nose first:
+    # tail first now it is no pushback.
+    moved_nose_first = False
+    last_step = times[0]
     for i in range(n):
         f = frames[i]
         t = times[i]
-        # Below the ground.
-        height = f.altitude - ground
+        if steps[i] >= STILL_STEP_M:
+            last_step = t
+        elif t - last_step >= REST_SECONDS:
+            moved_nose_first = False
+        # Wheels below the ground.
+        height = f.altitude - f.cg_to_ground - ground
         figures.lowest = min(figures.lowest, height)
         if height < 0.0:
             if figures.below == 0:
-                figures.below_at = t
+                figures.below_at = f.seconds
             figures.below += 1
-            offend("low", t, f"altitude {f.altitude:.1f} ft, {-height:.1f} ft below the ground")
+            offend("low", f.seconds, f"altitude {f.altitude:.1f} ft with the wheels {f.cg_to_ground:.1f} ft below "
+                   f"it: {-height:.1f} ft below the ground")
 
         if not f.on_ground:
+            moved_nose_first = True
             continue
         # Heading change per second on the ground.
         j = lf_index_at_or_after(times, t + TURN_WINDOW_S)
         if j < n and last_air[j] < i:
             rate = abs(fold_degrees(math.degrees(frames[j].heading - f.heading))) / (times[j] - t)
             if rate > figures.turn:
-                figures.turn, figures.turn_at = rate, t
+                figures.turn, figures.turn_at = rate, f.seconds
         # Heading against the direction of travel.
         a = lf_index_at_or_after(times, t - TRAVEL_WINDOW_S)
         b = lf_index_at_or_before(times, t + TRAVEL_WINDOW_S)
@@ -282,29 +350,44 @@ def check_object(traced, weighed, hitches, ground, runways, list_limit):
         travel = bearing(fa.latitude, fa.longitude, fb.latitude, fb.longitude)
         off = abs(fold_degrees(math.degrees(f.heading - travel)))
         if off <= 90.0:
+            moved_nose_first = True
             if off > figures.nose:
-                figures.nose, figures.nose_at = off, t
+                figures.nose, figures.nose_at = off, f.seconds
             if off > HEADING_LIMIT_DEG:
-                offend("nose", t, f"heading {math.degrees(f.heading):.1f}, travel {math.degrees(travel):.1f} "
-                       f"at {knots:.1f} kt: nose {off:.1f} deg off the path")
-        else:
-            off = 180.0 - off
-            if off > figures.tail:
-                figures.tail, figures.tail_at = off, t
-            if off > HEADING_LIMIT_DEG:
-                offend("tail", t, f"heading {math.degrees(f.heading):.1f}, travel {math.degrees(travel):.1f} "
-                       f"at {knots:.1f} kt backwards: tail {off:.1f} deg off the path")
+                offend("nose", f.seconds, f"heading {math.degrees(f.heading):.1f}, travel "
+                       f"{math.degrees(travel):.1f} at {knots:.1f} kt: nose {off:.1f} deg off the path")
+            continue
+        off = 180.0 - off
+        if off > figures.tail:
+            figures.tail, figures.tail_at = off, f.seconds
+        if off > HEADING_LIMIT_DEG:
+            offend("tail", f.seconds, f"heading {math.degrees(f.heading):.1f}, travel {math.degrees(travel):.1f} "
+                   f"at {knots:.1f} kt backwards: tail {off:.1f} deg off the path")
+        backwards = distance_m(fa.latitude, fa.longitude, fb.latitude, fb.longitude) / (
+            times[b] - times[a]) / trace_read.METRES_PER_SECOND_PER_KNOT
+        if backwards > figures.backwards:
+            figures.backwards, figures.backwards_at = backwards, f.seconds
+        if backwards > TAIL_FIRST_FASTEST_KT:
+            offend("back", f.seconds, f"tail first at {backwards:.1f} kt, faster than a pushback "
+                   f"({TAIL_FIRST_FASTEST_KT:g} kt)")
+        if moved_nose_first:
+            figures.unpushed += 1
+            offend("unpushed", f.seconds, f"tail first at {backwards:.1f} kt after moving nose first without "
+                   f"standing still for {REST_SECONDS:g} s: no pushback")
 
-    # Touchdowns: airborne, then on the ground.
+    # Lift-offs and touchdowns: on the ground, then airborne, and back.
     for i in range(1, n):
-        if not frames[i].on_ground or frames[i - 1].on_ground:
+        if frames[i].on_ground == frames[i - 1].on_ground:
+            continue
+        if not frames[i].on_ground:
+            figures.liftoffs.append(frames[i].seconds)
             continue
         t = times[i]
         a = lf_index_at_or_after(times, t - TOUCHDOWN_WINDOW_S)
         if a >= i:
             a = i - 1
         sink = -(frames[i].altitude - frames[a].altitude) / (t - times[a]) * 60.0
-        touchdown = Touchdown(t, sink)
+        touchdown = Touchdown(frames[i].seconds, sink)
         if runways:
             travel = bearing(frames[a].latitude, frames[a].longitude, frames[i].latitude, frames[i].longitude)
             if distance_m(frames[a].latitude, frames[a].longitude, frames[i].latitude, frames[i].longitude) < 1.0:
@@ -313,7 +396,7 @@ def check_object(traced, weighed, hitches, ground, runways, list_limit):
                 runways, frames[i].latitude, frames[i].longitude, travel)
         figures.touchdowns.append(touchdown)
         if sink > TOUCHDOWN_LIMIT_FPM:
-            offend("touchdown", t, f"touchdown at {sink:.0f} fpm")
+            offend("touchdown", frames[i].seconds, f"touchdown at {sink:.0f} fpm")
     return figures
 
 
@@ -334,10 +417,16 @@ def past_limits(figures):
     out = []
     if figures.step > STEP_LIMIT:
         out.append(f"step {lf_number(figures.step, 2)} > {STEP_LIMIT}")
+    if figures.surge > STEP_LIMIT:
+        out.append(f"surge {lf_number(figures.surge, 2)} > {STEP_LIMIT}")
     if figures.nose > HEADING_LIMIT_DEG:
         out.append(f"nose {figures.nose:.1f} > {HEADING_LIMIT_DEG:.0f} deg")
     if figures.tail > HEADING_LIMIT_DEG:
         out.append(f"tail {figures.tail:.1f} > {HEADING_LIMIT_DEG:.0f} deg")
+    if figures.backwards > TAIL_FIRST_FASTEST_KT:
+        out.append(f"tail first at {figures.backwards:.1f} > {TAIL_FIRST_FASTEST_KT:g} kt")
+    if figures.unpushed:
+        out.append(f"{figures.unpushed} frames tail first with no pushback")
     for touchdown in figures.touchdowns:
         if touchdown.sink_fpm > TOUCHDOWN_LIMIT_FPM:
             out.append(f"touchdown {touchdown.sink_fpm:.0f} > {TOUCHDOWN_LIMIT_FPM:.0f} fpm")
@@ -346,47 +435,52 @@ def past_limits(figures):
     return out
 
 
-def report(all_figures, hitches, ground, path, out):
+def report(all_figures, ground, path, required, out):
+    """Prints the figures; true when they are all within their limits and
+    the trace holds what `required` names ("landing", "takeoff")."""
     frames = sum(f.frames for f in all_figures)
     out.write(f"trace check: {path}: {len(all_figures)} objects, {frames} frames, ground elevation {ground:g} ft\n")
-    out.write(f"limits: step <= {STEP_LIMIT} x speed x frame time (after an object's first second), heading "
-              f"within {HEADING_LIMIT_DEG:g} deg of travel on the ground above {MOVING_KT:g} kt, touchdown sink "
-              f"<= {TOUCHDOWN_LIMIT_FPM:g} fpm, nothing below the ground\n")
-    out.write(f"{'object':>6} {'aircraft':9} {'from':>6} {'to':>6} {'step':>13} {'turn deg/s':>15} "
-              f"{'nose deg':>15} {'tail deg':>15} {'lowest ft':>9} {'below':>5}  touchdowns (sink fpm, runway, m past "
-              f"threshold)\n")
+    out.write(f"limits: step and surge <= {STEP_LIMIT} x speed x time (after an object's first second), heading "
+              f"within {HEADING_LIMIT_DEG:g} deg of travel on the ground above {MOVING_KT:g} kt, tail first only in a "
+              f"pushback and at {TAIL_FIRST_FASTEST_KT:g} kt at most, touchdown sink <= {TOUCHDOWN_LIMIT_FPM:g} fpm, "
+              f"no wheels below the ground\n")
+    out.write(f"{'object':>6} {'aircraft':9} {'from':>6} {'to':>6} {'step':>13} {'surge':>13} {'turn deg/s':>15} "
+              f"{'nose deg':>15} {'tail deg':>15} {'back kt':>15} {'lowest ft':>9} {'below':>5}  touchdowns (sink "
+              f"fpm, runway, m past threshold), lift-offs\n")
     for f in all_figures:
-        touchdowns = "; ".join(
-            f"{t.sink_fpm:.0f} fpm @{t.seconds:.1f}s"
-            + ("" if t.runway is None else f" {t.runway} {t.past_threshold_m:.0f} m" if t.runway else " off the runways")
-            for t in f.touchdowns) or "-"
+        events = [f"{t.sink_fpm:.0f} fpm @{t.seconds:.1f}s"
+                  + ("" if t.runway is None else f" {t.runway} {t.past_threshold_m:.0f} m" if t.runway
+                     else " off the runways")
+                  for t in f.touchdowns]
+        events += [f"lift-off @{seconds:.1f}s" for seconds in f.liftoffs]
         out.write(f"{f.object_id:>6} {f.atc_id:9} {f.first:6.1f} {f.last:6.1f} "
-                  f"{lf_number(f.step, 2) + lf_at(f.step_at):>13} {lf_number(f.turn) + lf_at(f.turn_at):>15} "
-                  f"{lf_number(f.nose) + lf_at(f.nose_at):>15} {lf_number(f.tail) + lf_at(f.tail_at):>15} "
-                  f"{lf_number(f.lowest):>9} {f.below:>5}  {touchdowns}\n")
+                  f"{lf_number(f.step, 2) + lf_at(f.step_at):>13} {lf_number(f.surge, 2) + lf_at(f.surge_at):>13} "
+                  f"{lf_number(f.turn) + lf_at(f.turn_at):>15} {lf_number(f.nose) + lf_at(f.nose_at):>15} "
+                  f"{lf_number(f.tail) + lf_at(f.tail_at):>15} {lf_number(f.backwards) + lf_at(f.backwards_at):>15} "
+                  f"{lf_number(f.lowest):>9} {f.below:>5}  {'; '.join(events) or '-'}\n")
     # Totals.
     step = max((f.step for f in all_figures), default=0.0)
+    surge = max((f.surge for f in all_figures), default=0.0)
     turn = max((f.turn for f in all_figures), default=0.0)
     nose = max((f.nose for f in all_figures), default=0.0)
     tail = max((f.tail for f in all_figures), default=0.0)
+    backwards = max((f.backwards for f in all_figures), default=0.0)
     touchdowns = [t for f in all_figures for t in f.touchdowns]
+    liftoffs = sum(len(f.liftoffs) for f in all_figures)
     sink = max((t.sink_fpm for t in touchdowns), default=math.nan)
     pasts = [t.past_threshold_m for t in touchdowns if not math.isnan(t.past_threshold_m)]
     off_runway = sum(1 for t in touchdowns if t.runway == "")
     lowest = min((f.lowest for f in all_figures), default=math.nan)
     below = sum(f.below for f in all_figures)
-    out.write(f"total: step {lf_number(step, 2)}, turn on the ground {lf_number(turn)} deg/s, nose off the path "
-              f"{lf_number(nose)} deg, tail off the path {lf_number(tail)} deg, {len(touchdowns)} touchdowns "
-              f"(largest sink {lf_number(sink, 0)} fpm")
+    out.write(f"total: step {lf_number(step, 2)}, surge {lf_number(surge, 2)}, turn on the ground {lf_number(turn)} "
+              f"deg/s, nose off the path {lf_number(nose)} deg, tail off the path {lf_number(tail)} deg, tail first at "
+              f"{lf_number(backwards)} kt at most, {len(touchdowns)} touchdowns (largest sink {lf_number(sink, 0)} fpm")
     if pasts:
         out.write(f", {min(pasts):.0f}-{max(pasts):.0f} m past the threshold")
     if off_runway:
         out.write(f", {off_runway} off the runways")
-    out.write(f"), lowest {lf_number(lowest)} ft above the ground, {below} frames below it\n")
-    if hitches:
-        worst = max(hitches, key=hitches.get)
-        out.write(f"simulator clock hitches (every moving object stepped alike, weighed by that): {len(hitches)} "
-                  f"frames, the largest {hitches[worst]:.1f} frames' worth @{worst:.1f}s\n")
+    out.write(f"), {liftoffs} lift-offs, wheels at least {lf_number(lowest)} ft above the ground, {below} frames "
+              f"below it\n")
     failed = False
     for f in all_figures:
         reasons = past_limits(f)
@@ -395,6 +489,12 @@ def report(all_figures, hitches, ground, path, out):
             out.write(f"PAST A LIMIT: {f.object_id} {f.atc_id}: {', '.join(reasons)}\n")
         for kind, seconds, text in f.offenders:
             out.write(f"  {f.object_id} {f.atc_id} {seconds:.3f}s {kind}: {text}\n")
+    # A check must see what it limits: a run meant to hold a landing or a
+    # take-off that holds none fails.
+    for what, count in (("landing", len(touchdowns)), ("takeoff", liftoffs)):
+        if what in required and count == 0:
+            failed = True
+            out.write(f"MISSING: no {'touchdown' if what == 'landing' else 'lift-off'} in the trace\n")
     out.write("trace check: " + ("figures past their limits\n" if failed else "all figures within their limits\n"))
     return not failed
 
@@ -406,6 +506,8 @@ def main(argv):
     parser.add_argument("--sim-scenario", help="scenario file of the simulated simulator (its terrainElevation)")
     parser.add_argument("--runways", help="text file with 'runway NAME LAT LON LAT LON' lines")
     parser.add_argument("--list", type=int, default=0, metavar="N", help="print up to N frames past each limit")
+    parser.add_argument("--require-landing", action="store_true", help="fail when the trace holds no touchdown")
+    parser.add_argument("--require-takeoff", action="store_true", help="fail when the trace holds no lift-off")
     args = parser.parse_args(argv[1:])
     try:
         if args.ground is not None:
@@ -419,10 +521,10 @@ def main(argv):
     except (OSError, ValueError, trace_read.TraceError) as error:
         sys.stderr.write(f"trace_check.py: {error}\n")
         return 2
-    weighed = [weigh_steps(o) for o in objects]
-    hitches = clock_hitches(weighed)
-    all_figures = [check_object(o, w, hitches, ground, runways, args.list) for o, w in zip(objects, weighed)]
-    return 0 if report(all_figures, hitches, ground, args.trace, sys.stdout) else 1
+    required = {what for what, wanted in (("landing", args.require_landing), ("takeoff", args.require_takeoff))
+                if wanted}
+    all_figures = [check_object(o, ground, runways, args.list) for o in objects]
+    return 0 if report(all_figures, ground, args.trace, required, sys.stdout) else 1
 
 
 if __name__ == "__main__":

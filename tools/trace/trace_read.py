@@ -2,10 +2,14 @@
 description the trace check and the track picture lay the trace on.
 
 The trace (platform/simconnect, World::writeTrace) is a CSV file with a
-header line naming its columns; the columns used here are frame, seconds,
-objectId, atcId, latitude, longitude, altitude (ft), heading (radians, true)
-and onGround (0 or 1). Columns are found by their names, so columns added
-later do not matter. One line is one object in one simulator frame.
+header line naming its columns; the columns used here are seconds, objectId,
+atcId, latitude, longitude, altitude (ft, at the centre of gravity), heading
+(radians, true), onGround (0 or 1), airspeed (kt, what the simulator reports
+for the object), cgToGround (ft, its centre of gravity above its wheels) and
+lostSeconds (the time the simulator's clock stood still before the frame,
+because it could not keep its frame rate). Columns are found by their names,
+so columns added later do not matter. One line is one object in one
+simulator frame.
 
 Airport description, all of it optional:
   - runways: lines "runway NAME LAT LON LAT LON [WIDTH_M]" of any text file
@@ -25,7 +29,8 @@ METRES_PER_DEGREE = 111132.95  # the program's local metre grid of ground curves
 FEET_PER_METRE = 1.0 / 0.3048
 METRES_PER_SECOND_PER_KNOT = 1852.0 / 3600.0
 
-REQUIRED_COLUMNS = ("seconds", "objectId", "latitude", "longitude", "altitude", "heading", "onGround")
+REQUIRED_COLUMNS = ("seconds", "objectId", "latitude", "longitude", "altitude", "heading", "onGround", "airspeed",
+                    "cgToGround", "lostSeconds")
 
 
 class TraceError(Exception):
@@ -34,12 +39,17 @@ class TraceError(Exception):
 
 @dataclass
 class Frame:
-    seconds: float
+    seconds: float  # the simulator's clock
     latitude: float
     longitude: float
-    altitude: float  # ft
+    altitude: float  # ft, at the centre of gravity
     heading: float  # radians, true
     on_ground: bool
+    airspeed: float  # kt, as the simulator reports it (negative: backwards)
+    cg_to_ground: float  # ft, centre of gravity above the wheels
+    # s: the time of the world, the simulator's clock and the time it lost
+    # (lostSeconds) up to this frame; the object moved that much meanwhile.
+    time: float = 0.0
 
 
 @dataclass
@@ -69,6 +79,7 @@ def read_trace(path):
     """The objects of a trace, in the order they first appear, each with its
     frames in trace order."""
     objects = {}
+    lost = {}  # per object, the seconds the clock lost up to its last frame
     with open(path, newline="", encoding="utf-8") as source:
         rows = csv.reader(source)
         try:
@@ -86,8 +97,11 @@ def read_trace(path):
             try:
                 frame = Frame(float(row[column["seconds"]]), float(row[column["latitude"]]),
                               float(row[column["longitude"]]), float(row[column["altitude"]]),
-                              float(row[column["heading"]]), row[column["onGround"]].strip() not in ("", "0"))
+                              float(row[column["heading"]]), row[column["onGround"]].strip() not in ("", "0"),
+                              float(row[column["airspeed"]]), float(row[column["cgToGround"]]))
                 key = row[column["objectId"]]
+                lost[key] = lost.get(key, 0.0) + float(row[column["lostSeconds"]])
+                frame.time = frame.seconds + lost[key]
             except (IndexError, ValueError) as error:
                 # A run may end in the middle of a line.
                 raise TraceError(f"{path}: line {number}: {error}") from None

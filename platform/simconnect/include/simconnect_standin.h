@@ -221,6 +221,10 @@ void useRealTimeClock(double speed = 1.0);
 void step(unsigned frames = 1);
 // Runs the frames of `seconds` of simulator time.
 void advanceSeconds(double seconds);
+// The simulator cannot keep its frame rate: `seconds` pass before the next
+// frame while its clock stands still, as when the frame thread falls far
+// behind. The trace marks the next frame with that time.
+void loseTime(double seconds);
 
 std::uint64_t frameNumber();       // frames run so far
 double simulatorSeconds();         // simulator time run so far
@@ -291,8 +295,14 @@ void setCallLog(bool on);
 std::vector<CallRecord> calls();
 
 // Writes one CSV line per AI or foreign object and frame, after each frame:
-// "frame,seconds,objectId,atcId,latitude,longitude,altitude,pitch,bank,heading,onGround"
-// (the header line first). Returns false when the file cannot be opened.
+// "frame,seconds,objectId,atcId,latitude,longitude,altitude,pitch,bank,heading,onGround,airspeed,cgToGround,
+// lostSeconds" (the header line first): altitude in feet at the centre of
+// gravity, heading in radians, airspeed the object's true airspeed in knots
+// (what its owner last set; the simulator carries the object on by it
+// between updates, backwards when negative), cgToGround its Static CG to
+// Ground in feet (the height of the centre of gravity above the wheels),
+// lostSeconds the simulator time its clock stood still before this frame
+// (see loseTime). Returns false when the file cannot be opened.
 bool startTrace(const std::string& path);
 void stopTrace();
 

@@ -70,6 +70,7 @@ void World::runFrame() {
   if (trace_.is_open()) {
     writeTrace();
   }
+  lostSeconds_ = 0.0;
 }
 
 void World::processScheduled() {
@@ -231,10 +232,11 @@ void World::writeTrace() {
       continue;
     }
     const Position& p = s.position;
-    const int length = std::snprintf(line, sizeof line, "%llu,%.3f,%lu,%s,%.8f,%.8f,%.3f,%.6f,%.6f,%.6f,%d\n",
-                                     static_cast<unsigned long long>(frame_), seconds, static_cast<unsigned long>(id),
-                                     s.atcId.c_str(), p.latitude, p.longitude, p.altitude, p.pitch, p.bank,
-                                     p.heading, objectOnGround(object) ? 1 : 0);
+    const int length =
+        std::snprintf(line, sizeof line, "%llu,%.3f,%lu,%s,%.8f,%.8f,%.3f,%.6f,%.6f,%.6f,%d,%.2f,%.3f,%.3f\n",
+                      static_cast<unsigned long long>(frame_), seconds, static_cast<unsigned long>(id),
+                      s.atcId.c_str(), p.latitude, p.longitude, p.altitude, p.pitch, p.bank, p.heading,
+                      objectOnGround(object) ? 1 : 0, p.trueAirspeed, s.staticCgToGround, lostSeconds_);
     if (length > 0) {
       trace_.write(line, std::min<std::streamsize>(length, static_cast<std::streamsize>(sizeof line - 1)));
     }
@@ -288,9 +290,13 @@ void World::frameLoop(std::stop_token stop) {
   while (!stop.stop_requested()) {
     const double rate = frameRate_ * speed_;
     next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
-    // Far behind (a debugger stop, a loaded machine): carry on from now
-    // instead of catching up with a burst of frames.
-    if (const auto now = Clock::now(); now - next > std::chrono::milliseconds(250)) {
+    // Behind (a late wake-up, a debugger stop, a loaded machine): carry on
+    // from now instead of catching up with a burst of frames, and the
+    // simulator's clock loses that time. Its clock follows the world as a
+    // real simulator's does, so that a late frame does not show the motion
+    // of two frames in the time of one.
+    if (const auto now = Clock::now(); now > next) {
+      loseTime(std::chrono::duration<double>(now - next).count() * speed_);
       next = now;
     }
     if (frameWake_.wait_until(lock, next, [this] { return frameStop_; })) {

@@ -211,6 +211,7 @@ void World::resetState() {
   frameRate_ = 60.0;
   frame_ = 0;
   simTimeNs_ = 0;
+  lostSeconds_ = 0.0;
   nextSecondNs_ = 1'000'000'000;
   delivery_ = Delivery::OnePerCall;
   userObject_ = SimObject{};
@@ -411,7 +412,8 @@ bool World::startTrace(const std::string& path) {
   if (!trace_.is_open()) {
     return false;
   }
-  trace_ << "frame,seconds,objectId,atcId,latitude,longitude,altitude,pitch,bank,heading,onGround\n";
+  trace_ << "frame,seconds,objectId,atcId,latitude,longitude,altitude,pitch,bank,heading,onGround,airspeed,cgToGround,"
+            "lostSeconds\n";
   trace_.flush();
   return true;
 }

@@ -173,6 +173,9 @@ class World {
   void setFrameRate(double rate);
   double frameRate() const { return frameRate_; }
   void runFrame();
+  // The simulator fell behind: `seconds` of simulator time passed without
+  // frames, its clock standing still (the next frame's trace lines say so).
+  void loseTime(double seconds) { lostSeconds_ += seconds; }
   std::uint64_t frameNumber() const { return frame_; }
   double simulatorSeconds() const { return static_cast<double>(simTimeNs_) * 1e-9; }
   void setDelivery(Delivery delivery) { delivery_ = delivery; }
@@ -256,6 +259,7 @@ class World {
   std::uint64_t frame_ = 0;
   std::int64_t simTimeNs_ = 0;
   std::int64_t nextSecondNs_ = 1'000'000'000;
+  double lostSeconds_ = 0.0;  // before the next frame: the clock stood still (loseTime)
   Delivery delivery_ = Delivery::OnePerCall;
 
   // world

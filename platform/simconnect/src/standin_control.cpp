@@ -147,6 +147,10 @@ void step(unsigned frames) {
   }
 }
 
+void loseTime(double seconds) {
+  lf_locked([&](World& world) { world.loseTime(seconds); });
+}
+
 void advanceSeconds(double seconds) {
   if (!(seconds > 0.0)) {
     return;
