@@ -68,6 +68,11 @@ void gf_resetProgramState() {
   g_downloadLowSpeedSeconds = kDownloadLowSpeedSeconds;
   g_downloadTotalSeconds = kDownloadTotalSeconds;
   gf_resetParameters();
+  // The automatic range step's marks, as a process starts: a range left at
+  // its minimum would stop every flying aircraft's extensions.
+  g_rangeAtMinimum = false;
+  g_userLateralRange = LATERAL_RANGE.value;
+  g_userMaxLive = -1;
   gf_clearDbase();
   gf_resetLiveries();
   gf_releaseLiveryTables();
