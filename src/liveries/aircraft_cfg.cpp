@@ -246,7 +246,9 @@ void gf_dropTrailingLines(std::vector<std::string>& lines) {
 }
 
 std::string gf_fltsimNumberText(const std::string& line) {
-  if (line.size() >= 2 && line.starts_with("//")) {
+  // A commented-out header is no header: "//" as the file's authors write
+  // it, ";" as the simulator reads aircraft.cfg comments.
+  if ((line.size() >= 2 && line.starts_with("//")) || gf_isCommentLine(line)) {
     return {};
   }
   std::size_t at = lf_skipSpace(line, 0);

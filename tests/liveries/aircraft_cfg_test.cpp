@@ -146,6 +146,8 @@ TEST(CfgHeaderTest, NumberTextsOfHeaderLines) {
       {"  [FLTSIM.12]  \r", "12"},
       {"[FltSim.007]", "007"},
       {"//[fltsim.2]", ""},
+      {";[FLTSIM.3]", ""},
+      {"  ; [fltsim.4]", ""},
       {"[fltsim.3] // comment", "10000"},
       {"[fltsim.]", "10000"},
       {"[FLTSIM.x]", "10000"},
@@ -222,7 +224,7 @@ TEST_F(CfgFileTest, ReadsSectionsOfAFileInFileOrder) {
 
 // As packages write them: upper-case headers, CRLF line ends, comments after
 // values, keys commented out with ";".
-TEST_F(CfgFileTest, CommentsAfterValuesAndCommentedOutKeysAreNoPartOfTheLiveries) {
+TEST_F(CfgFileTest, CommentsAfterValuesAndCommentedOutKeysAndSectionsAreNoPartOfTheLiveries) {
   g_dbModels.insert("C185");
   writeFile("fse-c185/SimObjects/Airplanes/C185/aircraft.cfg",
             "[VERSION]\r\nmajor = 1\r\nminor = 0\r\n\r\n"
@@ -244,7 +246,8 @@ TEST_F(CfgFileTest, CommentsAfterValuesAndCommentedOutKeysAreNoPartOfTheLiveries
             "  ; atc_id=PH-CES\r\n"
             "atc_parking_types = \"CARGO\" ; freight\r\n"
             "atc_id = PH-BXA\r\n"
-            "; atc_id=PH-BXB old tail\r\n");
+            "; atc_id=PH-BXB old tail\r\n\r\n"
+            ";[FLTSIM.2]\r\n;title = Cessna 185 FSE old paint\r\n;atc_id = N185OL\r\n");
   std::vector<LiveryData> liveries;
   const std::vector<std::string> lines =
       loggedLines([&liveries] { liveries = read("fse-c185/SimObjects/Airplanes/C185/aircraft.cfg"); });
