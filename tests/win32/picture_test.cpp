@@ -18,10 +18,10 @@ constexpr COLORREF kLightBlue = RGB(153, 204, 255);
 constexpr COLORREF kGreen = RGB(50, 205, 50);
 constexpr UINT kPictureMessage = 0xBFFF;  // what the layer posts before the close
 
-std::filesystem::path lf_pictureFolder() {
+// The folder chosen for people to look at the picture, else the test's own.
+std::filesystem::path lf_pictureFolder(const hcy::test::TempFolder& own) {
   const char* chosen = std::getenv("HLCR_TEST_PNG_DIR");
-  return chosen != nullptr && *chosen != 0 ? std::filesystem::path(chosen)
-                                           : std::filesystem::temp_directory_path() / "halcyra-pictures";
+  return chosen != nullptr && *chosen != 0 ? std::filesystem::path(chosen) : own.path();
 }
 
 LRESULT lf_paintBandAndText(HWND h) {
@@ -82,7 +82,8 @@ TEST(Picture, AWindowWithABandATextAndACheckBoxBecomesAPng) {
   }
   EXPECT_TRUE(yellow);
 
-  const std::filesystem::path file = lf_pictureFolder() / "test_window.png";
+  const hcy::test::TempFolder own;
+  const std::filesystem::path file = lf_pictureFolder(own) / "test_window.png";
   std::string error;
   ASSERT_TRUE(standin::writePng(picture, file, &error)) << error;
   const std::string bytes = hcy::test::readFile(file);

@@ -188,7 +188,10 @@ struct Subclass {
     }
     return CallWindowProcW(original, h, m, w, l);
   }
+  // Each test starts with no messages seen and no Enter counted.
   static void install(HWND edit) {
+    seen.clear();
+    enters = 0;
     original = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
   }
 };

@@ -330,6 +330,8 @@ void writePictureBeforeClose(HWND hwnd) {
   g_pictureBeforeCloseTaken = true;
 }
 
+void startPicturesOfNewRun() { g_pictureBeforeCloseTaken = false; }
+
 void writeRequestedPicture(HWND hwnd) {
   const char* path = std::getenv("HLCR_WINDOW_PNG");
   if (path == nullptr || *path == 0 || !ownedByCurrentThread(hwnd) || g_pictureBeforeCloseTaken.load()) {

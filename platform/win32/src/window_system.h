@@ -166,5 +166,8 @@ void writeRequestedPicture(HWND hwnd);
 // and keeps it (the pictures at destroy and quit no longer overwrite it).
 inline constexpr UINT kPictureBeforeCloseMessage = 0xBFFF;
 void writePictureBeforeClose(HWND hwnd);
+// A run's first top-level window: the pictures of HLCR_WINDOW_PNG are
+// written again (a later test in the same process is a run of its own).
+void startPicturesOfNewRun();
 
 }  // namespace win32::detail

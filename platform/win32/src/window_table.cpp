@@ -472,6 +472,10 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     if (child) {
       parent->children.push_back(hwnd);
     }
+    if (!child && std::none_of(t.windows.begin(), t.windows.end(),
+                               [](const auto& entry) { return entry.second->parent == nullptr; })) {
+      startPicturesOfNewRun();  // the first top-level window: a run of its own
+    }
     t.windows.emplace(reinterpret_cast<std::uintptr_t>(hwnd), std::move(w));
     t.order.push_back(hwnd);
     if (!child) {
