@@ -42,7 +42,6 @@ using namespace std::chrono_literals;
 
 // The service refuses a client that comes back within this many seconds.
 constexpr std::int64_t kServiceRevisitSeconds = 2;
-constexpr auto kHoldStep = 100ms;
 
 // Keeps the single-instance mutex open while the program runs.
 class InstanceMutex {
@@ -141,14 +140,7 @@ void lf_holdForService(std::int64_t startSeconds) {
   }
   g_mainWindow.setInfo(
       fmt::format("Holding for {} seconds... (RT API cannnot be revisited within 2 seconds)", wait), true);
-  const hcy::SteadyTime end = hcy::steadyNow() + std::chrono::seconds(wait);
-  while (!gf_exitWanted()) {
-    const auto left = end - hcy::steadyNow();
-    if (left <= hcy::SteadyTime::duration::zero()) {
-      break;
-    }
-    hcy::sleepFor(std::min<std::chrono::nanoseconds>(left, kHoldStep));
-  }
+  gf_sleepUnlessExit(std::chrono::seconds(wait));
 }
 
 void lf_askForLiveryRescan() {

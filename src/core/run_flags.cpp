@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
 
+#include "core/clock.h"
 #include "core/window_state.h"
 
 std::atomic<bool> g_exitInProgress{false};
@@ -48,6 +50,18 @@ void requestExit(int reason, int delaySeconds) {
 }
 
 bool gf_exitWanted() { return g_exitInProgress.load() || g_userClosed.load(); }
+
+void gf_sleepUnlessExit(std::chrono::nanoseconds duration) {
+  constexpr std::chrono::nanoseconds kStep = std::chrono::milliseconds(100);
+  const hcy::SteadyTime end = hcy::steadyNow() + duration;
+  while (!gf_exitWanted()) {
+    const auto left = end - hcy::steadyNow();
+    if (left <= hcy::SteadyTime::duration::zero()) {
+      return;
+    }
+    hcy::sleepFor(std::min(std::chrono::nanoseconds(left), kStep));
+  }
+}
 
 void gf_clearExitRequest() {
   g_exitReason = NOT_YET_SET;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <string_view>
 
 enum ExitReason : int {
@@ -34,6 +35,11 @@ extern std::atomic<int> g_exitReason;
 // An exit has begun or the user closed the window: every waiting loop of the
 // run gives up.
 bool gf_exitWanted();
+
+// Sleeps for `duration` of program time, in steps of 100 ms, and ends early
+// once an exit is wanted: a wait that only shows the user a message must not
+// hold up the close.
+void gf_sleepUnlessExit(std::chrono::nanoseconds duration);
 
 // Ends the exit request once a restart has reset the run. The reason goes
 // back before the flag clears: a request that finds the flag cleared keeps

@@ -11,6 +11,7 @@
 #include "core/exceptions.h"
 #include "core/log.h"
 #include "core/replay_clock.h"
+#include "core/run_flags.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "core/window_state.h"
@@ -109,7 +110,7 @@ void gf_rtLogin() {
   if (!g_weatherClient.authenticate(status)) {
     if (const char* text = lf_loginRefusalText(status)) {
       g_mainWindow.setInfo(text, true);
-      hcy::sleepFor(std::chrono::seconds(10));
+      gf_sleepUnlessExit(std::chrono::seconds(10));  // the text stays in view; a close ends it
       throw hcy::UserErrorException(status, text);
     }
     if (status == 500) {

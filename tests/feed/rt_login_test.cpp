@@ -5,8 +5,10 @@
 #include <chrono>
 #include <string>
 
+#include "core/clock.h"
 #include "core/exceptions.h"
 #include "core/replay_clock.h"
+#include "core/run_flags.h"
 #include "core/window_state.h"
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
@@ -272,6 +274,25 @@ TEST_F(RunLoginTest, RefusedLicencesShowTheirTextAndEndTheRun) {
     EXPECT_EQ(g_mainWindow.infoText, text);
   }
   EXPECT_THAT(logText(), HasSubstr("Your RT license is expired\n"));
+}
+
+TEST_F(RunLoginTest, AClosedWindowEndsTheTenSecondsOfARefusedLicence) {
+  // Program time moves only by the sleeps, so the time taken is the time
+  // waited: the login's own pause after the reply (2 s), and the 10 s that
+  // keep the refusal in view unless the window was closed.
+  hcy::setSteppedClock(true);
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed);
+    g_userClosed = closed;
+    server.queueReply(Route::Auth, jsonReply(gf_authReply(AuthReplyFields{.status = 402})));
+    const hcy::SteadyTime start = hcy::steadyNow();
+    EXPECT_THROW(gf_rtLogin(), hcy::UserErrorException);
+    const auto waited = hcy::steadyNow() - start;
+    EXPECT_EQ(waited, closed ? 2s : 12s);
+    EXPECT_EQ(g_mainWindow.infoText, "Your RT license is expired");
+  }
+  g_userClosed = false;
+  hcy::setSteppedClock(false);
 }
 
 TEST_F(RunLoginTest, NoDataBaseConnectionIsASystemError) {
