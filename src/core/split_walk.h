@@ -9,27 +9,31 @@
 // system's order, depth first), whatever the order in which the tasks
 // finish.
 //
-// The starting thread is no task: it works on no file itself, but hands
-// each to a task of its own, waiting for a slot; while it waits, it takes
-// what the tasks have given back so far in that order, so that the work on
-// their results (the files a scan writes from them) goes on beside the
-// tasks, not after them. At most g_taskLimit tasks run at once.
+// The walk's top level runs on a thread of its own, which is no task: it
+// works on no file itself, but hands each folder and file to a task of its
+// own, waiting for a slot. The thread that starts the walk meanwhile takes
+// what the tasks give back, in that order, as soon as it is there: its work
+// on the results (the files a scan writes from them) goes on beside the
+// tasks, and never keeps a free slot waiting for its next task. At most
+// g_taskLimit tasks run at once.
 #pragma once
 
-#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
 
-#include "core/clock.h"
 #include "core/exceptions.h"
 #include "core/scan_tasks.h"
 
@@ -55,21 +59,38 @@ class SplitWalk {
   SplitWalk(Examine examine, Work work) : examine_(std::move(examine)), work_(std::move(work)) {}
 
   // Walks everything below `root` (directory links are not followed) and
-  // hands every item to `take` in the order of a walk on one thread: while
-  // the walk waits for a task slot, the items ready so far in that order (up
-  // to the first part of the walk whose task still runs), the rest after the
-  // walk. When the walk itself fails (a folder cannot be opened or read
-  // further), `failed` gets the error's text at that point and the items
-  // after it are dropped; so are the items after an entry examined as kStop,
-  // wherever in the walk the other tasks have got to. Returns once every task
-  // of the walk has ended; an exception of `take` or `failed` ends the
-  // hand-over (nothing more is taken) and is raised then.
+  // hands every item to `take`, on the calling thread, in the order of a
+  // walk on one thread, each as soon as it and all before it are there.
+  // When the walk itself fails (a folder cannot be opened or read further),
+  // `failed` gets the error's text at that point and the items after it are
+  // dropped; so are the items after an entry examined as kStop, wherever in
+  // the walk the other tasks have got to. Returns once every task of the
+  // walk has ended; an exception of `take` or `failed` ends the hand-over
+  // (nothing more is taken) and is raised then.
   void run(const std::filesystem::path& root, const std::function<void(Item&&)>& take,
            const std::function<void(const std::string&)>& failed) const {
-    Events events;
-    HandOver handOver(events, take, failed);
-    walkBelow(root, events, &handOver);
-    handOver.handAll();
+    TopEvents top;
+    const auto walkTop = [this, &root, &top] {
+      try {
+        walkBelow(root, [&top](Event&& event) { top.add(std::move(event)); }, false);
+      } catch (...) {
+        top.add(Event(std::in_place_type<Failure>, gf_errorText(std::current_exception())));
+      }
+      top.end();
+    };
+    HandOver handOver(take, failed);
+    {
+      std::jthread walker;  // joined before the hand-over's error is raised
+      try {
+        walker = std::jthread(walkTop);
+      } catch (const std::system_error&) {
+        walkTop();  // no thread to be had: the whole top level first
+      }
+      while (std::optional<Event> event = top.next()) {
+        handOver.hand(*event);
+      }
+    }
+    handOver.raiseError();
   }
 
  private:
@@ -80,71 +101,69 @@ class SplitWalk {
   struct Stretch;
   using Event = std::variant<Item, Stretch, Failure, Stop>;
   using Events = std::vector<Event>;
+  using Emit = std::function<void(Event&&)>;
   // A part of the walk on a task: its events once the task has ended.
   struct Stretch {
     std::future<Events> events;
   };
 
-  // The hand-over of the walk's events in their order, on the starting
-  // thread: from the events the walk appends to `top`, and from the events
-  // of each part of the walk that a task did, in turn.
-  class HandOver {
+  // The events of the walk's top level: added by its thread, taken in their
+  // order by the thread that hands them over.
+  class TopEvents {
    public:
-    HandOver(Events& top, const std::function<void(Item&&)>& take,
-             const std::function<void(const std::string&)>& failed)
-        : top_(top), take_(take), failed_(failed) {}
-
-    // Hands over the events that are ready: up to the first part of the walk
-    // whose task still runs.
-    void handReady() { handOn(false); }
-    // Hands over the rest, waiting for every task, also those after the
-    // end; then raises the exception that ended the hand-over, if any.
-    void handAll() {
-      handOn(true);
-      if (error_) {
-        std::rethrow_exception(error_);
+    void add(Event&& event) {
+      {
+        const std::lock_guard lock(mutex_);
+        events_.push_back(std::move(event));
       }
+      changed_.notify_one();
+    }
+    void end() {
+      {
+        const std::lock_guard lock(mutex_);
+        ended_ = true;
+      }
+      changed_.notify_one();
+    }
+    // The next event, once it is there; none when the walk has ended and
+    // every event was taken.
+    std::optional<Event> next() {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return taken_ < events_.size() || ended_; });
+      if (taken_ == events_.size()) {
+        return std::nullopt;
+      }
+      return std::move(events_[taken_++]);
     }
 
    private:
-    struct Level {
-      Events events;
-      std::size_t next = 0;
-    };
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Event> events_;
+    std::size_t taken_ = 0;
+    bool ended_ = false;
+  };
 
-    void handOn(bool wait) {
-      for (;;) {
-        Events& events = inner_.empty() ? top_ : inner_.back().events;
-        std::size_t& next = inner_.empty() ? topNext_ : inner_.back().next;
-        if (next == events.size()) {
-          if (inner_.empty()) {
-            return;
-          }
-          inner_.pop_back();
-          continue;
+  // Hands the events over in their order; after a failure or a stop nothing
+  // more, though every part of the walk is still waited for.
+  class HandOver {
+   public:
+    HandOver(const std::function<void(Item&&)>& take, const std::function<void(const std::string&)>& failed)
+        : take_(take), failed_(failed) {}
+
+    void hand(Event& event) {
+      if (Stretch* stretch = std::get_if<Stretch>(&event)) {
+        Events inner;
+        try {
+          inner = stretch->events.get();
+        } catch (...) {
+          inner.emplace_back(std::in_place_type<Failure>, gf_errorText(std::current_exception()));
         }
-        Event& event = events[next];
-        if (Stretch* stretch = std::get_if<Stretch>(&event)) {
-          if (!wait && stretch->events.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            return;
-          }
-          Events stretchEvents;
-          try {
-            stretchEvents = stretch->events.get();
-          } catch (...) {
-            stretchEvents.emplace_back(Failure{gf_errorText(std::current_exception())});
-          }
-          ++next;
-          inner_.push_back(Level{std::move(stretchEvents)});  // `events` and `next` go stale here
-          continue;
+        for (Event& innerEvent : inner) {
+          hand(innerEvent);
         }
-        ++next;
-        handOne(event);
+        return;
       }
-    }
-
-    // After a failure or a stop nothing more is handed over.
-    void handOne(Event& event) {
       if (ended_) {
         return;
       }
@@ -163,9 +182,13 @@ class SplitWalk {
       }
     }
 
-    Events& top_;
-    std::size_t topNext_ = 0;
-    std::vector<Level> inner_;  // the parts of the walk being handed over, the innermost last
+    void raiseError() const {
+      if (error_) {
+        std::rethrow_exception(error_);
+      }
+    }
+
+   private:
     const std::function<void(Item&&)>& take_;
     const std::function<void(const std::string&)>& failed_;
     bool ended_ = false;
@@ -178,9 +201,9 @@ class SplitWalk {
     return !entry.is_symlink(error) && entry.is_directory(error) && !error;
   }
 
-  static void lf_append(Events& events, Items& items) {
+  static void lf_emitItems(const Emit& emit, Items& items) {
     for (Item& item : items) {
-      events.emplace_back(std::in_place_type<Item>, std::move(item));
+      emit(Event(std::in_place_type<Item>, std::move(item)));
     }
   }
 
@@ -204,37 +227,24 @@ class SplitWalk {
     Items items;
     work_(entry, items);
     Events events;
-    lf_append(events, items);
+    lf_emitItems([&events](Event&& event) { events.push_back(std::move(event)); }, items);
     return events;
   }
 
-  // The starting thread's wait for a task slot, in which it hands over
-  // what is ready.
-  static void lf_takeSlot(HandOver& handOver) {
-    using namespace std::chrono_literals;
-    while (!gf_tryTakeTaskSlot()) {
-      handOver.handReady();
-      hcy::sleepFor(10us);
-    }
-  }
-
   // Whether a folder the walk would enter goes to a task of its own. The
-  // starting thread hands off every one, waiting for a slot; a task only
-  // while a slot is free, and not the first folder of its parent, so that a
-  // folder with a single sub-folder (a package's SimObjects, its Airplanes)
-  // does not go from task to task.
-  static bool lf_handOff(HandOver* starting, bool firstOfParent) {
-    if (starting != nullptr) {
-      lf_takeSlot(*starting);
+  // top level hands off every one, waiting for a slot; a task only while a
+  // slot is free, and not the first folder of its parent, so that a folder
+  // with a single sub-folder (a package's SimObjects, its Airplanes) does
+  // not go from task to task.
+  static bool lf_handOff(bool onTask, bool firstOfParent) {
+    if (!onTask) {
+      gf_takeTaskSlot();
       return true;
     }
     return !firstOfParent && gf_tryTakeTaskSlot();
   }
 
-  // `starting`: the hand-over when this is the starting thread, null on a
-  // task.
-  void walkBelow(const std::filesystem::path& folder, Events& events, HandOver* starting) const {
-    const bool onTask = starting == nullptr;
+  void walkBelow(const std::filesystem::path& folder, const Emit& emit, bool onTask) const {
     try {
       // The folders met so far in each folder of the walk's current path.
       std::vector<int> foldersMet;
@@ -248,28 +258,28 @@ class SplitWalk {
         if (step == WalkStep::kWork && onTask) {
           work_(entry, items);
         }
-        lf_append(events, items);
+        lf_emitItems(emit, items);
         if (step == WalkStep::kStop) {
-          events.emplace_back(Stop{});
+          emit(Event(std::in_place_type<Stop>));
           return;
         }
         if (step != WalkStep::kOn) {
           walk.disable_recursion_pending();
         }
         if (step == WalkStep::kWork && !onTask) {
-          lf_takeSlot(*starting);
-          events.emplace_back(lf_start([this, entry] { return workOn(entry); }));
-        } else if (step == WalkStep::kOn && lf_entered(entry) && lf_handOff(starting, foldersMet[depth]++ == 0)) {
+          gf_takeTaskSlot();
+          emit(Event(std::in_place_type<Stretch>, lf_start([this, entry] { return workOn(entry); })));
+        } else if (step == WalkStep::kOn && lf_entered(entry) && lf_handOff(onTask, foldersMet[depth]++ == 0)) {
           walk.disable_recursion_pending();
-          events.emplace_back(lf_start([this, below = entry.path()] {
-            Events inner;
-            walkBelow(below, inner, nullptr);
-            return inner;
-          }));
+          emit(Event(std::in_place_type<Stretch>, lf_start([this, below = entry.path()] {
+                       Events inner;
+                       walkBelow(below, [&inner](Event&& event) { inner.push_back(std::move(event)); }, true);
+                       return inner;
+                     })));
         }
       }
     } catch (const std::exception& error) {
-      events.emplace_back(Failure{error.what()});
+      emit(Event(std::in_place_type<Failure>, error.what()));
     }
   }
 
