@@ -10,6 +10,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -62,6 +64,45 @@ std::vector<fs::path> lf_walkOrder(const fs::path& folder) {
   }
   return order;
 }
+
+// Packages of the names, each with an empty scenery folder, in walk order.
+std::vector<fs::path> lf_packagesInWalkOrder(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    fs::create_directories(fs::path("sim/Community") / name / "scenery");
+  }
+  return lf_walkOrder("sim/Community");
+}
+
+// Decodes as the scan does, but the file `last` only once another file's
+// decoding has ended; notes the order in which the decodings end.
+struct DecodingOrder {
+  explicit DecodingOrder(fs::path lastFile, std::function<void()> whenLastEnds = {})
+      : last(std::move(lastFile)), afterLast(std::move(whenLastEnds)) {}
+
+  fs::path last;
+  std::function<void()> afterLast;  // run as the last file's decoding ends
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<fs::path> ended;
+
+  AirportFileDecoder decoder() {
+    return [this](const fs::path& path) {
+      if (path == last) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return !ended.empty(); });
+      }
+      gf_toParkingPositions(path);
+      {
+        const std::lock_guard lock(mutex);
+        ended.push_back(path);
+      }
+      changed.notify_all();
+      if (path == last && afterLast) {
+        afterLast();
+      }
+    };
+  }
+};
 
 class AddonAirportScan : public InTempFolder {
  protected:
@@ -293,11 +334,8 @@ TEST_F(AddonAirportScan, PackagesDecodedInAnotherOrderKeepTheWalkOrder) {
 // results, by the entry that pushed it out ("futs inner", with the number of
 // results pending and that entry's path), or after the walk ("futs outer").
 TEST_F(AddonAirportScan, AFailedFileIsReportedWhereItLeavesThePendingResults) {
-  for (const char* name : {"pkg1", "pkg2", "pkg3"}) {
-    fs::create_directories(fs::path("sim/Community") / name / "scenery");
-  }
+  const std::vector<fs::path> walkOrder = lf_packagesInWalkOrder({"pkg1", "pkg2", "pkg3"});
   const fs::path root = fs::absolute("sim/Community");
-  const std::vector<fs::path> walkOrder = lf_walkOrder(root);
   ASSERT_EQ(walkOrder.size(), 3U);
   g_taskLimit = 1;  // one result pending at most: the second pushes the first out
   for (std::size_t broken = 0; broken < walkOrder.size(); ++broken) {
@@ -330,11 +368,8 @@ TEST_F(AddonAirportScan, AWalkErrorLeavesNoFilesOfFilesDecodedBeyondIt) {
 #ifdef _WIN32
   GTEST_SKIP() << "a folder removed during the walk is not listed on Windows";
 #endif
-  for (const char* name : {"somepub-a", "somepub-b", "somepub-c"}) {
-    fs::create_directories(fs::path("sim/Community") / name / "scenery");
-  }
+  const std::vector<fs::path> walkOrder = lf_packagesInWalkOrder({"somepub-a", "somepub-b", "somepub-c"});
   const fs::path root = fs::absolute("sim/Community");
-  const std::vector<fs::path> walkOrder = lf_walkOrder(root);
   ASSERT_EQ(walkOrder.size(), 3U);
   g_dbPublisherGroups = {{"SomePub"}};
   g_dbThirdParties20 = {{"SomePub", {"EHBK100"}}};
@@ -367,38 +402,16 @@ TEST_F(AddonAirportScan, AWalkErrorLeavesNoFilesOfFilesDecodedBeyondIt) {
 // walk stops at its second file. The second package, decoded before the stop
 // but beyond it in the walk, leaves no file.
 TEST_F(AddonAirportScan, AnExitLeavesNoFilesOfFilesDecodedBeyondItsStop) {
-  for (const char* name : {"pkg-a", "pkg-b"}) {
-    fs::create_directories(fs::path("sim/Community") / name / "scenery");
-  }
-  const fs::path root = fs::absolute("sim/Community");
-  const std::vector<fs::path> packages = lf_walkOrder(root);
+  const std::vector<fs::path> packages = lf_packagesInWalkOrder({"pkg-a", "pkg-b"});
   ASSERT_EQ(packages.size(), 2U);
   writeFile(packages[0] / "scenery" / "one.bgl", lf_airportFile("EHAM"));
   writeFile(packages[0] / "scenery" / "two.bgl", lf_airportFile("EHRD"));
   writeFile(packages[1] / "scenery" / "airport.bgl", lf_airportFile("EHGG"));
   const std::vector<fs::path> firstFiles = lf_walkOrder(packages[0] / "scenery");
   g_taskLimit = 4;
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool laterDecoded = false;
-  std::vector<fs::path> decoded;
-  const AirportFileDecoder decode = [&](const fs::path& path) {
-    if (path == firstFiles[0]) {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return laterDecoded; });
-    }
-    gf_toParkingPositions(path);
-    const std::lock_guard lock(mutex);
-    decoded.push_back(path);
-    if (path == firstFiles[0]) {
-      g_exitInProgress = true;
-    } else {
-      laterDecoded = true;
-      changed.notify_all();
-    }
-  };
-  loggedLines([&] { gf_scanAirportFolderWith(root, decode); });
-  EXPECT_EQ(decoded, (std::vector<fs::path>{packages[1] / "scenery" / "airport.bgl", firstFiles[0]}));
+  DecodingOrder order(firstFiles[0], [] { g_exitInProgress = true; });
+  loggedLines([&] { gf_scanAirportFolderWith(fs::absolute("sim/Community"), order.decoder()); });
+  EXPECT_EQ(order.ended, (std::vector<fs::path>{packages[1] / "scenery" / "airport.bgl", firstFiles[0]}));
   const std::string kept = firstFiles[0].filename() == "one.bgl" ? "EHAM" : "EHRD";
   const std::string stopped = kept == "EHAM" ? "EHRD" : "EHAM";
   EXPECT_TRUE(fs::exists("airports/my_thirdparty/" + kept + ".xml"));
@@ -412,35 +425,14 @@ TEST_F(AddonAirportScan, AnExitLeavesNoFilesOfFilesDecodedBeyondItsStop) {
 // first. Its file is the one that stays, as when the packages are decoded
 // one after the other in walk order.
 TEST_F(AddonAirportScan, AnAirportInTwoPackagesKeepsTheFileOfTheLaterOneInTheWalk) {
-  for (const char* name : {"pkg-a", "pkg-b"}) {
-    fs::create_directories(fs::path("sim/Community") / name / "scenery");
-  }
-  const fs::path root = fs::absolute("sim/Community");
-  const std::vector<fs::path> packages = lf_walkOrder(root);
+  const std::vector<fs::path> packages = lf_packagesInWalkOrder({"pkg-a", "pkg-b"});
   ASSERT_EQ(packages.size(), 2U);
   writeFile(packages[0] / "scenery" / "airport.bgl", lf_airportFile("EHAM", 1));
   writeFile(packages[1] / "scenery" / "airport.bgl", lf_airportFile("EHAM", 2));
   g_taskLimit = 4;
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool laterDecoded = false;
-  std::vector<fs::path> decoded;
-  const AirportFileDecoder decode = [&](const fs::path& path) {
-    const bool earlier = path.parent_path().parent_path() == packages[0];
-    if (earlier) {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return laterDecoded; });
-    }
-    gf_toParkingPositions(path);
-    const std::lock_guard lock(mutex);
-    decoded.push_back(path.parent_path().parent_path());
-    if (!earlier) {
-      laterDecoded = true;
-      changed.notify_all();
-    }
-  };
-  loggedLines([&] { gf_scanAirportFolderWith(root, decode); });
-  EXPECT_EQ(decoded, (std::vector<fs::path>{packages[1], packages[0]}));
+  DecodingOrder order(packages[0] / "scenery" / "airport.bgl");
+  loggedLines([&] { gf_scanAirportFolderWith(fs::absolute("sim/Community"), order.decoder()); });
+  EXPECT_EQ(order.ended, (std::vector<fs::path>{packages[1] / "scenery" / "airport.bgl", order.last}));
   EXPECT_THAT(readFile("airports/my_thirdparty/EHAM.xml"), HasSubstr(R"(<parameter name="num_parkpos" value="2" />)"));
   EXPECT_THAT(lf_scanLogLinesWith("Generated EHAM.xml"),
               testing::ElementsAre("Generated EHAM.xml: 1 position", "Generated EHAM.xml: 2 positions"));
