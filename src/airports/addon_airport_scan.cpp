@@ -158,9 +158,9 @@ void lf_addDecodedOutput(FileDecode& decode) {
 }
 
 // The decodings' results, taken as a walk on one thread that starts a task
-// per file takes them: each file's lines and files when its task starts, its result
-// once more than g_taskLimit tasks are pending (the oldest first), the rest
-// after the walk, also after a failed one.
+// per file takes them: each file's lines and files when its task starts, its
+// result once more than g_taskLimit tasks are pending (the oldest first), the
+// rest after the walk, also after a failed one.
 class ResultTaking {
  public:
   explicit ResultTaking(std::string rootText) : rootText_(std::move(rootText)) {}

@@ -1,11 +1,11 @@
 // A recursive folder walk shared out among scan tasks. On one thread the walk
 // of a large Community folder (tens of thousands of folders to list) set the
-// pace of a scan while the other cores waited; here the thread that starts
-// the walk hands whole sub-folders to scan tasks whenever a task slot is
-// free, and each task does the same with the sub-folders it meets, so that
-// every core lists and reads. The entries are examined, and the files worked
-// on, by whichever thread walks them; what they give back is put together
-// on the starting thread in the order of a walk on one thread (the file
+// pace of a scan while the other cores waited; here the walk's top level
+// hands whole sub-folders to scan tasks whenever a task slot is free, and
+// each task does the same with the sub-folders it meets, so that every core
+// lists and reads. The entries are examined, and the files worked on, by
+// whichever thread walks them; what they give back is put together on the
+// thread that starts the walk in the order of a walk on one thread (the file
 // system's order, depth first), whatever the order in which the tasks
 // finish.
 //
