@@ -16,7 +16,9 @@
 // cache), measured in the same run: cat and scan alternate, and the figure
 // is the median over the pairs of scan time / cat time. Limit 1.0. The
 // parallel part of each scan alone (walk and tasks) is reported too, and so
-// is the CPU time of the thread that walks (the serial part).
+// is the CPU time of the scan's own thread, which takes the tasks' results
+// in walk order and works on them (the serial part; the walk's top level
+// runs on a thread beside it).
 //
 // The scans' downloads (the don't-use titles before the livery scan, the
 // stock files the offline-learning test fetches for every generated third
@@ -235,9 +237,9 @@ void lf_runScanBenchmark(benchmark::State& state, ScanInputs& inputs, const std:
   hcy::bench::gf_reportFigure(Figure{name + ", all cores", ratio, "x cat", limit});
   hcy::bench::gf_reportFigure(Figure{name + ": scan", 1000.0 * scanMedian, "ms"});
   hcy::bench::gf_reportFigure(Figure{name + ": cat", 1000.0 * catMedian, "ms"});
-  // The walk's own thread: the serial part, whatever the machine's load.
+  // The scan's own thread: the serial part, whatever the machine's load.
   hcy::bench::gf_reportFigure(
-      Figure{name + ": CPU of the walking thread", 1000.0 * hcy::bench::gf_median(driverCpu), "ms"});
+      Figure{name + ": CPU of the scan's own thread", 1000.0 * hcy::bench::gf_median(driverCpu), "ms"});
 }
 
 void BM_LiveryScanAllCores(benchmark::State& state) {

@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <mutex>
 #include <numeric>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "airports/airport_data.h"
 #include "airports/airport_archives.h"
 #include "airports/package_publishers.h"
 #include "airports/scan_log.h"
 #include "core/data_folders.h"
+#include "core/log.h"
 #include "core/parameters.h"
 #include "core/text.h"
 #include "core/text_files.h"
@@ -23,7 +27,6 @@
 
 namespace fs = std::filesystem;
 
-std::mutex g_bglLinkMutex;
 std::atomic<bool> g_airportScanSucceeded{false};
 std::atomic<int> g_tbloCount{0};
 
@@ -32,15 +35,30 @@ namespace {
 constexpr const char* kSimaddon = "simaddon";
 constexpr const char* kUnknown = "unknown";
 
-// Generated files and TBLO entries: one writer at a time for each file, so
-// that two tasks decoding the same airport never write one file at once (the
-// later one wins). Writers of different files go side by side: with one lock
-// for all, every task of a scan waited for the disk writes of all others.
-// One of these at a time, never taken together with g_bglLinkMutex.
+// Writes not held for a scan: one writer at a time for each file, so that
+// two threads writing the same airport's file never write it at once.
+// Writers of different files go side by side. One of these at a time.
 std::array<std::mutex, 64> g_addonWriteMutexes;
 
 std::mutex& lf_writeMutexOf(const fs::path& file) {
   return g_addonWriteMutexes[fs::hash_value(file) % g_addonWriteMutexes.size()];
+}
+
+// Held for the scan when the thread holds its writes, else written now.
+void lf_write(AddonFileWrite::Kind kind, fs::path file, std::string text) {
+  AddonFileWrite write{kind, std::move(file), std::move(text)};
+  std::vector<AddonFileWrite>* held = HeldAddonWrites::current();
+  if (held == nullptr) {
+    gf_applyAddonWrite(write);
+    return;
+  }
+  if (const std::vector<std::string>* lines = HeldScanLogLines::current()) {
+    write.scanLogLinesBefore = lines->size();
+  }
+  if (const std::vector<std::string>* lines = HeldLogLines::current()) {
+    write.logLinesBefore = lines->size();
+  }
+  held->push_back(std::move(write));
 }
 
 // A code that names a file of its own in our folders: the data base's codes
@@ -66,7 +84,7 @@ bool lf_linkSimaddon(const std::string& icao) {
     gf_addScanLogLine(fmt::format("{} does not exist as simaddon", icao));
     return false;
   }
-  gf_writeTextFile(*archivePath, g_mySimaddonFolder / gf_icaoTxtPath(icao), true);
+  lf_write(AddonFileWrite::Kind::kLink, g_mySimaddonFolder / gf_icaoTxtPath(icao), *archivePath);
   gf_addScanLogLine(fmt::format("{} airport {} linked to {}", kSimaddon, icao, *archivePath));
   return true;
 }
@@ -77,7 +95,7 @@ bool lf_linkThirdparty(const std::string& publisher, const std::string& icao, in
     gf_addScanLogLine(fmt::format("thirdparty {} {} does not exist", publisher, icao));
     return false;
   }
-  gf_writeTextFile(*archivePath, g_myThirdpartyFolder / gf_icaoTxtPath(icao), true);
+  lf_write(AddonFileWrite::Kind::kLink, g_myThirdpartyFolder / gf_icaoTxtPath(icao), *archivePath);
   gf_addScanLogLine(fmt::format("thirdparty airport {} linked to {}", icao, *archivePath));
   return true;
 }
@@ -114,6 +132,27 @@ std::string lf_notRecognisedIcao(const fs::path& bglPath, const std::string& pat
 
 }  // namespace
 
+void gf_applyAddonWrite(const AddonFileWrite& write) {
+  const std::lock_guard<std::mutex> lock(lf_writeMutexOf(write.file));
+  switch (write.kind) {
+    case AddonFileWrite::Kind::kLink:
+      gf_writeTextFile(write.text, write.file, true);
+      g_airportScanSucceeded = true;
+      return;
+    case AddonFileWrite::Kind::kAirportFile:
+      if (gf_writeXmlFileText(write.text, write.file)) {
+        g_airportScanSucceeded = true;
+      } else {
+        gf_addScanLogLine(fmt::format("{}Generating {} did not succeed", "===> ", gf_pathToUtf8(write.file)));
+      }
+      return;
+    case AddonFileWrite::Kind::kTbloEntry:
+      gf_writeTextFile(write.text, write.file, true);
+      ++g_tbloCount;
+      return;
+  }
+}
+
 std::optional<std::string> gf_simaddonArchivePath(const std::string& icao) {
   if (!g_dbSimAddons20.contains(icao)) {
     return std::nullopt;
@@ -138,7 +177,6 @@ std::optional<std::string> gf_thirdpartyArchivePath(const std::string& publisher
 }
 
 bool Apf::linkArchived(const std::string& bglPath, int& archivedCount) {
-  const std::lock_guard<std::mutex> lock(g_bglLinkMutex);
   BGLpath = bglPath;
   PublisherInfo found = gf_findPublisher(BGLpath);
   publisher = std::move(found.publisher);
@@ -149,11 +187,7 @@ bool Apf::linkArchived(const std::string& bglPath, int& archivedCount) {
   if (publisher == kUnknown || !lf_isPlainFileName(name)) {
     return false;
   }
-  const bool linked = publisher == kSimaddon ? lf_linkSimaddon(name) : lf_linkThirdparty(publisher, name, archivedCount);
-  if (linked) {
-    g_airportScanSucceeded = true;
-  }
-  return linked;
+  return publisher == kSimaddon ? lf_linkSimaddon(name) : lf_linkThirdparty(publisher, name, archivedCount);
 }
 
 namespace {
@@ -191,19 +225,14 @@ void gf_generateAirportFile(Apf& apf, int helipads) {
   gf_addScanLogLine(std::move(line));
   lf_sortStandsById(apf.stands);
   const fs::path file = folder / gf_icaoXmlPath(apf.name);
-  // The document and its text are made before the lock, which only the
-  // writing needs: made under it, they kept every other task of the scan
-  // waiting.
+  // Made on the task; the scan's own thread only writes the text.
   pugi::xml_document document;
-  const bool built = apf.buildDocument(document, 1);
-  const std::string text = built ? gf_xmlFileText(document) : std::string();
-  const std::lock_guard<std::mutex> lock(lf_writeMutexOf(file));
-  lf_createFolder(folder);
-  if (built && gf_writeXmlFileText(text, file)) {
-    g_airportScanSucceeded = true;
-  } else {
+  if (!apf.buildDocument(document, 1)) {
     gf_addScanLogLine(fmt::format("{}Generating {} did not succeed", "===> ", gf_pathToUtf8(file)));
+    return;
   }
+  lf_createFolder(folder);
+  lf_write(AddonFileWrite::Kind::kAirportFile, file, gf_xmlFileText(document));
 }
 
 void gf_notRecognisedAirport(const fs::path& bglPath) {
@@ -220,15 +249,10 @@ void gf_notRecognisedAirport(const fs::path& bglPath) {
     return;
   }
   const std::string fileName = gf_pathToUtf8(gf_icaoXmlPath(icao));
-  {
-    const fs::path entry = g_tbloFolder / fileName;
-    const std::lock_guard<std::mutex> lock(lf_writeMutexOf(entry));
-    lf_createFolder(g_tbloFolder);
-    // Plain text despite its name: the offline learners take it as is.
-    gf_writeTextFile(fmt::format("{}\n{} by {}, title: {} crea: {} manu: {}", pathText, icao, apf.publisher,
-                                 apf.title, apf.creator, apf.manufacturer),
-                     entry, true);
-  }
+  lf_createFolder(g_tbloFolder);
+  // Plain text despite its name: the offline learners take it as is.
+  lf_write(AddonFileWrite::Kind::kTbloEntry, g_tbloFolder / fileName,
+           fmt::format("{}\n{} by {}, title: {} crea: {} manu: {}", pathText, icao, apf.publisher, apf.title,
+                       apf.creator, apf.manufacturer));
   gf_addScanLogLine(fmt::format("==> TBLO entry {} created ", fileName));
-  ++g_tbloCount;
 }

@@ -4,27 +4,53 @@
 // airport the MSFS 2024 decoder cannot read, a TBLO entry that names it for
 // offline learning.
 //
-// Runs on the add-on scan's tasks, several at once. The linking (publisher
-// look-up, manifest reading, link files) runs under g_bglLinkMutex, which is
-// taken before the scan log's lock; generated files and TBLO entries are
-// written one at a time outside it, since two BGL files may hold the same
-// airport.
+// Runs on the add-on scan's tasks, several at once. The publisher look-up
+// only reads (the data base, the packages' manifests); the files are written
+// by the scan's own thread when it takes each BGL file's results in walk
+// order (HeldAddonWrites), and one at a time for each file otherwise.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "airports/airport_files.h"
+#include "core/held_lines.h"
 
-extern std::mutex g_bglLinkMutex;
 // Set once any airport was linked or any file generated; cleared only when
 // the served simulator is switched.
 extern std::atomic<bool> g_airportScanSucceeded;
 // TBLO entries of the scan, shown by the main window.
 extern std::atomic<int> g_tbloCount;
+
+// One file written for a decoded airport.
+struct AddonFileWrite {
+  enum class Kind {
+    kLink,         // a link file: the airport counts as found
+    kAirportFile,  // a generated airport file: found once written
+    kTbloEntry,    // a TBLO entry: counted in g_tbloCount
+  };
+  Kind kind = Kind::kLink;
+  std::filesystem::path file;
+  std::string text;  // the whole content, without the line end a text file gets
+  // The place of the write among the task's held lines: the scan-log lines
+  // and the log lines that the task added before it.
+  std::size_t scanLogLinesBefore = 0;
+  std::size_t logLinesBefore = 0;
+};
+// While one lives on a thread (a decoding task of the scan), that thread's
+// writes go into it instead, with their place among its held lines; the scan
+// applies them when it takes the BGL file's results. So a file decoded
+// beyond a walk error or an exit leaves no file behind, and of two packages
+// that hold one airport the later one in the walk writes last, as on one
+// thread, whichever is decoded first.
+using HeldAddonWrites = LineHold<struct AddonWritesTag, AddonFileWrite>;
+// Writes the file (through a temporary file) and sets what its kind tells:
+// g_airportScanSucceeded, g_tbloCount, or the scan-log line of a generated
+// file that could not be written.
+void gf_applyAddonWrite(const AddonFileWrite& write);
 
 // archive/simaddon/<ICAO>.xml.
 std::optional<std::string> gf_simaddonArchivePath(const std::string& icao);

@@ -67,13 +67,14 @@ bool lf_isCandidate(const fs::directory_entry& entry, const std::string& pathTex
 }
 
 // One BGL file decoded on a scan task, with the lines its decoding wrote to
-// the scan log and to the log, held for the walk to add in the order of the
-// files.
+// the scan log and to the log and the files it wrote, held for the walk to
+// add and write in the order of the files.
 struct FileDecode {
   std::string pathText;
   std::exception_ptr error;  // the decoder's, when it failed
   std::vector<std::string> scanLogLines;
   std::vector<std::string> logLines;
+  std::vector<AddonFileWrite> writes;
 };
 // An entry that could not be examined: its scan-log line.
 struct EntryFailure {
@@ -114,6 +115,7 @@ void lf_decodeEntry(const AirportFileDecoder& decoder, const fs::directory_entry
   {
     HeldScanLogLines scanLogLines;
     HeldLogLines logLines;
+    HeldAddonWrites writes;
     try {
       gf_runTaskBodyHere([&decoder, &entry] { decoder(entry.path()); });
     } catch (...) {
@@ -121,14 +123,44 @@ void lf_decodeEntry(const AirportFileDecoder& decoder, const fs::directory_entry
     }
     decode.scanLogLines = scanLogLines.take();
     decode.logLines = logLines.take();
+    decode.writes = writes.take();
   }
   items.emplace_back(std::move(decode));
 }
 
+// The held lines of one decoded file up to the given counts, from the counts
+// added so far.
+void lf_addScanLogLines(std::vector<std::string>& lines, std::size_t& added, std::size_t upTo) {
+  for (; added < upTo && added < lines.size(); ++added) {
+    gf_addScanLogLine(std::move(lines[added]));
+  }
+}
+
+void lf_logLines(const std::vector<std::string>& lines, std::size_t& added, std::size_t upTo) {
+  for (; added < upTo && added < lines.size(); ++added) {
+    gf_log(lines[added]);
+  }
+}
+
+// A decoded file's lines and files, each write in its place among the lines,
+// so that the lines the write itself adds (a failure) stand where they would
+// have stood had the task written the file.
+void lf_addDecodedOutput(FileDecode& decode) {
+  std::size_t scanLogAdded = 0;
+  std::size_t logAdded = 0;
+  for (const AddonFileWrite& write : decode.writes) {
+    lf_addScanLogLines(decode.scanLogLines, scanLogAdded, write.scanLogLinesBefore);
+    lf_logLines(decode.logLines, logAdded, write.logLinesBefore);
+    gf_applyAddonWrite(write);
+  }
+  lf_addScanLogLines(decode.scanLogLines, scanLogAdded, decode.scanLogLines.size());
+  lf_logLines(decode.logLines, logAdded, decode.logLines.size());
+}
+
 // The decodings' results, taken as a walk on one thread that starts a task
-// per file takes them: each file's lines when its task starts, its result
-// once more than g_taskLimit tasks are pending (the oldest first), the rest
-// after the walk, also after a failed one.
+// per file takes them: each file's lines and files when its task starts, its
+// result once more than g_taskLimit tasks are pending (the oldest first), the
+// rest after the walk, also after a failed one.
 class ResultTaking {
  public:
   explicit ResultTaking(std::string rootText) : rootText_(std::move(rootText)) {}
@@ -139,10 +171,7 @@ class ResultTaking {
       return;
     }
     FileDecode& decode = std::get<FileDecode>(item);
-    gf_logHeldLines(decode.logLines);
-    for (std::string& line : decode.scanLogLines) {
-      gf_addScanLogLine(std::move(line));
-    }
+    lf_addDecodedOutput(decode);
     pending_.push_back(decode.error);
     if (pending_.size() > static_cast<std::size_t>(g_taskLimit.load())) {
       if (pending_.front()) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <string_view>
+#include <utility>
 
 #include "core/data_folders.h"
 #include "core/exceptions.h"
@@ -15,9 +16,24 @@
 #include "core/xml_util.h"
 
 std::vector<Airport> g_airports;
-std::unordered_map<std::string, std::string> g_airportNames;
+AirportNames g_airportNames;
 std::mutex g_parkAirportMutex;
 Airport g_parkAirport;
+
+AirportNames::AirportNames(std::vector<Name> names) : names_(std::move(names)) {
+  const auto byCode = [](const Name& a, const Name& b) { return a.first < b.first; };
+  // Stable, and the first of each code kept: the file's first name wins.
+  std::stable_sort(names_.begin(), names_.end(), byCode);
+  names_.erase(std::unique(names_.begin(), names_.end(),
+                           [](const Name& a, const Name& b) { return a.first == b.first; }),
+               names_.end());
+}
+
+const std::string* AirportNames::find(std::string_view code) const {
+  const auto found = std::lower_bound(names_.begin(), names_.end(), code,
+                                      [](const Name& name, std::string_view wanted) { return name.first < wanted; });
+  return found != names_.end() && found->first == code ? &found->second : nullptr;
+}
 
 Airport gf_parkAirportCopy() {
   std::lock_guard lock(g_parkAirportMutex);
@@ -104,10 +120,12 @@ bool gf_readAirportNames() {
   const std::filesystem::path path = g_inputFolder / kAirportNamesFile;
   pugi::xml_document document;
   if (document.load_file(path.c_str())) {
-    if (const pugi::xml_node names = document.child("AirportNames")) {
-      for (const pugi::xml_node& node : names.children("airport")) {
-        g_airportNames.emplace(gf_stringAttribute(node, "ICAO"), gf_stringAttribute(node, "name"));
+    if (const pugi::xml_node list = document.child("AirportNames")) {
+      std::vector<AirportNames::Name> names;
+      for (const pugi::xml_node& node : list.children("airport")) {
+        names.emplace_back(gf_stringAttribute(node, "ICAO"), gf_stringAttribute(node, "name"));
       }
+      g_airportNames = AirportNames(std::move(names));
     }
   }
   gf_logString(fmt::format("{} airport names read from \"{}\"", g_airportNames.size(), gf_pathToUtf8(path)));

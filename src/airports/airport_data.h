@@ -9,10 +9,13 @@
 // the Traffic Reader takes a copy under the same lock.
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 struct Airport {
@@ -34,8 +37,30 @@ inline constexpr const char* kAirportNamesFile = "airports_msfs_names.xml";
 
 // Sorted ascending by code (byte-wise).
 extern std::vector<Airport> g_airports;
-// ICAO code -> airport name.
-extern std::unordered_map<std::string, std::string> g_airportNames;
+// ICAO code -> airport name. Some 40000 of them are read for every add-on
+// scan, which looks up a few hundred: kept as pairs sorted by code, which
+// fill in a fraction of the time that as many hash-map nodes took (each
+// insertion there waited for memory three times over).
+class AirportNames {
+ public:
+  using Name = std::pair<std::string, std::string>;  // code, name
+
+  AirportNames() = default;
+  // The first name of a code wins.
+  AirportNames(std::initializer_list<Name> names) : AirportNames(std::vector<Name>(names)) {}
+  explicit AirportNames(std::vector<Name> names);
+
+  // The name of the code; null when there is none.
+  const std::string* find(std::string_view code) const;
+  std::size_t size() const { return names_.size(); }
+  bool empty() const { return names_.empty(); }
+  // Also gives the room back.
+  void clear() { names_ = {}; }
+
+ private:
+  std::vector<Name> names_;  // sorted by code, one for each code
+};
+extern AirportNames g_airportNames;
 
 extern std::mutex g_parkAirportMutex;
 extern Airport g_parkAirport;  // guarded by g_parkAirportMutex; empty code = none

@@ -362,8 +362,8 @@ void gf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t si
   apf.RT_traffic_week = 0;
   apf.Qf_real = 0;
   apf.Qf_soft = 0;
-  if (const auto name = g_airportNames.find(icao); name != g_airportNames.end()) {
-    apf.airport_name = name->second;
+  if (const std::string* name = g_airportNames.find(icao)) {
+    apf.airport_name = *name;
   }
   AirportWork work;
   const std::int64_t end = static_cast<std::int64_t>(record) + sizeWords;

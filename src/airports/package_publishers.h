@@ -3,8 +3,8 @@
 // that holds the file. The archived airport files of third party airports
 // are filed by this publisher name.
 //
-// Called by the linking of decoded airports, one task at a time (under
-// g_bglLinkMutex); every line goes to the scan log.
+// Called by the linking of decoded airports, on several tasks at once (it
+// only reads); every line goes to the scan log.
 #pragma once
 
 #include <filesystem>

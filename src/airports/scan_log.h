@@ -1,9 +1,6 @@
 // The add-on airport scan's own log: every line its decoding tasks and the
 // scan itself want the user to read afterwards, written to
 // AirportsScanLog.txt when the scan ends.
-//
-// Lock order: g_bglLinkMutex (the linking of decoded airports) is always
-// taken before g_airportScanLogMutex, never after it.
 #pragma once
 
 #include <mutex>

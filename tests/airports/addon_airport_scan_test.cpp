@@ -10,6 +10,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -24,7 +26,9 @@
 #include "airports/scan_log.h"
 #include "core/clock.h"
 #include "core/data_folders.h"
+#include "core/exceptions.h"
 #include "core/parameters.h"
+#include "core/run_flags.h"
 #include "core/scan_tasks.h"
 #include "core/utf.h"
 #include "core/window_state.h"
@@ -44,14 +48,66 @@ using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
 
-std::string lf_airportFile(const std::string& icao) {
-  BglParking parking;
-  return bglFile({bglAirport(icao, 0, {bglParkingList({parking})})});
+std::string lf_airportFile(const std::string& icao, int stands = 1) {
+  std::vector<BglParking> parking(static_cast<std::size_t>(stands));
+  for (std::size_t i = 0; i < parking.size(); ++i) {
+    parking[i].number = static_cast<unsigned>(i + 1);
+  }
+  return bglFile({bglAirport(icao, 0, {bglParkingList(parking)})});
 }
+
+// The entries of a folder in the order a walk meets them.
+std::vector<fs::path> lf_walkOrder(const fs::path& folder) {
+  std::vector<fs::path> order;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    order.push_back(fs::absolute(entry.path()));
+  }
+  return order;
+}
+
+// Packages of the names, each with an empty scenery folder, in walk order.
+std::vector<fs::path> lf_packagesInWalkOrder(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    fs::create_directories(fs::path("sim/Community") / name / "scenery");
+  }
+  return lf_walkOrder("sim/Community");
+}
+
+// Decodes as the scan does, but the file `last` only once another file's
+// decoding has ended; notes the order in which the decodings end.
+struct DecodingOrder {
+  explicit DecodingOrder(fs::path lastFile, std::function<void()> whenLastEnds = {})
+      : last(std::move(lastFile)), afterLast(std::move(whenLastEnds)) {}
+
+  fs::path last;
+  std::function<void()> afterLast;  // run as the last file's decoding ends
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<fs::path> ended;
+
+  AirportFileDecoder decoder() {
+    return [this](const fs::path& path) {
+      if (path == last) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return !ended.empty(); });
+      }
+      gf_toParkingPositions(path);
+      {
+        const std::lock_guard lock(mutex);
+        ended.push_back(path);
+      }
+      changed.notify_all();
+      if (path == last && afterLast) {
+        afterLast();
+      }
+    };
+  }
+};
 
 class AddonAirportScan : public InTempFolder {
  protected:
   void SetUp() override {
+    g_exitInProgress = false;
     g_airportScanLog.clear();
     g_airportScanSucceeded = false;
     g_tbloCount = 0;
@@ -70,10 +126,20 @@ class AddonAirportScan : public InTempFolder {
     fs::create_directories("sim/Community");
   }
 
+  void TearDown() override { g_exitInProgress = false; }
+
   // Runs the scan; the lines it wrote to Log.txt.
   static std::vector<std::string> lf_scan() { return loggedLines([] { gf_scanAddonAirports(); }); }
 
   static std::vector<std::string> lf_scanLog() { return splitLines(readFile(g_airportScanLogPath)); }
+
+  // The scan-log lines that name the text.
+  static std::vector<std::string> lf_scanLogLinesWith(const std::string& text) {
+    std::vector<std::string> lines;
+    std::copy_if(g_airportScanLog.begin(), g_airportScanLog.end(), std::back_inserter(lines),
+                 [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    return lines;
+  }
 };
 
 TEST_F(AddonAirportScan, PathsAndExtensions) {
@@ -262,6 +328,114 @@ TEST_F(AddonAirportScan, PackagesDecodedInAnotherOrderKeepTheWalkOrder) {
   EXPECT_EQ(scanLog, expected);
   EXPECT_EQ(log, errors);
   EXPECT_EQ(g_runningTasks.load(), 0);
+}
+
+// A failed file's error is reported when it leaves the window of pending
+// results, by the entry that pushed it out ("futs inner", with the number of
+// results pending and that entry's path), or after the walk ("futs outer").
+TEST_F(AddonAirportScan, AFailedFileIsReportedWhereItLeavesThePendingResults) {
+  const std::vector<fs::path> walkOrder = lf_packagesInWalkOrder({"pkg1", "pkg2", "pkg3"});
+  const fs::path root = fs::absolute("sim/Community");
+  ASSERT_EQ(walkOrder.size(), 3U);
+  g_taskLimit = 1;  // one result pending at most: the second pushes the first out
+  for (std::size_t broken = 0; broken < walkOrder.size(); ++broken) {
+    SCOPED_TRACE(broken);
+    g_airportScanLog.clear();
+    for (std::size_t i = 0; i < walkOrder.size(); ++i) {
+      std::string file = lf_airportFile("EHAM");
+      if (i == broken) {
+        bglPatch(file, 56 + 12, 100000);  // its subsection lies past the end
+      }
+      writeFile(walkOrder[i] / "scenery" / "airport.bgl", file);
+    }
+    loggedLines([&root] { gf_scanAirportFolder(root); });
+    const std::vector<std::string> futs = lf_scanLogLinesWith("futs");
+    ASSERT_EQ(futs.size(), 1U);
+    if (broken + 1 < walkOrder.size()) {
+      EXPECT_THAT(futs[0], testing::StartsWith("===>  airports search aborted, futs inner, \n"));
+      EXPECT_THAT(futs[0], testing::EndsWith("\n2\n" + gf_pathToUtf8(walkOrder[broken + 1] / "scenery" / "airport.bgl")));
+    } else {
+      EXPECT_THAT(futs[0], testing::StartsWith("===>  airports search in " + gf_pathToUtf8(root) +
+                                               " aborted, futs outer error: "));
+    }
+  }
+}
+
+// One task at a time: decoding the first package removes the second, whose
+// walk then fails, and the third package is decoded after that. Its link
+// file, its generated file and its lines are not there.
+TEST_F(AddonAirportScan, AWalkErrorLeavesNoFilesOfFilesDecodedBeyondIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder removed during the walk is not listed on Windows";
+#endif
+  const std::vector<fs::path> walkOrder = lf_packagesInWalkOrder({"somepub-a", "somepub-b", "somepub-c"});
+  const fs::path root = fs::absolute("sim/Community");
+  ASSERT_EQ(walkOrder.size(), 3U);
+  g_dbPublisherGroups = {{"SomePub"}};
+  g_dbThirdParties20 = {{"SomePub", {"EHBK100"}}};
+  writeFile(walkOrder[0] / "scenery" / "airport.bgl", lf_airportFile("EHAM"));
+  writeFile(walkOrder[1] / "scenery" / "airport.bgl", lf_airportFile("EHRD"));
+  writeFile(walkOrder[2] / "scenery" / "linked.bgl", lf_airportFile("EHBK"));
+  writeFile(walkOrder[2] / "scenery" / "generated.bgl", lf_airportFile("EHGG"));
+  g_taskLimit = 1;
+  std::atomic<int> beyond{0};
+  const AirportFileDecoder decode = [&](const fs::path& path) {
+    if (path.parent_path().parent_path() == walkOrder[0]) {
+      fs::remove_all(walkOrder[1]);
+    } else {
+      ++beyond;
+    }
+    gf_toParkingPositions(path);
+  };
+  loggedLines([&] { gf_scanAirportFolderWith(root, decode); });
+  ASSERT_EQ(beyond.load(), 2);
+  EXPECT_TRUE(fs::exists("airports/my_thirdparty/EHAM.xml"));
+  EXPECT_FALSE(fs::exists("airports/my_thirdparty/EHBK.txt"));
+  EXPECT_FALSE(fs::exists("airports/my_thirdparty/EHGG.xml"));
+  EXPECT_THAT(lf_scanLogLinesWith("iterator problem"), testing::SizeIs(1));
+  EXPECT_THAT(lf_scanLogLinesWith(gf_pathToUtf8(walkOrder[2])), testing::IsEmpty());
+  EXPECT_EQ(g_runningTasks.load(), 0);
+}
+
+// Two packages decoded side by side: the first one's first file waits until
+// the second package is decoded, then an exit begins, so the first package's
+// walk stops at its second file. The second package, decoded before the stop
+// but beyond it in the walk, leaves no file.
+TEST_F(AddonAirportScan, AnExitLeavesNoFilesOfFilesDecodedBeyondItsStop) {
+  const std::vector<fs::path> packages = lf_packagesInWalkOrder({"pkg-a", "pkg-b"});
+  ASSERT_EQ(packages.size(), 2U);
+  writeFile(packages[0] / "scenery" / "one.bgl", lf_airportFile("EHAM"));
+  writeFile(packages[0] / "scenery" / "two.bgl", lf_airportFile("EHRD"));
+  writeFile(packages[1] / "scenery" / "airport.bgl", lf_airportFile("EHGG"));
+  const std::vector<fs::path> firstFiles = lf_walkOrder(packages[0] / "scenery");
+  g_taskLimit = 4;
+  DecodingOrder order(firstFiles[0], [] { g_exitInProgress = true; });
+  loggedLines([&] { gf_scanAirportFolderWith(fs::absolute("sim/Community"), order.decoder()); });
+  EXPECT_EQ(order.ended, (std::vector<fs::path>{packages[1] / "scenery" / "airport.bgl", firstFiles[0]}));
+  const std::string kept = firstFiles[0].filename() == "one.bgl" ? "EHAM" : "EHRD";
+  const std::string stopped = kept == "EHAM" ? "EHRD" : "EHAM";
+  EXPECT_TRUE(fs::exists("airports/my_thirdparty/" + kept + ".xml"));
+  EXPECT_FALSE(fs::exists("airports/my_thirdparty/" + stopped + ".xml"));
+  EXPECT_FALSE(fs::exists("airports/my_thirdparty/EHGG.xml"));
+  EXPECT_THAT(lf_scanLogLinesWith("EHGG"), testing::IsEmpty());
+  EXPECT_EQ(g_runningTasks.load(), 0);
+}
+
+// One airport in two packages; the later package in the walk is decoded
+// first. Its file is the one that stays, as when the packages are decoded
+// one after the other in walk order.
+TEST_F(AddonAirportScan, AnAirportInTwoPackagesKeepsTheFileOfTheLaterOneInTheWalk) {
+  const std::vector<fs::path> packages = lf_packagesInWalkOrder({"pkg-a", "pkg-b"});
+  ASSERT_EQ(packages.size(), 2U);
+  writeFile(packages[0] / "scenery" / "airport.bgl", lf_airportFile("EHAM", 1));
+  writeFile(packages[1] / "scenery" / "airport.bgl", lf_airportFile("EHAM", 2));
+  g_taskLimit = 4;
+  DecodingOrder order(packages[0] / "scenery" / "airport.bgl");
+  loggedLines([&] { gf_scanAirportFolderWith(fs::absolute("sim/Community"), order.decoder()); });
+  EXPECT_EQ(order.ended, (std::vector<fs::path>{packages[1] / "scenery" / "airport.bgl", order.last}));
+  EXPECT_THAT(readFile("airports/my_thirdparty/EHAM.xml"), HasSubstr(R"(<parameter name="num_parkpos" value="2" />)"));
+  EXPECT_THAT(lf_scanLogLinesWith("Generated EHAM.xml"),
+              testing::ElementsAre("Generated EHAM.xml: 1 position", "Generated EHAM.xml: 2 positions"));
 }
 
 // The offline tests of the export run at once; the server answers them in

@@ -94,8 +94,11 @@ TEST_F(AirportDataTest, NamesKeepTheFirstNameOfACode) {
   bool read = false;
   const auto lines = loggedLines([&read] { read = gf_readAirportNames(); });
   EXPECT_TRUE(read);
-  EXPECT_EQ(g_airportNames.at("EHAM"), "Schiphol");
-  EXPECT_EQ(g_airportNames.at(""), "No code");
+  ASSERT_NE(g_airportNames.find("EHAM"), nullptr);
+  EXPECT_EQ(*g_airportNames.find("EHAM"), "Schiphol");
+  ASSERT_NE(g_airportNames.find(""), nullptr);
+  EXPECT_EQ(*g_airportNames.find(""), "No code");
+  EXPECT_EQ(g_airportNames.find("EHA"), nullptr);
   EXPECT_THAT(lines, testing::Contains("2 airport names read from \"" + nativePath("input/airports_msfs_names.xml") + "\""));
 }
 
