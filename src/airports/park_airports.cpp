@@ -36,9 +36,9 @@
 #include "core/text_files.h"
 #include "core/time_text.h"
 #include "core/utf.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/sim_client.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "feed/feed_handover.h"
 #include "feed/rt_client.h"
 

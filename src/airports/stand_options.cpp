@@ -13,7 +13,7 @@
 #include "core/random.h"
 #include "core/text.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "feed/feed_handover.h"
 #include "liveries/aircraft_dbase.h"
 

@@ -19,7 +19,7 @@
 #include "core/parameters.h"
 #include "core/text.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "feed/feed_handover.h"
 #include "liveries/aircraft_dbase.h"
 

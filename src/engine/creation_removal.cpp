@@ -18,14 +18,14 @@
 #include "core/parameters.h"
 #include "core/time_text.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/conflicts.h"
 #include "engine/engine_housekeeping.h"
 #include "engine/engine_tick.h"
 #include "engine/flight_plans.h"
 #include "engine/live_motion.h"
 #include "engine/sim_client.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "liveries/registration_lookup.h"
 
 std::vector<std::string> g_ghostCallsigns;

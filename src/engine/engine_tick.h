@@ -10,7 +10,7 @@
 #include <deque>
 #include <vector>
 
-#include "engine/sim_data.h"
+#include "world/sim_data.h"
 
 // Engine ticks of 10 ms since the process started; written by the main loop,
 // read by the Traffic Reader when it gives a batch its due ticks.

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "feed/traffic_records.h"
+#include "world/traffic_records.h"
 
 // Guards g_liveIntake and g_mainLoopActive. Taken before g_simConnectMutex,
 // never after it, and never together with g_simEventMutex.

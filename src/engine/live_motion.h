@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "core/geometry.h"
-#include "engine/position_sample.h"
-#include "engine/sim_data.h"
+#include "world/position_sample.h"
+#include "world/sim_data.h"
 
 // Take-off speed by category, kt (a rotorcraft needs none).
 inline constexpr std::array<double, 6> kTakeOffSpeedKt{90.0, 110.0, 140.0, 150.0, 220.0, 0.0};

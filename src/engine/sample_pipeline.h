@@ -5,7 +5,7 @@
 // Traffic Reader's buffered merge before the main loop runs.
 #pragma once
 
-#include "engine/position_sample.h"
+#include "world/position_sample.h"
 
 struct LiveAircraft;
 

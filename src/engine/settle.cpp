@@ -15,15 +15,15 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/week_slot.h"
-#include "engine/aircraft_categories.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_categories.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_housekeeping.h"
 #include "engine/conflicts.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "engine/flight_plans.h"
 #include "engine/sim_client.h"
-#include "engine/sim_events.h"
+#include "world/sim_events.h"
 #include "engine/sim_requests.h"
 
 std::vector<SimEvent> g_lightsToggleList;

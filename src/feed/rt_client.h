@@ -20,7 +20,7 @@
 #include "core/replay_clock.h"
 #include "feed/guarded.h"
 #include "feed/stop_flag.h"
-#include "feed/traffic_records.h"
+#include "world/traffic_records.h"
 
 // Degrees: north and south latitude, west and east longitude.
 struct QueryBox {

@@ -21,7 +21,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/sim_client.h"
 #include "liveries/livery_scan.h"
 #include "ui/edit_boxes.h"

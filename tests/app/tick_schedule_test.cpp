@@ -17,10 +17,10 @@
 #include "engine/sim_client.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
-#include "engine/user_position.h"
-#include "engine/sim_events.h"
+#include "world/user_position.h"
+#include "world/sim_events.h"
 #include "engine/sim_requests.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "feed/rt_client.h"
 
 namespace {

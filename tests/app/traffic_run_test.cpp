@@ -14,7 +14,7 @@
 #include "core/parameters.h"
 #include "core/replay_clock.h"
 #include "engine/sim_client.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/sim_requests.h"
 #include "liveries/aircraft_dbase.h"

@@ -14,7 +14,7 @@
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "engine/settle.h"
-#include "engine/sim_events.h"
+#include "world/sim_events.h"
 #include "engine/sim_requests.h"
 #include "link_fixture.h"
 #include "records_fixture.h"

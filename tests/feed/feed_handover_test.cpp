@@ -13,7 +13,7 @@
 #include "core/parameters.h"
 #include "core/time_text.h"
 #include "engine/sim_client.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "feed/feed_handover.h"
 #include "feed/rt_client.h"
 #include "liveries/aircraft_dbase.h"

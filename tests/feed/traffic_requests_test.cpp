@@ -14,7 +14,7 @@
 
 #include "core/parameters.h"
 #include "core/run_flags.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
 #include "feed/rt_client.h"

@@ -10,7 +10,7 @@
 #include "airports/apf_state.h"
 #include "app/tick_loop.h"
 #include "core/run_flags.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_housekeeping.h"
 #include "feed/rt_client.h"
 #include "main_window_fixture.h"

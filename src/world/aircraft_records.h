@@ -27,8 +27,8 @@
 
 #include "core/geometry.h"
 #include "core/week_slot.h"
-#include "engine/position_sample.h"
-#include "feed/traffic_records.h"
+#include "world/position_sample.h"
+#include "world/traffic_records.h"
 
 // Sim states of an AircraftRecord.
 enum SimState : std::int32_t {
@@ -58,7 +58,7 @@ struct AircraftInfo : TrafficRecord {
   // From a feed record, whose texts are moved out: category and half span
   // from the data base, the tick counts and the jittered pitches of the
   // category. Static CG, the motion values, livery, hex id and cargo are the
-  // caller's.
+  // caller's. Defined in engine/new_aircraft.cpp.
   explicit AircraftInfo(TrafficRecord&& record);
 
   // Sets the airline from a callsign of three capitals and a digit
@@ -122,7 +122,8 @@ struct AircraftRecord : AircraftInfo {
   void park();
 
   // The stand's name for log lines: its id, "sid==0?" without a stand,
-  // "unknown" when the park airport has no stand of that index.
+  // "unknown" when the park airport has no stand of that index. Defined in
+  // engine/new_aircraft.cpp.
   std::string standName() const;
 
   std::uint32_t objectId = 0;  // SimConnect object id; 0 = none
@@ -146,7 +147,7 @@ struct AircraftRecord : AircraftInfo {
 
 // An AircraftRecord of live traffic.
 struct LiveAircraft : AircraftRecord {
-  // ---- defined in engine/aircraft_records.cpp: construction and the motion state ----
+  // ---- defined in world/aircraft_records.cpp: construction and the motion state ----
   // Every field at its default, the info moved in and `first` queued.
   LiveAircraft(const PositionSample& first, AircraftInfo&& info, double feedTime);
   // A new motion state; the old one becomes the previous one unless the
@@ -423,15 +424,6 @@ extern std::vector<std::string> g_notCreatedList;
 // oldest first (main-loop thread only).
 extern std::deque<std::uint32_t> g_twinCheckIds;
 
-// Builds a new live aircraft from a record whose hex id no live aircraft has,
-// unless its type, category or altitude refuses it (silently). The record's
-// texts are moved out.
-void gf_newLiveAircraft(LiveTrafficRecord& record);
-// The part after the gates: appends the aircraft to g_liveAircraft.
-void gf_createLiveAircraft(LiveTrafficRecord& record);
-// Airborne below 10000 ft within 120 ft of the park airport's elevation is
-// no real report (a transponder on the ground): refused.
-bool gf_altitudeTestOk(const LiveTrafficRecord& record);
 // True when a live aircraft that is not removed has `text` without its last
 // character as callsign ("KLM12_" finds "KLM12").
 bool gf_liveCallsignInUse(const std::string& text);
