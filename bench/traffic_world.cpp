@@ -17,10 +17,10 @@
 
 #include "airports/airport_data.h"
 #include "airports/apf_state.h"
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "airports/parking_state.h"
 #include "airports/stands.h"
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 #include "app/tick_loop.h"
 #include "core/clock.h"
 #include "bench_world.h"

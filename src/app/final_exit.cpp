@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "airports/airport_data.h"
-#include "airports/park_airports.h"
-#include "airports/static_parking_place.h"
+#include "engine/park_airports.h"
+#include "engine/static_parking_place.h"
 #include "app/startup.h"
 #include "app/tick_loop.h"
 #include "core/clock.h"

@@ -8,7 +8,7 @@
 
 #include "airports/addon_airport_scan.h"
 #include "airports/airport_data.h"
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "core/clock.h"
 #include "core/control_services.h"
 #include "core/data_folders.h"

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "airports/airport_data.h"
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 #include "airports/parking_state.h"
 #include "airports/stand_learning.h"
 #include "airports/stand_options.h"

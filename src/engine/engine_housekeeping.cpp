@@ -7,10 +7,10 @@
 #include <mutex>
 
 #include "airports/airport_data.h"
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 #include "airports/parking_state.h"
 #include "airports/stand_learning.h"
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"
 #include "core/exceptions.h"

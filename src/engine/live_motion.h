@@ -1,7 +1,7 @@
 // Live motion of the engine's aircraft between the feed's samples: the
 // advance at a sample, the due ticks, the per-tick integration, the ground
 // curves and midpoints, leaving a stand, the end of the samples. The methods
-// belong to LiveAircraft (engine/aircraft_records.h); main-loop thread only.
+// belong to LiveAircraft (world/aircraft_records.h); main-loop thread only.
 #pragma once
 
 #include <array>

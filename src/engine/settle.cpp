@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 #include "airports/parking_state.h"
 #include "airports/stand_learning.h"
 #include "core/log.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "airports/airport_data.h"
-#include "airports/park_airport_load.h"
+#include "engine/park_airport_load.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"
 #include "core/exceptions.h"

@@ -9,7 +9,7 @@
 #include "airports/airport_data.h"
 #include "airports/apf_state.h"
 #include "airports/learned_airport_files.h"
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "airports/parking_state.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"

@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "airports/static_parking_calc.h"
+#include "engine/static_parking_calc.h"
 #include "core/control_services.h"
 #include "core/text.h"
 #include "core/window_state.h"

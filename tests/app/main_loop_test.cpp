@@ -9,7 +9,7 @@
 
 #include "airports/airport_data.h"
 #include "airports/apf_state.h"
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "airports/stands.h"
 #include "app/tick_loop.h"
 #include "world/user_position.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "airports/apf_state.h"
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "airports/parking_state.h"
 #include "airports/stands.h"
 #include "app/tick_loop.h"

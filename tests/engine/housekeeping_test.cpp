@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "airports/stands.h"
 #include "core/exceptions.h"
 #include "core/parameters.h"

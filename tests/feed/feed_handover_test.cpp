@@ -6,7 +6,7 @@
 
 #include "airports/airport_data.h"
 #include "airports/parking_state.h"
-#include "airports/static_parking_calc.h"
+#include "engine/static_parking_calc.h"
 #include "airports/stands.h"
 #include "core/clock.h"
 #include "core/exceptions.h"

@@ -6,7 +6,7 @@
 
 #include "airports/airport_data.h"
 #include "airports/apf_state.h"
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "app/startup.h"
 #include "app/tick_loop.h"
 #include "feed/rt_client.h"

@@ -1,4 +1,4 @@
-#include "airports/static_parking_calc.h"
+#include "engine/static_parking_calc.h"
 
 #include <fmt/format.h>
 #include <windows.h>
@@ -12,7 +12,7 @@
 #include "airports/stand_learning.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"
-#include "airports/static_parking_renewal.h"
+#include "engine/static_parking_renewal.h"
 #include "core/control_services.h"
 #include "core/geometry.h"
 #include "core/log.h"

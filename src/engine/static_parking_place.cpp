@@ -1,4 +1,4 @@
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "airports/park_airport_load.h"
+#include "engine/park_airport_load.h"
 
 #include <fmt/format.h>
 #include <pugixml.hpp>

@@ -1,4 +1,4 @@
-#include "airports/static_parking_renewal.h"
+#include "engine/static_parking_renewal.h"
 
 #include <fmt/format.h>
 
@@ -11,8 +11,8 @@
 
 #include "airports/parking_state.h"
 #include "airports/stands.h"
-#include "airports/static_parking_calc.h"
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_calc.h"
+#include "engine/static_parking_place.h"
 #include "core/clock.h"
 #include "core/geometry.h"
 #include "core/log.h"
