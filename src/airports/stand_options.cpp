@@ -14,7 +14,7 @@
 #include "core/text.h"
 #include "core/window_state.h"
 #include "world/aircraft_records.h"
-#include "feed/feed_handover.h"
+#include "airports/parking_state.h"
 #include "liveries/aircraft_dbase.h"
 
 std::int32_t g_learnedChanges = 0;
