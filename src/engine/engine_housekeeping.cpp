@@ -238,16 +238,6 @@ void gf_addNotCreatedTitle(const AircraftInfo& aircraft) {
   }
 }
 
-std::vector<std::string> gf_notCreatedLines() {
-  std::vector<std::string> entries = g_notCreatedList;
-  std::sort(entries.begin(), entries.end());
-  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
-  for (std::string& entry : entries) {
-    entry.insert(0, "  ");
-  }
-  return entries;
-}
-
 void gf_logNoMatchList() {
   if (g_noMatchSet.empty() || !LOG.value) {
     return;

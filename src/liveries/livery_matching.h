@@ -22,6 +22,8 @@ struct Stand;
 extern std::vector<std::string> g_uncreatableLiveries;
 
 bool gf_isUncreatableLivery(const std::string& title);
+// The not-created list sorted, each entry once, indented by two blanks.
+std::vector<std::string> gf_notCreatedLines();
 
 // Live aircraft matched at steps 1..6 since the process started.
 extern std::array<std::atomic<int>, 6> g_matchStepCounts;
