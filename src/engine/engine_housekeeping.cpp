@@ -67,6 +67,8 @@ void gf_initTrafficEngine() {
   }
   g_toCreateIds.reserve(64);
   g_ghostCallsigns.reserve(64);
+  // The Traffic Reader hands its batches to the engine's intake.
+  g_trafficClient.batchIntake = intakeTrafficBatch;
   lf_deleteLiveList();
 }
 

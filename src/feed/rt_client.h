@@ -125,6 +125,13 @@ class TrafficClient : public RtClient {
   nlohmann::json parkedElement;           // main loop
   CURL* parkedCurl = nullptr;             // the parked-traffic fetch's
   std::vector<LiveTrafficRecord> batch;  // room for 384
+  // Takes each batch and leaves it empty: the engine's intake
+  // (intakeTrafficBatch), which the engine hands in when a traffic run
+  // starts; the reader runs below the engine and never names it. Without
+  // one a batch is dropped.
+  void (*batchIntake)(std::vector<LiveTrafficRecord>& records, int ageSeconds) = nullptr;
+  // Hands `batch` to batchIntake with the batch's age, in seconds.
+  void handOverBatch(int ageSeconds);
   // Guards liveCallsigns and liveHexIds: the reader inserts, the main loop
   // takes them.
   std::mutex idMutex;

@@ -89,6 +89,7 @@ class TrafficRequestTest : public hcy::test::ServiceTest {
     // The engine takes the stand-in's airliners and accepts live batches.
     g_dbModels = {"B738"};
     g_dbLarge = {"B738"};
+    g_trafficClient.batchIntake = intakeTrafficBatch;
     gf_setBufferAccept(true);
   }
 };
