@@ -14,7 +14,6 @@
 
 #include "airports/apf_state.h"
 #include "engine/park_airports.h"
-#include "app/tick_loop.h"
 #include "core/control_services.h"
 #include "core/exceptions.h"
 #include "core/log.h"

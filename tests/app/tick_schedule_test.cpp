@@ -11,6 +11,7 @@
 #include "airports/parking_state.h"
 #include "airports/stands.h"
 #include "app/tick_loop.h"
+#include "core/window_state.h"
 #include "app_fixture.h"
 #include "core/parameters.h"
 #include "core/replay_clock.h"

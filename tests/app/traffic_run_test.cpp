@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/tick_loop.h"
+#include "core/window_state.h"
 #include "app_fixture.h"
 #include "core/geometry.h"
 #include "core/parameters.h"

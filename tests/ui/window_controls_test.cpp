@@ -9,6 +9,7 @@
 
 #include "airports/apf_state.h"
 #include "app/tick_loop.h"
+#include "core/window_state.h"
 #include "core/run_flags.h"
 #include "world/aircraft_records.h"
 #include "engine/engine_housekeeping.h"
