@@ -1,3 +1,7 @@
+// src/app, the top layer: the program's flow (entry, start-up worker,
+// traffic run, main loop, exit and restart). It may include every folder of
+// src/.
+//
 // The spine of the program: the entry with its single-instance lock, the
 // window's message loop, and the start-up worker with its initialisation and
 // traffic run, which hands over to mainLoop.

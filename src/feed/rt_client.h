@@ -1,3 +1,7 @@
+// src/feed: the RealTraffic client, its reply parsing, the reader threads
+// and the service key; the engine hands the Traffic Reader its intake. It
+// may include src/core, src/world, src/liveries and src/airports.
+//
 // The two clients of the RealTraffic v4 web API. g_weatherClient logs in and
 // runs the weather requests; g_trafficClient runs the traffic requests,
 // parses their entries into records and logs out. Both pace themselves as the

@@ -1,3 +1,6 @@
+// src/liveries: the aircraft data base, registration codes, the livery scan,
+// its index and the livery matching. It may include src/core and src/world.
+//
 // The choice of an installed livery for an AI aircraft: a ladder of steps
 // from the most exact (a livery bound to the registration) to the most
 // general (any livery of a similar type), stopping at the first step that

@@ -1,3 +1,9 @@
+// src/world: the plain data several subsystems read (the aircraft records
+// and their categories, position samples, traffic records, stands, the
+// simulator link's records and event queue, the user position), beside
+// nothing that acts on them; member functions that need a higher folder are
+// defined there. It may include src/core.
+//
 // The engine's aircraft: what it knows of one aircraft (AircraftInfo), the
 // same placed in the simulator (AircraftRecord, alone for a static parked
 // aircraft) and a live aircraft of the feed with its samples and the state of
