@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/new_aircraft.h"
+#include "engine/feed_intake.h"
 #include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/sim_requests.h"

@@ -426,3 +426,13 @@ void gf_takeOutLiveAircraft() {
     ++i;
   }
 }
+
+std::string AircraftRecord::standName() const {
+  if (standId == 0) {
+    return "sid==0?";
+  }
+  if (const Stand* stand = gf_standByIndex(standId)) {
+    return stand->id;
+  }
+  return "unknown";
+}

@@ -64,7 +64,7 @@ struct AircraftInfo : TrafficRecord {
   // From a feed record, whose texts are moved out: category and half span
   // from the data base, the tick counts and the jittered pitches of the
   // category. Static CG, the motion values, livery, hex id and cargo are the
-  // caller's. Defined in engine/new_aircraft.cpp.
+  // caller's. Defined in engine/feed_intake.cpp.
   explicit AircraftInfo(TrafficRecord&& record);
 
   // Sets the airline from a callsign of three capitals and a digit
@@ -129,7 +129,7 @@ struct AircraftRecord : AircraftInfo {
 
   // The stand's name for log lines: its id, "sid==0?" without a stand,
   // "unknown" when the park airport has no stand of that index. Defined in
-  // engine/new_aircraft.cpp.
+  // engine/creation_removal.cpp.
   std::string standName() const;
 
   std::uint32_t objectId = 0;  // SimConnect object id; 0 = none

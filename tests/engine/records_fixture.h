@@ -10,7 +10,7 @@
 
 #include "airports/airport_data.h"
 #include "core/geometry.h"
-#include "engine/new_aircraft.h"
+#include "engine/feed_intake.h"
 #include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "world/traffic_records.h"

@@ -12,7 +12,7 @@
 #include "core/random.h"
 #include "core/window_state.h"
 #include "world/aircraft_categories.h"
-#include "engine/new_aircraft.h"
+#include "engine/feed_intake.h"
 #include "world/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
