@@ -185,6 +185,7 @@ int g_rangeSteps = 0;
 TEST_F(LearnedFiles, AutoRangeFromTheFileRunsTheRangeStepHandedIn) {
   const bool autoRange = AUTO_RANGE.value;
   const int lateralRange = LATERAL_RANGE.value;
+  AUTO_RANGE.value = false;
   g_rangeSteps = 0;
   const auto step = [] { ++g_rangeSteps; };
   writeFile("on.xml", apfText({{"AUTO_RANGE", "true"}}, ""));
