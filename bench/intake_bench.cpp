@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/run_flags.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
 #include "liveries/aircraft_dbase.h"

@@ -26,8 +26,8 @@
 #include "core/parameters.h"
 #include "core/window_state.h"
 #include "engine/sim_client.h"
-#include "engine/sim_data.h"
-#include "engine/sim_events.h"
+#include "world/sim_data.h"
+#include "world/sim_events.h"
 #include "engine/sim_requests.h"
 
 namespace linkload {

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/parameters.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/liveries_scanned.h"
 #include "liveries/livery_index.h"

@@ -28,7 +28,7 @@
 #include "bench_figures.h"
 #include "bench_world.h"
 #include "core/log.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/livery_scan.h"
 #include "standin/service_standin.h"

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/aircraft_records.h"
+#include "engine/feed_intake.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/sim_requests.h"
 #include "liveries/aircraft_dbase.h"

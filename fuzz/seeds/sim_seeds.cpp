@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "engine/sim_data.h"
+#include "world/sim_data.h"
 #include "seeds.h"
 
 namespace hcy::fuzz::seeds {

@@ -11,7 +11,7 @@
 #include "core/parameters.h"
 #include "engine/engine_housekeeping.h"
 #include "engine/feed_intake.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "fake_curl.h"
 #include "feed/rt_client.h"
 #include "liveries/aircraft_dbase.h"

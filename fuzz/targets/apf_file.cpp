@@ -5,7 +5,7 @@
 #include "airports/airport_archives.h"
 #include "airports/airport_files.h"
 #include "airports/apf_state.h"
-#include "airports/park_airport_load.h"
+#include "engine/park_airport_load.h"
 #include "airports/stands.h"
 #include "core/data_folders.h"
 #include "core/exceptions.h"

@@ -2,7 +2,7 @@
 // to by the park airport's load (merged, or replacing them when handmade).
 #include "airports/apf_state.h"
 #include "airports/learned_airport_files.h"
-#include "airports/park_airport_load.h"
+#include "engine/park_airport_load.h"
 #include "core/data_folders.h"
 #include "core/exceptions.h"
 #include "engine/engine_housekeeping.h"

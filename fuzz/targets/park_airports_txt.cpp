@@ -2,7 +2,7 @@
 // stands; and the re-read that moves the reserved stand.
 #include <string>
 
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "core/data_folders.h"
 #include "program_state.h"
 #include "sandbox.h"

@@ -1,6 +1,7 @@
 // A buffered-traffic reply (the history of five snapshots the Traffic Reader
 // asks for first): every buffer through processLine, each batch merged into
 // the live aircraft at once.
+#include "engine/feed_intake.h"
 #include "fake_curl.h"
 #include "feed/rt_client.h"
 #include "program_state.h"
@@ -9,6 +10,7 @@
 void hcy::fuzz::setUp() {
   runClockFast();
   loadTestDbase();
+  g_trafficClient.batchIntake = intakeTrafficBatch;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

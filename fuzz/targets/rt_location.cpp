@@ -1,6 +1,7 @@
 // A whole location-traffic reply of the RealTraffic service, read by the
 // Traffic Reader's location request: status, pause, every entry of "data"
 // through processLine, the batch into the engine's intake slot.
+#include "engine/feed_intake.h"
 #include "fake_curl.h"
 #include "feed/rt_client.h"
 #include "program_state.h"
@@ -9,6 +10,7 @@
 void hcy::fuzz::setUp() {
   runClockFast();
   loadTestDbase();
+  g_trafficClient.batchIntake = intakeTrafficBatch;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,3 +1,7 @@
+// src/airports: the airport data base, BGL decoding, the airport files, the
+// stands and their learning, and the parking state the static parking
+// shares. It may include src/core, src/world and src/liveries.
+//
 // The airport data base: every airport the simulator knows, with its codes,
 // position and elevation, read once per process from input/airports_msfs.xml;
 // the airport names by ICAO code (input/airports_msfs_names.xml) for the

@@ -15,7 +15,6 @@
 #include "airports/stand_options.h"
 #include "core/control_services.h"
 #include "core/window_state.h"
-#include "engine/engine_housekeeping.h"
 #include "core/clock.h"
 #include "core/data_folders.h"
 #include "core/file_ops.h"
@@ -84,7 +83,7 @@ void lf_applyBool(const pugi::xml_document& document, CheckboxParameter& box) {
   }
 }
 
-void lf_applyAutoRange(const pugi::xml_document& document) {
+void lf_applyAutoRange(const pugi::xml_document& document, void (*autoRange)()) {
   const std::optional<bool> flag = gf_apfBoolParameter(document, AUTO_RANGE.key);
   if (!flag) {
     return;
@@ -99,7 +98,9 @@ void lf_applyAutoRange(const pugi::xml_document& document) {
     g_mainWindow.clearInfo();
   } else {
     g_userLateralRange = LATERAL_RANGE.value;
-    gf_autoRange();
+    if (autoRange != nullptr) {
+      autoRange();
+    }
     gf_enableControl(LATERAL_RANGE, false);
   }
   LATERAL_RANGE.showValue();
@@ -108,7 +109,7 @@ void lf_applyAutoRange(const pugi::xml_document& document) {
 
 // The airport's own settings, in memory only: parameters.xml keeps the
 // user's.
-void lf_applySettings(const pugi::xml_document& document) {
+void lf_applySettings(const pugi::xml_document& document, void (*autoRange)()) {
   lf_applyBool(document, LEARN_SOFT);
 
   if (const std::optional<std::int32_t> maxLive = gf_apfIntParameter(document, MAX_LIVE.key)) {
@@ -126,7 +127,7 @@ void lf_applySettings(const pugi::xml_document& document) {
     gf_enableControl(LATERAL_RANGE, true);
   }
 
-  lf_applyAutoRange(document);
+  lf_applyAutoRange(document, autoRange);
   lf_applyBool(document, PARK_FAKE);
   lf_applyBool(document, WEEK);
   lf_applyBool(document, PARK_SOFT);
@@ -264,7 +265,7 @@ bool gf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand) {
   return true;
 }
 
-void gf_readLearned(const fs::path& learnedPath, const ApfHeader& header) {
+void gf_readLearned(const fs::path& learnedPath, const ApfHeader& header, void (*autoRange)()) {
   const std::string where = gf_pathToUtf8(learnedPath);
   try {
     pugi::xml_document document;
@@ -289,7 +290,7 @@ void gf_readLearned(const fs::path& learnedPath, const ApfHeader& header) {
                                        learnedName, header.airport_name),
                            true);
     }
-    lf_applySettings(document);
+    lf_applySettings(document, autoRange);
 
     if (const std::optional<std::string> handmade = gf_apfStringParameter(document, "handmade")) {
       // Present is enough, whatever it says: a file made by hand says so by

@@ -28,8 +28,12 @@ std::filesystem::path gf_learnedApfPath(const std::string& path, const std::stri
 // Lays the learned file over g_stands: applies the airport's settings, then
 // either replaces the stands (handmade) or merges learned stands by id and
 // appends the stands made by hand. A file that does not load is kept as a
-// copy "*.0.xml" and nothing of it is applied.
-void gf_readLearned(const std::filesystem::path& learnedPath, const ApfHeader& header);
+// copy "*.0.xml" and nothing of it is applied. `autoRange` computes the
+// lateral range when the file switches AUTO_RANGE on: the engine's
+// gf_autoRange, handed down by the park airport's load; without it the range
+// waits for the main loop's next automatic step.
+void gf_readLearned(const std::filesystem::path& learnedPath, const ApfHeader& header,
+                    void (*autoRange)() = nullptr);
 
 // Merges the learned parkpos into the stand when their ids are equal.
 bool gf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand);

@@ -6,6 +6,8 @@ std::vector<ParkCandidate> g_parkCandidates;
 std::vector<ParkedLiveEntry> g_parkedLive;
 std::vector<KeptStatic> g_keptStatics;
 std::vector<StaticRemoval> g_staticsToRemove;
+std::set<std::string> g_liveCallsigns;
+std::set<std::uint32_t> g_liveHexIds;
 std::atomic<bool> g_parkingBusy{false};
 std::string g_reservedStand;
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ extern std::vector<ParkCandidate> g_parkCandidates;  // room for 512 from the en
 extern std::vector<ParkedLiveEntry> g_parkedLive;    // room for 64
 extern std::vector<KeptStatic> g_keptStatics;        // room for 256
 extern std::vector<StaticRemoval> g_staticsToRemove;  // room for 256
+
+// The live ids of the feed's last hand-over (gf_takeLiveIds); read by the
+// static parking and the stand search.
+extern std::set<std::string> g_liveCallsigns;
+extern std::set<std::uint32_t> g_liveHexIds;
 
 // Static parking is being computed or placed.
 extern std::atomic<bool> g_parkingBusy;

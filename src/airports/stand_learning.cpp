@@ -12,9 +12,9 @@
 #include "airports/stand_options.h"
 #include "core/parameters.h"
 #include "core/random.h"
-#include "engine/aircraft_categories.h"
+#include "world/aircraft_categories.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 
 namespace {
 

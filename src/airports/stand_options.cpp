@@ -13,8 +13,8 @@
 #include "core/random.h"
 #include "core/text.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
-#include "feed/feed_handover.h"
+#include "world/aircraft_records.h"
+#include "airports/parking_state.h"
 #include "liveries/aircraft_dbase.h"
 
 std::int32_t g_learnedChanges = 0;

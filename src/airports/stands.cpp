@@ -7,8 +7,8 @@
 
 #include "core/geometry.h"
 #include "core/log.h"
-#include "engine/aircraft_records.h"
-#include "engine/sim_client.h"
+#include "world/aircraft_records.h"
+#include "world/user_position.h"
 #include "liveries/registration_lookup.h"
 
 std::vector<Stand> g_stands;

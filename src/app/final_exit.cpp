@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "airports/airport_data.h"
-#include "airports/park_airports.h"
-#include "airports/static_parking_place.h"
+#include "engine/park_airports.h"
+#include "engine/static_parking_place.h"
 #include "app/startup.h"
 #include "app/tick_loop.h"
 #include "core/clock.h"
@@ -26,7 +26,7 @@
 #include "core/replay_clock.h"
 #include "core/run_flags.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/sim_client.h"
 #include "engine/sim_requests.h"
 #include "engine/creation_removal.h"
@@ -35,7 +35,7 @@
 #include "engine/engine_tick.h"
 #include "engine/settle.h"
 #include "engine/feed_intake.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "engine/user_stand.h"
 #include "feed/feed_handover.h"
 #include "feed/readers.h"

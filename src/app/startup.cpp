@@ -8,7 +8,7 @@
 
 #include "airports/addon_airport_scan.h"
 #include "airports/airport_data.h"
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "core/clock.h"
 #include "core/control_services.h"
 #include "core/data_folders.h"
@@ -236,6 +236,24 @@ std::string lf_entryFailureText(const std::exception& error) {
                      reason.message(), error.what());
 }
 
+void lf_startWorker() {
+  // A close that came in during a restart's countdown ends the program; no
+  // new run may start beside its exit.
+  if (g_exitInProgress.load()) {
+    gf_log("No start-up while an exit is in progress");
+    return;
+  }
+  // Marked before the thread runs, so that an exit never misses it.
+  g_workerActive = true;
+  try {
+    g_startupThread = std::jthread(gf_startUpHLCR);
+    g_startupThread.detach();
+  } catch (const std::exception& error) {
+    g_workerActive = false;
+    g_mainWindow.setError(fmt::format("{}: {}", "lf_startUpHLCR", error.what()));
+  }
+}
+
 }  // namespace
 
 std::string gf_formatShortName(std::string_view format) {
@@ -277,13 +295,21 @@ void gf_startUpHLCR() {
   g_workerActive = false;
 }
 
+LRESULT CALLBACK gf_programWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kStartWorkerMessage) {
+    lf_startWorker();
+    return 0;
+  }
+  return gf_wndProc(hwnd, message, wParam, lParam);
+}
+
 int gf_runApplication(HINSTANCE instance) {
   wchar_t title[100] = {};
   LoadStringW(instance, 101, title, 100);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
-  windowClass.lpfnWndProc = gf_wndProc;
+  windowClass.lpfnWndProc = gf_programWndProc;
   windowClass.hInstance = instance;
   windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(100));
   // IDC_ARROW, in its wide form whatever the build's character set.

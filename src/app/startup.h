@@ -1,3 +1,7 @@
+// src/app, the top layer: the program's flow (entry, start-up worker,
+// traffic run, main loop, exit and restart). It may include every folder of
+// src/.
+//
 // The spine of the program: the entry with its single-instance lock, the
 // window's message loop, and the start-up worker with its initialisation and
 // traffic run, which hands over to mainLoop.
@@ -20,6 +24,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR comma
 // linker finds it): the single-instance lock, the log, then
 // gf_runApplication; -1 when another copy runs, 1 when nothing can run.
 int gf_runEntry(HINSTANCE instance);
+
+// The main window's class procedure: the start message (WM_APP + 1) starts
+// the start-up worker on a thread of its own, unless an exit is under way;
+// every other message goes to the window's own procedure (gf_wndProc), which
+// knows nothing of the program's flow.
+LRESULT CALLBACK gf_programWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Registers the window class, creates the window, posts WM_APP + 1 and runs
 // the message loop; the exit code of WM_QUIT, or 0 without a window.

@@ -13,7 +13,7 @@
 
 #include "airports/airport_data.h"
 #include "airports/apf_state.h"
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "airports/parking_state.h"
 #include "core/clock.h"
 #include "core/control_services.h"
@@ -27,37 +27,29 @@
 #include "core/week_slot.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"
-#include "airports/static_parking_calc.h"
-#include "airports/static_parking_place.h"
-#include "airports/static_parking_renewal.h"
+#include "engine/static_parking_calc.h"
+#include "engine/static_parking_place.h"
+#include "engine/static_parking_renewal.h"
 #include "core/window_state.h"
 #include "engine/sim_client.h"
 #include "engine/sim_requests.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/conflicts.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_housekeeping.h"
 #include "engine/engine_tick.h"
 #include "engine/settle.h"
 #include "engine/feed_intake.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "feed/feed_handover.h"
 #include "feed/rt_client.h"
 #include "liveries/livery_matching.h"
 #include "ui/edit_boxes.h"
 #include "ui/window_procedure.h"
 
-std::atomic<int> g_tickCounter{0};
 bool g_notRunningLogged = false;
 int g_notRunningCountdown = 100;
-std::atomic<bool> g_parkingRenewal{false};
 bool g_parkingRenewalPhase = false;
-std::atomic<std::int64_t> g_lastSimEpoch{0};
-
-std::atomic<bool> g_timeShiftRemovalRequest{false};
-std::atomic<bool> g_trimToMaxLiveRequest{false};
-std::atomic<bool> g_autoRangeRequest{false};
-std::atomic<bool> g_navLightsRequest{false};
 
 namespace {
 
@@ -68,15 +60,6 @@ constexpr auto kPass = 10ms;
 constexpr int kPassesPerSecond = 100;
 // A jump of the simulator clock of this many seconds sets a new time shift.
 constexpr std::int64_t kSimClockJump = 30;
-
-struct ParkAirportRequest {
-  std::string code;
-  double latitude = 0.0;
-  double longitude = 0.0;
-};
-
-std::mutex g_parkAirportRequestMutex;
-std::optional<ParkAirportRequest> g_parkAirportRequest;  // guarded by g_parkAirportRequestMutex
 
 // ---- the window's hand-overs ------------------------------------------------------
 
@@ -112,11 +95,7 @@ void lf_serveWindowRequests() {
   if (g_autoRangeRequest.exchange(false)) {
     gf_autoRange();
   }
-  std::optional<ParkAirportRequest> parkAirport;
-  {
-    std::lock_guard lock(g_parkAirportRequestMutex);
-    parkAirport.swap(g_parkAirportRequest);
-  }
+  const std::optional<ParkAirportRequest> parkAirport = gf_takeParkAirportRequest();
   if (parkAirport) {
     gf_addParkAirportFromWindow(parkAirport->code, parkAirport->latitude, parkAirport->longitude);
   }
@@ -275,20 +254,6 @@ void lf_tickOther(int count) {
 }
 
 }  // namespace
-
-void gf_requestParkAirportFromWindow(const std::string& code, double latitude, double longitude) {
-  std::lock_guard lock(g_parkAirportRequestMutex);
-  g_parkAirportRequest = ParkAirportRequest{code, latitude, longitude};
-}
-
-void gf_clearWindowRequests() {
-  g_timeShiftRemovalRequest = false;
-  g_trimToMaxLiveRequest = false;
-  g_autoRangeRequest = false;
-  g_navLightsRequest = false;
-  std::lock_guard lock(g_parkAirportRequestMutex);
-  g_parkAirportRequest.reset();
-}
 
 void gf_serveStandReread() {
   if (!g_rereadReservedStand.load() || g_parkingBusy.load()) {

@@ -4,44 +4,21 @@
 // jobs. The count stands still while no flight runs.
 //
 // The window's commands never touch the aircraft or the park airports on the
-// GUI thread: they raise one of the requests below, and the next 1 Hz pass
-// carries it out, before any parking renewal.
+// GUI thread: they raise one of the requests of core/window_state.h, and the
+// next 1 Hz pass carries it out, before any parking renewal.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
-// The 1 Hz count: 0 when mainLoop starts, +1 per 1 Hz pass, 0 again after
-// count 86400. Read by the window (seconds to the next renewal).
-extern std::atomic<int> g_tickCounter;
 // Set on the first pass without a running flight, cleared at the next 1 Hz
 // pass.
 extern bool g_notRunningLogged;
 // Passes left until the once-a-second jobs of a pass without a flight.
 extern int g_notRunningCountdown;
-// A renewal of the static parked aircraft is wanted; its first phase has run.
-extern std::atomic<bool> g_parkingRenewal;
+// The renewal's first phase has run (g_parkingRenewal: core/window_state.h).
 extern bool g_parkingRenewalPhase;
-// The simulator clock (seconds since 1970) at the previous 1 Hz pass that
-// followed it; the SIM_TIME box writes it too.
-extern std::atomic<std::int64_t> g_lastSimEpoch;
-
-// ---- work the window hands to the main loop ------------------------------------
-
-// A new time shift typed in the window: take every live and static aircraft
-// out, then ask for a parking renewal.
-extern std::atomic<bool> g_timeShiftRemovalRequest;
-// A new MAX_LIVE typed in the window: trim the live aircraft to it.
-extern std::atomic<bool> g_trimToMaxLiveRequest;
-// AUTO_RANGE switched on in the window: compute the range.
-extern std::atomic<bool> g_autoRangeRequest;
-// NAV_LIGHTS_WHILE_PARKED toggled: send its value to the parked aircraft.
-extern std::atomic<bool> g_navLightsRequest;
-// A destination entered in the window becomes the first park airport.
-void gf_requestParkAirportFromWindow(const std::string& code, double latitude, double longitude);
-// Drops every request above (before a restart).
-void gf_clearWindowRequests();
 
 // ---- the loop ----------------------------------------------------------------------
 

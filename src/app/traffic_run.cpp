@@ -24,7 +24,7 @@
 #include "engine/sim_requests.h"
 #include "engine/feed_intake.h"
 #include "engine/engine_housekeeping.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "feed/readers.h"
 #include "feed/rt_client.h"
 #include "liveries/livery_matching.h"

@@ -1,3 +1,9 @@
+// src/core, the bottom layer: what every part of the program uses (the log,
+// exceptions, settings, text, files and encodings, time, geometry, folders,
+// downloads, zip, the window's state and the requests it raises, the run
+// flags and the exit request, the control services). It includes nothing of
+// the other folders of src/.
+//
 // The run's log, Log.txt in the working folder, with the two previous runs
 // kept as Log0.txt and Log00.txt. Every line is written whole and flushed at
 // once under the log lock; nothing is written while the log is closed.

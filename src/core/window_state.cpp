@@ -14,6 +14,42 @@ std::atomic<bool> g_rematchRequest{false};
 std::atomic<int> g_userLateralRange{40};  // LATERAL_RANGE's default until the start-up copies the loaded value
 std::atomic<int> g_userMaxLive{-1};
 std::atomic<bool> g_rangeAtMinimum{false};
+std::atomic<int> g_tickCounter{0};
+std::atomic<bool> g_parkingRenewal{false};
+std::atomic<std::int64_t> g_lastSimEpoch{0};
+
+std::atomic<bool> g_timeShiftRemovalRequest{false};
+std::atomic<bool> g_trimToMaxLiveRequest{false};
+std::atomic<bool> g_autoRangeRequest{false};
+std::atomic<bool> g_navLightsRequest{false};
+
+namespace {
+
+std::mutex g_parkAirportRequestMutex;
+std::optional<ParkAirportRequest> g_parkAirportRequest;  // guarded by g_parkAirportRequestMutex
+
+}  // namespace
+
+void gf_requestParkAirportFromWindow(const std::string& code, double latitude, double longitude) {
+  std::lock_guard lock(g_parkAirportRequestMutex);
+  g_parkAirportRequest = ParkAirportRequest{code, latitude, longitude};
+}
+
+std::optional<ParkAirportRequest> gf_takeParkAirportRequest() {
+  std::optional<ParkAirportRequest> request;
+  std::lock_guard lock(g_parkAirportRequestMutex);
+  request.swap(g_parkAirportRequest);
+  return request;
+}
+
+void gf_clearWindowRequests() {
+  g_timeShiftRemovalRequest = false;
+  g_trimToMaxLiveRequest = false;
+  g_autoRangeRequest = false;
+  g_navLightsRequest = false;
+  std::lock_guard lock(g_parkAirportRequestMutex);
+  g_parkAirportRequest.reset();
+}
 
 namespace {
 

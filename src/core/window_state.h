@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -193,4 +194,39 @@ extern std::atomic<int> g_userLateralRange;
 extern std::atomic<int> g_userMaxLive;
 // AUTO_RANGE is on and the range sits at its 10-nm minimum.
 extern std::atomic<bool> g_rangeAtMinimum;
+
+// ---- the main loop's 1 Hz state that the window reads and writes ----
+// The 1 Hz count: 0 when mainLoop starts, +1 per 1 Hz pass, 0 again after
+// count 86400. Read by the window (seconds to the next renewal).
+extern std::atomic<int> g_tickCounter;
+// A renewal of the static parked aircraft is wanted; its first phase has run
+// (g_parkingRenewalPhase, app/tick_loop.h).
+extern std::atomic<bool> g_parkingRenewal;
+// The simulator clock (seconds since 1970) at the previous 1 Hz pass that
+// followed it; the SIM_TIME box writes it too.
+extern std::atomic<std::int64_t> g_lastSimEpoch;
+
+// ---- work the window hands to the main loop (app/tick_loop.h serves it) ----
+
+// A new time shift typed in the window: take every live and static aircraft
+// out, then ask for a parking renewal.
+extern std::atomic<bool> g_timeShiftRemovalRequest;
+// A new MAX_LIVE typed in the window: trim the live aircraft to it.
+extern std::atomic<bool> g_trimToMaxLiveRequest;
+// AUTO_RANGE switched on in the window: compute the range.
+extern std::atomic<bool> g_autoRangeRequest;
+// NAV_LIGHTS_WHILE_PARKED toggled: send its value to the parked aircraft.
+extern std::atomic<bool> g_navLightsRequest;
+// A destination entered in the window becomes the first park airport.
+void gf_requestParkAirportFromWindow(const std::string& code, double latitude, double longitude);
+// Drops every request above (before a restart).
+void gf_clearWindowRequests();
+// The destination the window asked for last, for the main loop's next 1 Hz
+// pass; none once taken.
+struct ParkAirportRequest {
+  std::string code;
+  double latitude = 0.0;
+  double longitude = 0.0;
+};
+std::optional<ParkAirportRequest> gf_takeParkAirportRequest();
 

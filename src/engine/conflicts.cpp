@@ -9,11 +9,11 @@
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/creation_removal.h"
 #include "engine/user_aircraft.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "liveries/aircraft_dbase.h"
 
 LatLon g_userGroundCheckPos{0.0, 0.0};

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "airports/airport_data.h"
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 #include "airports/parking_state.h"
 #include "airports/stand_learning.h"
 #include "airports/stand_options.h"
@@ -18,14 +18,14 @@
 #include "core/parameters.h"
 #include "core/time_text.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/conflicts.h"
 #include "engine/engine_housekeeping.h"
 #include "engine/engine_tick.h"
 #include "engine/flight_plans.h"
 #include "engine/live_motion.h"
 #include "engine/sim_client.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "liveries/registration_lookup.h"
 
 std::vector<std::string> g_ghostCallsigns;
@@ -425,4 +425,14 @@ void gf_takeOutLiveAircraft() {
     }
     ++i;
   }
+}
+
+std::string AircraftRecord::standName() const {
+  if (standId == 0) {
+    return "sid==0?";
+  }
+  if (const Stand* stand = gf_standByIndex(standId)) {
+    return stand->id;
+  }
+  return "unknown";
 }

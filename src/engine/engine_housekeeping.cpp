@@ -7,10 +7,10 @@
 #include <mutex>
 
 #include "airports/airport_data.h"
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 #include "airports/parking_state.h"
 #include "airports/stand_learning.h"
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"
 #include "core/exceptions.h"
@@ -18,14 +18,14 @@
 #include "core/parameters.h"
 #include "core/text_files.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
 #include "engine/settle.h"
 #include "engine/sim_client.h"
-#include "engine/sim_events.h"
-#include "engine/user_position.h"
+#include "world/sim_events.h"
+#include "world/user_position.h"
 #include "feed/rt_client.h"
 #include "liveries/livery_matching.h"
 
@@ -67,6 +67,8 @@ void gf_initTrafficEngine() {
   }
   g_toCreateIds.reserve(64);
   g_ghostCallsigns.reserve(64);
+  // The Traffic Reader hands its batches to the engine's intake.
+  g_trafficClient.batchIntake = intakeTrafficBatch;
   lf_deleteLiveList();
 }
 
@@ -236,16 +238,6 @@ void gf_addNotCreatedTitle(const AircraftInfo& aircraft) {
     gf_log(fmt::format("\n{}Error 81, {}\n", "===> ", message));
     throw hcy::UserErrorException(81, fmt::format("{}, see Log.txt", message));
   }
-}
-
-std::vector<std::string> gf_notCreatedLines() {
-  std::vector<std::string> entries = g_notCreatedList;
-  std::sort(entries.begin(), entries.end());
-  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
-  for (std::string& entry : entries) {
-    entry.insert(0, "  ");
-  }
-  return entries;
 }
 
 void gf_logNoMatchList() {

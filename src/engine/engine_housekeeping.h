@@ -44,7 +44,5 @@ extern void (*g_autoRangeDecidedHook)();
 // The simulator refused to create the aircraft's livery: shown, listed and
 // never chosen again. The 20th such livery ends the program (user error 81).
 void gf_addNotCreatedTitle(const AircraftInfo& aircraft);
-// The not-created list sorted, each entry once, indented by two blanks.
-std::vector<std::string> gf_notCreatedLines();
 // Logs the aircraft without a matching livery (with LOG on).
 void gf_logNoMatchList();

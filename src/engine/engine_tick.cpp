@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <mutex>
 
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 #include "airports/parking_state.h"
 #include "airports/stand_learning.h"
 #include "core/log.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/feed_intake.h"
 #include "engine/conflicts.h"
@@ -20,7 +20,7 @@
 #include "engine/settle.h"
 #include "engine/sim_client.h"
 #include "engine/sim_requests.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "core/parameters.h"
 
 std::atomic<std::int32_t> g_engineTicks{0};

@@ -1,3 +1,8 @@
+// src/engine: the simulator link, the live engine (records, motion,
+// creation and removal, conflicts, flight plans), the static parking and the
+// park airports. It may include src/core, src/world, src/liveries,
+// src/airports and src/feed.
+//
 // The engine's 100 Hz tick and the containers it drains: the simulator's
 // events, every live aircraft's step, the paced hand-over of removals,
 // creations and static placements to the SimConnect side, the intake of feed
@@ -10,7 +15,7 @@
 #include <deque>
 #include <vector>
 
-#include "engine/sim_data.h"
+#include "world/sim_data.h"
 
 // Engine ticks of 10 ms since the process started; written by the main loop,
 // read by the Traffic Reader when it gives a batch its due ticks.

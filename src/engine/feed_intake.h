@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "feed/traffic_records.h"
+#include "world/traffic_records.h"
 
 // Guards g_liveIntake and g_mainLoopActive. Taken before g_simConnectMutex,
 // never after it, and never together with g_simEventMutex.
@@ -41,3 +41,13 @@ void gf_drainLiveIntake();
 // Merges one record into the live aircraft with its hex id, or builds a new
 // live aircraft from it. The record's texts may be moved out.
 void gf_mergeOrCreateLive(LiveTrafficRecord& record);
+
+// Builds a new live aircraft from a record whose hex id no live aircraft has,
+// unless its type, category or altitude refuses it (silently). The record's
+// texts are moved out.
+void gf_newLiveAircraft(LiveTrafficRecord& record);
+// The part after the gates: appends the aircraft to g_liveAircraft.
+void gf_createLiveAircraft(LiveTrafficRecord& record);
+// Airborne below 10000 ft within 120 ft of the park airport's elevation is
+// no real report (a transponder on the ground): refused.
+bool gf_altitudeTestOk(const LiveTrafficRecord& record);

@@ -17,9 +17,9 @@
 #include "core/parameters.h"
 #include "core/utf.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/sim_client.h"
-#include "engine/sim_data.h"
+#include "world/sim_data.h"
 #include "engine/sim_requests.h"
 
 std::filesystem::path g_flightPlanFolder;

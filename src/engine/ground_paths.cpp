@@ -12,7 +12,7 @@
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/live_motion.h"
 #include "engine/sim_requests.h"

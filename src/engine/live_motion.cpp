@@ -15,8 +15,8 @@
 #include "airports/apf_state.h"
 #include "airports/stand_learning.h"
 #include "core/log.h"
-#include "engine/aircraft_categories.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_categories.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/sim_requests.h"
 

@@ -1,7 +1,7 @@
 // Live motion of the engine's aircraft between the feed's samples: the
 // advance at a sample, the due ticks, the per-tick integration, the ground
 // curves and midpoints, leaving a stand, the end of the samples. The methods
-// belong to LiveAircraft (engine/aircraft_records.h); main-loop thread only.
+// belong to LiveAircraft (world/aircraft_records.h); main-loop thread only.
 #pragma once
 
 #include <array>
@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "core/geometry.h"
-#include "engine/position_sample.h"
-#include "engine/sim_data.h"
+#include "world/position_sample.h"
+#include "world/sim_data.h"
 
 // Take-off speed by category, kt (a rotorcraft needs none).
 inline constexpr std::array<double, 6> kTakeOffSpeedKt{90.0, 110.0, 140.0, 150.0, 220.0, 0.0};

@@ -11,8 +11,8 @@
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
-#include "engine/aircraft_categories.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_categories.h"
+#include "world/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 

@@ -1,11 +1,11 @@
 // The way of a feed record's sample into a live aircraft's queue: the checks
 // against the queued samples, the stand test of a parked aircraft, the phase
 // filter of landings and take-offs, and the short stops. The methods belong
-// to LiveAircraft (engine/aircraft_records.h); main-loop thread, or the
+// to LiveAircraft (world/aircraft_records.h); main-loop thread, or the
 // Traffic Reader's buffered merge before the main loop runs.
 #pragma once
 
-#include "engine/position_sample.h"
+#include "world/position_sample.h"
 
 struct LiveAircraft;
 

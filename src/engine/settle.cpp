@@ -9,21 +9,21 @@
 #include <filesystem>
 #include <mutex>
 
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 #include "airports/parking_state.h"
 #include "airports/stand_learning.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/week_slot.h"
-#include "engine/aircraft_categories.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_categories.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_housekeeping.h"
 #include "engine/conflicts.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "engine/flight_plans.h"
 #include "engine/sim_client.h"
-#include "engine/sim_events.h"
+#include "world/sim_events.h"
 #include "engine/sim_requests.h"
 
 std::vector<SimEvent> g_lightsToggleList;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/sim_data.h"
+#include "world/sim_data.h"
 
 struct LiveAircraft;
 

@@ -25,11 +25,8 @@
 using namespace std::chrono_literals;
 
 std::atomic<HANDLE> g_simConnectHandle{nullptr};
-std::mutex g_userSimDataMutex;
-UserSimData g_userSimData;
 LatLon g_previousUserPosition;
 std::atomic<std::uint32_t> g_userObjectId{2};
-std::atomic<bool> g_userOnGround{false};
 std::atomic<float> g_simFrameRate{0.0F};
 int g_frameCount = 0;
 std::atomic<std::int64_t> g_simEpoch{0};
@@ -126,11 +123,6 @@ void lf_onLinkFailure(std::string_view text) {
 }
 
 }  // namespace
-
-UserSimData gf_userSimDataCopy() {
-  std::lock_guard lock(g_userSimDataMutex);
-  return g_userSimData;
-}
 
 void gf_simSetup() {
   const HANDLE handle = g_simConnectHandle;

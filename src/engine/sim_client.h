@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "core/geometry.h"
-#include "engine/sim_data.h"
+#include "world/sim_data.h"
+#include "world/user_position.h"
 
 // ---------------------------------------------------------------------------
 // State of the link, process-wide.
@@ -30,20 +31,14 @@
 // under that lock.
 extern std::atomic<HANDLE> g_simConnectHandle;
 
-// The last user block the simulator sent, and the position of the block
-// before it. Written whole by the SimConnect thread under
-// g_userSimDataMutex; read only as whole copies (gf_userSimDataCopy).
-extern std::mutex g_userSimDataMutex;
-extern UserSimData g_userSimData;
+// The position of the user block before the last one (the last one is
+// world/user_position.h's g_userSimData).
 extern LatLon g_previousUserPosition;  // SimConnect thread only
-UserSimData gf_userSimDataCopy();
 
 // The user aircraft's object id from the user-block replies; 2 until the
 // first. Ids above it are AI objects; nothing of ours goes to ids at or
 // below it.
 extern std::atomic<std::uint32_t> g_userObjectId;
-// The user aircraft's SIM ON GROUND, valid while g_userStateKnown is set.
-extern std::atomic<bool> g_userOnGround;
 // The simulator's frame rate, sampled every 30 frames; 0 before the first
 // sample.
 extern std::atomic<float> g_simFrameRate;

@@ -18,9 +18,9 @@
 #include "core/run_flags.h"
 #include "core/window_state.h"
 #include "engine/sim_client.h"
-#include "engine/sim_events.h"
+#include "world/sim_events.h"
 #include "engine/sim_requests.h"
-#include "feed/traffic_records.h"
+#include "world/traffic_records.h"
 #include "engine/user_aircraft.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/sim_data.h"
+#include "world/sim_data.h"
 
 // Guards every SimConnect call made while it is held, the three queues and
 // the send position buffer. Taken after g_simEventMutex or g_bufferMutex,

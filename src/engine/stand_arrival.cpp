@@ -9,7 +9,7 @@
 #include <string>
 
 #include "airports/airport_data.h"
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 #include "airports/stand_learning.h"
 #include "airports/stand_options.h"
 #include "airports/parking_state.h"
@@ -21,14 +21,14 @@
 #include "core/random.h"
 #include "core/time_text.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/conflicts.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "engine/live_motion.h"
-#include "engine/sim_data.h"
+#include "world/sim_data.h"
 #include "engine/sim_requests.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 
 namespace {
 

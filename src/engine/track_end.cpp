@@ -6,12 +6,12 @@
 
 #include "airports/stands.h"
 #include "core/parameters.h"
-#include "engine/aircraft_categories.h"
+#include "world/aircraft_categories.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/live_motion.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 
 namespace {
 

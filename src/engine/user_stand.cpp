@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "airports/stands.h"
 #include "core/run_flags.h"
 #include "core/window_state.h"

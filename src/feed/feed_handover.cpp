@@ -23,9 +23,6 @@
 #include "feed/parked_cleanup.h"
 #include "feed/rt_client.h"
 
-std::set<std::string> g_liveCallsigns;
-std::set<std::uint32_t> g_liveHexIds;
-
 namespace {
 
 // 3 nm around the park airport: in latitude 3 × 1.852 / 111.2 degrees, in

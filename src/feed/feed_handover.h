@@ -5,15 +5,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <set>
 #include <string>
 
-// The live ids of the last hand-over; read by the static parking.
-extern std::set<std::string> g_liveCallsigns;
-extern std::set<std::uint32_t> g_liveHexIds;
+#include "airports/parking_state.h"
 
 // Ends the collection and moves the ids the Traffic Reader collected since
-// the collection began into g_liveCallsigns and g_liveHexIds.
+// the collection began into g_liveCallsigns and g_liveHexIds
+// (airports/parking_state.h).
 void gf_takeLiveIds();
 
 // The parked traffic is fetched off the main loop, whose engine ticks every

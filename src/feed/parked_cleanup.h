@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "feed/traffic_records.h"
+#include "world/traffic_records.h"
 
 // Removes, in place and keeping the order of the rest, every record older
 // than MAX_FIT half hours (fit > MAX_FIT).

@@ -1,3 +1,7 @@
+// src/feed: the RealTraffic client, its reply parsing, the reader threads
+// and the service key; the engine hands the Traffic Reader its intake. It
+// may include src/core, src/world, src/liveries and src/airports.
+//
 // The two clients of the RealTraffic v4 web API. g_weatherClient logs in and
 // runs the weather requests; g_trafficClient runs the traffic requests,
 // parses their entries into records and logs out. Both pace themselves as the
@@ -20,7 +24,7 @@
 #include "core/replay_clock.h"
 #include "feed/guarded.h"
 #include "feed/stop_flag.h"
-#include "feed/traffic_records.h"
+#include "world/traffic_records.h"
 
 // Degrees: north and south latitude, west and east longitude.
 struct QueryBox {
@@ -125,6 +129,13 @@ class TrafficClient : public RtClient {
   nlohmann::json parkedElement;           // main loop
   CURL* parkedCurl = nullptr;             // the parked-traffic fetch's
   std::vector<LiveTrafficRecord> batch;  // room for 384
+  // Takes each batch and leaves it empty: the engine's intake
+  // (intakeTrafficBatch), which the engine hands in when a traffic run
+  // starts; the reader runs below the engine and never names it. Without
+  // one a batch is dropped.
+  void (*batchIntake)(std::vector<LiveTrafficRecord>& records, int ageSeconds) = nullptr;
+  // Hands `batch` to batchIntake with the batch's age, in seconds.
+  void handOverBatch(int ageSeconds);
   // Guards liveCallsigns and liveHexIds: the reader inserts, the main loop
   // takes them.
   std::mutex idMutex;

@@ -5,7 +5,7 @@
 #include "core/geometry.h"
 #include "core/parameters.h"
 #include "core/window_state.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "feed/rt_client.h"
 
 namespace {

@@ -11,7 +11,6 @@
 
 #include "core/log.h"
 #include "core/run_flags.h"
-#include "engine/feed_intake.h"
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "feed/service_key.h"
@@ -119,8 +118,15 @@ void TrafficClient::processBuffer(json& reply, const char* key, int& counter) {
     });
   }
   recordCount.store(static_cast<std::int64_t>(batch.size()));
-  intakeTrafficBatch(batch, counter * kBufferSeconds);
+  handOverBatch(counter * kBufferSeconds);
   ++counter;
+}
+
+void TrafficClient::handOverBatch(int ageSeconds) {
+  if (batchIntake != nullptr) {
+    batchIntake(batch, ageSeconds);
+  }
+  batch.clear();
 }
 
 bool TrafficClient::locationRequest(int& status) {
@@ -158,7 +164,7 @@ bool TrafficClient::locationRequest(int& status) {
       }
       // Also an empty batch: its size turns the Traffic indicator to idle.
       recordCount.store(static_cast<std::int64_t>(batch.size()));
-      intakeTrafficBatch(batch, kLiveBatchAge);
+      handOverBatch(kLiveBatchAge);
       return true;
     }
     if (*replyStatus == 406) {

@@ -14,7 +14,7 @@
 
 #include "core/log.h"
 #include "core/window_state.h"
-#include "engine/sim_client.h"
+#include "world/user_position.h"
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "feed/service_key.h"

@@ -10,7 +10,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/text.h"
-#include "engine/aircraft_categories.h"
+#include "world/aircraft_categories.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/liveries_scanned.h"
 

@@ -5,14 +5,13 @@
 
 #include <fmt/format.h>
 
-#include "airports/stands.h"
+#include "world/stands.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/random.h"
 #include "core/text.h"
-#include "engine/aircraft_categories.h"
-#include "engine/aircraft_records.h"
-#include "engine/engine_housekeeping.h"
+#include "world/aircraft_categories.h"
+#include "world/aircraft_records.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/registration_codes.h"
 #include "liveries/registration_lookup.h"
@@ -185,6 +184,16 @@ void lf_logMatch(const AircraftInfo& aircraft, int step) {
 
 bool gf_isUncreatableLivery(const std::string& title) {
   return std::find(g_uncreatableLiveries.begin(), g_uncreatableLiveries.end(), title) != g_uncreatableLiveries.end();
+}
+
+std::vector<std::string> gf_notCreatedLines() {
+  std::vector<std::string> entries = g_notCreatedList;
+  std::sort(entries.begin(), entries.end());
+  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+  for (std::string& entry : entries) {
+    entry.insert(0, "  ");
+  }
+  return entries;
 }
 
 void gf_matchLivery(AircraftInfo& aircraft) {

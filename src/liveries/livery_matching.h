@@ -1,3 +1,6 @@
+// src/liveries: the aircraft data base, registration codes, the livery scan,
+// its index and the livery matching. It may include src/core and src/world.
+//
 // The choice of an installed livery for an AI aircraft: a ladder of steps
 // from the most exact (a livery bound to the registration) to the most
 // general (any livery of a similar type), stopping at the first step that
@@ -22,6 +25,8 @@ struct Stand;
 extern std::vector<std::string> g_uncreatableLiveries;
 
 bool gf_isUncreatableLivery(const std::string& title);
+// The not-created list sorted, each entry once, indented by two blanks.
+std::vector<std::string> gf_notCreatedLines();
 
 // Live aircraft matched at steps 1..6 since the process started.
 extern std::array<std::atomic<int>, 6> g_matchStepCounts;

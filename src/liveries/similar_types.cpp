@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "core/random.h"
 #include "core/text.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/registration_codes.h"

@@ -13,8 +13,7 @@
 #include <system_error>
 
 #include "airports/apf_state.h"
-#include "airports/park_airports.h"
-#include "app/tick_loop.h"
+#include "engine/park_airports.h"
 #include "core/control_services.h"
 #include "core/exceptions.h"
 #include "core/log.h"

@@ -11,7 +11,7 @@
 #include "airports/apf_state.h"
 #include "airports/apf_state.h"
 #include "airports/addon_airport_files.h"
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 #include "airports/stand_learning.h"
 #include "airports/parking_state.h"
 #include "core/exceptions.h"

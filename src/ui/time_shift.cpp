@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "airports/apf_state.h"
-#include "app/tick_loop.h"
 #include "core/control_services.h"
 #include "core/log.h"
 #include "core/parameters.h"

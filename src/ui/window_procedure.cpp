@@ -9,11 +9,9 @@
 #include "airports/apf_state.h"
 #include "airports/apf_state.h"
 #include "airports/addon_airport_files.h"
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 #include "airports/stand_learning.h"
-#include "airports/static_parking_place.h"
-#include "app/startup.h"
-#include "app/tick_loop.h"
+#include "engine/static_parking_place.h"
 #include "core/control_services.h"
 #include "core/data_folders.h"
 #include "core/run_flags.h"
@@ -21,7 +19,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/sim_client.h"
 #include "liveries/livery_scan.h"
 #include "ui/edit_boxes.h"
@@ -342,24 +340,6 @@ bool lf_onCommand(HWND parent, WPARAM wParam) {
 
 // ---- messages ---------------------------------------------------------------------
 
-void lf_startWorker() {
-  // A close that came in during a restart's countdown ends the program; no
-  // new run may start beside its exit.
-  if (g_exitInProgress.load()) {
-    gf_log("No start-up while an exit is in progress");
-    return;
-  }
-  // Marked before the thread runs, so that an exit never misses it.
-  g_workerActive = true;
-  try {
-    g_startupThread = std::jthread(gf_startUpHLCR);
-    g_startupThread.detach();
-  } catch (const std::exception& error) {
-    g_workerActive = false;
-    lf_reportFailure("lf_startUpHLCR", error);
-  }
-}
-
 void lf_endProgram() {
   try {
     RECT rect{};
@@ -433,9 +413,6 @@ LRESULT CALLBACK gf_wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
-      return 0;
-    case kStartWorkerMessage:
-      lf_startWorker();
       return 0;
     case kEndProgramMessage:
       lf_endProgram();

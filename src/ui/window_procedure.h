@@ -1,3 +1,8 @@
+// src/ui: the main window's painting, its window procedure, controls and
+// commands. It may include every folder below it (src/core, src/world,
+// src/liveries, src/airports, src/feed, src/engine), never src/app: what
+// the window hands the main loop goes through core/window_state.h.
+//
 // The main window's procedure, its controls, the check-box and button
 // commands, and the services that enable the controls and refresh the counts
 // shown in the window.

@@ -177,6 +177,29 @@ TEST_F(LearnedFiles, SettingsOfTheAirport) {
                                              "MAX_FIT")));
 }
 
+// The airport files sit below the engine: the range step that AUTO_RANGE
+// needs is the one the caller hands in, run once when the file switches it
+// on and never when the file switches it off.
+int g_rangeSteps = 0;
+
+TEST_F(LearnedFiles, AutoRangeFromTheFileRunsTheRangeStepHandedIn) {
+  const bool autoRange = AUTO_RANGE.value;
+  const int lateralRange = LATERAL_RANGE.value;
+  AUTO_RANGE.value = false;
+  g_rangeSteps = 0;
+  const auto step = [] { ++g_rangeSteps; };
+  writeFile("on.xml", apfText({{"AUTO_RANGE", "true"}}, ""));
+  gf_readLearned("on.xml", ApfHeader{}, step);
+  EXPECT_TRUE(AUTO_RANGE.value);
+  EXPECT_EQ(g_rangeSteps, 1);
+  writeFile("off.xml", apfText({{"AUTO_RANGE", "false"}}, ""));
+  gf_readLearned("off.xml", ApfHeader{}, step);
+  EXPECT_FALSE(AUTO_RANGE.value);
+  EXPECT_EQ(g_rangeSteps, 1);
+  AUTO_RANGE.value = autoRange;
+  LATERAL_RANGE.value = lateralRange;
+}
+
 TEST_F(LearnedFiles, HandmadeFileReplacesTheStandsWhateverItsValue) {
   lf_readArchived(parkposText("B12", 52.3, 4.76) + parkposText("C4", 52.301, 4.761));
   writeFile("h.xml", apfText({{"publisher", "stock"}, {"handmade", "false"}}, parkposText("H1", 52.31, 4.77)));

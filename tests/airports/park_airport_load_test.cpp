@@ -8,7 +8,8 @@
 #include <string>
 
 #include "airports/airport_data.h"
-#include "airports/park_airport_load.h"
+#include "engine/engine_housekeeping.h"
+#include "engine/park_airport_load.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"
 #include "core/exceptions.h"
@@ -130,6 +131,26 @@ TEST_F(ParkAirportLoad, LocalFileWithItsLearnedFile) {
   EXPECT_THAT(lines, Contains("Airport file read from \"" +
                               fs::path("airports/learned/simaddon/EHAM.xml").make_preferred().string() +
                               "\" for Schiphol"));
+}
+
+// The load hands the engine's range step down to the learned file: a file
+// that switches AUTO_RANGE on has the range computed at once.
+int g_rangeDecisions = 0;
+
+TEST_F(ParkAirportLoad, LearnedFileThatSwitchesTheAutomaticRangeOnComputesIt) {
+  writeFile("airports/my_simaddon/EHAM.xml", lf_stockFile(lf_threeStands()));
+  writeFile("airports/learned/simaddon/EHAM.xml", apfText({{"airport_name", "Schiphol"}, {"AUTO_RANGE", "true"}}, ""));
+  const bool autoRange = AUTO_RANGE.value;
+  const int lateralRange = LATERAL_RANGE.value;
+  AUTO_RANGE.value = false;
+  g_rangeDecisions = 0;
+  g_autoRangeDecidedHook = [] { ++g_rangeDecisions; };
+  EXPECT_EQ(gf_readApf("airports/my_simaddon/EHAM.xml", header, quality), "");
+  g_autoRangeDecidedHook = nullptr;
+  EXPECT_TRUE(AUTO_RANGE.value);
+  EXPECT_EQ(g_rangeDecisions, 1);
+  AUTO_RANGE.value = autoRange;
+  LATERAL_RANGE.value = lateralRange;
 }
 
 TEST_F(ParkAirportLoad, WhatGoesWrong) {

@@ -15,7 +15,7 @@
 #include "core/random.h"
 #include "core/replay_clock.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/parameters.h"
 #include "core/random.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "feed/feed_handover.h"
 #include "liveries/aircraft_dbase.h"
 #include "support/log_capture.h"

@@ -9,12 +9,12 @@
 
 #include <windows.h>
 
-#include "airports/static_parking_calc.h"
+#include "engine/static_parking_calc.h"
 #include "core/control_services.h"
 #include "core/text.h"
 #include "core/window_state.h"
 #include "engine/sim_client.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "engine/engine_tick.h"
 #include "static_parking_fixture.h"
 #include "support/window_class.h"

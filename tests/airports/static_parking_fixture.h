@@ -13,7 +13,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/week_slot.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "feed/feed_handover.h"
 #include "feed/rt_client.h"
 #include "liveries/aircraft_dbase.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 #include "core/window_state.h"
 #include "engine/engine_tick.h"
 #include "engine/creation_removal.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "airports/airport_data.h"
-#include "airports/static_parking_calc.h"
+#include "engine/static_parking_calc.h"
 #include "airports/parking_state.h"
-#include "airports/static_parking_place.h"
-#include "airports/static_parking_renewal.h"
+#include "engine/static_parking_place.h"
+#include "engine/static_parking_renewal.h"
 #include "core/clock.h"
 #include "core/window_state.h"
 #include "engine/engine_tick.h"

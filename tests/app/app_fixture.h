@@ -27,7 +27,7 @@
 #include "core/clock.h"
 #include "core/data_folders.h"
 #include "core/log.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/sim_client.h"
 #include "simconnect_standin.h"
 #include "feed/readers.h"

@@ -14,6 +14,7 @@
 #include "airports/stand_options.h"
 #include "airports/stands.h"
 #include "app/tick_loop.h"
+#include "core/window_state.h"
 #include "app_fixture.h"
 #include "core/control_services.h"
 #include "core/parameters.h"

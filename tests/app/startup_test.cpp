@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "app/tick_loop.h"
 #include "app_fixture.h"
 #include "core/exceptions.h"

@@ -7,20 +7,21 @@
 #include <vector>
 
 #include "airports/apf_state.h"
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "airports/parking_state.h"
 #include "airports/stands.h"
 #include "app/tick_loop.h"
+#include "core/window_state.h"
 #include "app_fixture.h"
 #include "core/parameters.h"
 #include "core/replay_clock.h"
 #include "engine/sim_client.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
-#include "engine/user_position.h"
-#include "engine/sim_events.h"
+#include "world/user_position.h"
+#include "world/sim_events.h"
 #include "engine/sim_requests.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "feed/rt_client.h"
 
 namespace {

@@ -9,12 +9,13 @@
 #include <thread>
 
 #include "app/tick_loop.h"
+#include "core/window_state.h"
 #include "app_fixture.h"
 #include "core/geometry.h"
 #include "core/parameters.h"
 #include "core/replay_clock.h"
 #include "engine/sim_client.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/sim_requests.h"
 #include "liveries/aircraft_dbase.h"

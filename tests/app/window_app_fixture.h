@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "app_fixture.h"
 #include "core/window_state.h"
 #include "support/window_class.h"
@@ -17,7 +18,7 @@ class WindowAppTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    static const ATOM registered = registerWindowClass(L"HLCR", gf_wndProc);
+    static const ATOM registered = registerWindowClass(L"HLCR", gf_programWndProc);
     ASSERT_NE(registered, 0);
   }
 

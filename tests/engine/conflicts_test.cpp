@@ -14,7 +14,7 @@
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "engine/user_aircraft.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "records_fixture.h"
 #include "support/log_capture.h"
 

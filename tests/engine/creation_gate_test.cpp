@@ -14,7 +14,7 @@
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "engine/sim_client.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "liveries/livery_index.h"
 #include "link_fixture.h"
 #include "records_fixture.h"

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <thread>
 
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 #include "airports/parking_state.h"
 #include "airports/stand_learning.h"
 #include "core/parameters.h"

@@ -14,7 +14,7 @@
 
 #include "airports/airport_data.h"
 #include "app/tick_loop.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/live_motion.h"
 #include "engine/sim_client.h"

@@ -16,7 +16,7 @@
 #include "core/data_folders.h"
 #include "core/parameters.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/flight_plans.h"
 #include "engine/sim_client.h"
 #include "support/log_capture.h"

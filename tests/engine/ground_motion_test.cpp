@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "airports/stands.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "engine/live_motion.h"
 #include "engine/sim_client.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "liveries/livery_index.h"
 #include "motion_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "airports/stands.h"
 #include "core/exceptions.h"
 #include "core/parameters.h"
@@ -15,7 +15,7 @@
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
 #include "engine/sim_client.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "feed/rt_client.h"
 #include "link_fixture.h"
 #include "liveries/livery_matching.h"

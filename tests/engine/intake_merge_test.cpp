@@ -6,7 +6,7 @@
 
 #include "airports/airport_data.h"
 #include "core/parameters.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"

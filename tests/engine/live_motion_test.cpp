@@ -7,10 +7,10 @@
 #include "airports/stands.h"
 #include "core/parameters.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/live_motion.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "motion_fixture.h"
 #include "support/log_capture.h"
 

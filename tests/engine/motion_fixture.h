@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
-#include "engine/sim_data.h"
+#include "world/sim_data.h"
 #include "engine/sim_requests.h"
 #include "records_fixture.h"
 

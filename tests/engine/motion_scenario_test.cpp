@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/live_motion.h"
 #include "motion_fixture.h"

@@ -10,9 +10,10 @@
 
 #include "airports/airport_data.h"
 #include "core/geometry.h"
-#include "engine/aircraft_records.h"
+#include "engine/feed_intake.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
-#include "feed/traffic_records.h"
+#include "world/traffic_records.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_lookups.h"

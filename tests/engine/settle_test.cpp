@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <numbers>
 
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 #include "airports/parking_state.h"
 #include "airports/stand_learning.h"
 #include "core/parameters.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "engine/settle.h"
-#include "engine/sim_events.h"
+#include "world/sim_events.h"
 #include "engine/sim_requests.h"
 #include "link_fixture.h"
 #include "records_fixture.h"

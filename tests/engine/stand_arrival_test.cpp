@@ -14,7 +14,7 @@
 
 #include "airports/airport_data.h"
 #include "airports/apf_state.h"
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 #include "airports/stand_learning.h"
 #include "airports/stand_options.h"
 #include "airports/parking_state.h"
@@ -26,11 +26,11 @@
 #include "core/window_state.h"
 #include "engine/engine_tick.h"
 #include "engine/settle.h"
-#include "engine/sim_events.h"
+#include "world/sim_events.h"
 #include "engine/sim_client.h"
-#include "engine/sim_data.h"
+#include "world/sim_data.h"
 #include "engine/sim_requests.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "records_fixture.h"
 #include "support/log_capture.h"
 

@@ -2,7 +2,7 @@
 // the main-loop thread from what the SimConnect thread stored and asked for.
 #include "link_fixture.h"
 
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "airports/stands.h"
 #include "core/data_folders.h"
 #include "engine/user_stand.h"

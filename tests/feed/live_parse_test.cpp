@@ -11,7 +11,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/window_state.h"
-#include "engine/sim_events.h"
+#include "world/sim_events.h"
 #include "feed/rt_client.h"
 #include "support/rt_replies.h"
 #include "support/temp_folder.h"

@@ -14,7 +14,7 @@
 
 #include "core/parameters.h"
 #include "core/run_flags.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
 #include "feed/rt_client.h"
@@ -89,6 +89,7 @@ class TrafficRequestTest : public hcy::test::ServiceTest {
     // The engine takes the stand-in's airliners and accepts live batches.
     g_dbModels = {"B738"};
     g_dbLarge = {"B738"};
+    g_trafficClient.batchIntake = intakeTrafficBatch;
     gf_setBufferAccept(true);
   }
 };

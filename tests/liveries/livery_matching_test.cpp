@@ -7,7 +7,7 @@
 #include "airports/stands.h"
 #include "core/parameters.h"
 #include "core/random.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/registration_codes.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/random.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/registration_codes.h"

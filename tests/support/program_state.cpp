@@ -5,10 +5,10 @@
 #include "win32_standin.h"
 
 #include "airports/airport_data.h"
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "app/final_exit.h"
 #include "airports/parking_state.h"
-#include "airports/static_parking_calc.h"
+#include "engine/static_parking_calc.h"
 #include "core/clock.h"
 #include "core/downloads.h"
 #include "core/run_flags.h"

@@ -6,9 +6,10 @@
 
 #include "airports/airport_data.h"
 #include "airports/apf_state.h"
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 #include "app/startup.h"
 #include "app/tick_loop.h"
+#include "core/window_state.h"
 #include "feed/rt_client.h"
 #include "main_window_fixture.h"
 #include "ui/edit_boxes.h"

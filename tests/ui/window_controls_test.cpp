@@ -9,8 +9,9 @@
 
 #include "airports/apf_state.h"
 #include "app/tick_loop.h"
+#include "core/window_state.h"
 #include "core/run_flags.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/engine_housekeeping.h"
 #include "feed/rt_client.h"
 #include "main_window_fixture.h"

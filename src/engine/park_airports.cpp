@@ -1,4 +1,4 @@
-#include "airports/park_airports.h"
+#include "engine/park_airports.h"
 
 #include <fmt/format.h>
 
@@ -11,17 +11,17 @@
 
 #include "airports/apf_state.h"
 #include "airports/airport_archives.h"
-#include "airports/static_parking_calc.h"
-#include "airports/static_parking_place.h"
-#include "airports/static_parking_renewal.h"
+#include "engine/static_parking_calc.h"
+#include "engine/static_parking_place.h"
+#include "engine/static_parking_renewal.h"
 #include "airports/learned_airport_files.h"
-#include "airports/park_airport_load.h"
+#include "engine/park_airport_load.h"
 #include "airports/parking_state.h"
 #include "airports/stand_learning.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"
 #include "airports/addon_airport_files.h"
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 #include "core/geometry.h"
 #include "core/control_services.h"
 #include "core/run_flags.h"
@@ -36,9 +36,9 @@
 #include "core/text_files.h"
 #include "core/time_text.h"
 #include "core/utf.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/sim_client.h"
-#include "engine/user_position.h"
+#include "world/user_position.h"
 #include "feed/feed_handover.h"
 #include "feed/rt_client.h"
 

@@ -1,3 +1,9 @@
+// src/world: the plain data several subsystems read (the aircraft records
+// and their categories, position samples, traffic records, stands, the
+// simulator link's records and event queue, the user position), beside
+// nothing that acts on them; member functions that need a higher folder are
+// defined there. It may include src/core.
+//
 // The engine's aircraft: what it knows of one aircraft (AircraftInfo), the
 // same placed in the simulator (AircraftRecord, alone for a static parked
 // aircraft) and a live aircraft of the feed with its samples and the state of
@@ -27,8 +33,8 @@
 
 #include "core/geometry.h"
 #include "core/week_slot.h"
-#include "engine/position_sample.h"
-#include "feed/traffic_records.h"
+#include "world/position_sample.h"
+#include "world/traffic_records.h"
 
 // Sim states of an AircraftRecord.
 enum SimState : std::int32_t {
@@ -58,7 +64,7 @@ struct AircraftInfo : TrafficRecord {
   // From a feed record, whose texts are moved out: category and half span
   // from the data base, the tick counts and the jittered pitches of the
   // category. Static CG, the motion values, livery, hex id and cargo are the
-  // caller's.
+  // caller's. Defined in engine/feed_intake.cpp.
   explicit AircraftInfo(TrafficRecord&& record);
 
   // Sets the airline from a callsign of three capitals and a digit
@@ -122,7 +128,8 @@ struct AircraftRecord : AircraftInfo {
   void park();
 
   // The stand's name for log lines: its id, "sid==0?" without a stand,
-  // "unknown" when the park airport has no stand of that index.
+  // "unknown" when the park airport has no stand of that index. Defined in
+  // engine/creation_removal.cpp.
   std::string standName() const;
 
   std::uint32_t objectId = 0;  // SimConnect object id; 0 = none
@@ -146,7 +153,7 @@ struct AircraftRecord : AircraftInfo {
 
 // An AircraftRecord of live traffic.
 struct LiveAircraft : AircraftRecord {
-  // ---- defined in engine/aircraft_records.cpp: construction and the motion state ----
+  // ---- defined in world/aircraft_records.cpp: construction and the motion state ----
   // Every field at its default, the info moved in and `first` queued.
   LiveAircraft(const PositionSample& first, AircraftInfo&& info, double feedTime);
   // A new motion state; the old one becomes the previous one unless the
@@ -423,15 +430,6 @@ extern std::vector<std::string> g_notCreatedList;
 // oldest first (main-loop thread only).
 extern std::deque<std::uint32_t> g_twinCheckIds;
 
-// Builds a new live aircraft from a record whose hex id no live aircraft has,
-// unless its type, category or altitude refuses it (silently). The record's
-// texts are moved out.
-void gf_newLiveAircraft(LiveTrafficRecord& record);
-// The part after the gates: appends the aircraft to g_liveAircraft.
-void gf_createLiveAircraft(LiveTrafficRecord& record);
-// Airborne below 10000 ft within 120 ft of the park airport's elevation is
-// no real report (a transponder on the ground): refused.
-bool gf_altitudeTestOk(const LiveTrafficRecord& record);
 // True when a live aircraft that is not removed has `text` without its last
 // character as callsign ("KLM12_" finds "KLM12").
 bool gf_liveCallsignInUse(const std::string& text);

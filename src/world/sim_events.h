@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/sim_data.h"
+#include "world/sim_data.h"
 
 // Guards g_simEvents. Taken before g_simConnectMutex, never after it.
 extern std::mutex g_simEventMutex;

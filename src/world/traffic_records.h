@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/position_sample.h"
+#include "world/position_sample.h"
 
 // Callsigns of towed aircraft and tugs begin with this text; such reports are
 // no traffic of their own.

@@ -1,4 +1,4 @@
-#include "airports/static_parking_calc.h"
+#include "engine/static_parking_calc.h"
 
 #include <fmt/format.h>
 #include <windows.h>
@@ -12,7 +12,7 @@
 #include "airports/stand_learning.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"
-#include "airports/static_parking_renewal.h"
+#include "engine/static_parking_renewal.h"
 #include "core/control_services.h"
 #include "core/geometry.h"
 #include "core/log.h"
@@ -21,8 +21,8 @@
 #include "core/text.h"
 #include "core/time_text.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
-#include "engine/user_position.h"
+#include "world/aircraft_records.h"
+#include "world/user_position.h"
 #include "feed/feed_handover.h"
 #include "feed/rt_client.h"
 #include "liveries/aircraft_dbase.h"

@@ -1,4 +1,4 @@
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_place.h"
 
 #include <fmt/format.h>
 
@@ -11,7 +11,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "liveries/livery_matching.h"

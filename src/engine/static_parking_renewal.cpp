@@ -1,4 +1,4 @@
-#include "airports/static_parking_renewal.h"
+#include "engine/static_parking_renewal.h"
 
 #include <fmt/format.h>
 
@@ -11,15 +11,15 @@
 
 #include "airports/parking_state.h"
 #include "airports/stands.h"
-#include "airports/static_parking_calc.h"
-#include "airports/static_parking_place.h"
+#include "engine/static_parking_calc.h"
+#include "engine/static_parking_place.h"
 #include "core/clock.h"
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/text.h"
 #include "core/window_state.h"
-#include "engine/aircraft_records.h"
+#include "world/aircraft_records.h"
 #include "feed/feed_handover.h"
 #include "liveries/aircraft_dbase.h"
 

@@ -1,4 +1,4 @@
-#include "engine/sim_events.h"
+#include "world/sim_events.h"
 
 std::mutex g_simEventMutex;
 std::vector<SimEvent> g_simEvents;

@@ -1,4 +1,4 @@
-#include "airports/park_airport_load.h"
+#include "engine/park_airport_load.h"
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
@@ -19,6 +19,7 @@
 #include "core/utf.h"
 #include "core/window_state.h"
 #include "core/xml_util.h"
+#include "engine/engine_housekeeping.h"
 #include "feed/rt_client.h"
 
 namespace fs = std::filesystem;
@@ -79,7 +80,7 @@ std::string lf_readApfBody(const std::string& path, ApfHeader& header, ApfQualit
     parking_percentage.showValue();
     gf_logIndented(fmt::format("{:24}: {}%", parking_percentage.key, kDefaultParkingPercentage));
   } else {
-    gf_readLearned(learned, header);
+    gf_readLearned(learned, header, gf_autoRange);
     quality = gf_QualityFactor();
     if (g_apfHandmade) {
       gf_log("A handmade airport file overruled the archived file!");

@@ -1,3 +1,0 @@
-#include "engine/user_position.h"
-
-UserSimData g_userPosition;
