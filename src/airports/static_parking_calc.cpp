@@ -105,7 +105,7 @@ bool lf_searchByOffsets(WeekSlot now, int real, std::int64_t wanted, std::vector
 // the two stays. True when the aircraft decided (keep tells which way).
 bool lf_staticOnParkedStand(AircraftRecord& placed, const ParkedTrafficRecord& report, const Stand& stand, WeekSlot now,
                             bool& keep) {
-  if (placed.parkKind == 1 || placed.standId != stand.index) {
+  if (placed.parkKind == kFromStandOptions || placed.standId != stand.index) {
     return false;
   }
   // One already on its way out (the park airport was left before this
@@ -127,7 +127,7 @@ bool lf_staticOnParkedStand(AircraftRecord& placed, const ParkedTrafficRecord& r
   if (!callsign.empty()) {
     callsign.pop_back();  // its '*'
   }
-  g_parkCandidates.push_back(ParkCandidate{static_cast<std::int32_t>(placed.parkedHexId), 0, stand.index,
+  g_parkCandidates.push_back(ParkCandidate{static_cast<std::int32_t>(placed.parkedHexId), kFromParkedReport, stand.index,
                                            gf_weekSlotDistance(now, placed.parkedSlot), placed.airline,
                                            placed.icaoType, callsign, "", placed.registration, true});
   keep = true;
@@ -209,7 +209,7 @@ void lf_matchParkedRecord(const ParkedTrafficRecord& report, std::int64_t wanted
       break;
     }
   }
-  g_parkCandidates.push_back(ParkCandidate{info.hexId, 0, stand.index, report.fit, info.airline, info.icaoType,
+  g_parkCandidates.push_back(ParkCandidate{info.hexId, kFromParkedReport, stand.index, report.fit, info.airline, info.icaoType,
                                            info.callsign, "", info.registration, true});
   stand.markTaken();
 }

@@ -43,11 +43,11 @@ std::vector<LiveAircraft> g_liveAircraft = lf_reserved<LiveAircraft>(512);
 
 bool gf_categoryAllowed(std::uint32_t category) {
   switch (category) {
-    case 0:
+    case kLight:
       return LIGHT_AIRCRAFT.value;
-    case 4:
+    case kHighPerf:
       return HIGH_PERF_AIRCRAFT.value;
-    case 5:
+    case kRotorcraft:
       return HELICOPTERS.value;
     default:
       return true;
@@ -63,7 +63,7 @@ std::deque<std::uint32_t> g_twinCheckIds;
 
 AircraftInfo::AircraftInfo(TrafficRecord&& record) : TrafficRecord(std::move(record)) {
   halfSpanNm = gf_halfWingspanNm(icaoType);
-  category = static_cast<std::uint32_t>(gf_aircraftCategory(icaoType));
+  category = static_cast<AircraftCategory>(gf_aircraftCategory(icaoType));
   const CategoryTables& t = kCategoryTables;
   flarePitchTicks = gf_categoryValue(t.flarePitchTicks, category);
   derotationTicks = gf_categoryValue(t.derotationTicks, category);
@@ -137,7 +137,7 @@ LiveAircraft::LiveAircraft(const PositionSample& first, AircraftInfo&& info, dou
   samples.push_back(first);
 }
 
-void LiveAircraft::setMotionState(std::int32_t state) {
+void LiveAircraft::setMotionState(MotionState state) {
   if (state != motionState) {
     previousMotionState = motionState;
     motionState = state;

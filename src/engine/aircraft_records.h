@@ -27,6 +27,7 @@
 
 #include "core/geometry.h"
 #include "core/week_slot.h"
+#include "engine/aircraft_categories.h"
 #include "engine/position_sample.h"
 #include "feed/traffic_records.h"
 
@@ -49,6 +50,32 @@ enum MotionState : std::int32_t {
   kTaxiToStand = 5,
   kParkedAtStand = 6,
   kNew = 7,
+};
+
+// How a static aircraft came to its stand.
+enum ParkKind : std::int32_t {
+  kFromParkedReport = 0,  // a parked-traffic report, or a static aircraft that stays
+  kFromStandOptions = 1,  // placed from the stand's options
+};
+
+// The four stages of a LiveAircraft's flare, each begun at a height above
+// its static CG height: each sinks slower than the one before.
+enum FlarePhase : std::int32_t {
+  kNoFlare = 0,
+  kFlareAt30Ft = 1,  // pitching up to the flare attitude
+  kFlareAt20Ft = 2,
+  kFlareAt10Ft = 3,  // throttle idle
+  kFlareAt3Ft = 4,
+};
+
+// The leg of a LiveAircraft's pushback, counted down at each ground sample.
+enum PushbackKind : std::int32_t {
+  kNoPushback = 0,
+  // Straight back from the midpoint (or a curve, once the feed told the
+  // turn); also left once the pushback has ended.
+  kPushbackFromMidpoint = 1,
+  // From the stand to the midpoint, where the way the tail turns is chosen.
+  kPushbackToMidpoint = 2,
 };
 
 // Identity and performance of one aircraft. The first nine fields are those
@@ -76,7 +103,7 @@ struct AircraftInfo : TrafficRecord {
   std::string typeAndRegText() const;  // flight, registration
   std::string logText() const;         // callsign, registration, route, flight
 
-  std::uint32_t category = 2;  // 0 Light .. 5 Rotorcraft
+  AircraftCategory category = kLarge;
   double halfSpanNm = 0.0;
   double staticCgFt = 0.0;   // as the simulator reports it; 0 until known
   double staticPitch = 0.0;  // as the simulator reports it; 0 until known
@@ -107,7 +134,7 @@ struct AircraftRecord : AircraftInfo {
 
   // The one way to take an aircraft out: not yet created, it is only flagged
   // for the engine tick to erase; otherwise its stand is freed, it goes to
-  // sim state 4 and its object is queued for removal from the simulator.
+  // kRemoved and its object is queued for removal from the simulator.
   void remove();
 
   // Throttle index 0..4 (5: none), flaps index 0..3 (4: none): queued only
@@ -132,11 +159,11 @@ struct AircraftRecord : AircraftInfo {
   WeekSlot parkedSlot{};           // the week slot at which it parked
   std::uint32_t parkedHexId = 0;   // static from a parked-traffic report: its hex id
   std::int32_t standId = 0;        // index of its stand in g_stands; 0 = none
-  std::int32_t simState = kNotCreated;
+  SimState simState = kNotCreated;
   std::int32_t throttleIndex = 5;  // last throttle index sent; 5 = none
   std::int32_t flapsIndex = 4;     // last flaps index sent; 4 = none
   bool cargoStand = false;         // the stand carries the cargo attribute
-  std::int32_t parkKind = 1;       // static: 1 placed from stand options, 0 from a parked report
+  ParkKind parkKind = kFromStandOptions;  // static: how it came to its stand
   bool settleRemoveFlag = false;   // remove the object when its settle period ends
   // Engine tick at which its creation went to the SimConnect side; −1 while
   // it has not (gf_noteCreationSent, gf_endUnidentifiedCreations).
@@ -151,7 +178,7 @@ struct LiveAircraft : AircraftRecord {
   LiveAircraft(const PositionSample& first, AircraftInfo&& info, double feedTime);
   // A new motion state; the old one becomes the previous one unless the
   // state stays the same.
-  void setMotionState(std::int32_t state);
+  void setMotionState(MotionState state);
 
   // ---- defined in engine/feed_intake.cpp: the merge of one feed record ----
   // Takes the record's texts as the sim state allows; false when the record's
@@ -181,14 +208,14 @@ struct LiveAircraft : AircraftRecord {
 
   // ---- defined in engine/creation_removal.cpp: creation, and creation again ----
   // The waiting aircraft may be created: its livery, its start mode (parked
-  // on a stand, on the ground, airborne) and its first attitude; then sim
-  // state 1 and its hex id queued for the creation request.
+  // on a stand, on the ground, airborne) and its first attitude; then
+  // kCreationRequested and its hex id queued for the creation request.
   void prepareCreation();
-  void prepareRecreate();  // the object is to be created again (sim state 3)
+  void prepareRecreate();  // the object is to be created again (kToBeCreatedAgain)
 
   // ---- defined in engine/settle.cpp: the end of the settle period ----
   // The end of the settle period: engines, lights, throttle and flaps as
-  // the front sample wants them; then sim state 2.
+  // the front sample wants them; then kInSimulator.
   void initialConfig();
 
   // ---- defined in engine/stand_arrival.cpp: the arrival at a stand ----
@@ -294,9 +321,9 @@ struct LiveAircraft : AircraftRecord {
   void startTakeOff();
   void airborneStep();
   void rolloutStep();
-  // Every tick in motion state 3: rotation on the runway, then climb-out.
+  // Every tick in kTakeOff: rotation on the runway, then climb-out.
   void takeOffClimbStep();
-  // Every tick (not in motion state 3): the four stages of the flare.
+  // Every tick (not in kTakeOff): the four stages of the flare.
   void flareCheck();
   // Every tick while derotating after touchdown.
   void derotationStep();
@@ -328,8 +355,8 @@ struct LiveAircraft : AircraftRecord {
   // Extensions still allowed at the end of the samples; −1 used up; 0 none.
   std::int32_t holdCount = 0;
   std::int32_t holdStartTick = 0;
-  std::int32_t motionState = kNew;
-  std::int32_t previousMotionState = kNew;
+  MotionState motionState = kNew;
+  MotionState previousMotionState = kNew;
   bool atStand = false;       // the feed reports it again while it stands
   bool onGroundMode = false;  // the ground rules of motion apply
   bool flightPlanWritten = false;
@@ -364,7 +391,7 @@ struct LiveAircraft : AircraftRecord {
   double standSearchLon = 0.0;
   std::int32_t dueWindowEarly = 1000;  // ticks
   std::int32_t dueWindowLate = 1000;   // ticks
-  std::int32_t pushbackKind = 0;
+  PushbackKind pushbackKind = kNoPushback;
   std::int32_t countdown = 1;  // take-off rotation, then climb-out; 1 when idle
   std::int32_t standTestCounter = 0;
   double bearingToNext = 0.0;
@@ -379,7 +406,7 @@ struct LiveAircraft : AircraftRecord {
   bool turnRight = false;
   bool directionKnown = false;
   std::optional<double> fieldElevation;  // ft
-  std::int32_t flarePhase = 0;
+  FlarePhase flarePhase = kNoFlare;
   bool landing = false;
   bool shortStayCheck = false;
   bool shortStay = false;  // the last stay at a stand was short: towed
@@ -391,7 +418,7 @@ struct LiveAircraft : AircraftRecord {
   bool landed = false;
   bool leftStand = false;
   bool headingTurnPending = false;
-  // On the ground the aircraft moves tail first: a pushback (motion state 0)
+  // On the ground the aircraft moves tail first: a pushback (kPushback)
   // or a feed whose heading points against the way it moves.
   bool tailFirst = false;
   // On the ground the aircraft turns where it stands before it moves on: the

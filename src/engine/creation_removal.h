@@ -22,7 +22,7 @@ inline constexpr double kNewcomerStandNm = 0.029697624190064796;        // 55 m
 inline constexpr double kStandStopNm = 0.018898488120950324;           // 35 m
 inline constexpr double kParkAirportNm = 5.0;
 
-// Decides, once per tick, on a live aircraft in sim state 0: not yet, a
+// Decides, once per tick, on a live aircraft in kNotCreated: not yet, a
 // front sample dropped, refused for good (removeFlag), or prepared for
 // creation (LiveAircraft::prepareCreation).
 void gf_creationGate(LiveAircraft& aircraft);
@@ -35,7 +35,7 @@ bool gf_cancelLiveCreation(const std::string& callsign);
 // taxis to, stands on or is created on is kept from every other arrival.
 // gf_holdStand makes `aircraft` the stand's holder. gf_releaseStand gives
 // back the stand of `aircraft` (its standId) only when `aircraft` is the
-// holder: a static aircraft, an aircraft already removed (sim state 4) or any
+// holder: a static aircraft, an aircraft already removed (kRemoved) or any
 // other aircraft on the same stand never frees another one's hold. Every path
 // that takes a live aircraft off its stand or drops its record calls it.
 void gf_holdStand(Stand& stand, const AircraftRecord& aircraft);

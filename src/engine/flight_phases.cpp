@@ -310,7 +310,7 @@ void LiveAircraft::airborneStep() {
     signedSpeed = t.trueAirspeed;
     verticalSpeedFpm = t.verticalSpeed;
   }
-  if (flarePhase == 0) {
+  if (flarePhase == kNoFlare) {
     const bool rAloft = samples[0].airborne;
     const bool tAloft = samples[1].airborne;
     if (!rAloft && !tAloft) {
@@ -360,7 +360,7 @@ void LiveAircraft::airborneStep() {
   }
   const PositionSample& t = samples.at(1);
   const std::int32_t n = ticksTo(t);
-  if (flarePhase == 0 && motionState != kTakeOff) {
+  if (flarePhase == kNoFlare && motionState != kTakeOff) {
     const double v = t.verticalSpeed;
     const double shown = v >= 0.0 ? std::min(v, 2400.0) : std::max(v, -3000.0) * 0.5;
     const double target = (-3.0 - shown / 600.0 * 2.2) * kDegToRad;
@@ -378,7 +378,7 @@ void LiveAircraft::airborneStep() {
   } else {
     bankForTurn(turn, n);
   }
-  const double finalHeight = (category >= 1 && category <= 3) ? 2050.0 : 625.0;
+  const double finalHeight = (category >= kBuzjet && category <= kHeavy) ? 2050.0 : 625.0;
   if (samples[0].altitude < kLandingLightsBelowFt) {
     if (!lowLights) {
       gf_queueLights(objectId, kLowLights);
@@ -467,7 +467,7 @@ void LiveAircraft::finalConfig() {
     goAround = true;
     landing = false;
     setFlaps(0);
-    flarePhase = 0;
+    flarePhase = kNoFlare;
   }
 }
 
@@ -481,7 +481,7 @@ void LiveAircraft::flareCheck() {
   const double h0 = staticCgFt;
   PositionSample& front = samples.front();
   switch (flarePhase) {
-    case 0:
+    case kNoFlare:
       if (!fieldElevation && lf_hasParkAirport()) {
         fieldElevation = static_cast<double>(lf_parkAirport().elevation);
       }
@@ -490,32 +490,32 @@ void LiveAircraft::flareCheck() {
         pitchPerTick = (kFlarePitch - pitch) / std::max(1, flarePitchTicks);
         altitudePerTick = -0.1;
         front.verticalSpeed = -601.0;
-        flarePhase = 1;
+        flarePhase = kFlareAt30Ft;
       }
       break;
-    case 1:
+    case kFlareAt30Ft:
       if (agl <= h0 + 20.0) {
         fieldElevation.reset();
         altitudePerTick = -0.075;
         front.verticalSpeed = -450.0;
-        flarePhase = 2;
+        flarePhase = kFlareAt20Ft;
       }
       break;
-    case 2:
+    case kFlareAt20Ft:
       if (agl <= h0 + 10.0) {
         fieldElevation.reset();
         setThrottle(0);
         altitudePerTick = -0.05;
         front.verticalSpeed = -300.0;
-        flarePhase = 3;
+        flarePhase = kFlareAt10Ft;
       }
       break;
-    case 3:
+    case kFlareAt10Ft:
       if (agl <= h0 + 3.0) {
         fieldElevation.reset();
         altitudePerTick = -0.025;
         front.verticalSpeed = -150.0;
-        flarePhase = 4;
+        flarePhase = kFlareAt3Ft;
       }
       break;
     default:
@@ -527,7 +527,7 @@ void LiveAircraft::onGround() {
   if (simState == kRemoved || motionState == kTakeOff) {
     return;
   }
-  if (flarePhase != 0 || landing) {
+  if (flarePhase != kNoFlare || landing) {
     derotating = true;
     landed = true;
     touchdownHeading = heading;
@@ -565,7 +565,7 @@ void LiveAircraft::derotationStep() {
     bank = 0.0;
     bankPerTick = 0.0;
     derotating = false;
-    flarePhase = 0;
+    flarePhase = kNoFlare;
   }
   bank += bankPerTick;
 }

@@ -286,9 +286,9 @@ void LiveAircraft::nextPos() {
 void LiveAircraft::groundAdvance() {
   switch (motionState) {
     case kPushback: {
-      const std::int32_t k = pushbackKind;
-      pushbackKind = k - 1;
-      if (k == 2) {
+      const PushbackKind k = pushbackKind;
+      pushbackKind = static_cast<PushbackKind>(k - 1);
+      if (k == kPushbackToMidpoint) {
         // At the midpoint of a curved pushback: the feed has told the turn
         // direction by now, or the pushback ends straight.
         if (!directionKnown) {
@@ -302,13 +302,13 @@ void LiveAircraft::groundAdvance() {
             curveTurnDeg = 90.0;
           }
         }
-      } else if (k <= 1) {
+      } else if (k <= kPushbackFromMidpoint) {
         bearingToNext = heading;
         gf_queueClientEvent(objectId, kEvEngineAutoStart, 0);
         setThrottle(0);
         setFlaps(1);
         setMotionState(kTaxiOut);
-        pushbackKind = 1;
+        pushbackKind = kPushbackFromMidpoint;
         taxiOutHoldDistance = 900.0;
         holdCount = 0;
         leftStand = false;
@@ -370,7 +370,7 @@ void LiveAircraft::groundAdvance() {
         }
       }
       // A stand is looked for only where a stop ends the queue, taxiing in
-      // (motion state 2) at a loaded airport, and never for one leaving.
+      // (kOnGround) at a loaded airport, and never for one leaving.
       const bool leaving = !shortStay && (previousMotionState == kParkedAtStand ||
                                           previousMotionState == kPushback || previousMotionState == kTaxiOut);
       if (samples.back().stop && motionState == kOnGround && g_apfLoaded.load() && !leaving) {
@@ -426,7 +426,7 @@ void LiveAircraft::groundStep() {
   if (!landed && !departure) {
     relaxDueWindows();
   }
-  if (flarePhase == 0 && motionState != kTakeOff) {
+  if (flarePhase == kNoFlare && motionState != kTakeOff) {
     pitch = staticPitch;
     pitchPerTick = 0.0;
     bank = 0.0;
@@ -641,7 +641,7 @@ void LiveAircraft::tick() {
     flareCheck();
     if (derotating) {
       derotationStep();
-    } else if (flarePhase > 0) {
+    } else if (flarePhase > kNoFlare) {
       bank += bankPerTick;
       altitude += altitudePerTick;
       pitch = std::max(pitch + pitchPerTick, kFlareMaxPitch);

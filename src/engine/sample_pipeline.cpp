@@ -53,11 +53,11 @@ void lf_orderDueTick(const LiveAircraft& aircraft, PositionSample& sample) {
 
 std::int64_t lf_shortStayTicks(std::uint32_t category) {
   switch (category) {
-    case 3:
+    case kHeavy:
       return 360000;  // an hour
-    case 2:
+    case kLarge:
       return 150000;
-    case 1:
+    case kBuzjet:
       return 90000;
     default:
       return 0;
@@ -94,7 +94,7 @@ void LiveAircraft::addSample(PositionSample sample) {
       break;
     case kPushback: {
       // The feed's reports in a pushback only tell which way the tail turns.
-      if (STRAIGHT_PBS_ONLY.value || pushbackKind != 2) {
+      if (STRAIGHT_PBS_ONLY.value || pushbackKind != kPushbackToMidpoint) {
         return;
       }
       double sampleHeading = sample.heading;
@@ -118,7 +118,7 @@ void LiveAircraft::addSample(PositionSample sample) {
           lf_endHold(*this);
         }
         directionKnown = false;
-        pushbackKind = 0;
+        pushbackKind = kNoPushback;
         setMotionState(kOnGround);
         standLat = 0.0;
         standLon = 0.0;

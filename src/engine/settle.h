@@ -38,7 +38,7 @@ void gf_onObjectRemoved(std::uint32_t objectId);
 // The creation of the record with this hex id (static ids up to 10000) was
 // handed to the SimConnect side at tick `now`: its wait for the object begins.
 void gf_noteCreationSent(std::int32_t hexId, std::int32_t now);
-// Records still in sim state 1 without an object kIdentifyWaitTicks after
+// Records still in kCreationRequested without an object kIdentifyWaitTicks after
 // their creation was sent are dropped, with their stand given back; the
 // feed brings a live aircraft back as a new record. An object identified
 // after that is removed as unclaimed. Every engine tick, after the events.

@@ -146,7 +146,7 @@ void LiveAircraft::extendTrack(std::int32_t count) {
         c.lon = ahead.longitude;
         c.stop = c.lat == r.lat && c.lon == r.lon;
       }
-      if (landing && flarePhase == 0) {
+      if (landing && flarePhase == kNoFlare) {
         c.verticalSpeed = -667.0;
         c.altitude = r.altitude - seconds * 10.005;
         c.airborne = c.altitude > 0.0;

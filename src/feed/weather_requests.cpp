@@ -155,8 +155,8 @@ void lf_publishQnh(WeatherClient& client, const json& reply, const std::string& 
   g_trafficClient.qnh.exchange(hpa);
   g_engineQnh.exchange(hpa);
   g_mainWindow.qnh = hpa;
-  if (g_mainWindow.weatherReaderState == 2) {
-    g_mainWindow.weatherReaderState = 1;
+  if (g_mainWindow.weatherReaderState == kReaderIdle) {
+    g_mainWindow.weatherReaderState = kReaderActive;
   }
   g_mainWindow.invalidate(MainWindow::panelBand);
 }

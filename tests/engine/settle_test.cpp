@@ -48,7 +48,7 @@ class Settle : public hcy::test::EngineTest {
     LiveAircraft& aircraft = hcy::test::gf_addLive(hcy::test::gf_record(hexId, 1000.0, "KLM" + std::to_string(hexId % 100)));
     aircraft.simState = kCreationRequested;
     aircraft.samples.front().airborne = airborne;
-    aircraft.motionState = motionState;
+    aircraft.motionState = static_cast<MotionState>(motionState);
     aircraft.altitude = airborne ? 5000.0 : 0.0;
     return aircraft;
   }
