@@ -34,7 +34,8 @@ std::int32_t g_lastSoftOffset = -1;
 namespace {
 
 // 110 m: a parked report lies this close to its stand or is not placed.
-constexpr double kParkedReportStandNm = 0.05939524838012959;
+constexpr double kParkedReportStandNm = gf_metresToNm(110.0);
+static_assert(kParkedReportStandNm == 0.05939524838012959);
 
 // Half hours to the hours of MAX_FIT_FL: a slot counts from its middle.
 std::string lf_hoursText(int halfHours) { return gf_formatDecimal(static_cast<float>(halfHours * 0.5 + 0.5)); }

@@ -20,6 +20,9 @@ inline constexpr double kMetresPerNm = 1852.0;
 inline constexpr double kNmPerMetre = 1.0 / kMetresPerNm;
 inline constexpr double kFeetPerNm = 6076.11549;
 
+// A distance designed in metres, in nautical miles.
+inline constexpr double gf_metresToNm(double metres) { return metres * kNmPerMetre; }
+
 struct LatLon {
   double latitude = 0.0;
   double longitude = 0.0;

@@ -278,7 +278,8 @@ struct LiveAircraft : AircraftRecord {
   void steerOntoPath();
   bool allAirborneAhead() const;
   bool fastEnoughAhead() const;
-  // Each due-tick window above 1000 lowered by 100, not below 1000.
+  // Each due-tick window wider than kNarrowDueWindowTicks narrowed by
+  // kDueWindowStepTicks, not below kNarrowDueWindowTicks.
   void relaxDueWindows();
   // A computed due tick for a sample whose feed due tick is `feedTick`.
   std::int32_t clampDueTick(std::int32_t computed, std::int32_t feedTick) const;
@@ -389,8 +390,8 @@ struct LiveAircraft : AircraftRecord {
   PositionSample spareSample{};  // the other end of a curved pushback
   double standSearchLat = 0.0;
   double standSearchLon = 0.0;
-  std::int32_t dueWindowEarly = 1000;  // ticks
-  std::int32_t dueWindowLate = 1000;   // ticks
+  std::int32_t dueWindowEarly = 1000;  // ticks (kNarrowDueWindowTicks)
+  std::int32_t dueWindowLate = 1000;   // ticks (kNarrowDueWindowTicks)
   PushbackKind pushbackKind = kNoPushback;
   std::int32_t countdown = 1;  // take-off rotation, then climb-out; 1 when idle
   std::int32_t standTestCounter = 0;

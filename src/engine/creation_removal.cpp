@@ -32,8 +32,10 @@ std::vector<std::string> g_ghostCallsigns;
 
 namespace {
 
-constexpr double kGroundPitch = 0.010471975511965976;   // 0.6° nose up
-constexpr double kAirbornePitch = -0.05235987755982989;  // 3° nose up
+constexpr double kGroundPitch = 0.6 * kDegToRad;  // nose up
+static_assert(kGroundPitch == 0.010471975511965976);
+constexpr double kAirbornePitch = -3.0 * kDegToRad;  // nose up
+static_assert(kAirbornePitch == -0.05235987755982989);
 
 bool lf_isGhostCallsign(const std::string& callsign) { return !callsign.empty() && callsign.back() == '_'; }
 
@@ -201,7 +203,7 @@ void gf_creationGate(LiveAircraft& aircraft) {
   }
   const PositionSample& front = samples.front();
   const bool movingOnGround = !front.airborne && front.groundSpeed > 0.0;
-  if (g_engineTicks.load() < front.dueTick - (movingOnGround ? 300 : 100)) {
+  if (g_engineTicks.load() < front.dueTick - (movingOnGround ? 3 : 1) * kTicksPerSecond) {
     return;
   }
   if (samples.size() == 1) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry.h"
+
 struct AircraftRecord;
 struct LiveAircraft;
 struct Stand;
@@ -16,10 +18,14 @@ struct Stand;
 extern std::vector<std::string> g_ghostCallsigns;
 
 // Distances of the gate and the creation step, nm.
-inline constexpr double kUserGroundCollisionNm = 0.08099352051835854;  // 150 m
-inline constexpr double kUserGroundAvoidNm = 0.2699784017278618;       // 500 m
-inline constexpr double kNewcomerStandNm = 0.029697624190064796;        // 55 m
-inline constexpr double kStandStopNm = 0.018898488120950324;           // 35 m
+inline constexpr double kUserGroundCollisionNm = gf_metresToNm(150.0);
+static_assert(kUserGroundCollisionNm == 0.08099352051835854);
+inline constexpr double kUserGroundAvoidNm = gf_metresToNm(500.0);
+static_assert(kUserGroundAvoidNm == 0.2699784017278618);
+inline constexpr double kNewcomerStandNm = gf_metresToNm(55.0);
+static_assert(kNewcomerStandNm == 0.029697624190064796);
+inline constexpr double kStandStopNm = gf_metresToNm(35.0);
+static_assert(kStandStopNm == 0.018898488120950324);
 inline constexpr double kParkAirportNm = 5.0;
 
 // Decides, once per tick, on a live aircraft in kNotCreated: not yet, a

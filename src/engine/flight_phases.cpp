@@ -133,8 +133,8 @@ void LiveAircraft::prepareDeparture() {
   shortStayCheck = false;
   goAround = false;
   gf_queueLights(objectId, kDepartureLights);
-  dueWindowLate = 5000;
-  dueWindowEarly = 3000;
+  dueWindowLate = kDepartureLateDueWindowTicks;
+  dueWindowEarly = kWideDueWindowTicks;
   if (!airline.empty()) {
     gf_learnStand(*this, true);
   }
@@ -153,8 +153,8 @@ void LiveAircraft::liftOffAfterTouchdown() {
   shortStayCheck = false;
   goAround = false;
   gf_queueLights(objectId, kDepartureLights);
-  dueWindowEarly = 3000;
-  dueWindowLate = 5000;
+  dueWindowEarly = kWideDueWindowTicks;
+  dueWindowLate = kDepartureLateDueWindowTicks;
 }
 
 void LiveAircraft::startTakeOff() {
@@ -289,7 +289,7 @@ void LiveAircraft::groundSegmentAloft() {
       PositionSample& t = samples.at(1);
       t.verticalSpeed = std::max(t.verticalSpeed, 601.0);
       verticalSpeedFpm = t.verticalSpeed;
-      altitudePerTick = t.verticalSpeed / 6000.0;
+      altitudePerTick = t.verticalSpeed / kTicksPerMinute;
       setGear(true);
       return;
     }
@@ -297,7 +297,7 @@ void LiveAircraft::groundSegmentAloft() {
   const double v = descentRate();
   samples.at(1).verticalSpeed = v;
   verticalSpeedFpm = v;
-  altitudePerTick = v / 6000.0;
+  altitudePerTick = v / kTicksPerMinute;
   setGear(true);
 }
 
@@ -329,7 +329,7 @@ void LiveAircraft::airborneStep() {
         const double v = qnh <= kStandardQnh ? -601.0 : descentRate();
         t.verticalSpeed = v;
         verticalSpeedFpm = v;
-        altitudePerTick = v / 6000.0;
+        altitudePerTick = v / kTicksPerMinute;
       }
       setGear(true);
     } else if (!landing) {
@@ -352,7 +352,7 @@ void LiveAircraft::airborneStep() {
         const double v = descentRate();
         t.verticalSpeed = v;
         verticalSpeedFpm = v;
-        altitudePerTick = v / 6000.0;
+        altitudePerTick = v / kTicksPerMinute;
       } else {
         altitudePerTick = (t.altitude - altitude) / ticksTo(t);
       }
@@ -453,8 +453,8 @@ void LiveAircraft::finalConfig() {
     standId = 0;
     cargoStand = false;
     countdown = 1;
-    dueWindowLate = departure ? 5000 : 3000;
-    dueWindowEarly = 3000;
+    dueWindowLate = departure ? kDepartureLateDueWindowTicks : kWideDueWindowTicks;
+    dueWindowEarly = kWideDueWindowTicks;
     return;
   }
   if (v <= 600.0 && !(landing && !nearPark)) {

@@ -22,8 +22,11 @@
 
 namespace {
 
-constexpr double kMidpointMinimumNm = 0.02699784017278618;  // 50 m
-constexpr double kStandSearchNm = 0.018898488120950324;     // 35 m
+constexpr double kMidpointMinimumNm = gf_metresToNm(50.0);
+static_assert(kMidpointMinimumNm == 0.02699784017278618);
+constexpr double kStandSearchNm = gf_metresToNm(35.0);
+static_assert(kStandSearchNm == 0.018898488120950324);
+static_assert(kNmPerMetre == 0.0005399568034557236);
 constexpr double kHalfDegree = 0.5 * kDegToRad;
 constexpr double kFlareMaxPitch = -4.0 * kDegToRad;  // pitch is negative nose-up
 // Nose-wheel steering: while an aircraft moves on the ground its nose (its
@@ -64,11 +67,11 @@ void gf_queueClientEvent(std::uint32_t objectId, SimClientEvent event, std::uint
 // Helpers of the due ticks
 
 void LiveAircraft::relaxDueWindows() {
-  if (dueWindowEarly > 1000) {
-    dueWindowEarly = std::max(1000, dueWindowEarly - 100);
+  if (dueWindowEarly > kNarrowDueWindowTicks) {
+    dueWindowEarly = std::max(kNarrowDueWindowTicks, dueWindowEarly - kDueWindowStepTicks);
   }
-  if (dueWindowLate > 1000) {
-    dueWindowLate = std::max(1000, dueWindowLate - 100);
+  if (dueWindowLate > kNarrowDueWindowTicks) {
+    dueWindowLate = std::max(kNarrowDueWindowTicks, dueWindowLate - kDueWindowStepTicks);
   }
 }
 
@@ -170,7 +173,7 @@ void LiveAircraft::groundDueTick() {
       const double q = static_cast<double>(n) / s;
       if (f <= 45.0) {
         if (q >= 1.2) {
-          const double k = std::min({q * 10.0 / f, q * 30.0 * 0.0005399568034557236 / d, q});
+          const double k = std::min({q * 10.0 / f, q * 30.0 * kNmPerMetre / d, q});
           if (k != 0.0) {
             turnRate = turnRate / k;
           }
@@ -180,8 +183,8 @@ void LiveAircraft::groundDueTick() {
       } else {
         turnRate = turnRate * std::min(q, std::min(f, 90.0) / 30.0);
         if (f >= 90.0) {
-          dueWindowEarly = std::max(dueWindowEarly, 2000);
-          dueWindowLate = std::max(dueWindowLate, 2000);
+          dueWindowEarly = std::max(dueWindowEarly, 20 * kTicksPerSecond);
+          dueWindowLate = std::max(dueWindowLate, 20 * kTicksPerSecond);
         }
       }
     }
@@ -318,8 +321,8 @@ void LiveAircraft::groundAdvance() {
       break;
     }
     case kParkedAtStand:
-      dueWindowLate = departure ? 5000 : 3000;
-      dueWindowEarly = 3000;
+      dueWindowLate = departure ? kDepartureLateDueWindowTicks : kWideDueWindowTicks;
+      dueWindowEarly = kWideDueWindowTicks;
       if (leftStand) {
         const double b = gf_initialBearing({standLat, standLon}, gf_samplePlace(samples.back()));
         const double off = std::round(gf_foldAngle(standHeading - b) * kRadToDeg);
@@ -348,7 +351,7 @@ void LiveAircraft::groundAdvance() {
             const PositionSample& r = samples[0];
             const PositionSample& t = samples[1];
             const PositionSample& u = samples[2];
-            if (a > 45.0 && gf_distanceNm(gf_samplePlace(r), gf_samplePlace(t)) > kMidpointMinimumNm && r.groundSpeed <= 43.0 &&
+            if (a > 45.0 && gf_distanceNm(gf_samplePlace(r), gf_samplePlace(t)) > kMidpointMinimumNm && r.groundSpeed <= kTakeOffRollKt &&
                 std::max(25, t.dueTick - r.dueTick) >= 600) {
               insertMidpoint();
             } else if (a <= 160.0 && !(r.lat == u.lat && r.lon == u.lon)) {
@@ -436,7 +439,7 @@ void LiveAircraft::groundStep() {
     planCurve(t);
   }
   signedSpeed = motionState == kPushback ? -t.groundSpeed : t.groundSpeed;
-  if (departure && motionState != kTakeOff && r.groundSpeed >= 43.0) {
+  if (departure && motionState != kTakeOff && r.groundSpeed >= kTakeOffRollKt) {
     bool someLevel = false;
     for (std::size_t i = 1; i < samples.size(); ++i) {
       someLevel = someLevel || samples[i].verticalSpeed <= 256.0;

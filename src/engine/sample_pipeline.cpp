@@ -15,6 +15,7 @@
 #include "engine/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
+#include "engine/live_motion.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ double lf_offHeading(double heading, const PositionSample& from, const PositionS
 // take-off has begun).
 void lf_endHold(LiveAircraft& aircraft) {
   aircraft.holdCount = 0;
-  aircraft.dueWindowEarly = 3000;
-  aircraft.dueWindowLate = aircraft.departure ? 5000 : 3000;
+  aircraft.dueWindowEarly = kWideDueWindowTicks;
+  aircraft.dueWindowLate = aircraft.departure ? kDepartureLateDueWindowTicks : kWideDueWindowTicks;
 }
 
 void lf_frontDueNextTick(LiveAircraft& aircraft) {
@@ -54,11 +55,11 @@ void lf_orderDueTick(const LiveAircraft& aircraft, PositionSample& sample) {
 std::int64_t lf_shortStayTicks(std::uint32_t category) {
   switch (category) {
     case kHeavy:
-      return 360000;  // an hour
+      return 60 * kTicksPerMinute;
     case kLarge:
-      return 150000;
+      return 25 * kTicksPerMinute;
     case kBuzjet:
-      return 90000;
+      return 15 * kTicksPerMinute;
     default:
       return 0;
   }
@@ -178,7 +179,7 @@ void LiveAircraft::addSample(PositionSample sample) {
       if (last.airborne && sample.airborne) {
         liftOffAfterTouchdown();
       }
-    } else if ((sample.airborne || (sample.groundSpeed >= 43.0 && last.groundSpeed >= 43.0)) &&
+    } else if ((sample.airborne || (sample.groundSpeed >= kTakeOffRollKt && last.groundSpeed >= kTakeOffRollKt)) &&
                motionState == kOnGround) {
       prepareDeparture();
     }

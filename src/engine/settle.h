@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/engine_tick.h"
 #include "engine/sim_data.h"
 
 struct LiveAircraft;
@@ -21,7 +22,7 @@ inline constexpr std::int32_t kSettleTicks = 200;
 // Ticks a record whose creation went to the SimConnect side waits for its
 // object to be identified (30 s): a creation call that failed, or an object
 // whose ATC id is not the callsign asked for, is never identified.
-inline constexpr std::int32_t kIdentifyWaitTicks = 3000;
+inline constexpr std::int32_t kIdentifyWaitTicks = 30 * kTicksPerSecond;
 
 // Under g_simEventMutex: every waiting event in arrival order, then one tick
 // of every settling object. First step of every engine tick, and of every
