@@ -132,6 +132,14 @@ std::string AircraftRecord::standName() const {
   return "unknown";
 }
 
+void AircraftRecord::forgetStand() {
+  standLat = 0.0;
+  standLon = 0.0;
+  standHeading = 0.0;
+  standId = 0;
+  cargoStand = false;
+}
+
 LiveAircraft::LiveAircraft(const PositionSample& first, AircraftInfo&& info, double feedTime)
     : AircraftRecord(std::move(info), 0, 0.0, 0.0, 0.0, false), lastFeedTime(feedTime) {
   samples.push_back(first);

@@ -151,6 +151,9 @@ struct AircraftRecord : AircraftInfo {
   // The stand's name for log lines: its id, "sid==0?" without a stand,
   // "unknown" when the park airport has no stand of that index.
   std::string standName() const;
+  // No stand any more: its index, place, heading and cargo attribute are
+  // cleared. The hold on the stand (gf_releaseStand) is the caller's.
+  void forgetStand();
 
   std::uint32_t objectId = 0;  // SimConnect object id; 0 = none
   double standLat = 0.0;
@@ -463,15 +466,6 @@ bool gf_altitudeTestOk(const LiveTrafficRecord& record);
 // True when a live aircraft that is not removed has `text` without its last
 // character as callsign ("KLM12_" finds "KLM12").
 bool gf_liveCallsignInUse(const std::string& text);
-
-// The signed difference of two angles folded into (−π, π].
-inline double gf_foldAngle(double angle) {
-  double folded = std::remainder(angle, kTwoPi);
-  if (folded <= -std::numbers::pi) {
-    folded += kTwoPi;
-  }
-  return folded;
-}
 
 // The system clock in 100-ns units, as parkedSince counts it.
 inline std::int64_t gf_systemClock100ns(std::chrono::system_clock::time_point now) {

@@ -136,15 +136,6 @@ bool lf_nearParkAirport(const PositionSample& sample) {
          gf_distanceNm({sample.lat, sample.lon}, {g_parkAirport.latitude, g_parkAirport.longitude}) <= kParkAirportNm;
 }
 
-double lf_normalHeading(double heading) {
-  if (heading > kTwoPi) {
-    heading -= kTwoPi;
-  } else if (heading < 0.0) {
-    heading += kTwoPi;
-  }
-  return heading;
-}
-
 }  // namespace
 
 void gf_holdStand(Stand& stand, const AircraftRecord& aircraft) {
@@ -360,7 +351,7 @@ void LiveAircraft::prepareCreation() {
       heading = samples[1].heading;
     }
   }
-  heading = lf_normalHeading(heading);
+  heading = gf_normalHeading(heading);
 
   simState = kCreationRequested;
   creationSentTick = -1;

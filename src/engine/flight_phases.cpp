@@ -447,11 +447,7 @@ void LiveAircraft::finalConfig() {
     g_twinCheckIds.push_back(static_cast<std::uint32_t>(hexId));
     landing = true;
     goAround = false;
-    standLat = 0.0;
-    standLon = 0.0;
-    standHeading = 0.0;
-    standId = 0;
-    cargoStand = false;
+    forgetStand();
     countdown = 1;
     dueWindowLate = departure ? kDepartureLateDueWindowTicks : kWideDueWindowTicks;
     dueWindowEarly = kWideDueWindowTicks;

@@ -37,36 +37,6 @@ inline constexpr std::int32_t kWideDueWindowTicks = 30 * kTicksPerSecond;
 inline constexpr std::int32_t kDepartureLateDueWindowTicks = 50 * kTicksPerSecond;
 inline constexpr std::int32_t kDueWindowStepTicks = kTicksPerSecond;
 
-// An angle wrapped into [0, 2π).
-inline double gf_wrapAngle(double angle) {
-  double wrapped = std::fmod(angle, kTwoPi);
-  if (wrapped < 0.0) {
-    wrapped += kTwoPi;
-  }
-  return wrapped >= kTwoPi ? 0.0 : wrapped;
-}
-
-// A longitude difference folded into (−180, 180], so that a step across the
-// antimeridian goes the short way.
-inline double gf_foldLongitude(double difference) {
-  double folded = std::remainder(difference, 360.0);
-  if (folded <= -180.0) {
-    folded += 360.0;
-  }
-  return folded;
-}
-
-// A longitude back into [−180, 180].
-inline double gf_normalLongitude(double longitude) {
-  if (longitude > 180.0) {
-    return longitude - 360.0;
-  }
-  if (longitude < -180.0) {
-    return longitude + 360.0;
-  }
-  return longitude;
-}
-
 // A feed heading against the way a ground sample leads is a pushback only at
 // towing speeds, kt.
 inline constexpr double kTailFirstFastestKt = 10.0;

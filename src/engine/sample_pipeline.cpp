@@ -121,11 +121,7 @@ void LiveAircraft::addSample(PositionSample sample) {
         directionKnown = false;
         pushbackKind = kNoPushback;
         setMotionState(kOnGround);
-        standLat = 0.0;
-        standLon = 0.0;
-        standHeading = 0.0;
-        standId = 0;
-        cargoStand = false;
+        forgetStand();
         holding = false;
         holdStartTick = 0;
       } else {

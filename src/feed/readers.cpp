@@ -16,8 +16,6 @@ std::atomic<bool> g_trafficReaderRunning{false};
 
 namespace {
 
-constexpr int kStopped = 9999;
-
 // What tells the two readers apart.
 struct Reader {
   const char* name;

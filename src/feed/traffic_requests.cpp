@@ -100,7 +100,7 @@ bool TrafficClient::bufferTraffic(int& status) {
   }  // the handle is released before the pause
   pause(rrl);
   if (stop.load()) {
-    status = 9999;
+    status = kStopped;
     result = false;
   }
   return result;
@@ -193,7 +193,7 @@ bool TrafficClient::readTraffic(int& status) {
     pause(rrl);
   }
   if (stop.load()) {
-    status = 9999;
+    status = kStopped;
   }
   return false;
 }

@@ -283,7 +283,7 @@ bool WeatherClient::readWeather(int& status) {
     pause(wrrl);
   }
   if (stop.load()) {
-    status = 9999;
+    status = kStopped;
   }
   return false;
 }
