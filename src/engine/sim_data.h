@@ -154,7 +154,7 @@ struct SimEvent {
   std::int32_t objectId = 0;  // SimConnect object id, 0 when none
   std::int32_t hexid = 0;     // the aircraft's hex id; for GroundData the SIM ON GROUND value
   std::int32_t counter = 0;   // settle counter of the engine
-  std::int32_t type = LiveCreated;  // SimEventType
+  SimEventType type = LiveCreated;  // what happened; says what the values hold
   double value1 = 0.0;  // GroundData: ground altitude, ft; StaticCg: static CG height, ft
   double value2 = 0.0;  // GroundData, LiveCreated: height above ground, ft; StaticCg: static pitch, radians
 };

@@ -27,7 +27,7 @@ using hcy::test::kBaseLon;
 SimEvent lf_event(std::int32_t type, std::int32_t objectId, std::int32_t hexid, double value1 = 0.0,
                   double value2 = 0.0) {
   SimEvent event;
-  event.type = type;
+  event.type = static_cast<SimEventType>(type);
   event.objectId = objectId;
   event.hexid = hexid;
   event.value1 = value1;
