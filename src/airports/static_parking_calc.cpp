@@ -128,8 +128,8 @@ bool lf_staticOnParkedStand(AircraftRecord& placed, const ParkedTrafficRecord& r
   if (!callsign.empty()) {
     callsign.pop_back();  // its '*'
   }
-  g_parkCandidates.push_back(ParkCandidate{static_cast<std::int32_t>(placed.parkedHexId), kFromParkedReport, stand.index,
-                                           gf_weekSlotDistance(now, placed.parkedSlot), placed.airline,
+  g_parkCandidates.push_back(ParkCandidate{static_cast<std::int32_t>(placed.parkedHexId), kFromParkedReport,
+                                           stand.index, gf_weekSlotDistance(now, placed.parkedSlot), placed.airline,
                                            placed.icaoType, callsign, "", placed.registration, true});
   keep = true;
   return true;
@@ -210,8 +210,8 @@ void lf_matchParkedRecord(const ParkedTrafficRecord& report, std::int64_t wanted
       break;
     }
   }
-  g_parkCandidates.push_back(ParkCandidate{info.hexId, kFromParkedReport, stand.index, report.fit, info.airline, info.icaoType,
-                                           info.callsign, "", info.registration, true});
+  g_parkCandidates.push_back(ParkCandidate{info.hexId, kFromParkedReport, stand.index, report.fit, info.airline,
+                                           info.icaoType, info.callsign, "", info.registration, true});
   stand.markTaken();
 }
 

@@ -406,8 +406,8 @@ void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
       continue;
     }
     const int offset = std::min(gf_parkedAge(now, kept.parkedAt), kSlotsPerDay - 1);
-    g_parkCandidates.push_back(ParkCandidate{0, kFromStandOptions, kept.standIndex, offset, kept.airline, kept.type, kept.callsign,
-                                             kept.callsign2, kept.registration, false});
+    g_parkCandidates.push_back(ParkCandidate{0, kFromStandOptions, kept.standIndex, offset, kept.airline, kept.type,
+                                             kept.callsign, kept.callsign2, kept.registration, false});
     g_staticsToRemove.push_back(StaticRemoval{kept.shownCallsign, kept.standIndex});
   }
   std::erase_if(g_keptStatics, [](const KeptStatic& kept) { return kept.leaving; });

@@ -192,8 +192,9 @@ void lf_avoidParkedStatics() {
     return;
   }
   for (LiveAircraft& live : g_liveAircraft) {
-    if (!live.onGroundMode || (live.motionState != kOnGround && live.motionState != kTaxiToStand) || live.simState != kInSimulator ||
-        live.departure || live.landed || (live.lat == live.staticCheckLat && live.lon == live.staticCheckLon)) {
+    if (!live.onGroundMode || (live.motionState != kOnGround && live.motionState != kTaxiToStand) ||
+        live.simState != kInSimulator || live.departure || live.landed ||
+        (live.lat == live.staticCheckLat && live.lon == live.staticCheckLon)) {
       continue;
     }
     live.staticCheckLat = live.lat;

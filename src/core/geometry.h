@@ -110,7 +110,8 @@ inline double gf_foldAngle(double angle) {
 }
 
 // A heading at most one turn off brought into [0, 2π] by one turn; unlike
-// gf_wrapAngle it keeps 2π, the heading a north-facing stand is stored with.
+// gf_wrapAngle it keeps 2π, the heading the add-on decoder gives a stand
+// facing north.
 inline double gf_normalHeading(double heading) {
   if (heading > kTwoPi) {
     heading -= kTwoPi;

@@ -158,7 +158,7 @@ struct AircraftRecord : AircraftInfo {
   std::uint32_t objectId = 0;  // SimConnect object id; 0 = none
   double standLat = 0.0;      // degrees; 0 without a stand
   double standLon = 0.0;      // degrees; 0 without a stand
-  double standHeading = 0.0;  // radians, the way the stand faces; 2π for north
+  double standHeading = 0.0;  // radians, the way the stand faces
   WeekSlot parkedSlot{};           // the week slot at which it parked
   std::uint32_t parkedHexId = 0;   // static from a parked-traffic report: its hex id
   std::int32_t standId = 0;        // index of its stand in g_stands; 0 = none

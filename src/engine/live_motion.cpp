@@ -351,8 +351,8 @@ void LiveAircraft::groundAdvance() {
             const PositionSample& r = samples[0];
             const PositionSample& t = samples[1];
             const PositionSample& u = samples[2];
-            if (a > 45.0 && gf_distanceNm(gf_samplePlace(r), gf_samplePlace(t)) > kMidpointMinimumNm && r.groundSpeed <= kTakeOffRollKt &&
-                std::max(25, t.dueTick - r.dueTick) >= 600) {
+            if (a > 45.0 && gf_distanceNm(gf_samplePlace(r), gf_samplePlace(t)) > kMidpointMinimumNm &&
+                r.groundSpeed <= kTakeOffRollKt && std::max(25, t.dueTick - r.dueTick) >= 600) {
               insertMidpoint();
             } else if (a <= 160.0 && !(r.lat == u.lat && r.lon == u.lon)) {
               buildCurve();

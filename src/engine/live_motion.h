@@ -25,8 +25,8 @@ static_assert(kTicksPerHour == 360000.0);
 // The final leg into a stand takes at least this many ticks (1 s), however
 // short.
 inline constexpr std::int32_t kShortestFinalLegTicks = kTicksPerSecond;
-// Ground speed, kt, from which an aircraft on the ground is taken to roll
-// for take-off: it begins its departure, and no pushback or taxi rule holds.
+// Ground speed, kt, from which an aircraft on the ground is on its take-off
+// roll rather than taxiing.
 inline constexpr double kTakeOffRollKt = 43.0;
 // Due-tick windows: how far a computed due tick may lie before (early) or
 // after (late) the feed's. Steady motion keeps the narrow one; the end of a
