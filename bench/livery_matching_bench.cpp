@@ -73,7 +73,7 @@ void BM_MatchLivery(benchmark::State& state) {
     info.airline = n % 10 == 0 ? std::string("XYZ") : lf_airline(n % kAirlines);
     info.icaoType = lf_type(n % kTypes);
     info.registration = fmt::format("PH{:03}", n);
-    info.category = 2;
+    info.category = kLarge;
     info.cargo = n % 7 == 0;
     aircraft.push_back(std::move(info));
   }

@@ -37,6 +37,17 @@ constexpr std::uint32_t kParkingListRecord = 0xE7;
 constexpr std::uint32_t kNotRecognisedRecord = 0x113;
 constexpr std::size_t kAirportFixedWords = 17;  // 68 bytes before the sub-records
 constexpr std::size_t kParkingFixedWords = 14;  // 56 bytes of each parking entry
+// Parking types of a parking entry (bits 8..11 of its first word), those the
+// decoder tells apart: 1..7 and 14 are ramps, 8..11 and 15 gates and docks.
+enum BglParkingType : unsigned {
+  kParkingNone = 0,
+  kRampGa = 1,
+  kRampCargo = 5,
+  kRampMilitaryCombat = 7,
+  kParkingFuel = 12,
+  kParkingVehicles = 13,
+  kRampGaExtra = 14,
+};
 
 constexpr double kLatitudePerUnit = 180.0 / 536870912.0;        // 2^29 units for 180 degrees
 constexpr double kLongitudePerUnit = 360.0 / (3.0 * 268435456.0);  // 3 * 2^28 units for 360 degrees
@@ -290,7 +301,7 @@ void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& ap
     }
     const unsigned type = (head >> 8) & 0xF;
     const std::string plainId = gf_parkingNamePrefix(head & 0x3F) + std::to_string((head >> 12) & 0xFFF);
-    if (type == 0 || type == 12 || type == 13) {
+    if (type == kParkingNone || type == kParkingFuel || type == kParkingVehicles) {
       continue;  // not a stand
     }
     const Position place = lf_position(words, current + 7, current + 8);
@@ -321,9 +332,10 @@ void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& ap
       }
     }
     const double heading = degrees == 0.0F ? kTwoPi : degrees * kDegToRad;
+    const bool ramp = (type >= kRampGa && type <= kRampMilitaryCombat) || type == kRampGaExtra;
     Stand& stand = apf.stands.emplace_back(id, std::vector<StandOption>{},
-                                           StandPlace{place.latitude, place.longitude, heading}, radius, type == 5,
-                                           (type >= 1 && type <= 7) || type == 14, false);
+                                           StandPlace{place.latitude, place.longitude, heading}, radius,
+                                           type == kRampCargo, ramp, false);
     stand.matched = suffixed;
   }
 }

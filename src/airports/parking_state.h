@@ -18,41 +18,41 @@
 // One aircraft chosen for one stand, waiting to be placed.
 struct ParkCandidate {
   std::int32_t hexId = 0;        // parked-traffic hex id, or a staying static's; 0 from the stand options
-  std::int32_t fromOptions = 0;  // 1 from the stand options; 0 parked traffic or a static that stays
+  std::int32_t fromOptions = 0;  // a ParkKind: 1 from the stand options; 0 parked traffic or a static that stays
   std::int32_t standIndex = 0;   // index of its stand in g_stands
   std::int32_t offset = 0;       // half hours before now at which it was seen at the stand
-  std::string airline;
-  std::string type;
-  std::string callsign;
+  std::string airline;    // ICAO airline code
+  std::string type;       // ICAO type designator
+  std::string callsign;   // ATC callsign
   std::string callsign2;  // the coupled callsign; empty when none
-  std::string registration;
+  std::string registration;  // tail number; empty when not known
   bool stays = true;  // still there in the half hour after now
 };
 
 // A parked live aircraft that the renewal counts as present.
 struct ParkedLiveEntry {
-  std::string callsign;
-  std::int32_t standIndex = 0;
-  std::int32_t minutesParked = 0;
+  std::string callsign;            // ATC callsign
+  std::int32_t standIndex = 0;     // index of its stand in g_stands
+  std::int32_t minutesParked = 0;  // minutes since it parked; 0 while the feed still reports it
 };
 
 // A static aircraft that stays after the renewal's review.
 struct KeptStatic {
   std::string shownCallsign;  // with its '*'
-  std::string callsign;
-  std::string callsign2;
-  std::string registration;
-  std::string airline;
-  std::string type;
-  WeekSlot parkedAt{};
-  std::int32_t standIndex = 0;
-  bool leaving = false;
+  std::string callsign;       // ATC callsign
+  std::string callsign2;      // the coupled callsign; empty when none
+  std::string registration;   // tail number; empty when not known
+  std::string airline;        // ICAO airline code
+  std::string type;           // ICAO type designator
+  WeekSlot parkedAt{};        // week slot at which it parked
+  std::int32_t standIndex = 0;  // index of its stand in g_stands
+  bool leaving = false;       // its option ends in the next half hour
 };
 
 // A static aircraft that a calculation decided to remove.
 struct StaticRemoval {
-  std::string shownCallsign;
-  std::int32_t standIndex = 0;
+  std::string shownCallsign;    // as the static aircraft shows it, with its '*'
+  std::int32_t standIndex = 0;  // index of its stand in g_stands
 };
 
 // The placement takes the last candidate first.

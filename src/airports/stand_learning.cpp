@@ -19,13 +19,20 @@
 namespace {
 
 // Design values in metres, kept in nautical miles (metres / 1852).
-constexpr double kFitToleranceNm = 0.0009719222462203025;   // 1.8 m: half span minus stand radius
-constexpr double kTooSmallWithinNm = 0.010799136069114472;  // 20 m
-constexpr double kByOptionsWithinNm = 0.0458963282937365;   // 85 m
-constexpr double kRadiusMarginNm = 0.0005399568034557236;   // 1 m below the half span
-constexpr double kSmallHalfSpanNm = 0.009611230689557531;   // 17.8 m
-constexpr double kSmallSizeStepNm = 0.00755939524838013;    // 14 m
-constexpr double kLargeSizeStepNm = 0.011339092872570195;   // 21 m
+constexpr double kFitToleranceNm = gf_metresToNm(1.8);  // half span minus stand radius
+static_assert(kFitToleranceNm == 0.0009719222462203025);
+constexpr double kTooSmallWithinNm = gf_metresToNm(20.0);
+static_assert(kTooSmallWithinNm == 0.010799136069114472);
+constexpr double kByOptionsWithinNm = gf_metresToNm(85.0);
+static_assert(kByOptionsWithinNm == 0.0458963282937365);
+constexpr double kRadiusMarginNm = gf_metresToNm(1.0);  // below the half span
+static_assert(kRadiusMarginNm == 0.0005399568034557236);
+constexpr double kSmallHalfSpanNm = gf_metresToNm(17.8F);  // as a single-precision span holds 17.8 m
+static_assert(kSmallHalfSpanNm == 0.009611230689557531);
+constexpr double kSmallSizeStepNm = gf_metresToNm(14.0);
+static_assert(kSmallSizeStepNm == 0.00755939524838013);
+constexpr double kLargeSizeStepNm = gf_metresToNm(21.0);
+static_assert(kLargeSizeStepNm == 0.011339092872570195);
 constexpr double kNoDistance = 900.0;
 constexpr double kLearningRadiusNm = 5.0;
 constexpr double kLearningMaxHeightFt = 2500.0;

@@ -215,7 +215,7 @@ bool lf_aircraftIsElsewhere(const StandOption& option, const std::vector<ParkCan
     }
   }
   for (const AircraftRecord& placed : g_staticAircraft) {
-    if (placed.parkKind != 0 || placed.simState != kInSimulator) {
+    if (placed.parkKind != kFromParkedReport || placed.simState != kInSimulator) {
       continue;
     }
     if ((!option.callsign.empty() && gf_equalsWithStar(option.callsign, placed.callsign)) ||
@@ -249,7 +249,7 @@ bool lf_wingspanConflict(const Stand& stand, const StandOption& option) {
 // keeps its place across renewals; 0 when none.
 std::int32_t lf_optionShownHere(const Stand& stand) {
   for (const AircraftRecord& placed : g_staticAircraft) {
-    if (placed.parkKind == 0 || placed.standId != stand.index) {
+    if (placed.parkKind == kFromParkedReport || placed.standId != stand.index) {
       continue;
     }
     for (const StandOption& option : stand.options) {
@@ -317,7 +317,7 @@ void lf_searchOneStand(Stand& stand, WeekSlot now, WeekSlot searched, int real, 
     option.number = 0;  // until the renewal numbers the options anew
     return;
   }
-  out.push_back(ParkCandidate{0, 1, stand.index, offset, option.airline, option.type, option.callsign,
+  out.push_back(ParkCandidate{0, kFromStandOptions, stand.index, offset, option.airline, option.type, option.callsign,
                               option.callsign2, option.registration, lf_staysAfter(stand, option, now)});
   stand.markTaken();
 }
@@ -382,7 +382,7 @@ void gf_searchStands(WeekSlot now, int real, int offset, std::vector<ParkCandida
 void gf_searchForCoupledCsAroundThisTime(WeekSlot now, LiveAircraft& aircraft) {
   try {
     // Heavies turn round more slowly: their coupled flight lies further away.
-    const int window = aircraft.category == 3 ? 14 : 10;
+    const int window = aircraft.category == kHeavy ? 14 : 10;
     const int slot = static_cast<int>(now.slot());
     HalfHourSet mask;
     for (int i = std::max(0, slot - window); i <= std::min(kSlotsPerDay - 1, slot + window); ++i) {

@@ -15,7 +15,8 @@ std::vector<Stand> g_stands;
 
 namespace {
 
-constexpr double kUserStandRadiusNm = 0.029697624190064796;  // 55 m
+constexpr double kUserStandRadiusNm = gf_metresToNm(55.0);
+static_assert(kUserStandRadiusNm == 0.029697624190064796);
 
 // Some feeds mark a repeated flight with a trailing '_'; the options keep the
 // callsign without it.

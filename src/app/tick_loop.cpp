@@ -72,12 +72,12 @@ void lf_removeForTimeShift() {
 void lf_sendNavLights() {
   const std::uint32_t value = NAV_LIGHTS_WHILE_PARKED.value ? 1 : 0;
   for (const AircraftRecord& aircraft : g_staticAircraft) {
-    if (aircraft.simState == 2) {
+    if (aircraft.simState == kInSimulator) {
       gf_queueNavLights(aircraft.objectId, value);
     }
   }
   for (const LiveAircraft& aircraft : g_liveAircraft) {
-    if (aircraft.simState == 2 && aircraft.motionState == 6) {
+    if (aircraft.simState == kInSimulator && aircraft.motionState == kParkedAtStand) {
       gf_queueNavLights(aircraft.objectId, value);
     }
   }
@@ -171,8 +171,9 @@ void lf_avoidParkedStatics() {
     return;
   }
   for (LiveAircraft& live : g_liveAircraft) {
-    if (!live.onGroundMode || (live.motionState != 2 && live.motionState != 5) || live.simState != 2 ||
-        live.departure || live.landed || (live.lat == live.staticCheckLat && live.lon == live.staticCheckLon)) {
+    if (!live.onGroundMode || (live.motionState != kOnGround && live.motionState != kTaxiToStand) ||
+        live.simState != kInSimulator || live.departure || live.landed ||
+        (live.lat == live.staticCheckLat && live.lon == live.staticCheckLon)) {
       continue;
     }
     live.staticCheckLat = live.lat;
@@ -189,7 +190,7 @@ void lf_applyBlock() {
   const std::string blocked = BLOCK_CALLSIGN.value();
   if (!blocked.empty()) {
     const auto live = std::find_if(g_liveAircraft.begin(), g_liveAircraft.end(), [&blocked](const LiveAircraft& a) {
-      return a.callsign == blocked && a.simState == 2;
+      return a.callsign == blocked && a.simState == kInSimulator;
     });
     if (live != g_liveAircraft.end()) {
       live->remove();

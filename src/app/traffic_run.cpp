@@ -68,9 +68,9 @@ void lf_startReader(std::atomic<bool>& running, void (*body)(), const char* name
 }
 
 void lf_showReaderStatesIdle() {
-  g_mainWindow.weatherReaderState = 2;
+  g_mainWindow.weatherReaderState = kReaderIdle;
   g_mainWindow.invalidate(MainWindow::panelBand);
-  g_mainWindow.trafficReaderState = 2;
+  g_mainWindow.trafficReaderState = kReaderIdle;
   g_mainWindow.invalidate(MainWindow::panelBand);
 }
 

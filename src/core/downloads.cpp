@@ -14,6 +14,7 @@
 #include "core/run_flags.h"
 #include "core/service_hosts.h"
 #include "core/sha256.h"
+#include "core/text.h"
 #include "core/text_files.h"
 #include "core/utf.h"
 #include "core/window_state.h"
@@ -109,15 +110,6 @@ std::string lf_publishedSha256(const std::string& versionLine) {
   return {};
 }
 
-std::string lf_lowerCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'F') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return text;
-}
-
 // Streams one archive entry into install_new_version.exe; a failed or
 // partial write leaves no file behind.
 bool lf_unzipInstallerEntry(const std::string& archiveName, const ZipEntry& entry) {
@@ -159,7 +151,7 @@ bool lf_downloadInstaller(const Version& version, const std::string& expectedSha
   }
   if (written && !expectedSha256.empty()) {
     const std::optional<std::string> actual = gf_sha256FileHex(g_installerExePath);
-    if (!actual || *actual != lf_lowerCase(expectedSha256)) {
+    if (!actual || *actual != gf_lowerAscii(expectedSha256)) {
       gf_logError(fmt::format("{} does not match the published sha256 of version {}, removed",
                               gf_pathToUtf8(g_installerExePath), version.toString()));
       gf_removeIfExists(g_installerExePath);

@@ -20,6 +20,9 @@ inline constexpr double kMetresPerNm = 1852.0;
 inline constexpr double kNmPerMetre = 1.0 / kMetresPerNm;
 inline constexpr double kFeetPerNm = 6076.11549;
 
+// A distance designed in metres, in nautical miles.
+inline constexpr double gf_metresToNm(double metres) { return metres * kNmPerMetre; }
+
 struct LatLon {
   double latitude = 0.0;
   double longitude = 0.0;
@@ -65,6 +68,57 @@ inline double gf_angleDifference(double a, double b) {
     return -(d > std::numbers::pi ? d - kTwoPi : d);
   }
   return 0.0;
+}
+
+// An angle wrapped into [0, 2π).
+inline double gf_wrapAngle(double angle) {
+  double wrapped = std::fmod(angle, kTwoPi);
+  if (wrapped < 0.0) {
+    wrapped += kTwoPi;
+  }
+  return wrapped >= kTwoPi ? 0.0 : wrapped;
+}
+
+// A longitude difference folded into (−180, 180], so that a step across the
+// antimeridian goes the short way.
+inline double gf_foldLongitude(double difference) {
+  double folded = std::remainder(difference, 360.0);
+  if (folded <= -180.0) {
+    folded += 360.0;
+  }
+  return folded;
+}
+
+// A longitude back into [−180, 180].
+inline double gf_normalLongitude(double longitude) {
+  if (longitude > 180.0) {
+    return longitude - 360.0;
+  }
+  if (longitude < -180.0) {
+    return longitude + 360.0;
+  }
+  return longitude;
+}
+
+// The signed difference of two angles folded into (−π, π].
+inline double gf_foldAngle(double angle) {
+  double folded = std::remainder(angle, kTwoPi);
+  if (folded <= -std::numbers::pi) {
+    folded += kTwoPi;
+  }
+  return folded;
+}
+
+// A heading at most one turn off brought into [0, 2π] by one turn; unlike
+// gf_wrapAngle it keeps 2π, the heading the add-on decoder gives a stand
+// facing north.
+inline double gf_normalHeading(double heading) {
+  if (heading > kTwoPi) {
+    heading -= kTwoPi;
+  } else if (heading < 0.0) {
+    heading += kTwoPi;
+  }
+  return heading;
 }
 
 // The simulator reports a position near latitude 0, longitude 0 when it has

@@ -152,8 +152,8 @@ void MainWindow::resetForRestart() {
                                    &staticMark}) {
     *mark = false;
   }
-  trafficReaderState = 3;
-  weatherReaderState = 3;
+  trafficReaderState = kReaderHidden;
+  weatherReaderState = kReaderHidden;
   // Everything shown changed: the whole window is repainted.
   if (HWND h = hwnd; h != nullptr) {
     InvalidateRect(h, nullptr, TRUE);

@@ -36,6 +36,13 @@ inline constexpr COLORREF white = RGB(255, 255, 255);
 inline constexpr UINT kStartWorkerMessage = WM_APP + 1;
 inline constexpr UINT kEndProgramMessage = WM_APP + 2;
 
+// The indicator of a service reader in the status panel.
+enum ReaderState : int {
+  kReaderActive = 1,  // green: data arrives
+  kReaderIdle = 2,    // yellow: running, no data yet or none lately
+  kReaderHidden = 3,  // not shown: the reader is not running
+};
+
 struct Segment {
   POINT from;
   POINT to;
@@ -166,9 +173,9 @@ class MainWindow {
   hcy::Relaxed<bool> reservedStandFound{false};
   hcy::Relaxed<bool> timeShiftAvailable{true};
   std::atomic<bool> ready{false};  // the constructor has finished
-  // Indicators of the two service readers: 1 active, 2 idle, 3 hidden.
-  hcy::Relaxed<int> trafficReaderState{3};
-  hcy::Relaxed<int> weatherReaderState{3};
+  // Indicators of the two service readers.
+  hcy::Relaxed<ReaderState> trafficReaderState{kReaderHidden};
+  hcy::Relaxed<ReaderState> weatherReaderState{kReaderHidden};
 
  private:
   void setInfoLocked(std::string_view text, bool log);

@@ -264,7 +264,7 @@ bool gf_replaceStaticByLive(AircraftRecord& t, LiveAircraft& live, const std::st
     return false;
   }
   const char* where = onGround ? "on ground" : "airborne";
-  if (t.parkKind == 0 && t.parkedHexId == static_cast<std::uint32_t>(live.hexId)) {
+  if (t.parkKind == kFromParkedReport && t.parkedHexId == static_cast<std::uint32_t>(live.hexId)) {
     lf_log(fmt::format("{:8}: {:8} removed, new {} {} has same hexid", t.standName(), t.callsign, where,
                        live.callsign));
     return true;

@@ -32,8 +32,10 @@ std::vector<std::string> g_ghostCallsigns;
 
 namespace {
 
-constexpr double kGroundPitch = 0.010471975511965976;   // 0.6° nose up
-constexpr double kAirbornePitch = -0.05235987755982989;  // 3° nose up
+constexpr double kGroundPitch = 0.6 * kDegToRad;  // nose up
+static_assert(kGroundPitch == 0.010471975511965976);
+constexpr double kAirbornePitch = -3.0 * kDegToRad;  // nose up
+static_assert(kAirbornePitch == -0.05235987755982989);
 
 bool lf_isGhostCallsign(const std::string& callsign) { return !callsign.empty() && callsign.back() == '_'; }
 
@@ -134,15 +136,6 @@ bool lf_nearParkAirport(const PositionSample& sample) {
          gf_distanceNm({sample.lat, sample.lon}, {g_parkAirport.latitude, g_parkAirport.longitude}) <= kParkAirportNm;
 }
 
-double lf_normalHeading(double heading) {
-  if (heading > kTwoPi) {
-    heading -= kTwoPi;
-  } else if (heading < 0.0) {
-    heading += kTwoPi;
-  }
-  return heading;
-}
-
 }  // namespace
 
 void gf_holdStand(Stand& stand, const AircraftRecord& aircraft) {
@@ -201,7 +194,7 @@ void gf_creationGate(LiveAircraft& aircraft) {
   }
   const PositionSample& front = samples.front();
   const bool movingOnGround = !front.airborne && front.groundSpeed > 0.0;
-  if (g_engineTicks.load() < front.dueTick - (movingOnGround ? 300 : 100)) {
+  if (g_engineTicks.load() < front.dueTick - (movingOnGround ? 3 : 1) * kTicksPerSecond) {
     return;
   }
   if (samples.size() == 1) {
@@ -358,7 +351,7 @@ void LiveAircraft::prepareCreation() {
       heading = samples[1].heading;
     }
   }
-  heading = lf_normalHeading(heading);
+  heading = gf_normalHeading(heading);
 
   simState = kCreationRequested;
   creationSentTick = -1;

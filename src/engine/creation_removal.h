@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry.h"
+
 struct AircraftRecord;
 struct LiveAircraft;
 struct Stand;
@@ -16,13 +18,17 @@ struct Stand;
 extern std::vector<std::string> g_ghostCallsigns;
 
 // Distances of the gate and the creation step, nm.
-inline constexpr double kUserGroundCollisionNm = 0.08099352051835854;  // 150 m
-inline constexpr double kUserGroundAvoidNm = 0.2699784017278618;       // 500 m
-inline constexpr double kNewcomerStandNm = 0.029697624190064796;        // 55 m
-inline constexpr double kStandStopNm = 0.018898488120950324;           // 35 m
+inline constexpr double kUserGroundCollisionNm = gf_metresToNm(150.0);
+static_assert(kUserGroundCollisionNm == 0.08099352051835854);
+inline constexpr double kUserGroundAvoidNm = gf_metresToNm(500.0);
+static_assert(kUserGroundAvoidNm == 0.2699784017278618);
+inline constexpr double kNewcomerStandNm = gf_metresToNm(55.0);
+static_assert(kNewcomerStandNm == 0.029697624190064796);
+inline constexpr double kStandStopNm = gf_metresToNm(35.0);
+static_assert(kStandStopNm == 0.018898488120950324);
 inline constexpr double kParkAirportNm = 5.0;
 
-// Decides, once per tick, on a live aircraft in sim state 0: not yet, a
+// Decides, once per tick, on a live aircraft in kNotCreated: not yet, a
 // front sample dropped, refused for good (removeFlag), or prepared for
 // creation (LiveAircraft::prepareCreation).
 void gf_creationGate(LiveAircraft& aircraft);
@@ -35,7 +41,7 @@ bool gf_cancelLiveCreation(const std::string& callsign);
 // taxis to, stands on or is created on is kept from every other arrival.
 // gf_holdStand makes `aircraft` the stand's holder. gf_releaseStand gives
 // back the stand of `aircraft` (its standId) only when `aircraft` is the
-// holder: a static aircraft, an aircraft already removed (sim state 4) or any
+// holder: a static aircraft, an aircraft already removed (kRemoved) or any
 // other aircraft on the same stand never frees another one's hold. Every path
 // that takes a live aircraft off its stand or drops its record calls it.
 void gf_holdStand(Stand& stand, const AircraftRecord& aircraft);

@@ -180,7 +180,7 @@ void gf_liveTick() {
   if (now % 20 == 0) {
     lf_requestAroundUser();
   }
-  if (now % 100 == 0) {
+  if (now % kTicksPerSecond == 0) {
     g_userPosition = gf_requestUserPosition();
     gf_serveUserStandRequests();  // asked by the SimConnect thread, served here
   }

@@ -36,8 +36,9 @@ extern std::vector<std::int32_t> g_toCreateIds;
 // Main-loop thread.
 extern std::uint32_t g_lookupObjectId;
 
-// Ticks the main loop runs per second.
+// Ticks the main loop runs per second, and per minute.
 inline constexpr std::int32_t kTicksPerSecond = 100;
+inline constexpr std::int32_t kTicksPerMinute = 60 * kTicksPerSecond;
 
 // One engine tick; main-loop thread, while a flight runs.
 void gf_liveTick();

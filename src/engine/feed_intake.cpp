@@ -43,8 +43,10 @@ std::int32_t lf_tenthsFromMedian(double timestamp, double median) {
 }
 
 // Thinning: a report that adds nothing to a straight, steady track.
-constexpr double kAirborneThinningNm = 0.2429805615550756;  // 450 m
-constexpr double kGroundThinningNm = 0.010799136069114472;  // 20 m
+constexpr double kAirborneThinningNm = gf_metresToNm(450.0);
+static_assert(kAirborneThinningNm == 0.2429805615550756);
+constexpr double kGroundThinningNm = gf_metresToNm(20.0);
+static_assert(kGroundThinningNm == 0.010799136069114472);
 constexpr double kGroundThinningMaxSeconds = 15.0;
 
 // The decisions on one record of the aircraft with its hex id.
@@ -116,7 +118,7 @@ void intakeTrafficBatch(std::vector<LiveTrafficRecord>& batch, int ageSeconds) {
   }
   std::sort(times.begin(), times.end());
   const double median = times[times.size() / 2];
-  const std::int32_t base = 100 * ageSeconds + g_engineTicks.load();
+  const std::int32_t base = kTicksPerSecond * ageSeconds + g_engineTicks.load();
   for (LiveTrafficRecord& record : batch) {
     record.dueTick = base + 10 * lf_tenthsFromMedian(record.timestamp, median);
   }
@@ -296,7 +298,7 @@ std::optional<double> lf_parkAirportElevation() {
 
 AircraftInfo::AircraftInfo(TrafficRecord&& record) : TrafficRecord(std::move(record)) {
   halfSpanNm = gf_halfWingspanNm(icaoType);
-  category = static_cast<std::uint32_t>(gf_aircraftCategory(icaoType));
+  category = static_cast<AircraftCategory>(gf_aircraftCategory(icaoType));
   const CategoryTables& t = kCategoryTables;
   flarePitchTicks = gf_categoryValue(t.flarePitchTicks, category);
   derotationTicks = gf_categoryValue(t.derotationTicks, category);

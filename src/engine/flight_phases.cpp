@@ -133,8 +133,8 @@ void LiveAircraft::prepareDeparture() {
   shortStayCheck = false;
   goAround = false;
   gf_queueLights(objectId, kDepartureLights);
-  dueWindowLate = 5000;
-  dueWindowEarly = 3000;
+  dueWindowLate = kDepartureLateDueWindowTicks;
+  dueWindowEarly = kWideDueWindowTicks;
   if (!airline.empty()) {
     gf_learnStand(*this, true);
   }
@@ -153,8 +153,8 @@ void LiveAircraft::liftOffAfterTouchdown() {
   shortStayCheck = false;
   goAround = false;
   gf_queueLights(objectId, kDepartureLights);
-  dueWindowEarly = 3000;
-  dueWindowLate = 5000;
+  dueWindowEarly = kWideDueWindowTicks;
+  dueWindowLate = kDepartureLateDueWindowTicks;
 }
 
 void LiveAircraft::startTakeOff() {
@@ -289,7 +289,7 @@ void LiveAircraft::groundSegmentAloft() {
       PositionSample& t = samples.at(1);
       t.verticalSpeed = std::max(t.verticalSpeed, 601.0);
       verticalSpeedFpm = t.verticalSpeed;
-      altitudePerTick = t.verticalSpeed / 6000.0;
+      altitudePerTick = t.verticalSpeed / kTicksPerMinute;
       setGear(true);
       return;
     }
@@ -297,7 +297,7 @@ void LiveAircraft::groundSegmentAloft() {
   const double v = descentRate();
   samples.at(1).verticalSpeed = v;
   verticalSpeedFpm = v;
-  altitudePerTick = v / 6000.0;
+  altitudePerTick = v / kTicksPerMinute;
   setGear(true);
 }
 
@@ -310,7 +310,7 @@ void LiveAircraft::airborneStep() {
     signedSpeed = t.trueAirspeed;
     verticalSpeedFpm = t.verticalSpeed;
   }
-  if (flarePhase == 0) {
+  if (flarePhase == kNoFlare) {
     const bool rAloft = samples[0].airborne;
     const bool tAloft = samples[1].airborne;
     if (!rAloft && !tAloft) {
@@ -329,7 +329,7 @@ void LiveAircraft::airborneStep() {
         const double v = qnh <= kStandardQnh ? -601.0 : descentRate();
         t.verticalSpeed = v;
         verticalSpeedFpm = v;
-        altitudePerTick = v / 6000.0;
+        altitudePerTick = v / kTicksPerMinute;
       }
       setGear(true);
     } else if (!landing) {
@@ -352,7 +352,7 @@ void LiveAircraft::airborneStep() {
         const double v = descentRate();
         t.verticalSpeed = v;
         verticalSpeedFpm = v;
-        altitudePerTick = v / 6000.0;
+        altitudePerTick = v / kTicksPerMinute;
       } else {
         altitudePerTick = (t.altitude - altitude) / ticksTo(t);
       }
@@ -360,7 +360,7 @@ void LiveAircraft::airborneStep() {
   }
   const PositionSample& t = samples.at(1);
   const std::int32_t n = ticksTo(t);
-  if (flarePhase == 0 && motionState != kTakeOff) {
+  if (flarePhase == kNoFlare && motionState != kTakeOff) {
     const double v = t.verticalSpeed;
     const double shown = v >= 0.0 ? std::min(v, 2400.0) : std::max(v, -3000.0) * 0.5;
     const double target = (-3.0 - shown / 600.0 * 2.2) * kDegToRad;
@@ -378,7 +378,7 @@ void LiveAircraft::airborneStep() {
   } else {
     bankForTurn(turn, n);
   }
-  const double finalHeight = (category >= 1 && category <= 3) ? 2050.0 : 625.0;
+  const double finalHeight = (category >= kBuzjet && category <= kHeavy) ? 2050.0 : 625.0;
   if (samples[0].altitude < kLandingLightsBelowFt) {
     if (!lowLights) {
       gf_queueLights(objectId, kLowLights);
@@ -447,14 +447,10 @@ void LiveAircraft::finalConfig() {
     g_twinCheckIds.push_back(static_cast<std::uint32_t>(hexId));
     landing = true;
     goAround = false;
-    standLat = 0.0;
-    standLon = 0.0;
-    standHeading = 0.0;
-    standId = 0;
-    cargoStand = false;
+    forgetStand();
     countdown = 1;
-    dueWindowLate = departure ? 5000 : 3000;
-    dueWindowEarly = 3000;
+    dueWindowLate = departure ? kDepartureLateDueWindowTicks : kWideDueWindowTicks;
+    dueWindowEarly = kWideDueWindowTicks;
     return;
   }
   if (v <= 600.0 && !(landing && !nearPark)) {
@@ -467,7 +463,7 @@ void LiveAircraft::finalConfig() {
     goAround = true;
     landing = false;
     setFlaps(0);
-    flarePhase = 0;
+    flarePhase = kNoFlare;
   }
 }
 
@@ -481,7 +477,7 @@ void LiveAircraft::flareCheck() {
   const double h0 = staticCgFt;
   PositionSample& front = samples.front();
   switch (flarePhase) {
-    case 0:
+    case kNoFlare:
       if (!fieldElevation && lf_hasParkAirport()) {
         fieldElevation = static_cast<double>(lf_parkAirport().elevation);
       }
@@ -490,32 +486,32 @@ void LiveAircraft::flareCheck() {
         pitchPerTick = (kFlarePitch - pitch) / std::max(1, flarePitchTicks);
         altitudePerTick = -0.1;
         front.verticalSpeed = -601.0;
-        flarePhase = 1;
+        flarePhase = kFlareAt30Ft;
       }
       break;
-    case 1:
+    case kFlareAt30Ft:
       if (agl <= h0 + 20.0) {
         fieldElevation.reset();
         altitudePerTick = -0.075;
         front.verticalSpeed = -450.0;
-        flarePhase = 2;
+        flarePhase = kFlareAt20Ft;
       }
       break;
-    case 2:
+    case kFlareAt20Ft:
       if (agl <= h0 + 10.0) {
         fieldElevation.reset();
         setThrottle(0);
         altitudePerTick = -0.05;
         front.verticalSpeed = -300.0;
-        flarePhase = 3;
+        flarePhase = kFlareAt10Ft;
       }
       break;
-    case 3:
+    case kFlareAt10Ft:
       if (agl <= h0 + 3.0) {
         fieldElevation.reset();
         altitudePerTick = -0.025;
         front.verticalSpeed = -150.0;
-        flarePhase = 4;
+        flarePhase = kFlareAt3Ft;
       }
       break;
     default:
@@ -527,7 +523,7 @@ void LiveAircraft::onGround() {
   if (simState == kRemoved || motionState == kTakeOff) {
     return;
   }
-  if (flarePhase != 0 || landing) {
+  if (flarePhase != kNoFlare || landing) {
     derotating = true;
     landed = true;
     touchdownHeading = heading;
@@ -565,7 +561,7 @@ void LiveAircraft::derotationStep() {
     bank = 0.0;
     bankPerTick = 0.0;
     derotating = false;
-    flarePhase = 0;
+    flarePhase = kNoFlare;
   }
   bank += bankPerTick;
 }

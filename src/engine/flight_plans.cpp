@@ -28,7 +28,7 @@ namespace {
 
 // Business jets, airliners and heavies fly under instrument rules; light
 // aircraft, fighters and helicopters under visual rules.
-const char* lf_flightRules(std::uint32_t category) { return category >= 1 && category <= 3 ? "IFR" : "VFR"; }
+const char* lf_flightRules(std::uint32_t category) { return category >= kBuzjet && category <= kHeavy ? "IFR" : "VFR"; }
 
 // The airport codes come from the live feed: a stray '<' or '&' must not
 // change the document the simulator reads.

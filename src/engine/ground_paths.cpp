@@ -234,5 +234,5 @@ void LiveAircraft::pushBack() {
   samples.push_back(turnEnd(s));
   gf_queueLights(objectId, kGroundLights);
   setMotionState(kPushback);
-  pushbackKind = 2;
+  pushbackKind = kPushbackToMidpoint;
 }

@@ -22,8 +22,11 @@
 
 namespace {
 
-constexpr double kMidpointMinimumNm = 0.02699784017278618;  // 50 m
-constexpr double kStandSearchNm = 0.018898488120950324;     // 35 m
+constexpr double kMidpointMinimumNm = gf_metresToNm(50.0);
+static_assert(kMidpointMinimumNm == 0.02699784017278618);
+constexpr double kStandSearchNm = gf_metresToNm(35.0);
+static_assert(kStandSearchNm == 0.018898488120950324);
+static_assert(kNmPerMetre == 0.0005399568034557236);
 constexpr double kHalfDegree = 0.5 * kDegToRad;
 constexpr double kFlareMaxPitch = -4.0 * kDegToRad;  // pitch is negative nose-up
 // Nose-wheel steering: while an aircraft moves on the ground its nose (its
@@ -64,11 +67,11 @@ void gf_queueClientEvent(std::uint32_t objectId, SimClientEvent event, std::uint
 // Helpers of the due ticks
 
 void LiveAircraft::relaxDueWindows() {
-  if (dueWindowEarly > 1000) {
-    dueWindowEarly = std::max(1000, dueWindowEarly - 100);
+  if (dueWindowEarly > kNarrowDueWindowTicks) {
+    dueWindowEarly = std::max(kNarrowDueWindowTicks, dueWindowEarly - kDueWindowStepTicks);
   }
-  if (dueWindowLate > 1000) {
-    dueWindowLate = std::max(1000, dueWindowLate - 100);
+  if (dueWindowLate > kNarrowDueWindowTicks) {
+    dueWindowLate = std::max(kNarrowDueWindowTicks, dueWindowLate - kDueWindowStepTicks);
   }
 }
 
@@ -170,7 +173,7 @@ void LiveAircraft::groundDueTick() {
       const double q = static_cast<double>(n) / s;
       if (f <= 45.0) {
         if (q >= 1.2) {
-          const double k = std::min({q * 10.0 / f, q * 30.0 * 0.0005399568034557236 / d, q});
+          const double k = std::min({q * 10.0 / f, q * 30.0 * kNmPerMetre / d, q});
           if (k != 0.0) {
             turnRate = turnRate / k;
           }
@@ -180,8 +183,8 @@ void LiveAircraft::groundDueTick() {
       } else {
         turnRate = turnRate * std::min(q, std::min(f, 90.0) / 30.0);
         if (f >= 90.0) {
-          dueWindowEarly = std::max(dueWindowEarly, 2000);
-          dueWindowLate = std::max(dueWindowLate, 2000);
+          dueWindowEarly = std::max(dueWindowEarly, 20 * kTicksPerSecond);
+          dueWindowLate = std::max(dueWindowLate, 20 * kTicksPerSecond);
         }
       }
     }
@@ -286,9 +289,9 @@ void LiveAircraft::nextPos() {
 void LiveAircraft::groundAdvance() {
   switch (motionState) {
     case kPushback: {
-      const std::int32_t k = pushbackKind;
-      pushbackKind = k - 1;
-      if (k == 2) {
+      const PushbackKind k = pushbackKind;
+      pushbackKind = static_cast<PushbackKind>(k - 1);
+      if (k == kPushbackToMidpoint) {
         // At the midpoint of a curved pushback: the feed has told the turn
         // direction by now, or the pushback ends straight.
         if (!directionKnown) {
@@ -302,13 +305,13 @@ void LiveAircraft::groundAdvance() {
             curveTurnDeg = 90.0;
           }
         }
-      } else if (k <= 1) {
+      } else if (k <= kPushbackFromMidpoint) {
         bearingToNext = heading;
         gf_queueClientEvent(objectId, kEvEngineAutoStart, 0);
         setThrottle(0);
         setFlaps(1);
         setMotionState(kTaxiOut);
-        pushbackKind = 1;
+        pushbackKind = kPushbackFromMidpoint;
         taxiOutHoldDistance = 900.0;
         holdCount = 0;
         leftStand = false;
@@ -318,8 +321,8 @@ void LiveAircraft::groundAdvance() {
       break;
     }
     case kParkedAtStand:
-      dueWindowLate = departure ? 5000 : 3000;
-      dueWindowEarly = 3000;
+      dueWindowLate = departure ? kDepartureLateDueWindowTicks : kWideDueWindowTicks;
+      dueWindowEarly = kWideDueWindowTicks;
       if (leftStand) {
         const double b = gf_initialBearing({standLat, standLon}, gf_samplePlace(samples.back()));
         const double off = std::round(gf_foldAngle(standHeading - b) * kRadToDeg);
@@ -348,8 +351,8 @@ void LiveAircraft::groundAdvance() {
             const PositionSample& r = samples[0];
             const PositionSample& t = samples[1];
             const PositionSample& u = samples[2];
-            if (a > 45.0 && gf_distanceNm(gf_samplePlace(r), gf_samplePlace(t)) > kMidpointMinimumNm && r.groundSpeed <= 43.0 &&
-                std::max(25, t.dueTick - r.dueTick) >= 600) {
+            if (a > 45.0 && gf_distanceNm(gf_samplePlace(r), gf_samplePlace(t)) > kMidpointMinimumNm &&
+                r.groundSpeed <= kTakeOffRollKt && std::max(25, t.dueTick - r.dueTick) >= 600) {
               insertMidpoint();
             } else if (a <= 160.0 && !(r.lat == u.lat && r.lon == u.lon)) {
               buildCurve();
@@ -370,7 +373,7 @@ void LiveAircraft::groundAdvance() {
         }
       }
       // A stand is looked for only where a stop ends the queue, taxiing in
-      // (motion state 2) at a loaded airport, and never for one leaving.
+      // (kOnGround) at a loaded airport, and never for one leaving.
       const bool leaving = !shortStay && (previousMotionState == kParkedAtStand ||
                                           previousMotionState == kPushback || previousMotionState == kTaxiOut);
       if (samples.back().stop && motionState == kOnGround && g_apfLoaded.load() && !leaving) {
@@ -426,7 +429,7 @@ void LiveAircraft::groundStep() {
   if (!landed && !departure) {
     relaxDueWindows();
   }
-  if (flarePhase == 0 && motionState != kTakeOff) {
+  if (flarePhase == kNoFlare && motionState != kTakeOff) {
     pitch = staticPitch;
     pitchPerTick = 0.0;
     bank = 0.0;
@@ -436,7 +439,7 @@ void LiveAircraft::groundStep() {
     planCurve(t);
   }
   signedSpeed = motionState == kPushback ? -t.groundSpeed : t.groundSpeed;
-  if (departure && motionState != kTakeOff && r.groundSpeed >= 43.0) {
+  if (departure && motionState != kTakeOff && r.groundSpeed >= kTakeOffRollKt) {
     bool someLevel = false;
     for (std::size_t i = 1; i < samples.size(); ++i) {
       someLevel = someLevel || samples[i].verticalSpeed <= 256.0;
@@ -641,7 +644,7 @@ void LiveAircraft::tick() {
     flareCheck();
     if (derotating) {
       derotationStep();
-    } else if (flarePhase > 0) {
+    } else if (flarePhase > kNoFlare) {
       bank += bankPerTick;
       altitude += altitudePerTick;
       pitch = std::max(pitch + pitchPerTick, kFlareMaxPitch);

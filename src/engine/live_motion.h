@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/geometry.h"
+#include "engine/engine_tick.h"
 #include "world/position_sample.h"
 #include "world/sim_data.h"
 
@@ -18,40 +19,23 @@ inline constexpr std::array<double, 6> kTakeOffSpeedKt{90.0, 110.0, 140.0, 150.0
 // Nav, beacon, taxi and logo on; landing, strobes and cabin off.
 inline constexpr LightSet kGroundLights{1, 1, 0, 1, 0, 1, 0};
 
-// Hours of travel into engine ticks: 3600 s × 100.
-inline constexpr double kTicksPerHour = 360000.0;
-// The final leg into a stand takes at least this many ticks, however short.
-inline constexpr std::int32_t kShortestFinalLegTicks = 100;
-
-// An angle wrapped into [0, 2π).
-inline double gf_wrapAngle(double angle) {
-  double wrapped = std::fmod(angle, kTwoPi);
-  if (wrapped < 0.0) {
-    wrapped += kTwoPi;
-  }
-  return wrapped >= kTwoPi ? 0.0 : wrapped;
-}
-
-// A longitude difference folded into (−180, 180], so that a step across the
-// antimeridian goes the short way.
-inline double gf_foldLongitude(double difference) {
-  double folded = std::remainder(difference, 360.0);
-  if (folded <= -180.0) {
-    folded += 360.0;
-  }
-  return folded;
-}
-
-// A longitude back into [−180, 180].
-inline double gf_normalLongitude(double longitude) {
-  if (longitude > 180.0) {
-    return longitude - 360.0;
-  }
-  if (longitude < -180.0) {
-    return longitude + 360.0;
-  }
-  return longitude;
-}
+// Hours of travel into engine ticks.
+inline constexpr double kTicksPerHour = 60.0 * kTicksPerMinute;
+static_assert(kTicksPerHour == 360000.0);
+// The final leg into a stand takes at least this many ticks (1 s), however
+// short.
+inline constexpr std::int32_t kShortestFinalLegTicks = kTicksPerSecond;
+// Ground speed, kt, from which an aircraft on the ground is on its take-off
+// roll rather than taxiing.
+inline constexpr double kTakeOffRollKt = 43.0;
+// Due-tick windows: how far a computed due tick may lie before (early) or
+// after (late) the feed's. Steady motion keeps the narrow one; the end of a
+// hold, a stand left or reached and a departure widen them (late: wider for
+// a departure), and each sample narrows them again by one step.
+inline constexpr std::int32_t kNarrowDueWindowTicks = 10 * kTicksPerSecond;
+inline constexpr std::int32_t kWideDueWindowTicks = 30 * kTicksPerSecond;
+inline constexpr std::int32_t kDepartureLateDueWindowTicks = 50 * kTicksPerSecond;
+inline constexpr std::int32_t kDueWindowStepTicks = kTicksPerSecond;
 
 // A feed heading against the way a ground sample leads is a pushback only at
 // towing speeds, kt.

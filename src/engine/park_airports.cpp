@@ -538,11 +538,7 @@ void gf_clearParkAirport() {
       ++i;
       continue;
     }
-    aircraft.standLat = 0.0;
-    aircraft.standLon = 0.0;
-    aircraft.standHeading = 0.0;
-    aircraft.standId = 0;
-    aircraft.cargoStand = false;
+    aircraft.forgetStand();
     if (aircraft.simState == kInSimulator) {
       aircraft.remove();
     } else if (aircraft.simState == kCreationRequested) {

@@ -15,6 +15,7 @@
 #include "world/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
+#include "engine/live_motion.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ double lf_offHeading(double heading, const PositionSample& from, const PositionS
 // take-off has begun).
 void lf_endHold(LiveAircraft& aircraft) {
   aircraft.holdCount = 0;
-  aircraft.dueWindowEarly = 3000;
-  aircraft.dueWindowLate = aircraft.departure ? 5000 : 3000;
+  aircraft.dueWindowEarly = kWideDueWindowTicks;
+  aircraft.dueWindowLate = aircraft.departure ? kDepartureLateDueWindowTicks : kWideDueWindowTicks;
 }
 
 void lf_frontDueNextTick(LiveAircraft& aircraft) {
@@ -53,12 +54,12 @@ void lf_orderDueTick(const LiveAircraft& aircraft, PositionSample& sample) {
 
 std::int64_t lf_shortStayTicks(std::uint32_t category) {
   switch (category) {
-    case 3:
-      return 360000;  // an hour
-    case 2:
-      return 150000;
-    case 1:
-      return 90000;
+    case kHeavy:
+      return 60 * kTicksPerMinute;
+    case kLarge:
+      return 25 * kTicksPerMinute;
+    case kBuzjet:
+      return 15 * kTicksPerMinute;
     default:
       return 0;
   }
@@ -94,7 +95,7 @@ void LiveAircraft::addSample(PositionSample sample) {
       break;
     case kPushback: {
       // The feed's reports in a pushback only tell which way the tail turns.
-      if (STRAIGHT_PBS_ONLY.value || pushbackKind != 2) {
+      if (STRAIGHT_PBS_ONLY.value || pushbackKind != kPushbackToMidpoint) {
         return;
       }
       double sampleHeading = sample.heading;
@@ -118,13 +119,9 @@ void LiveAircraft::addSample(PositionSample sample) {
           lf_endHold(*this);
         }
         directionKnown = false;
-        pushbackKind = 0;
+        pushbackKind = kNoPushback;
         setMotionState(kOnGround);
-        standLat = 0.0;
-        standLon = 0.0;
-        standHeading = 0.0;
-        standId = 0;
-        cargoStand = false;
+        forgetStand();
         holding = false;
         holdStartTick = 0;
       } else {
@@ -178,7 +175,7 @@ void LiveAircraft::addSample(PositionSample sample) {
       if (last.airborne && sample.airborne) {
         liftOffAfterTouchdown();
       }
-    } else if ((sample.airborne || (sample.groundSpeed >= 43.0 && last.groundSpeed >= 43.0)) &&
+    } else if ((sample.airborne || (sample.groundSpeed >= kTakeOffRollKt && last.groundSpeed >= kTakeOffRollKt)) &&
                motionState == kOnGround) {
       prepareDeparture();
     }

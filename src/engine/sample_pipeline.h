@@ -14,9 +14,14 @@ struct LiveAircraft;
 bool gf_checkStandSample(LiveAircraft& aircraft, PositionSample& sample);
 
 // Distances of the pipeline, nm.
-inline constexpr double kStandBandNm = 0.0458963282937365;           // 85 m
-inline constexpr double kStandBandAfterTaxiInNm = 0.0917926565874730;  // 170 m
-inline constexpr double kStandLeftNm = 0.10799136069114472;          // 200 m
-inline constexpr double kStandStepNm = 0.0016198704103671706;        // 3 m
-inline constexpr double kShortStopNm = 0.011879049676025918;         // 22 m
+inline constexpr double kStandBandNm = gf_metresToNm(85.0);
+static_assert(kStandBandNm == 0.0458963282937365);
+inline constexpr double kStandBandAfterTaxiInNm = gf_metresToNm(170.0);
+static_assert(kStandBandAfterTaxiInNm == 0.0917926565874730);
+inline constexpr double kStandLeftNm = gf_metresToNm(200.0);
+static_assert(kStandLeftNm == 0.10799136069114472);
+inline constexpr double kStandStepNm = gf_metresToNm(3.0);
+static_assert(kStandStepNm == 0.0016198704103671706);
+inline constexpr double kShortStopNm = gf_metresToNm(22.0);
+static_assert(kShortStopNm == 0.011879049676025918);
 inline constexpr double kSamePlaceDegrees = 1.5e-4;

@@ -35,9 +35,12 @@ constexpr double kCabinLightsAboveAglFeet = 2000.0;
 // A CG height outside this band is a model's fault, not a real value (ft).
 constexpr double kLowestCgFeet = 1.0;
 constexpr double kHighestCgFeet = 35.0;
-constexpr double kLowestPitch = -0.017453292519943295;  // −1°
-constexpr double kHighestPitch = 0.04363323129985824;   // 2.5°
-constexpr double kStandInPitch = 0.012217304763960306;  // 0.7°
+constexpr double kLowestPitch = -1.0 * kDegToRad;
+static_assert(kLowestPitch == -0.017453292519943295);
+constexpr double kHighestPitch = 2.5 * kDegToRad;
+static_assert(kHighestPitch == 0.04363323129985824);
+constexpr double kStandInPitch = 0.7 * kDegToRad;
+static_assert(kStandInPitch == 0.012217304763960306);
 
 template <typename Record>
 Record* lf_byObjectId(std::vector<Record>& records, std::int32_t objectId) {
@@ -391,7 +394,7 @@ void lf_endUnidentified(std::vector<Record>& records, std::int32_t now) {
       continue;
     }
     gf_logError(fmt::format("{} not identified {} s after its creation was sent, dropped", aircraft.logText(),
-                            (now - aircraft.creationSentTick) / 100));
+                            (now - aircraft.creationSentTick) / kTicksPerSecond));
     lf_eraseAt(records, &aircraft);  // the last record takes its place
   }
 }

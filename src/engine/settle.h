@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/engine_tick.h"
 #include "world/sim_data.h"
 
 struct LiveAircraft;
@@ -21,7 +22,7 @@ inline constexpr std::int32_t kSettleTicks = 200;
 // Ticks a record whose creation went to the SimConnect side waits for its
 // object to be identified (30 s): a creation call that failed, or an object
 // whose ATC id is not the callsign asked for, is never identified.
-inline constexpr std::int32_t kIdentifyWaitTicks = 3000;
+inline constexpr std::int32_t kIdentifyWaitTicks = 30 * kTicksPerSecond;
 
 // Under g_simEventMutex: every waiting event in arrival order, then one tick
 // of every settling object. First step of every engine tick, and of every
@@ -38,7 +39,7 @@ void gf_onObjectRemoved(std::uint32_t objectId);
 // The creation of the record with this hex id (static ids up to 10000) was
 // handed to the SimConnect side at tick `now`: its wait for the object begins.
 void gf_noteCreationSent(std::int32_t hexId, std::int32_t now);
-// Records still in sim state 1 without an object kIdentifyWaitTicks after
+// Records still in kCreationRequested without an object kIdentifyWaitTicks after
 // their creation was sent are dropped, with their stand given back; the
 // feed brings a live aircraft back as a new record. An object identified
 // after that is removed as unclaimed. Every engine tick, after the events.

@@ -32,9 +32,12 @@
 
 namespace {
 
-constexpr double kNarrowSearchNm = 0.010799136069114472;  // 20 m
-constexpr double kWideSearchNm = 0.029697624190064796;    // 55 m
-constexpr double kParkedWithinNm = 0.0010799136069114472;  // 2 m
+constexpr double kNarrowSearchNm = gf_metresToNm(20.0);
+static_assert(kNarrowSearchNm == 0.010799136069114472);
+constexpr double kWideSearchNm = gf_metresToNm(55.0);
+static_assert(kWideSearchNm == 0.029697624190064796);
+constexpr double kParkedWithinNm = gf_metresToNm(2.0);
+static_assert(kParkedWithinNm == 0.0010799136069114472);
 constexpr std::int32_t kShortestFinalLeg = kShortestFinalLegTicks;
 // The closing stop comes half a second after the stand is reached.
 constexpr std::int32_t kFinalStopDelay = 50;
@@ -135,8 +138,8 @@ void LiveAircraft::appendFinalLeg(const LatLon& point, double headingOfStand) {
   bearingToNext = headingOfStand;
   if (holdCount > 0) {
     holdCount = 0;
-    dueWindowEarly = 3000;
-    dueWindowLate = departure ? 5000 : 3000;
+    dueWindowEarly = kWideDueWindowTicks;
+    dueWindowLate = departure ? kDepartureLateDueWindowTicks : kWideDueWindowTicks;
   }
 }
 

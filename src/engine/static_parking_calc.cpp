@@ -34,7 +34,8 @@ std::int32_t g_lastSoftOffset = -1;
 namespace {
 
 // 110 m: a parked report lies this close to its stand or is not placed.
-constexpr double kParkedReportStandNm = 0.05939524838012959;
+constexpr double kParkedReportStandNm = gf_metresToNm(110.0);
+static_assert(kParkedReportStandNm == 0.05939524838012959);
 
 // Half hours to the hours of MAX_FIT_FL: a slot counts from its middle.
 std::string lf_hoursText(int halfHours) { return gf_formatDecimal(static_cast<float>(halfHours * 0.5 + 0.5)); }
@@ -105,7 +106,7 @@ bool lf_searchByOffsets(WeekSlot now, int real, std::int64_t wanted, std::vector
 // the two stays. True when the aircraft decided (keep tells which way).
 bool lf_staticOnParkedStand(AircraftRecord& placed, const ParkedTrafficRecord& report, const Stand& stand, WeekSlot now,
                             bool& keep) {
-  if (placed.parkKind == 1 || placed.standId != stand.index) {
+  if (placed.parkKind == kFromStandOptions || placed.standId != stand.index) {
     return false;
   }
   // One already on its way out (the park airport was left before this
@@ -127,8 +128,8 @@ bool lf_staticOnParkedStand(AircraftRecord& placed, const ParkedTrafficRecord& r
   if (!callsign.empty()) {
     callsign.pop_back();  // its '*'
   }
-  g_parkCandidates.push_back(ParkCandidate{static_cast<std::int32_t>(placed.parkedHexId), 0, stand.index,
-                                           gf_weekSlotDistance(now, placed.parkedSlot), placed.airline,
+  g_parkCandidates.push_back(ParkCandidate{static_cast<std::int32_t>(placed.parkedHexId), kFromParkedReport,
+                                           stand.index, gf_weekSlotDistance(now, placed.parkedSlot), placed.airline,
                                            placed.icaoType, callsign, "", placed.registration, true});
   keep = true;
   return true;
@@ -209,8 +210,8 @@ void lf_matchParkedRecord(const ParkedTrafficRecord& report, std::int64_t wanted
       break;
     }
   }
-  g_parkCandidates.push_back(ParkCandidate{info.hexId, 0, stand.index, report.fit, info.airline, info.icaoType,
-                                           info.callsign, "", info.registration, true});
+  g_parkCandidates.push_back(ParkCandidate{info.hexId, kFromParkedReport, stand.index, report.fit, info.airline,
+                                           info.icaoType, info.callsign, "", info.registration, true});
   stand.markTaken();
 }
 

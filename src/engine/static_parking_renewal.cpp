@@ -56,7 +56,7 @@ void lf_newerStays(AircraftRecord& placed, std::vector<ParkCandidate>::iterator 
 }
 
 void lf_reviewStaticAgainstParkedTraffic(AircraftRecord& placed, bool switched, WeekSlot now) {
-  if (placed.parkKind == 1) {
+  if (placed.parkKind == kFromStandOptions) {
     if (switched || placed.simState != kInSimulator || g_parkCandidates.empty()) {
       return;
     }
@@ -150,7 +150,7 @@ bool lf_listedForRemoval(const AircraftRecord& placed) {
 }
 
 void lf_reviewOptionStatic(AircraftRecord& placed, WeekSlot now) {
-  if (placed.parkKind != 1 || placed.simState != kInSimulator) {
+  if (placed.parkKind != kFromStandOptions || placed.simState != kInSimulator) {
     return;
   }
   // Already going (the switch to parked traffic only): it must not be kept
@@ -256,7 +256,7 @@ void gf_removeLongParkedLive() {
       continue;
     }
     const std::int64_t minutes = (now - live.parkedSince) / kTicksPerMinute;
-    const std::int64_t limit = live.category == 3 ? kHeavyParkedMinutes : kParkedMinutes;
+    const std::int64_t limit = live.category == kHeavy ? kHeavyParkedMinutes : kParkedMinutes;
     if (!INITIAL_LOAD_ONLY.value && minutes > limit) {
       live.remove();
     } else {
@@ -337,7 +337,7 @@ void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
   gf_markReservedStands();
   if (switchedToParkTrafficOnly) {
     for (const AircraftRecord& placed : g_staticAircraft) {
-      if (placed.parkKind == 1 && placed.simState == kInSimulator) {
+      if (placed.parkKind == kFromStandOptions && placed.simState == kInSimulator) {
         lf_giveWay(placed);
       }
     }
@@ -378,7 +378,7 @@ void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
     // reviewed: they stay and keep their stands, so that no second aircraft
     // is put on top of them.
     for (const AircraftRecord& placed : g_staticAircraft) {
-      if (placed.parkKind == 0 && placed.simState == kInSimulator) {
+      if (placed.parkKind == kFromParkedReport && placed.simState == kInSimulator) {
         lf_keep(placed);
       }
     }
@@ -406,8 +406,8 @@ void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
       continue;
     }
     const int offset = std::min(gf_parkedAge(now, kept.parkedAt), kSlotsPerDay - 1);
-    g_parkCandidates.push_back(ParkCandidate{0, 1, kept.standIndex, offset, kept.airline, kept.type, kept.callsign,
-                                             kept.callsign2, kept.registration, false});
+    g_parkCandidates.push_back(ParkCandidate{0, kFromStandOptions, kept.standIndex, offset, kept.airline, kept.type,
+                                             kept.callsign, kept.callsign2, kept.registration, false});
     g_staticsToRemove.push_back(StaticRemoval{kept.shownCallsign, kept.standIndex});
   }
   std::erase_if(g_keptStatics, [](const KeptStatic& kept) { return kept.leaving; });

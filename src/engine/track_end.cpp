@@ -47,7 +47,7 @@ bool LiveAircraft::atTrackEnd() {
         return false;
       }
     }
-    if (holding && MAX_HOLDING_MINUTES.value < (now - holdStartTick) / 6000) {
+    if (holding && MAX_HOLDING_MINUTES.value < (now - holdStartTick) / kTicksPerMinute) {
       return false;
     }
     if (!holding) {
@@ -141,12 +141,12 @@ void LiveAircraft::extendTrack(std::int32_t count) {
       c.groundSpeed = v;
       if (v > 0.0) {
         const LatLon ahead =
-            gf_destinationPoint({r.lat, r.lon}, heading, seconds * 100.0 * v * kFeetPerNm / kTicksPerHour);
+            gf_destinationPoint({r.lat, r.lon}, heading, seconds * kTicksPerSecond * v * kFeetPerNm / kTicksPerHour);
         c.lat = ahead.latitude;
         c.lon = ahead.longitude;
         c.stop = c.lat == r.lat && c.lon == r.lon;
       }
-      if (landing && flarePhase == 0) {
+      if (landing && flarePhase == kNoFlare) {
         c.verticalSpeed = -667.0;
         c.altitude = r.altitude - seconds * 10.005;
         c.airborne = c.altitude > 0.0;
@@ -160,7 +160,7 @@ void LiveAircraft::extendTrack(std::int32_t count) {
       }
     }
   }
-  c.dueTick = r.dueTick + 100 * (parked ? kWeekSeconds : static_cast<std::int32_t>(seconds));
+  c.dueTick = r.dueTick + kTicksPerSecond * (parked ? kWeekSeconds : static_cast<std::int32_t>(seconds));
   if (parked) {
     // It stays parked for the week the extension lasts: its stand stays
     // marked as held, or the next arrival would choose it and evict it.

@@ -28,7 +28,8 @@ namespace {
 // 3 nm around the park airport: in latitude 3 × 1.852 / 111.2 degrees, in
 // longitude the points 3 × 6076.11549 ft due west and east.
 constexpr double kParkedHalfHeightDeg = 0.04996402877697842;
-constexpr double kParkedHalfWidthFt = 18228.34647;
+constexpr double kParkedHalfWidthFt = 3.0 * kFeetPerNm;
+static_assert(kParkedHalfWidthFt == 18228.34647);
 
 }  // namespace
 

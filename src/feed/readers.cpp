@@ -16,13 +16,11 @@ std::atomic<bool> g_trafficReaderRunning{false};
 
 namespace {
 
-constexpr int kStopped = 9999;
-
 // What tells the two readers apart.
 struct Reader {
   const char* name;
   std::atomic<bool>& running;
-  hcy::Relaxed<int>& indicator;
+  hcy::Relaxed<ReaderState>& indicator;
   bool (*loop)(int& status);
   const char* parameterFault;  // status 400
   const char* noData;          // status 403
@@ -37,7 +35,7 @@ bool lf_trafficLoop(int& status) { return g_trafficClient.readTraffic(status); }
 
 void lf_logConnected(std::string_view readerName) { gf_logIndented(fmt::format("{} connected", readerName)); }
 
-void lf_showState(hcy::Relaxed<int>& indicator, int state) {
+void lf_showState(hcy::Relaxed<ReaderState>& indicator, ReaderState state) {
   indicator = state;
   g_mainWindow.invalidate(MainWindow::panelBand);
 }
@@ -78,9 +76,9 @@ void lf_runReader(const Reader& reader) {
     bool failed = false;
     try {
       lf_logConnected(reader.name);
-      lf_showState(reader.indicator, 1);
+      lf_showState(reader.indicator, kReaderActive);
       if (!reader.loop(status)) {
-        lf_showState(reader.indicator, 3);
+        lf_showState(reader.indicator, kReaderHidden);
         if (status != kStopped) {
           lf_logEnd(reader, status);
         }
@@ -88,11 +86,11 @@ void lf_runReader(const Reader& reader) {
     } catch (const std::exception& error) {
       gf_logError(fmt::format(fmt::runtime(reader.exceptionText), gf_hideServiceKey(error.what())));
       // The reader is gone: the window must not show it active.
-      lf_showState(reader.indicator, 3);
+      lf_showState(reader.indicator, kReaderHidden);
       failed = true;
     } catch (...) {
       gf_logError(fmt::format(fmt::runtime(reader.exceptionText), "unknown exception"));
-      lf_showState(reader.indicator, 3);
+      lf_showState(reader.indicator, kReaderHidden);
       failed = true;
     }
     if (failed || status != kStopped) {

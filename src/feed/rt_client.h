@@ -39,6 +39,9 @@ inline constexpr QueryBox kInitialQueryBox{52.44, 52.17, 4.54, 4.98};
 
 inline constexpr std::int32_t kDefaultPauseMs = 2000;
 inline constexpr std::int32_t kStandardQnh = 1013;  // hPa
+// The status a reader's loop ends with when its client was stopped; no
+// status of the service.
+inline constexpr int kStopped = 9999;
 
 class RtClient {
  public:
@@ -100,14 +103,14 @@ class TrafficClient : public RtClient {
 
   // The buffered history: five snapshots 6 s apart, handed to the engine
   // oldest first. True when the history was read; `status` gets the reply's
-  // status (9999 when the client was stopped meanwhile).
+  // status (kStopped when the client was stopped meanwhile).
   bool bufferTraffic(int& status);
   // Parses "data".`key` of a buffered reply and hands its batch to the engine
   // with the age counter × 6 s; the counter then grows by one.
   void processBuffer(nlohmann::json& reply, const char* key, int& counter);
   // The Traffic Reader's loop: the buffered history, then location requests
   // at the service's pace until a status ends them or `stop` is set. Always
-  // false; `status` says why it ended (9999: stopped).
+  // false; `status` says why it ended (kStopped: stopped).
   bool readTraffic(int& status);
   // One location request; false when its status ends the loop.
   bool locationRequest(int& status);
@@ -177,7 +180,7 @@ class WeatherClient : public RtClient {
   bool weatherRequest(int& status);
   // The Weather Reader's loop: nearest METAR and weather, each followed by
   // the service's pause, until a status ends it or `stop` is set. Always
-  // false; `status` says why it ended (9999: stopped).
+  // false; `status` says why it ended (kStopped: stopped).
   bool readWeather(int& status);
 };
 

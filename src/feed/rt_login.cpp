@@ -24,6 +24,9 @@ namespace {
 using nlohmann::json;
 
 constexpr std::int64_t kSecondsPerDay = 86400;
+// The account type of a login reply.
+constexpr std::int32_t kStandardAccount = 1;
+constexpr std::int32_t kProfessionalAccount = 2;
 
 std::int64_t lf_expiry(const json& reply) {
   const auto member = reply.find("expiry");
@@ -78,8 +81,8 @@ bool RtClient::authenticate(int& status) {
           wrrl = gf_intMember(reply, "wrrl").value_or(kDefaultPauseMs);
           const std::string server = gf_textMember(reply, "server").value_or("?");
           gf_log(fmt::format("Authenticated at RT server \"{}\"", gf_hideServiceKey(server)));
-          const std::int32_t type = gf_intMember(reply, "type").value_or(1);
-          g_rtProfessional.store(type == 2);
+          const std::int32_t type = gf_intMember(reply, "type").value_or(kStandardAccount);
+          g_rtProfessional.store(type == kProfessionalAccount);
           guid.store(gf_textMember(reply, "GUID").value_or("empty GUID?"));
           result = true;
           const std::int64_t expiry = lf_expiry(reply);
@@ -88,8 +91,9 @@ bool RtClient::authenticate(int& status) {
           const auto days = static_cast<std::int32_t>(
               std::clamp<std::int64_t>((expiry - hcy::systemEpochSeconds()) / kSecondsPerDay,
                                        std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-          g_mainWindow.setRtLicenseText(fmt::format("RT {} license, {} day{} left", type == 2 ? "professional" : "standard",
-                                          days, gf_pluralS(days)));
+          g_mainWindow.setRtLicenseText(fmt::format("RT {} license, {} day{} left",
+                                                    type == kProfessionalAccount ? "professional" : "standard", days,
+                                                    gf_pluralS(days)));
           if (days <= 2) {
             g_mainWindow.setInfo("Warning: Your RT license will expire soon", true);
           }

@@ -41,7 +41,7 @@ void gf_updateTrafficBox() {
 
 namespace {
 
-void lf_showReaderState(hcy::Relaxed<int>& state, int value) {
+void lf_showReaderState(hcy::Relaxed<ReaderState>& state, ReaderState value) {
   state = value;
   g_mainWindow.invalidate(MainWindow::panelBand);
 }
@@ -55,21 +55,21 @@ void gf_updateRtIndicators() {
   WeatherClient& weather = g_weatherClient;
   if (!weather.weatherReceived.load()) {
     if (weather.indicatorLatch) {
-      lf_showReaderState(g_mainWindow.weatherReaderState, 2);
+      lf_showReaderState(g_mainWindow.weatherReaderState, kReaderIdle);
       weather.indicatorLatch = false;
     }
   } else if (!weather.indicatorLatch) {
     weather.indicatorLatch = true;
-    lf_showReaderState(g_mainWindow.weatherReaderState, 1);
+    lf_showReaderState(g_mainWindow.weatherReaderState, kReaderActive);
   }
   TrafficClient& traffic = g_trafficClient;
   if (traffic.recordCount.load() > 0) {
     if (!traffic.indicatorLatch) {
       traffic.indicatorLatch = true;
-      lf_showReaderState(g_mainWindow.trafficReaderState, 1);
+      lf_showReaderState(g_mainWindow.trafficReaderState, kReaderActive);
     }
   } else if (traffic.indicatorLatch) {
-    lf_showReaderState(g_mainWindow.trafficReaderState, 2);
+    lf_showReaderState(g_mainWindow.trafficReaderState, kReaderIdle);
     traffic.indicatorLatch = false;
   }
 }

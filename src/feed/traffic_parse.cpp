@@ -24,6 +24,7 @@
 #include "core/text.h"
 #include "core/time_text.h"
 #include "core/window_state.h"
+#include "world/aircraft_categories.h"
 #include "world/sim_events.h"
 #include "world/user_position.h"
 #include "feed/rt_client.h"
@@ -193,15 +194,15 @@ LatLon lf_userSimPosition() {
 
 bool lf_categoryShown(std::uint32_t category) {
   switch (category) {
-    case 1:
-    case 2:
-    case 3:
+    case kBuzjet:
+    case kLarge:
+    case kHeavy:
       return true;
-    case 0:
+    case kLight:
       return LIGHT_AIRCRAFT.value.load();
-    case 5:
+    case kRotorcraft:
       return HELICOPTERS.value.load();
-    case 4:
+    case kHighPerf:
       return HIGH_PERF_AIRCRAFT.value.load();
     default:
       return false;

@@ -99,7 +99,7 @@ bool TrafficClient::bufferTraffic(int& status) {
   }  // the handle is released before the pause
   pause(rrl);
   if (stop.load()) {
-    status = 9999;
+    status = kStopped;
     result = false;
   }
   return result;
@@ -199,7 +199,7 @@ bool TrafficClient::readTraffic(int& status) {
     pause(rrl);
   }
   if (stop.load()) {
-    status = 9999;
+    status = kStopped;
   }
   return false;
 }

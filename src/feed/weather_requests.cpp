@@ -155,8 +155,8 @@ void lf_publishQnh(WeatherClient& client, const json& reply, const std::string& 
   g_trafficClient.qnh.exchange(hpa);
   g_engineQnh.exchange(hpa);
   g_mainWindow.qnh = hpa;
-  if (g_mainWindow.weatherReaderState == 2) {
-    g_mainWindow.weatherReaderState = 1;
+  if (g_mainWindow.weatherReaderState == kReaderIdle) {
+    g_mainWindow.weatherReaderState = kReaderActive;
   }
   g_mainWindow.invalidate(MainWindow::panelBand);
 }
@@ -283,7 +283,7 @@ bool WeatherClient::readWeather(int& status) {
     pause(wrrl);
   }
   if (stop.load()) {
-    status = 9999;
+    status = kStopped;
   }
   return false;
 }

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/text.h"
+#include "world/aircraft_categories.h"
 #include "liveries/aircraft_cfg.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/livery_path_text.h"
@@ -19,7 +20,7 @@ namespace {
 
 bool lf_isLargeOrHeavy(const std::string& model) {
   const int category = gf_aircraftCategory(model);
-  return category == 2 || category == 3;
+  return category == kLarge || category == kHeavy;
 }
 
 

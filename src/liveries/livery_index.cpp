@@ -123,13 +123,13 @@ void lf_collectPairs(const TypeTitleViews& table, int category, TypeTitlePairs& 
 // liveries, with the end of its log line; null for the others.
 CheckboxParameter* lf_categorySetting(int category, const char*& why) {
   switch (category) {
-    case 0:
+    case kLight:
       why = "light aircraft";
       return &LIGHT_AIRCRAFT;
-    case 4:
+    case kHighPerf:
       why = "High Perf aircraft";
       return &HIGH_PERF_AIRCRAFT;
-    case 5:
+    case kRotorcraft:
       why = "Helicopters";
       return &HELICOPTERS;
     default:

@@ -24,6 +24,17 @@ std::array<std::atomic<int>, 6> g_matchStepCounts{};
 namespace {
 
 constexpr int kSpecialChecks = 5;
+
+// The steps of the matching ladder, as the log and the summary number them.
+enum MatchStep : int {
+  kNoMatch = 0,
+  kByRegistration = 1,        // a livery bound to the registration
+  kByAirlineType = 2,         // the airline's (or the registration's operator's) livery of the type
+  kByAirlineSimilarType = 3,  // the airline's livery of a similar type
+  kByGenericAirline = 4,      // the generic airline's livery of the type
+  kByType = 5,                // any airline's livery of the type
+  kBySimilarType = 6,         // any airline's livery of a similar type
+};
 constexpr std::string_view kPrivateAirline = "PVT";
 
 bool lf_isSpecial(std::string_view title) {
@@ -106,10 +117,10 @@ bool lf_matchByRegistration(AircraftInfo& aircraft) {
   return false;
 }
 
-// The steps after the registration; the step number of the match, 0 for
+// The steps after the registration; the step of the match, kNoMatch for
 // none. A live aircraft without an airline skips the airline steps; a static
 // one looks up the empty airline code there.
-int lf_matchBelowRegistration(AircraftInfo& aircraft, bool live) {
+MatchStep lf_matchBelowRegistration(AircraftInfo& aircraft, bool live) {
   const int depth = MATCHING_DEPTH.value;
   const std::string generic(g_genericAirline);
   const std::string& type = aircraft.icaoType;
@@ -117,16 +128,16 @@ int lf_matchBelowRegistration(AircraftInfo& aircraft, bool live) {
   std::string operatorCode;
   if (depth > 1) {
     if (aircraft.airline == kPrivateAirline && lf_matchAirlineType(aircraft, generic, type)) {
-      return 4;
+      return kByGenericAirline;
     }
     operatorCode = gf_operatorOfRegistration(aircraft.registration);
     if (airlineSteps) {
       if (lf_matchAirlineType(aircraft, aircraft.airline, type)) {
-        return 2;
+        return kByAirlineType;
       }
       if (!operatorCode.empty() &&
           lf_matchAirlineType(aircraft, gf_airlineOfRegistration(aircraft.registration), type)) {
-        return 2;
+        return kByAirlineType;
       }
     }
   }
@@ -134,36 +145,36 @@ int lf_matchBelowRegistration(AircraftInfo& aircraft, bool live) {
     if (airlineSteps) {
       for (const std::string& similar : gf_similarTypesForAirline(aircraft)) {
         if (lf_matchAirlineType(aircraft, aircraft.airline, similar)) {
-          return 3;
+          return kByAirlineSimilarType;
         }
       }
       if (!operatorCode.empty()) {
         const std::string registrationAirline = gf_airlineOfRegistration(aircraft.registration);
         for (const std::string& similar : gf_similarTypesForAirline(aircraft)) {
           if (lf_matchAirlineType(aircraft, registrationAirline, similar)) {
-            return 3;
+            return kByAirlineSimilarType;
           }
         }
       }
     }
     if (depth == 4 && lf_matchAirlineType(aircraft, generic, type)) {
-      return 4;
+      return kByGenericAirline;
     }
     if (aircraft.category == kLight || aircraft.category == kBuzjet || aircraft.category == kRotorcraft) {
       if (aircraft.airline != kPrivateAirline && lf_matchAirlineType(aircraft, generic, type)) {
-        return 4;
+        return kByGenericAirline;
       }
       if (lf_matchType(aircraft, type)) {
-        return 5;
+        return kByType;
       }
       for (const std::string& similar : gf_similarTypesOf(type)) {
         if (lf_matchType(aircraft, similar)) {
-          return 6;
+          return kBySimilarType;
         }
       }
     }
   }
-  return 0;
+  return kNoMatch;
 }
 
 // Empties a title the simulator could not create; true when one is left.
@@ -197,8 +208,8 @@ std::vector<std::string> gf_notCreatedLines() {
 }
 
 void gf_matchLivery(AircraftInfo& aircraft) {
-  const int step = lf_matchByRegistration(aircraft) ? 1 : lf_matchBelowRegistration(aircraft, true);
-  if (step == 0 || !lf_keepCreatable(aircraft)) {
+  const MatchStep step = lf_matchByRegistration(aircraft) ? kByRegistration : lf_matchBelowRegistration(aircraft, true);
+  if (step == kNoMatch || !lf_keepCreatable(aircraft)) {
     return;
   }
   ++g_matchStepCounts[static_cast<std::size_t>(step - 1)];
@@ -213,12 +224,12 @@ bool gf_matchLiveryAtStand(AircraftInfo& aircraft, const Stand& stand) {
     }
     return true;
   }
-  int step = 1;
+  MatchStep step = kByRegistration;
   if (!lf_matchByRegistration(aircraft)) {
     aircraft.cargo = stand.cargo;
     step = lf_matchBelowRegistration(aircraft, false);
   }
-  if (step != 0) {
+  if (step != kNoMatch) {
     if (!lf_keepCreatable(aircraft)) {
       return false;
     }

@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "core/utf.h"
 #include "core/window_state.h"
+#include "world/aircraft_categories.h"
 #include "liveries/fltsim_sections.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_lookups.h"
@@ -289,7 +290,7 @@ void gf_processScannedLiveries() {
                        g_paxByType.size(), g_cargoByType.size()));
     gf_buildSimilarTypes();
     gf_logGenericLiveries();
-    for (int category = 0; category <= 5; ++category) {
+    for (const AircraftCategory category : {kLight, kBuzjet, kLarge, kHeavy, kHighPerf, kRotorcraft}) {
       gf_categorySummary(category);
     }
     g_liveriesProcessed = true;

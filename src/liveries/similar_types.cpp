@@ -92,13 +92,13 @@ const std::vector<std::string>& gf_similarTypesOf(const std::string& type) {
   }
   const std::vector<std::string>* models = nullptr;
   switch (gf_aircraftCategory(type)) {
-    case 0:
+    case kLight:
       models = &g_genericLightModels;
       break;
-    case 1:
+    case kBuzjet:
       models = &g_genericBizjetModels;
       break;
-    case 5:
+    case kRotorcraft:
       models = &g_genericHelicopterModels;
       break;
     default:

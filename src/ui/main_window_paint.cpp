@@ -97,12 +97,12 @@ void MainWindow::paint(HDC paintDc) {
 
   paintStatusPanel();
   if (rtAuthenticated) {
-    const int weather = weatherReaderState;
-    if ((weather == 1 || weather == 2) && qnh > 0) {
+    const ReaderState weather = weatherReaderState;
+    if ((weather == kReaderActive || weather == kReaderIdle) && qnh > 0) {
       textOut(642, 63, fmt::format("qnh: {:4}", qnh.load()), colour::green);
     }
-    const int traffic = trafficReaderState;
-    if (traffic == 1 || traffic == 2) {
+    const ReaderState traffic = trafficReaderState;
+    if (traffic == kReaderActive || traffic == kReaderIdle) {
       textOut(642, 91, fmt::format("live: {:3}", liveCount.load()), colour::green);
     }
   }
@@ -170,11 +170,11 @@ void MainWindow::paintStatusPanel() {
 
   if (rtAuthenticated) {
     textOut(458, 35, rtLicenseText, colour::green);
-    if (const int weather = weatherReaderState; weather != 3) {
-      textOut(458, 63, "Weather", weather == 1 ? colour::green : colour::yellow);
+    if (const ReaderState weather = weatherReaderState; weather != kReaderHidden) {
+      textOut(458, 63, "Weather", weather == kReaderActive ? colour::green : colour::yellow);
     }
-    if (const int traffic = trafficReaderState; traffic != 3) {
-      textOut(458, 91, "Traffic", traffic == 1 ? colour::green : colour::yellow);
+    if (const ReaderState traffic = trafficReaderState; traffic != kReaderHidden) {
+      textOut(458, 91, "Traffic", traffic == kReaderActive ? colour::green : colour::yellow);
     }
   }
   SelectObject(hdc, blackPen);

@@ -492,7 +492,7 @@ void gf_refreshParkedCounts() {
   const int parkedLive = gf_countLiveParked(true);
   int moving = 0;
   for (const LiveAircraft& aircraft : g_liveAircraft) {
-    if (aircraft.simState == 2 && aircraft.motionState != 6) {
+    if (aircraft.simState == kInSimulator && aircraft.motionState != kParkedAtStand) {
       ++moving;
     }
   }

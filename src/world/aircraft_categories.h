@@ -9,9 +9,15 @@
 #include "core/geometry.h"
 
 inline constexpr std::size_t kCategoryCount = 6;
-inline constexpr std::uint32_t kLight = 0;
-inline constexpr std::uint32_t kBuzjet = 1;
-inline constexpr std::uint32_t kRotorcraft = 5;
+// The category of an aircraft type, as the data base gives it.
+enum AircraftCategory : std::uint32_t {
+  kLight = 0,
+  kBuzjet = 1,
+  kLarge = 2,
+  kHeavy = 3,
+  kHighPerf = 4,
+  kRotorcraft = 5,
+};
 
 struct CategoryTables {
   // Ticks over which the pitch moves to the flare attitude.

@@ -23,11 +23,11 @@ std::vector<LiveAircraft> g_liveAircraft = lf_reserved<LiveAircraft>(512);
 
 bool gf_categoryAllowed(std::uint32_t category) {
   switch (category) {
-    case 0:
+    case kLight:
       return LIGHT_AIRCRAFT.value;
-    case 4:
+    case kHighPerf:
       return HIGH_PERF_AIRCRAFT.value;
-    case 5:
+    case kRotorcraft:
       return HELICOPTERS.value;
     default:
       return true;
@@ -90,12 +90,20 @@ AircraftRecord::AircraftRecord(AircraftInfo&& info, std::int32_t stand, double l
       standId(stand),
       cargoStand(cargoAttribute) {}
 
+void AircraftRecord::forgetStand() {
+  standLat = 0.0;
+  standLon = 0.0;
+  standHeading = 0.0;
+  standId = 0;
+  cargoStand = false;
+}
+
 LiveAircraft::LiveAircraft(const PositionSample& first, AircraftInfo&& info, double feedTime)
     : AircraftRecord(std::move(info), 0, 0.0, 0.0, 0.0, false), lastFeedTime(feedTime) {
   samples.push_back(first);
 }
 
-void LiveAircraft::setMotionState(std::int32_t state) {
+void LiveAircraft::setMotionState(MotionState state) {
   if (state != motionState) {
     previousMotionState = motionState;
     motionState = state;

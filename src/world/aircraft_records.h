@@ -33,6 +33,7 @@
 
 #include "core/geometry.h"
 #include "core/week_slot.h"
+#include "world/aircraft_categories.h"
 #include "world/position_sample.h"
 #include "world/traffic_records.h"
 
@@ -55,6 +56,32 @@ enum MotionState : std::int32_t {
   kTaxiToStand = 5,
   kParkedAtStand = 6,
   kNew = 7,
+};
+
+// How a static aircraft came to its stand.
+enum ParkKind : std::int32_t {
+  kFromParkedReport = 0,  // a parked-traffic report, or a static aircraft that stays
+  kFromStandOptions = 1,  // placed from the stand's options
+};
+
+// The four stages of a LiveAircraft's flare, each begun at a height above
+// its static CG height: each sinks slower than the one before.
+enum FlarePhase : std::int32_t {
+  kNoFlare = 0,
+  kFlareAt30Ft = 1,  // pitching up to the flare attitude
+  kFlareAt20Ft = 2,
+  kFlareAt10Ft = 3,  // throttle idle
+  kFlareAt3Ft = 4,
+};
+
+// The leg of a LiveAircraft's pushback, counted down at each ground sample.
+enum PushbackKind : std::int32_t {
+  kNoPushback = 0,
+  // Straight back from the midpoint (or a curve, once the feed told the
+  // turn); also left once the pushback has ended.
+  kPushbackFromMidpoint = 1,
+  // From the stand to the midpoint, where the way the tail turns is chosen.
+  kPushbackToMidpoint = 2,
 };
 
 // Identity and performance of one aircraft. The first nine fields are those
@@ -82,12 +109,12 @@ struct AircraftInfo : TrafficRecord {
   std::string typeAndRegText() const;  // flight, registration
   std::string logText() const;         // callsign, registration, route, flight
 
-  std::uint32_t category = 2;  // 0 Light .. 5 Rotorcraft
-  double halfSpanNm = 0.0;
+  AircraftCategory category = kLarge;  // of its ICAO type, from the data base
+  double halfSpanNm = 0.0;  // half its wingspan, nm
   double staticCgFt = 0.0;   // as the simulator reports it; 0 until known
-  double staticPitch = 0.0;  // as the simulator reports it; 0 until known
-  double rotationPitch = 0.0;
-  double climbPitch = 0.0;
+  double staticPitch = 0.0;  // radians, as the simulator reports it; 0 until known
+  double rotationPitch = 0.0;  // radians (negative nose-up) at the take-off rotation
+  double climbPitch = 0.0;     // radians (negative nose-up) of the climb-out
   double taxiTurnRate = 0.0;  // rad per tick
   double turnRate = 0.0;      // rad per tick, recomputed at every ground sample
   double maxClimbPerTick = 0.0;  // ft per tick
@@ -97,11 +124,11 @@ struct AircraftInfo : TrafficRecord {
   std::string liveryTitle;
   // Live: the ICAO 24-bit address (above 10000); static: a running number.
   std::int32_t hexId = 0;
-  std::int32_t flarePitchTicks = 0;
-  std::int32_t derotationTicks = 0;
-  std::int32_t rotationTicks = 0;
-  std::int32_t climbPitchTicks = 0;
-  bool cargo = false;
+  std::int32_t flarePitchTicks = 0;  // ticks over which the pitch moves to the flare attitude
+  std::int32_t derotationTicks = 0;  // ticks of the derotation after touchdown
+  std::int32_t rotationTicks = 0;    // ticks of the take-off rotation
+  std::int32_t climbPitchTicks = 0;  // divisor of the step from rotation to climb pitch
+  bool cargo = false;  // a freighter: cargo liveries and cargo stands
   bool fsltlLivery = false;  // the livery title contains "FSLTL_"
 };
 
@@ -113,7 +140,7 @@ struct AircraftRecord : AircraftInfo {
 
   // The one way to take an aircraft out: not yet created, it is only flagged
   // for the engine tick to erase; otherwise its stand is freed, it goes to
-  // sim state 4 and its object is queued for removal from the simulator.
+  // kRemoved and its object is queued for removal from the simulator.
   void remove();
 
   // Throttle index 0..4 (5: none), flaps index 0..3 (4: none): queued only
@@ -131,19 +158,22 @@ struct AircraftRecord : AircraftInfo {
   // "unknown" when the park airport has no stand of that index. Defined in
   // engine/creation_removal.cpp.
   std::string standName() const;
+  // No stand any more: its index, place, heading and cargo attribute are
+  // cleared. The hold on the stand (gf_releaseStand) is the caller's.
+  void forgetStand();
 
   std::uint32_t objectId = 0;  // SimConnect object id; 0 = none
-  double standLat = 0.0;
-  double standLon = 0.0;
-  double standHeading = 0.0;
+  double standLat = 0.0;      // degrees; 0 without a stand
+  double standLon = 0.0;      // degrees; 0 without a stand
+  double standHeading = 0.0;  // radians, the way the stand faces
   WeekSlot parkedSlot{};           // the week slot at which it parked
   std::uint32_t parkedHexId = 0;   // static from a parked-traffic report: its hex id
   std::int32_t standId = 0;        // index of its stand in g_stands; 0 = none
-  std::int32_t simState = kNotCreated;
+  SimState simState = kNotCreated;  // how far its object has come into the simulator
   std::int32_t throttleIndex = 5;  // last throttle index sent; 5 = none
   std::int32_t flapsIndex = 4;     // last flaps index sent; 4 = none
   bool cargoStand = false;         // the stand carries the cargo attribute
-  std::int32_t parkKind = 1;       // static: 1 placed from stand options, 0 from a parked report
+  ParkKind parkKind = kFromStandOptions;  // static: how it came to its stand
   bool settleRemoveFlag = false;   // remove the object when its settle period ends
   // Engine tick at which its creation went to the SimConnect side; −1 while
   // it has not (gf_noteCreationSent, gf_endUnidentifiedCreations).
@@ -158,7 +188,7 @@ struct LiveAircraft : AircraftRecord {
   LiveAircraft(const PositionSample& first, AircraftInfo&& info, double feedTime);
   // A new motion state; the old one becomes the previous one unless the
   // state stays the same.
-  void setMotionState(std::int32_t state);
+  void setMotionState(MotionState state);
 
   // ---- defined in engine/feed_intake.cpp: the merge of one feed record ----
   // Takes the record's texts as the sim state allows; false when the record's
@@ -188,14 +218,14 @@ struct LiveAircraft : AircraftRecord {
 
   // ---- defined in engine/creation_removal.cpp: creation, and creation again ----
   // The waiting aircraft may be created: its livery, its start mode (parked
-  // on a stand, on the ground, airborne) and its first attitude; then sim
-  // state 1 and its hex id queued for the creation request.
+  // on a stand, on the ground, airborne) and its first attitude; then
+  // kCreationRequested and its hex id queued for the creation request.
   void prepareCreation();
-  void prepareRecreate();  // the object is to be created again (sim state 3)
+  void prepareRecreate();  // the object is to be created again (kToBeCreatedAgain)
 
   // ---- defined in engine/settle.cpp: the end of the settle period ----
   // The end of the settle period: engines, lights, throttle and flaps as
-  // the front sample wants them; then sim state 2.
+  // the front sample wants them; then kInSimulator.
   void initialConfig();
 
   // ---- defined in engine/stand_arrival.cpp: the arrival at a stand ----
@@ -258,7 +288,8 @@ struct LiveAircraft : AircraftRecord {
   void steerOntoPath();
   bool allAirborneAhead() const;
   bool fastEnoughAhead() const;
-  // Each due-tick window above 1000 lowered by 100, not below 1000.
+  // Each due-tick window wider than kNarrowDueWindowTicks narrowed by
+  // kDueWindowStepTicks, not below kNarrowDueWindowTicks.
   void relaxDueWindows();
   // A computed due tick for a sample whose feed due tick is `feedTick`.
   std::int32_t clampDueTick(std::int32_t computed, std::int32_t feedTick) const;
@@ -301,9 +332,9 @@ struct LiveAircraft : AircraftRecord {
   void startTakeOff();
   void airborneStep();
   void rolloutStep();
-  // Every tick in motion state 3: rotation on the runway, then climb-out.
+  // Every tick in kTakeOff: rotation on the runway, then climb-out.
   void takeOffClimbStep();
-  // Every tick (not in motion state 3): the four stages of the flare.
+  // Every tick (not in kTakeOff): the four stages of the flare.
   void flareCheck();
   // Every tick while derotating after touchdown.
   void derotationStep();
@@ -317,39 +348,41 @@ struct LiveAircraft : AircraftRecord {
   void finalConfig();
 
   // The position block sent to the simulator every tick, in this order.
-  double lat = 0.0;
-  double lon = 0.0;
-  double pitch = 0.0;
-  double bank = 0.0;
-  double heading = 0.0;
-  double altitude = 0.0;
+  double lat = 0.0;       // degrees
+  double lon = 0.0;       // degrees
+  double pitch = 0.0;     // radians, negative nose-up
+  double bank = 0.0;      // radians
+  double heading = 0.0;   // radians, true
+  double altitude = 0.0;  // ft above sea level
   double verticalSpeedFps = 0.0;  // ft/s: verticalSpeedFpm / 60
   double airspeedOut = 0.0;       // kt: signedSpeed, 0 while standing at a stop
 
   // Front: the sample the aircraft moves to (or stands at, when a stop).
-  std::deque<PositionSample> samples;
+  std::deque<PositionSample> samples;  // oldest first; beyond kMostQueuedSamples it is removed
   double lastFeedTime = 0.0;  // s, timestamp of the last feed record merged
+  // Degrees: where it stood at the last check against the static aircraft.
   double staticCheckLat = 0.0;
   double staticCheckLon = 0.0;
   std::int64_t parkedSince = 0;  // system clock, 100 ns units
   // Extensions still allowed at the end of the samples; −1 used up; 0 none.
   std::int32_t holdCount = 0;
-  std::int32_t holdStartTick = 0;
-  std::int32_t motionState = kNew;
-  std::int32_t previousMotionState = kNew;
+  std::int32_t holdStartTick = 0;  // engine tick at which a taxi-out hold began; 0 none
+  MotionState motionState = kNew;  // where it is in its flight
+  MotionState previousMotionState = kNew;  // the state before the last change
   bool atStand = false;       // the feed reports it again while it stands
   bool onGroundMode = false;  // the ground rules of motion apply
-  bool flightPlanWritten = false;
-  bool avoidUser = false;
+  bool flightPlanWritten = false;  // its flight plan file has been written
+  bool avoidUser = false;  // the creation gate keeps it out of the user's way
   bool recreationMark = false;  // created again after the simulator removed it
-  bool holding = false;
-  double latPerTick = 0.0;
-  double lonPerTick = 0.0;
-  double pitchPerTick = 0.0;
-  double bankPerTick = 0.0;
-  double headingPerTick = 0.0;
-  double altitudePerTick = 0.0;
-  double verticalSpeedFpm = 0.0;
+  bool holding = false;  // stopped in a taxi-out hold (MAX_HOLDING_MINUTES)
+  // The change of every tick towards the front sample.
+  double latPerTick = 0.0;       // degrees
+  double lonPerTick = 0.0;       // degrees
+  double pitchPerTick = 0.0;     // radians
+  double bankPerTick = 0.0;      // radians
+  double headingPerTick = 0.0;   // radians
+  double altitudePerTick = 0.0;  // ft
+  double verticalSpeedFpm = 0.0;  // ft/min, shown to the simulator
   double signedSpeed = 0.0;  // kt; negative in pushback
   // The ground curve being followed; active while its control point is a
   // number.
@@ -365,40 +398,41 @@ struct LiveAircraft : AircraftRecord {
   double curveLengthM = 0.0;     // metres of the curve from where it began
   double curveTravelledM = 0.0;  // metres along it so far
   double curveMetresPerTick = 0.0;  // its speed where it bends no tighter than the heading can follow
-  double curveTurnDeg = 0.0;
+  double curveTurnDeg = 0.0;  // degrees the curve turns; slows it where it bends tight
   PositionSample spareSample{};  // the other end of a curved pushback
+  // Degrees: the stop point at which an arrival stand was last looked for.
   double standSearchLat = 0.0;
   double standSearchLon = 0.0;
-  std::int32_t dueWindowEarly = 1000;  // ticks
-  std::int32_t dueWindowLate = 1000;   // ticks
-  std::int32_t pushbackKind = 0;
+  std::int32_t dueWindowEarly = 1000;  // ticks (kNarrowDueWindowTicks)
+  std::int32_t dueWindowLate = 1000;   // ticks (kNarrowDueWindowTicks)
+  PushbackKind pushbackKind = kNoPushback;  // the leg of a pushback
   std::int32_t countdown = 1;  // take-off rotation, then climb-out; 1 when idle
-  std::int32_t standTestCounter = 0;
-  double bearingToNext = 0.0;
+  std::int32_t standTestCounter = 0;  // samples that took it farther from its stand
+  double bearingToNext = 0.0;  // radians, from R to T, or the heading to keep
   double agl = 2500.0;  // ft, as the simulator reports it
-  double heightAboveField = 0.0;
-  double touchdownHeading = 0.0;
-  double taxiOutHoldDistance = 0.0;  // nm
-  double firstStandDistance = 0.0;     // nm
-  double farthestStandDistance = 0.0;  // nm
-  double turnAngleDeg = 0.0;
-  std::optional<double> recreateHeading;
-  bool turnRight = false;
-  bool directionKnown = false;
-  std::optional<double> fieldElevation;  // ft
-  std::int32_t flarePhase = 0;
-  bool landing = false;
-  bool shortStayCheck = false;
+  double heightAboveField = 0.0;  // ft above fieldElevation before the flare (agl without it)
+  double touchdownHeading = 0.0;  // radians at touchdown; 0 once off the runway
+  double taxiOutHoldDistance = 0.0;  // nm to the sample that began a taxi-out hold; 900 before one
+  double firstStandDistance = 0.0;     // nm from the stand of the first sample there
+  double farthestStandDistance = 0.0;  // nm from the stand of the farthest sample since; 0 none
+  double turnAngleDeg = 0.0;  // degrees of a pending turn at a ground sample
+  std::optional<double> recreateHeading;  // radians to be created again with
+  bool turnRight = false;       // a curved pushback turns its tail to the right
+  bool directionKnown = false;  // the feed has told the pushback's turn
+  std::optional<double> fieldElevation;  // ft, the park airport's, taken for the flare
+  FlarePhase flarePhase = kNoFlare;  // stage of the flare; kNoFlare outside one
+  bool landing = false;  // on final approach, until touchdown or a go-around
+  bool shortStayCheck = false;  // landed: measure its next stay at a stand
   bool shortStay = false;  // the last stay at a stand was short: towed
-  bool goAround = false;
-  bool departure = false;
-  bool highLights = false;
-  bool lowLights = false;
-  bool derotating = false;
-  bool landed = false;
-  bool leftStand = false;
-  bool headingTurnPending = false;
-  // On the ground the aircraft moves tail first: a pushback (motion state 0)
+  bool goAround = false;   // going around
+  bool departure = false;  // from the take-off to the approach
+  bool highLights = false;  // kHighLights are on (above kLandingLightsBelowFt)
+  bool lowLights = false;   // kLowLights are on (below kLandingLightsBelowFt)
+  bool derotating = false;  // the nose comes down after touchdown
+  bool landed = false;      // touched down, until it turns off the runway
+  bool leftStand = false;   // the feed shows it moving away from its stand
+  bool headingTurnPending = false;  // the heading still turns by turnAngleDeg
+  // On the ground the aircraft moves tail first: a pushback (kPushback)
   // or a feed whose heading points against the way it moves.
   bool tailFirst = false;
   // On the ground the aircraft turns where it stands before it moves on: the
@@ -433,15 +467,6 @@ extern std::deque<std::uint32_t> g_twinCheckIds;
 // True when a live aircraft that is not removed has `text` without its last
 // character as callsign ("KLM12_" finds "KLM12").
 bool gf_liveCallsignInUse(const std::string& text);
-
-// The signed difference of two angles folded into (−π, π].
-inline double gf_foldAngle(double angle) {
-  double folded = std::remainder(angle, kTwoPi);
-  if (folded <= -std::numbers::pi) {
-    folded += kTwoPi;
-  }
-  return folded;
-}
 
 // The system clock in 100-ns units, as parkedSince counts it.
 inline std::int64_t gf_systemClock100ns(std::chrono::system_clock::time_point now) {

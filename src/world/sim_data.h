@@ -102,8 +102,8 @@ struct UserSimData {
   double groundVelocity = 0.0;       // knots
   std::int64_t zuluTime = 0;         // seconds of the UTC day
   std::int64_t zuluDayOfYear = 0;    // 1 = 1 January
-  std::int64_t zuluYear = 0;
-  std::int64_t lightStates = 0;
+  std::int64_t zuluYear = 0;         // calendar year, 1..9999
+  std::int64_t lightStates = 0;      // LIGHT STATES bit mask
 };
 static_assert(sizeof(UserSimData) == 96);
 
@@ -154,9 +154,9 @@ struct SimEvent {
   std::int32_t objectId = 0;  // SimConnect object id, 0 when none
   std::int32_t hexid = 0;     // the aircraft's hex id; for GroundData the SIM ON GROUND value
   std::int32_t counter = 0;   // settle counter of the engine
-  std::int32_t type = LiveCreated;  // SimEventType
-  double value1 = 0.0;
-  double value2 = 0.0;
+  SimEventType type = LiveCreated;  // what happened; says what the values hold
+  double value1 = 0.0;  // GroundData: ground altitude, ft; StaticCg: static CG height, ft
+  double value2 = 0.0;  // GroundData, LiveCreated: height above ground, ft; StaticCg: static pitch, radians
 };
 
 // ---------------------------------------------------------------------------
@@ -168,31 +168,31 @@ struct SimEvent {
 struct CreateRequest {
   SIMCONNECT_DATA_INITPOSITION initPosition{};
   std::string callsign;  // sent as the tail number; the object's ATC id later
-  std::string title;
-  std::int32_t hexid = 0;
+  std::string title;      // the livery title to create
+  std::int32_t hexid = 0;  // of the record it is built from
 };
 
 // A creation sent and not yet identified.
 struct PendingCreate {
   std::uint32_t packetId = 0;  // of the creation call; 0 when it could not be read
-  std::int32_t hexid = 0;
-  std::string callsign;
+  std::int32_t hexid = 0;      // of the record created
+  std::string callsign;        // the ATC id the object is to report
   std::uint32_t requestId = 0;  // of the creation call
   std::uint32_t objectId = 0;   // the simulator's object, once it said which (0: not yet)
 };
 
 struct ClientEventRequest {
-  std::uint32_t objectId = 0;
+  std::uint32_t objectId = 0;  // SimConnect object id
   std::uint32_t eventId = 0;  // SimClientEvent
   std::uint32_t value = 0;    // the event's data word
 };
 
 struct PositionUpdate {
   AiPositionData position;
-  std::uint32_t objectId = 0;
+  std::uint32_t objectId = 0;  // SimConnect object id
 };
 
-// The data words of the seven light events.
+// The data words of the seven light events: 1 on, 0 off.
 struct LightSet {
   std::int32_t nav = 0;
   std::int32_t beacon = 0;

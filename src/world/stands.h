@@ -24,9 +24,9 @@ struct AircraftInfo;
 
 // One occupancy option of a stand.
 struct StandOption {
-  std::string airline;
-  std::string type;
-  std::string registration;
+  std::string airline;       // ICAO airline code
+  std::string type;          // ICAO type designator
+  std::string registration;  // tail number; empty when not known
   std::string callsign;   // first callsign seen
   std::string callsign2;  // the other, coupled callsign; empty when none
   HalfHourSet hours;      // occupied half hours of `day`
@@ -41,8 +41,8 @@ struct StandOption {
 // A live aircraft followed by the option learning: the week slot of its last
 // recorded sighting and its option's number.
 struct StandTrack {
-  WeekSlot slot{};
-  std::int32_t option = 0;
+  WeekSlot slot{};           // week slot of the sighting
+  std::int32_t option = 0;   // number of the option it was counted for
 };
 
 // Position and heading of a stand as the readers hand them over.
@@ -81,7 +81,7 @@ struct Stand {
   // A static candidate goes here: taken, and its neighbours blocked.
   void markTaken();
 
-  std::vector<StandOption> options;
+  std::vector<StandOption> options;  // who parks here when, learned and read
   std::unordered_map<std::int32_t, StandTrack> realTracks;  // hex id -> last real sighting
   std::unordered_map<std::int32_t, StandTrack> softTracks;  // hex id -> last soft sighting
   std::string id;                                           // the stand's name in texts and files
@@ -102,7 +102,7 @@ struct Stand {
   bool heldByLive = false;      // a live aircraft is assigned to it or parked on it
   bool reserved = false;        // the user's reserved stand
   bool adjacentBlocked = false;  // a neighbour was taken: no static parking here
-  bool cargo = false;
-  bool ramp = false;
-  bool helipad = false;
+  bool cargo = false;    // a cargo stand: freighters only, their cabins dark
+  bool ramp = false;     // a ramp stand, not a gate
+  bool helipad = false;  // for rotorcraft only
 };

@@ -15,14 +15,14 @@ inline constexpr std::string_view kTowCallsignPrefix = "TOW ";
 
 struct TrafficRecord {
   std::string airline;  // live: empty (the engine fills it)
-  std::string icaoType;
-  std::string origin;
-  std::string destination;
-  std::string callsign;
+  std::string icaoType;     // ICAO type designator ("B738"), at most 4 characters
+  std::string origin;       // IATA or ICAO airport code; empty when unknown
+  std::string destination;  // IATA or ICAO airport code; empty when unknown
+  std::string callsign;     // ATC callsign ("KLM1234")
   std::string callsignCopy;  // empty; the engine's
   std::string spare;         // empty; the engine's
-  std::string registration;
-  bool coupledChecked = false;
+  std::string registration;  // tail number as the service writes it ("PH-BXA")
+  bool coupledChecked = false;  // the main loop has looked for its coupled callsign
 };
 
 // One live report: identity, then the sample part (from lat on), then the
@@ -39,7 +39,7 @@ struct LiveTrafficRecord : TrafficRecord, PositionSample {
 struct ParkedTrafficRecord : TrafficRecord {
   double latitude = 0.0;   // degrees
   double longitude = 0.0;  // degrees
-  std::uint32_t hexId = 0;
+  std::uint32_t hexId = 0;  // ICAO 24-bit address of the report
   // The half-hour slot (0..47, UTC) of the report; the parked-traffic fetch
   // turns it into the report's age in half hours.
   std::int32_t fit = 0;

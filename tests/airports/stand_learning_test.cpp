@@ -78,7 +78,7 @@ class StandChoice : public testing::Test {
     info.callsign = "KLM1234";
     info.registration = "PH-BXA";
     info.hexId = 0x484506;
-    info.category = category;
+    info.category = static_cast<AircraftCategory>(category);
     info.halfSpanNm = halfSpanMetres * kNmPerMetre;
     LiveAircraft aircraft(PositionSample{}, std::move(info), 0.0);
     aircraft.lat = kAirport.latitude;

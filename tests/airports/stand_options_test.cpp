@@ -398,7 +398,7 @@ TEST_F(StandModel, SearchSwitchesOffOptionsWhoseAircraftIsElsewhere) {
   g_stands[3].options[0].callsign = "KLM4";  // stands as a static from the parked traffic
   AircraftRecord placed;
   placed.callsign = "KLM4*";
-  placed.parkKind = 0;
+  placed.parkKind = kFromParkedReport;
   placed.simState = kInSimulator;
   g_staticAircraft.push_back(placed);
   std::vector<ParkCandidate> out;
@@ -449,7 +449,7 @@ TEST_F(StandModel, SearchKeepsTheOptionThatAStaticAircraftShows) {
   placed.airline = "KLM";
   placed.icaoType = "B738";
   placed.standId = 1;
-  placed.parkKind = 1;
+  placed.parkKind = kFromStandOptions;
   placed.simState = kInSimulator;
   g_staticAircraft.push_back(placed);
   for (int round = 0; round < 5; ++round) {
@@ -486,7 +486,7 @@ TEST_F(StandModel, CoupledCallsignsAreFoundWithinTheWindowOfTheDay) {
   g_stands[0].options.push_back(lf_option(1, 4, {19}, "KLM1", "KLM2"));
   g_stands[0].options.push_back(lf_option(2, 4, {20}, "KLM1", "KLM3"));
   LiveAircraft heavy = lf_aircraft("KLM1_");
-  heavy.category = 3;
+  heavy.category = kHeavy;
   gf_searchForCoupledCsAroundThisTime(WeekSlot{4, 5}, heavy);
   EXPECT_EQ(heavy.callsignCopy, "KLM1");
   EXPECT_EQ(heavy.spare, "KLM2");

@@ -84,7 +84,7 @@ class StaticParkingTest : public InTempFolder {
     placed.standId = standIndex;
     placed.standLat = stand.latitude;
     placed.standLon = stand.longitude;
-    placed.parkKind = parkKind;
+    placed.parkKind = static_cast<ParkKind>(parkKind);
     placed.parkedSlot = parkedAt;
     placed.simState = kInSimulator;
     placed.objectId = objectId;
@@ -99,7 +99,7 @@ class StaticParkingTest : public InTempFolder {
     info.hexId = hexId;
     LiveAircraft& live = g_liveAircraft.emplace_back(PositionSample{}, std::move(info), 0.0);
     live.simState = kInSimulator;
-    live.motionState = motionState;
+    live.motionState = static_cast<MotionState>(motionState);
     live.standId = standIndex;
     live.objectId = objectId;
     return live;

@@ -53,7 +53,7 @@ TEST_P(LongParked, GoesAfterNinetyMinutesOrThreeHoursForHeavies) {
   INITIAL_LOAD_ONLY.value = c.initialLoadOnly;
   makeStands(2);
   LiveAircraft& live = addLive("KLM1", 0x484501, 1, kParkedAtStand, 11);
-  live.category = static_cast<std::uint32_t>(c.category);
+  live.category = static_cast<AircraftCategory>(c.category);
   live.atStand = c.reported;
   // Half a minute more, so that the whole minutes are exactly c.minutes.
   live.parkedSince = gf_systemClock100ns(hcy::systemNow()) - (c.minutes * 60LL + 30) * 10000000LL;

@@ -67,7 +67,7 @@ inline LiveAircraft liveAircraft(const char* callsign, std::int32_t simState = k
   PositionSample first;
   first.dueTick = 1 << 30;  // far ahead: the engine tick leaves it where it is
   LiveAircraft aircraft(first, std::move(info), 0.0);
-  aircraft.simState = simState;
+  aircraft.simState = static_cast<SimState>(simState);
   aircraft.objectId = objectId;
   return aircraft;
 }

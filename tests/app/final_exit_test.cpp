@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Reasons, ReasonTest,
 TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
   gf_loadParameters();
   g_mainWindow.setInfo("something", false);
-  g_mainWindow.trafficReaderState = 1;
+  g_mainWindow.trafficReaderState = kReaderActive;
   g_mainWindow.rtAuthenticated = true;
   g_trafficClient.qnh = 1030;
   g_trafficClient.boxRange = 40.0;

@@ -491,8 +491,8 @@ TEST_F(ScheduleTest, CollisionRulesFollowTheUsersGroundState) {
 TEST_F(ScheduleTest, LiveAircraftTaxiingIsCheckedAgainstStaticsOnlyWhenItMoved) {
   COLLISION_LIVE_PARKED_GND.value = true;
   LiveAircraft& live = g_liveAircraft[0];
-  live.simState = 2;
-  live.motionState = 2;
+  live.simState = kInSimulator;
+  live.motionState = kOnGround;
   live.onGroundMode = true;
   live.lat = 52.3;
   live.lon = 4.7;
@@ -569,10 +569,10 @@ TEST_F(ScheduleTest, WindowRequestsAreServedOnceOnTheNextPass) {
   std::filesystem::create_directories("airports");
   gf_requestParkAirportFromWindow("EHAM", 52.5, 4.75);
   NAV_LIGHTS_WHILE_PARKED.value = false;
-  g_staticAircraft[0].simState = 2;
+  g_staticAircraft[0].simState = kInSimulator;
   g_staticAircraft[0].objectId = 31;
-  g_liveAircraft[0].simState = 2;
-  g_liveAircraft[0].motionState = 6;
+  g_liveAircraft[0].simState = kInSimulator;
+  g_liveAircraft[0].motionState = kParkedAtStand;
   g_liveAircraft[0].objectId = 32;
   g_navLightsRequest = true;
   pass(1);

@@ -51,7 +51,7 @@ class ConflictsTest : public hcy::test::EngineTest {
     aircraft.simState = kInSimulator;
     aircraft.objectId = 100 + static_cast<std::uint32_t>(g_liveAircraft.size());
     aircraft.standId = standId;
-    aircraft.motionState = motionState;
+    aircraft.motionState = static_cast<MotionState>(motionState);
     aircraft.lat = kBase.latitude;
     aircraft.lon = kBase.longitude;
     return aircraft;
@@ -67,7 +67,7 @@ class ConflictsTest : public hcy::test::EngineTest {
     record.standId = standId;
     record.standLat = at.latitude;
     record.standLon = at.longitude;
-    record.simState = simState;
+    record.simState = static_cast<SimState>(simState);
     record.objectId = 500 + static_cast<std::uint32_t>(g_staticAircraft.size());
     g_staticAircraft.push_back(record);
     return g_staticAircraft.back();
@@ -275,7 +275,7 @@ TEST_P(ReplaceStaticTest, FindsTheSameAircraft) {
   l.registration = "PHBXA";
   l.spare = c.liveSpare;
   AircraftRecord& t = parked("STAT1", 1, kBase, c.staticState);
-  t.parkKind = c.parkKind;
+  t.parkKind = static_cast<ParkKind>(c.parkKind);
   t.parkedHexId = c.parkedHexId;
   t.registration = c.staticReg;
   t.callsignCopy = c.staticCopy;

@@ -434,7 +434,7 @@ TEST_F(MotionTest, AHeavyDerotatesToItsStaticPitchAfterTouchdown) {
   LiveAircraft& aircraft = lf_flying(20.0, -150.0, 0x100001, "B77W");
   ASSERT_EQ(aircraft.category, 3u);
   aircraft.landing = true;
-  aircraft.flarePhase = 4;
+  aircraft.flarePhase = kFlareAt3Ft;
   aircraft.pitch = -4.0 * kDegToRad;
   aircraft.staticPitch = 0.0;
   aircraft.heading = 1.0;
@@ -462,7 +462,7 @@ TEST_F(MotionTest, AHeavyDerotatesToItsStaticPitchAfterTouchdown) {
 TEST_F(MotionTest, ATouchdownWithoutDerotationTimeBringsTheNoseDownInOneTick) {
   LiveAircraft& aircraft = lf_flying(20.0, -150.0);
   aircraft.landing = true;
-  aircraft.flarePhase = 4;
+  aircraft.flarePhase = kFlareAt3Ft;
   aircraft.pitch = -4.0 * kDegToRad;
   aircraft.staticPitch = 0.0;
   aircraft.derotationTicks = 0;
@@ -476,7 +476,7 @@ TEST_F(MotionTest, ATouchdownWithoutDerotationTimeBringsTheNoseDownInOneTick) {
 TEST_F(MotionTest, ALiftOffAfterTheTouchdownRetractsTheSpoilers) {
   LiveAircraft& aircraft = lf_flying(20.0, -150.0);
   aircraft.landing = true;
-  aircraft.flarePhase = 4;
+  aircraft.flarePhase = kFlareAt3Ft;
   aircraft.onGround();
   ASSERT_TRUE(aircraft.landed);
   ASSERT_EQ(gf_countEvent(gf_takeClientEvents(), kEvSpoilers, 16383), 1);
@@ -555,7 +555,7 @@ TEST_F(ControlsTest, TouchdownDeploysTheSpoilersAndReverseOnlyForFsltlLiveries) 
     ASSERT_GT(aircraft.objectId, g_userObjectId.load());
     aircraft.fsltlLivery = c.fsltl;
     aircraft.landing = true;
-    aircraft.flarePhase = 4;
+    aircraft.flarePhase = kFlareAt3Ft;
     aircraft.onGround();
     ASSERT_TRUE(aircraft.landed) << c.type;
     auto object = simstandin::object(aircraft.objectId);
@@ -580,7 +580,7 @@ TEST_F(ControlsTest, ALiftOffAfterTheTouchdownWritesTheSpoilersAndLeversBackToZe
   aircraft.objectId = simstandin::addForeignAircraft({"Test", "T1", {}});
   aircraft.fsltlLivery = true;
   aircraft.landing = true;
-  aircraft.flarePhase = 4;
+  aircraft.flarePhase = kFlareAt3Ft;
   aircraft.onGround();
   ASSERT_TRUE(aircraft.landed);
   ASSERT_EQ(simstandin::object(aircraft.objectId)->throttleLever[0], -100.0);

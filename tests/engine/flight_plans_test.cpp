@@ -80,7 +80,7 @@ class FlightPlanTest : public hcy::test::InTempFolder {
     AircraftInfo info;
     info.callsign = "KLM1";
     info.registration = "PHBXA";
-    info.category = category;
+    info.category = static_cast<AircraftCategory>(category);
     info.origin = origin;
     info.destination = destination;
     LiveAircraft live(PositionSample{}, std::move(info), 0.0);

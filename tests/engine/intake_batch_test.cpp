@@ -147,7 +147,7 @@ TEST_F(Intake, RecordsOfAnAircraftToBeCreatedAgainOrRemovedAreIgnored) {
     g_liveAircraft.clear();
     LiveTrafficRecord first = gf_record(0x100001, 10.0);
     gf_mergeOrCreateLive(first);
-    g_liveAircraft[0].simState = state;
+    g_liveAircraft[0].simState = static_cast<SimState>(state);
     LiveTrafficRecord later = gf_record(0x100001, 20.0);
     later.lat += 0.01;
     gf_mergeOrCreateLive(later);

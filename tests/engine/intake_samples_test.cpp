@@ -78,7 +78,7 @@ TEST_P(IntakeCheckSample, Decisions) {
   LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {lf_at(kNorth, 0.0, 5000, c.lastSpeed)});
   aircraft.departure = c.departure;
   aircraft.onGroundMode = !c.inSimulatorAloft;
-  aircraft.category = c.category;
+  aircraft.category = static_cast<AircraftCategory>(c.category);
   PositionSample sample = lf_at(kEast, c.metresEast, 6000, c.speed);
   sample.airborne = c.airborne;
   EXPECT_EQ(aircraft.checkSample(sample), c.accepted);
@@ -204,7 +204,7 @@ TEST_F(IntakeSamples, APushbackLearnsOnlyItsTurnDirection) {
     g_liveAircraft.clear();
     LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {lf_at(kNorth, 0.0, 20000)});
     aircraft.motionState = kPushback;
-    aircraft.pushbackKind = 2;
+    aircraft.pushbackKind = kPushbackToMidpoint;
     aircraft.heading = 0.1;
     PositionSample sample = lf_at(kSouth, 20.0, 21000);
     sample.headingValid = c.headingValid;
@@ -219,7 +219,7 @@ TEST_F(IntakeSamples, APushbackLearnsOnlyItsTurnDirection) {
   g_liveAircraft.clear();
   LiveAircraft& straight = gf_addGroundAircraft(0x100001, {lf_at(kNorth, 0.0, 20000)});
   straight.motionState = kPushback;
-  straight.pushbackKind = 1;
+  straight.pushbackKind = kPushbackFromMidpoint;
   straight.addSample(lf_at(kSouth, 20.0, 21000));
   EXPECT_FALSE(straight.directionKnown);
 }
@@ -264,7 +264,7 @@ TEST_F(IntakeSamples, AnAdsbReportWithoutTrueHeadingLeavesTheDirectionToTheTrack
     g_liveAircraft.clear();
     LiveAircraft& aircraft = gf_addGroundAircraft(0x100001, {lf_at(kNorth, 0.0, 20000)});
     aircraft.motionState = kPushback;
-    aircraft.pushbackKind = 2;
+    aircraft.pushbackKind = kPushbackToMidpoint;
     aircraft.heading = 0.1;
     aircraft.addSample(report(kSouth, 20.0, heading, 20.0));
     EXPECT_TRUE(aircraft.directionKnown);
@@ -397,7 +397,7 @@ TEST_F(IntakeSamples, ALandedAircraftThatTheFeedShowsAirborneClimbsOutAgain) {
   aircraft.landed = true;
   aircraft.motionState = kOnGround;
   aircraft.goAround = true;
-  aircraft.category = 5;  // a helicopter: no flaps, no spoilers
+  aircraft.category = kRotorcraft;  // a helicopter: no flaps, no spoilers
   PositionSample next = lf_at(kNorth, 500.0, 31000, 135.0);
   next.airborne = true;
   aircraft.addSample(next);
@@ -609,7 +609,7 @@ TEST_F(IntakeStandTest, AShortStayMarksATowedAircraft) {
                         Case{0, 10, false}}) {
     g_liveAircraft.clear();
     LiveAircraft& aircraft = parked();
-    aircraft.category = c.category;
+    aircraft.category = static_cast<AircraftCategory>(c.category);
     aircraft.holdCount = 1;
     aircraft.shortStayCheck = true;
     aircraft.samples.front().dueTick = 10000 + 60480000 - c.stayedTicks;

@@ -140,7 +140,7 @@ TEST_F(MotionTest, AFailureWhileAdvancingIsLoggedAndTheAircraftEnds) {
   PositionSample r = gf_aloft(gf_motionSample(0.0, 0.0, kMotionNow, 200.0), 5000.0);
   PositionSample t = gf_aloft(gf_motionSample(0.0, 2000.0, kMotionNow + 2000, 200.0), 5000.0);
   LiveAircraft& aircraft = gf_addFlyingAircraft(0x100001, {r, t});
-  aircraft.category = 9;  // outside every category table
+  aircraft.category = static_cast<AircraftCategory>(9);  // outside every category table
   const auto lines = hcy::test::loggedLines([&] { aircraft.nextPosMain(); });
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.front().find("nextPosMain: "), std::string::npos) << lines.front();

@@ -168,7 +168,7 @@ TEST_F(MotionTest, AnArrivalAtTheParkAirportFlaresTouchesDownAndTurnsOff) {
     landingFlaps += gf_countEvent(events, kEvFlaps, 16383);
     spoilersOut += gf_countEvent(events, kEvSpoilers, 16383);
     exitLights += gf_countEvent(events, kEvLandingLights, 0) > 0 && gf_countEvent(events, kEvCabinLights, 1) > 0;
-    highestFlare = std::max(highestFlare, aircraft.flarePhase);
+    highestFlare = std::max<int>(highestFlare, aircraft.flarePhase);
     if (exitLights > 0) {
       break;
     }

@@ -27,7 +27,7 @@ using hcy::test::kBaseLon;
 SimEvent lf_event(std::int32_t type, std::int32_t objectId, std::int32_t hexid, double value1 = 0.0,
                   double value2 = 0.0) {
   SimEvent event;
-  event.type = type;
+  event.type = static_cast<SimEventType>(type);
   event.objectId = objectId;
   event.hexid = hexid;
   event.value1 = value1;
@@ -48,7 +48,7 @@ class Settle : public hcy::test::EngineTest {
     LiveAircraft& aircraft = hcy::test::gf_addLive(hcy::test::gf_record(hexId, 1000.0, "KLM" + std::to_string(hexId % 100)));
     aircraft.simState = kCreationRequested;
     aircraft.samples.front().airborne = airborne;
-    aircraft.motionState = motionState;
+    aircraft.motionState = static_cast<MotionState>(motionState);
     aircraft.altitude = airborne ? 5000.0 : 0.0;
     return aircraft;
   }

@@ -319,7 +319,7 @@ TEST_P(StandChoiceGuard, DecidesWhetherAStandIsLookedFor) {
   const GateCase& c = GetParam();
   g_apfLoaded = c.airportFileLoaded;
   LiveAircraft& aircraft = approaching(c.way);
-  aircraft.previousMotionState = c.previousState;
+  aircraft.previousMotionState = static_cast<MotionState>(c.previousState);
   aircraft.shortStay = c.shortStay;
   aircraft.nextPosMain();
   EXPECT_EQ(aircraft.motionState, c.searches ? kTaxiToStand : kOnGround);

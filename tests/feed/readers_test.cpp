@@ -36,8 +36,8 @@ class ReadersTest : public hcy::test::ServiceTest {
     g_weatherClient.wrrl = 1;
     g_trafficClient.rrl = 1;
     // As the traffic run leaves them before it starts the readers.
-    g_mainWindow.weatherReaderState = 2;
-    g_mainWindow.trafficReaderState = 2;
+    g_mainWindow.weatherReaderState = kReaderIdle;
+    g_mainWindow.trafficReaderState = kReaderIdle;
   }
 
   // Both readers on threads of their own, Weather first, until both end.

@@ -77,8 +77,8 @@ TEST(FeedIndicators, StatesChangeOnlyWithTheirLatches) {
   EXPECT_EQ(g_mainWindow.trafficReaderState.load(), 1);
 
   // Unchanged results write nothing.
-  g_mainWindow.weatherReaderState = 7;
-  g_mainWindow.trafficReaderState = 7;
+  g_mainWindow.weatherReaderState = static_cast<ReaderState>(7);
+  g_mainWindow.trafficReaderState = static_cast<ReaderState>(7);
   gf_updateRtIndicators();
   EXPECT_EQ(g_mainWindow.weatherReaderState.load(), 7);
   EXPECT_EQ(g_mainWindow.trafficReaderState.load(), 7);
@@ -89,8 +89,8 @@ TEST(FeedIndicators, StatesChangeOnlyWithTheirLatches) {
   EXPECT_EQ(g_mainWindow.weatherReaderState.load(), 2);
   EXPECT_EQ(g_mainWindow.trafficReaderState.load(), 2);
 
-  g_mainWindow.weatherReaderState = 7;
-  g_mainWindow.trafficReaderState = 7;
+  g_mainWindow.weatherReaderState = static_cast<ReaderState>(7);
+  g_mainWindow.trafficReaderState = static_cast<ReaderState>(7);
   gf_updateRtIndicators();
   EXPECT_EQ(g_mainWindow.weatherReaderState.load(), 7);
   EXPECT_EQ(g_mainWindow.trafficReaderState.load(), 7);

@@ -57,7 +57,7 @@ class WeatherTest : public hcy::test::ServiceTest {
     g_trafficClient.qnh = 0;
     g_engineQnh = 0;
     g_mainWindow.qnh = 0;
-    g_mainWindow.weatherReaderState = 2;
+    g_mainWindow.weatherReaderState = kReaderIdle;
   }
 
   // The QNH every reader saw, or nothing when they still show 0; the
@@ -151,7 +151,7 @@ TEST_F(WeatherTest, PlaceholderWeatherPublishesNothingAndKeepsTheLastQnh) {
   weather(gf_weatherReply(1009), status);
   ASSERT_EQ(published(), 1009);
   newLog();
-  g_mainWindow.weatherReaderState = 2;
+  g_mainWindow.weatherReaderState = kReaderIdle;
   json olderReply = gf_placeholderWeatherReply(3);
   olderReply.erase("wrrl");  // older replies carry none
   for (const json& reply : {gf_placeholderWeatherReply(3), olderReply}) {

@@ -39,7 +39,7 @@ AircraftInfo lf_aircraft(std::string airline, std::string type, std::string regi
   aircraft.airline = std::move(airline);
   aircraft.icaoType = std::move(type);
   aircraft.registration = std::move(registration);
-  aircraft.category = static_cast<std::uint32_t>(gf_aircraftCategory(aircraft.icaoType));
+  aircraft.category = static_cast<AircraftCategory>(gf_aircraftCategory(aircraft.icaoType));
   aircraft.cargo = cargo;
   return aircraft;
 }

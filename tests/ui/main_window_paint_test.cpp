@@ -187,8 +187,8 @@ TEST_F(PaintTest, ReaderIndicatorsAndTheirNumbers) {
   g_mainWindow.rtAuthenticated = true;
   g_mainWindow.liveCount = 7;
   // Idle weather without a QNH yet; a stopped Traffic Reader.
-  g_mainWindow.weatherReaderState = 2;
-  g_mainWindow.trafficReaderState = 3;
+  g_mainWindow.weatherReaderState = kReaderIdle;
+  g_mainWindow.trafficReaderState = kReaderHidden;
   g_mainWindow.qnh = 0;
   std::vector<DrawOp> ops = paint();
   ASSERT_NE(textAt(ops, 458, 63), nullptr);
@@ -198,8 +198,8 @@ TEST_F(PaintTest, ReaderIndicatorsAndTheirNumbers) {
   EXPECT_EQ(textAt(ops, 458, 91), nullptr);
   EXPECT_EQ(textAt(ops, 642, 91), nullptr);
   // Both active.
-  g_mainWindow.weatherReaderState = 1;
-  g_mainWindow.trafficReaderState = 1;
+  g_mainWindow.weatherReaderState = kReaderActive;
+  g_mainWindow.trafficReaderState = kReaderActive;
   g_mainWindow.qnh = 998;
   ops = paint();
   EXPECT_EQ(textAt(ops, 458, 63)->colour, colour::green);
@@ -207,7 +207,7 @@ TEST_F(PaintTest, ReaderIndicatorsAndTheirNumbers) {
   EXPECT_EQ(textOrNone(ops, 458, 91), "Traffic");
   EXPECT_EQ(textOrNone(ops, 642, 91), "live:   7");
   // An idle Traffic Reader still shows its number.
-  g_mainWindow.trafficReaderState = 2;
+  g_mainWindow.trafficReaderState = kReaderIdle;
   ops = paint();
   EXPECT_EQ(textAt(ops, 458, 91)->colour, colour::yellow);
   EXPECT_EQ(textOrNone(ops, 642, 91), "live:   7");

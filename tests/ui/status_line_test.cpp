@@ -154,7 +154,7 @@ TEST_F(StatusLine, ARestartResetsTheRunsStateAndKeepsWhatOutlivesARun) {
   g_mainWindow.rtAuthenticated = true;
   g_mainWindow.waitingForFlight = false;
   g_mainWindow.userAircraftKnown = false;
-  g_mainWindow.trafficReaderState = 1;
+  g_mainWindow.trafficReaderState = kReaderActive;
   standin::clearInvalidations();
 
   g_mainWindow.resetForRestart();

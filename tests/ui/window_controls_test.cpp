@@ -24,8 +24,8 @@ LiveAircraft lf_live(const char* callsign, std::int32_t simState, std::int32_t m
   AircraftInfo info;
   info.callsign = callsign;
   LiveAircraft aircraft(PositionSample{}, std::move(info), 0.0);
-  aircraft.simState = simState;
-  aircraft.motionState = motionState;
+  aircraft.simState = static_cast<SimState>(simState);
+  aircraft.motionState = static_cast<MotionState>(motionState);
   return aircraft;
 }
 
