@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/flat_string_map.h"
+
 struct LiveryData;
 
 // A livery title with its registration codes (sorted, each once) and the
@@ -26,7 +28,7 @@ struct RegcodeEntry {
 };
 
 // Registration -> the livery title held by the livery index.
-extern std::unordered_map<std::string, std::string_view> g_regcodeLiveries;
+extern FlatStringMap<std::string_view> g_regcodeLiveries;
 // Special titles, views into the livery index (a title may come twice).
 extern std::vector<std::string_view> g_specialLiveries;
 // Titles the livery scan skips; filled when a scan begins, emptied at its end.
