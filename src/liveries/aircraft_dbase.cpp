@@ -38,7 +38,7 @@ std::unordered_map<std::string, std::string> g_dbModelFixes;
 DbaseSet g_dbSimAddons20;
 std::vector<ThirdPartyEntry> g_dbThirdParties20;
 std::vector<ThirdPartyEntry> g_dbThirdParties24;
-FlatStringMap<RegistrationInfo> g_dbRegistrations;
+RegistrationTable g_dbRegistrations;
 
 namespace {
 
@@ -238,17 +238,14 @@ void lf_readRegistrations(const pugi::xml_document& document) {
   g_dbRegistrations.reserve(static_cast<std::size_t>(std::distance(items.begin(), items.end())));
   for (const pugi::xml_node& item : items) {
     const RegistrationItem fields = lf_registrationItem(item);
+    // An empty code unscrambles to an empty text, no value.
     const std::string key = gf_unscrambleRegcode(lf_text(fields.reg));
-    const std::string_view airline = lf_text(fields.airl);
-    const std::string_view type = lf_text(fields.type);
-    const std::string_view operatorCode = lf_text(fields.opr);
-    RegistrationInfo info{airline.empty() ? std::string() : gf_unscrambleAirline(airline),
-                          type.empty() ? std::string() : gf_unscrambleCode3(type),
-                          operatorCode.empty() ? std::string() : gf_unscrambleAirline(operatorCode),
-                          lf_isTrue(lf_text(fields.cargo))};
-    const auto [at, fresh] = g_dbRegistrations.try_emplace(key, std::move(info));
-    if (!fresh) {
-      gf_logError(fmt::format("regcode {} already exists", at->first));
+    const std::string airline = gf_unscrambleAirline(lf_text(fields.airl));
+    const std::string icaoType = gf_unscrambleCode3(lf_text(fields.type));
+    const std::string operatorCode = gf_unscrambleAirline(lf_text(fields.opr));
+    const bool cargo = lf_isTrue(lf_text(fields.cargo));
+    if (!g_dbRegistrations.tryAdd(RegistrationView{key, airline, icaoType, operatorCode, cargo})) {
+      gf_logError(fmt::format("regcode {} already exists", key));
     }
   }
 }

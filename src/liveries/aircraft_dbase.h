@@ -22,7 +22,7 @@
 
 #include <pugixml.hpp>
 
-#include "core/flat_string_map.h"
+#include "liveries/registration_table.h"
 
 // What the data base knows of one registration; an empty text gives no value.
 struct RegistrationInfo {
@@ -74,7 +74,7 @@ extern DbaseSet g_dbSimAddons20;
 extern std::vector<ThirdPartyEntry> g_dbThirdParties20;
 extern std::vector<ThirdPartyEntry> g_dbThirdParties24;
 // Registration -> its entry, in the order of the file (some 300000).
-extern FlatStringMap<RegistrationInfo> g_dbRegistrations;
+extern RegistrationTable g_dbRegistrations;
 
 // 0 "Light", 1 "Buzjets", 2 "Large", 3 "Heavy", 4 "HighPerf", 5 "Rotorcraft".
 // A type in several sets takes the first of large, heavy, business jet,
