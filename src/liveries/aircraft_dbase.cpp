@@ -231,23 +231,56 @@ RegistrationItem lf_registrationItem(const pugi::xml_node& item) {
 // A missing attribute reads as an empty text.
 std::string_view lf_text(const char* value) { return value == nullptr ? std::string_view() : value; }
 
+// An airline or operator code that gf_unscrambleAirline reads without an
+// error line or an exception: none, or six hex digits.
+bool lf_isQuietAirline(std::string_view code) {
+  return code.empty() ||
+         (code.size() == 6 && std::all_of(code.begin(), code.end(), [](char c) { return gf_hexDigitValue(c) >= 0; }));
+}
+
+void lf_logRepeatedRegistration(std::string_view registration) {
+  gf_logError(fmt::format("regcode {} already exists", registration));
+}
+
+void lf_readRegistrationItems(const pugi::xml_object_range<pugi::xml_named_node_iterator>& items) {
+  for (const pugi::xml_node& item : items) {
+    const RegistrationItem fields = lf_registrationItem(item);
+    // An empty code unscrambles to an empty text, no value.
+    const std::string key = gf_unscrambleRegcode(lf_text(fields.reg));
+    const std::string_view airl = lf_text(fields.airl);
+    const std::string_view opr = lf_text(fields.opr);
+    const bool cargo = lf_isTrue(lf_text(fields.cargo));
+    if (lf_isQuietAirline(airl) && lf_isQuietAirline(opr)) {
+      g_dbRegistrations.append(RegistrationView{key, gf_unscrambleAirline(airl),
+                                                gf_unscrambleCode3(lf_text(fields.type)), gf_unscrambleAirline(opr),
+                                                cargo});
+      continue;
+    }
+    // This item logs a line or throws: the items before it go into the
+    // table first, so that the error lines keep the order of the file.
+    g_dbRegistrations.indexAppended(lf_logRepeatedRegistration);
+    const std::string airline = gf_unscrambleAirline(airl);
+    const std::string icaoType = gf_unscrambleCode3(lf_text(fields.type));
+    const std::string operatorCode = gf_unscrambleAirline(opr);
+    if (!g_dbRegistrations.tryAdd(RegistrationView{key, airline, icaoType, operatorCode, cargo})) {
+      lf_logRepeatedRegistration(key);
+    }
+  }
+}
+
 void lf_readRegistrations(const pugi::xml_document& document) {
   g_dbRegistrations.clear();
   const pugi::xml_node section = document.child("dbase");
   const auto items = section.children("db");
   g_dbRegistrations.reserve(static_cast<std::size_t>(std::distance(items.begin(), items.end())));
-  for (const pugi::xml_node& item : items) {
-    const RegistrationItem fields = lf_registrationItem(item);
-    // An empty code unscrambles to an empty text, no value.
-    const std::string key = gf_unscrambleRegcode(lf_text(fields.reg));
-    const std::string airline = gf_unscrambleAirline(lf_text(fields.airl));
-    const std::string icaoType = gf_unscrambleCode3(lf_text(fields.type));
-    const std::string operatorCode = gf_unscrambleAirline(lf_text(fields.opr));
-    const bool cargo = lf_isTrue(lf_text(fields.cargo));
-    if (!g_dbRegistrations.tryAdd(RegistrationView{key, airline, icaoType, operatorCode, cargo})) {
-      gf_logError(fmt::format("regcode {} already exists", key));
-    }
+  try {
+    lf_readRegistrationItems(items);
+  } catch (...) {
+    // The items read before a failure stay in the table.
+    g_dbRegistrations.indexAppended(lf_logRepeatedRegistration);
+    throw;
   }
+  g_dbRegistrations.indexAppended(lf_logRepeatedRegistration);
 }
 
 // Parses the file and fills every table from the document, which goes when

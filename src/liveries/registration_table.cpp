@@ -47,6 +47,7 @@ void RegistrationTable::reserve(std::size_t count) {
 
 void RegistrationTable::clear() {
   std::vector<Entry>().swap(entries_);
+  indexed_ = 0;
   std::string().swap(texts_);
   index_.clear();
 }
@@ -72,6 +73,7 @@ bool RegistrationTable::tryAdd(const RegistrationView& entry) {
   const Entry stored = store(entry);
   entries_.push_back(stored);
   index_.add(hash, entries_.size() - 1, registrationAt());
+  indexed_ = entries_.size();
   return true;
 }
 

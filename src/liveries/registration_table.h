@@ -61,6 +61,17 @@ class RegistrationTable {
   // std::length_error (the data base's codes have at most six).
   bool tryAdd(const RegistrationView& entry);
   bool emplace(std::string_view registration, const RegistrationInfo& info);
+
+  // For a reader of many entries: append() stores an entry without looking
+  // for its registration, and indexAppended() then indexes the entries
+  // appended since its last call, in their order, dropping each whose
+  // registration the table holds already and handing that registration to
+  // onRepeated. In between, the appended entries are not found, and no
+  // other entry may be added. Indexing after the reading lets the index's
+  // look-ups hit the cache, which the document being read otherwise fills.
+  void append(const RegistrationView& entry) { entries_.push_back(store(entry)); }
+  template <class OnRepeated>
+  void indexAppended(const OnRepeated& onRepeated);
   // The entry of the registration, none when the table does not hold it.
   std::optional<RegistrationView> find(std::string_view registration) const;
   // The same as a copy; std::out_of_range when the table does not hold it.
@@ -89,9 +100,29 @@ class RegistrationTable {
   }
 
   std::vector<Entry> entries_;
+  std::size_t indexed_ = 0;  // entries_ before this position are indexed
   std::string texts_;
   FlatIndex index_;
 };
+
+template <class OnRepeated>
+void RegistrationTable::indexAppended(const OnRepeated& onRepeated) {
+  index_.reserve(entries_.size(), indexed_, registrationAt());
+  std::size_t kept = indexed_;
+  for (std::size_t next = indexed_; next < entries_.size(); ++next) {
+    entries_[kept] = entries_[next];
+    const std::string_view registration = registrationAt()(kept);
+    const std::size_t hash = FlatIndex::hashOf(registration);
+    if (index_.find(registration, hash, registrationAt()) != FlatIndex::npos) {
+      onRepeated(registration);  // its texts stay unused in the buffer
+      continue;
+    }
+    index_.add(hash, kept, registrationAt());
+    ++kept;
+  }
+  entries_.resize(kept);
+  indexed_ = kept;
+}
 
 // The entry as a RegistrationInfo of its own.
 RegistrationInfo gf_registrationInfoOf(const RegistrationView& entry);
