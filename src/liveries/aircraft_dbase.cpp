@@ -257,7 +257,8 @@ void lf_readRegistrationItems(const pugi::xml_object_range<pugi::xml_named_node_
       continue;
     }
     // This item logs a line or throws: the items before it go into the
-    // table first, so that the error lines keep the order of the file.
+    // table first, so that the error lines keep the order of the file and
+    // a failed read keeps every entry before the failure.
     g_dbRegistrations.indexAppended(lf_logRepeatedRegistration);
     const std::string airline = gf_unscrambleAirline(airl);
     const std::string icaoType = gf_unscrambleCode3(lf_text(fields.type));
@@ -273,13 +274,7 @@ void lf_readRegistrations(const pugi::xml_document& document) {
   const pugi::xml_node section = document.child("dbase");
   const auto items = section.children("db");
   g_dbRegistrations.reserve(static_cast<std::size_t>(std::distance(items.begin(), items.end())));
-  try {
-    lf_readRegistrationItems(items);
-  } catch (...) {
-    // The items read before a failure stay in the table.
-    g_dbRegistrations.indexAppended(lf_logRepeatedRegistration);
-    throw;
-  }
+  lf_readRegistrationItems(items);
   g_dbRegistrations.indexAppended(lf_logRepeatedRegistration);
 }
 
