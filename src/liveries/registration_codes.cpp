@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "core/data_folders.h"
 #include "core/downloads.h"

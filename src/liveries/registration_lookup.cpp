@@ -51,7 +51,8 @@ std::string gf_operatorOfRegistration(const std::string& registration) {
 std::string gf_privateRegistrationPrefix(std::string_view text) {
   for (std::size_t i = 0; i < g_dbRegistrations.size(); ++i) {
     const RegistrationView entry = g_dbRegistrations.entry(i);
-    if (entry.airline == "PVT" && entry.registration.size() <= 4 && text.find(entry.registration) != std::string_view::npos) {
+    if (entry.airline == "PVT" && entry.registration.size() <= 4 &&
+        text.find(entry.registration) != std::string_view::npos) {
       return std::string(entry.registration);
     }
   }

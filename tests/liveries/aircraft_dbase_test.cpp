@@ -298,7 +298,8 @@ TEST_F(DbaseReadTest, RegistrationLinesComeInTheOrderOfTheFile) {
   DbaseFile file;
   file.set("dbase", "<dbase>" + lf_dbItem("PH-BXA", scrambleAirline("KLM"), "") +
                         lf_dbItem("PH-BXA", scrambleAirline("MPH"), "") + lf_dbItem("G-EUUA", "ACA", "") +
-                        lf_dbItem("G-EUUA", scrambleAirline("EZY"), "") + lf_dbItem("PH-BXA", scrambleAirline("TRA"), "") +
+                        lf_dbItem("G-EUUA", scrambleAirline("EZY"), "") +
+                        lf_dbItem("PH-BXA", scrambleAirline("TRA"), "") +
                         lf_dbItem("D-ABCD", scrambleAirline("DLH"), "CLH") + lf_dbItem("N123AB", "UAL", "FDX") +
                         lf_dbItem("D-ABCD", "DLH", "") + "</dbase>");
   serve(file);
