@@ -47,10 +47,15 @@ std::vector<std::string> gf_splitBy(std::string_view text) {
   return fields;
 }
 
-std::list<std::string> gf_splitCommaSortedUnique(std::string_view text) {
+std::vector<std::string> gf_splitSortedUnique(std::string_view text) {
   std::vector<std::string> fields = gf_splitBy(text);
   std::sort(fields.begin(), fields.end());
   fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+  return fields;
+}
+
+std::list<std::string> gf_splitCommaSortedUnique(std::string_view text) {
+  std::vector<std::string> fields = gf_splitSortedUnique(text);
   return {std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end())};
 }
 

@@ -22,6 +22,8 @@ std::vector<std::string> gf_splitSemicolonTrim(std::string_view text);
 std::vector<std::string> gf_splitBy(std::string_view text);  // at ','
 // At ',', then sorted ascending by bytes with duplicates dropped.
 std::list<std::string> gf_splitCommaSortedUnique(std::string_view text);
+// The same fields in a vector, for lists read by the ten thousand.
+std::vector<std::string> gf_splitSortedUnique(std::string_view text);
 
 // The part before the first ':' (the whole text when it has none). `rest`
 // becomes the part after that ':' when the text has exactly one colon, empty

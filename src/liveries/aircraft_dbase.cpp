@@ -38,7 +38,7 @@ std::unordered_map<std::string, std::string> g_dbModelFixes;
 DbaseSet g_dbSimAddons20;
 std::vector<ThirdPartyEntry> g_dbThirdParties20;
 std::vector<ThirdPartyEntry> g_dbThirdParties24;
-std::unordered_map<std::string, RegistrationInfo> g_dbRegistrations;
+RegistrationTable g_dbRegistrations;
 
 namespace {
 
@@ -50,22 +50,34 @@ namespace {
 constexpr std::string_view kCodeAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr std::array<unsigned, 3> kAirlineMask = {0x2A, 0x51, 0x17};
 
+// The position of each byte in kCodeAlphabet, -1 for a byte outside it: a
+// table in place of a search per character, as every registration of the
+// data base goes through here.
+constexpr std::array<int, 256> kAlphabetPositions = [] {
+  std::array<int, 256> positions{};
+  positions.fill(-1);
+  for (std::size_t i = 0; i < kCodeAlphabet.size(); ++i) {
+    positions[static_cast<unsigned char>(kCodeAlphabet[i])] = static_cast<int>(i);
+  }
+  return positions;
+}();
+
 std::string lf_unshift(std::string_view code) {
   std::string plain(code);
   const std::size_t size = kCodeAlphabet.size();
   for (std::size_t i = 0; i < plain.size(); ++i) {
-    const std::size_t at = kCodeAlphabet.find(plain[i]);
-    if (at == std::string_view::npos) {
+    const int at = kAlphabetPositions[static_cast<unsigned char>(plain[i])];
+    if (at < 0) {
       continue;
     }
     const std::size_t shift = (11 + 5 * i) % size;
-    plain[i] = kCodeAlphabet[(at + size - shift) % size];
+    plain[i] = kCodeAlphabet[(static_cast<std::size_t>(at) + size - shift) % size];
   }
   return plain;
 }
 
-bool lf_isTrue(const pugi::xml_attribute& attribute) {
-  const char first = attribute.value()[0];
+bool lf_isTrue(std::string_view value) {
+  const char first = value.empty() ? '\0' : value[0];
   return first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y';
 }
 
@@ -178,27 +190,92 @@ void lf_readDbaseThirdParties(const pugi::xml_document& document, const char* se
   }
 }
 
+// The attributes of a data base item, each the first of its name; null
+// when missing. One walk over the item's attributes in place of one search
+// per name: with 300000 items the searches were a good part of the reading.
+struct RegistrationItem {
+  const char* reg = nullptr;
+  const char* airl = nullptr;
+  const char* type = nullptr;
+  const char* opr = nullptr;
+  const char* cargo = nullptr;
+};
+
+const char** lf_itemField(RegistrationItem& fields, std::string_view name) {
+  if (name == "reg") {
+    return &fields.reg;
+  }
+  if (name == "airl") {
+    return &fields.airl;
+  }
+  if (name == "type") {
+    return &fields.type;
+  }
+  if (name == "opr") {
+    return &fields.opr;
+  }
+  return name == "cargo" ? &fields.cargo : nullptr;
+}
+
+RegistrationItem lf_registrationItem(const pugi::xml_node& item) {
+  RegistrationItem fields;
+  for (const pugi::xml_attribute& attribute : item.attributes()) {
+    const char** field = lf_itemField(fields, attribute.name());
+    if (field != nullptr && *field == nullptr) {
+      *field = attribute.value();
+    }
+  }
+  return fields;
+}
+
+// A missing attribute reads as an empty text.
+std::string_view lf_text(const char* value) { return value == nullptr ? std::string_view() : value; }
+
+// An airline or operator code that gf_unscrambleAirline reads without an
+// error line or an exception: none, or six hex digits.
+bool lf_isQuietAirline(std::string_view code) {
+  return code.empty() ||
+         (code.size() == 6 && std::all_of(code.begin(), code.end(), [](char c) { return gf_hexDigitValue(c) >= 0; }));
+}
+
+void lf_logRepeatedRegistration(std::string_view registration) {
+  gf_logError(fmt::format("regcode {} already exists", registration));
+}
+
+void lf_readRegistrationItems(const pugi::xml_object_range<pugi::xml_named_node_iterator>& items) {
+  for (const pugi::xml_node& item : items) {
+    const RegistrationItem fields = lf_registrationItem(item);
+    // An empty code unscrambles to an empty text, no value.
+    const std::string key = gf_unscrambleRegcode(lf_text(fields.reg));
+    const std::string_view airl = lf_text(fields.airl);
+    const std::string_view opr = lf_text(fields.opr);
+    const bool cargo = lf_isTrue(lf_text(fields.cargo));
+    if (lf_isQuietAirline(airl) && lf_isQuietAirline(opr)) {
+      g_dbRegistrations.append(RegistrationView{key, gf_unscrambleAirline(airl),
+                                                gf_unscrambleCode3(lf_text(fields.type)), gf_unscrambleAirline(opr),
+                                                cargo});
+      continue;
+    }
+    // This item logs a line or throws: the items before it go into the
+    // table first, so that the error lines keep the order of the file and
+    // a failed read keeps every entry before the failure.
+    g_dbRegistrations.indexAppended(lf_logRepeatedRegistration);
+    const std::string airline = gf_unscrambleAirline(airl);
+    const std::string icaoType = gf_unscrambleCode3(lf_text(fields.type));
+    const std::string operatorCode = gf_unscrambleAirline(opr);
+    if (!g_dbRegistrations.tryAdd(RegistrationView{key, airline, icaoType, operatorCode, cargo})) {
+      lf_logRepeatedRegistration(key);
+    }
+  }
+}
+
 void lf_readRegistrations(const pugi::xml_document& document) {
   g_dbRegistrations.clear();
   const pugi::xml_node section = document.child("dbase");
   const auto items = section.children("db");
   g_dbRegistrations.reserve(static_cast<std::size_t>(std::distance(items.begin(), items.end())));
-  for (const pugi::xml_node& item : items) {
-    std::string key = gf_unscrambleRegcode(item.attribute("reg").value());
-    const std::string_view airline = item.attribute("airl").value();
-    const std::string_view type = item.attribute("type").value();
-    const std::string_view operatorCode = item.attribute("opr").value();
-    RegistrationInfo info{airline.empty() ? std::string() : gf_unscrambleAirline(airline),
-                          type.empty() ? std::string() : gf_unscrambleCode3(type),
-                          operatorCode.empty() ? std::string() : gf_unscrambleAirline(operatorCode),
-                          lf_isTrue(item.attribute("cargo"))};
-    // One look-up for both the test and the insertion: with 300000 entries
-    // the table's look-ups were the larger part of the reading.
-    const auto [at, fresh] = g_dbRegistrations.try_emplace(std::move(key), std::move(info));
-    if (!fresh) {
-      gf_logError(fmt::format("regcode {} already exists", at->first));
-    }
-  }
+  lf_readRegistrationItems(items);
+  g_dbRegistrations.indexAppended(lf_logRepeatedRegistration);
 }
 
 // Parses the file and fills every table from the document, which goes when

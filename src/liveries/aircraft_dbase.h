@@ -22,6 +22,8 @@
 
 #include <pugixml.hpp>
 
+#include "liveries/registration_table.h"
+
 // What the data base knows of one registration; an empty text gives no value.
 struct RegistrationInfo {
   std::string airline;
@@ -71,7 +73,8 @@ extern std::unordered_map<std::string, std::string> g_dbModelFixes;
 extern DbaseSet g_dbSimAddons20;
 extern std::vector<ThirdPartyEntry> g_dbThirdParties20;
 extern std::vector<ThirdPartyEntry> g_dbThirdParties24;
-extern std::unordered_map<std::string, RegistrationInfo> g_dbRegistrations;
+// Registration -> its entry, in the order of the file (some 300000).
+extern RegistrationTable g_dbRegistrations;
 
 // 0 "Light", 1 "Buzjets", 2 "Large", 3 "Heavy", 4 "HighPerf", 5 "Rotorcraft".
 // A type in several sets takes the first of large, heavy, business jet,

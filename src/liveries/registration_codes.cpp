@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "core/data_folders.h"
 #include "core/downloads.h"
@@ -25,7 +26,7 @@
 
 namespace fs = std::filesystem;
 
-std::unordered_map<std::string, std::string_view> g_regcodeLiveries;
+FlatStringMap<std::string_view> g_regcodeLiveries;
 std::vector<std::string_view> g_specialLiveries;
 std::vector<std::string> g_dontUseTitles;
 
@@ -167,6 +168,11 @@ void lf_addInlineRegcode(const TitleViews& views, const LiveryData& livery, std:
 // replaces an earlier one.
 void lf_mergeRegcodeEntries(const std::vector<RegcodeEntry>& list) {
   const TitleViews views = lf_indexedTitles();
+  std::size_t codeCount = g_regcodeLiveries.size();
+  for (const RegcodeEntry& entry : list) {
+    codeCount += entry.codes.size();
+  }
+  g_regcodeLiveries.reserve(codeCount);
   long long added = 0;
   long long replaced = 0;
   long long special = 0;
@@ -307,16 +313,16 @@ bool gf_readAigRegcodes(const fs::path& path, std::vector<RegcodeEntry>& list) {
     return false;
   }
   for (const pugi::xml_node& livery : document.child("AIG-regcodes").children("livery")) {
-    const std::string title = livery.attribute("title").value();
+    std::string title = livery.attribute("title").value();
     if (title.empty()) {
       continue;
     }
     // Sorted as scrambled texts; the plain codes keep that order.
-    std::vector<std::string> codes;
-    for (const std::string& scrambled : gf_splitCommaSortedUnique(livery.attribute("reg").value())) {
-      codes.push_back(gf_unscrambleRegcode(scrambled));
+    std::vector<std::string> codes = gf_splitSortedUnique(livery.attribute("reg").value());
+    for (std::string& code : codes) {
+      code = gf_unscrambleRegcode(code);
     }
-    list.push_back(RegcodeEntry{title, std::move(codes), lf_isTrue(livery.attribute("special").value())});
+    list.push_back(RegcodeEntry{std::move(title), std::move(codes), lf_isTrue(livery.attribute("special").value())});
   }
   gf_keepTwoBackups(path);
   const auto count = static_cast<long long>(list.size());
@@ -338,6 +344,7 @@ void gf_readDontUseTitles() {
 
 void gf_addInlineRegcodes() {
   const TitleViews views = lf_indexedTitles();
+  g_regcodeLiveries.reserve(g_regcodeLiveries.size() + g_liveries.size());
   std::vector<std::string> clashes;
   for (const LiveryData& livery : g_liveries) {
     lf_addInlineRegcode(views, livery, clashes);

@@ -12,8 +12,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "core/flat_string_map.h"
 
 struct LiveryData;
 
@@ -26,7 +27,7 @@ struct RegcodeEntry {
 };
 
 // Registration -> the livery title held by the livery index.
-extern std::unordered_map<std::string, std::string_view> g_regcodeLiveries;
+extern FlatStringMap<std::string_view> g_regcodeLiveries;
 // Special titles, views into the livery index (a title may come twice).
 extern std::vector<std::string_view> g_specialLiveries;
 // Titles the livery scan skips; filled when a scan begins, emptied at its end.

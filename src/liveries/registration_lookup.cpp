@@ -12,11 +12,11 @@ std::vector<std::string> gf_registrationVariants(const std::string& registration
 }
 
 bool gf_findRegistration(std::optional<RegistrationInfo>& result, const std::string& variant) {
-  const auto found = g_dbRegistrations.find(variant);
-  if (found == g_dbRegistrations.end()) {
+  const std::optional<RegistrationView> found = g_dbRegistrations.find(variant);
+  if (!found) {
     return false;
   }
-  result = found->second;
+  result = gf_registrationInfoOf(*found);
   return true;
 }
 
@@ -49,9 +49,11 @@ std::string gf_operatorOfRegistration(const std::string& registration) {
 }
 
 std::string gf_privateRegistrationPrefix(std::string_view text) {
-  for (const auto& [key, info] : g_dbRegistrations) {
-    if (info.airline == "PVT" && key.size() <= 4 && text.find(key) != std::string_view::npos) {
-      return key;
+  for (std::size_t i = 0; i < g_dbRegistrations.size(); ++i) {
+    const RegistrationView entry = g_dbRegistrations.entry(i);
+    if (entry.airline == "PVT" && entry.registration.size() <= 4 &&
+        text.find(entry.registration) != std::string_view::npos) {
+      return std::string(entry.registration);
     }
   }
   return {};

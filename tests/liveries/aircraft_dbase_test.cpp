@@ -281,6 +281,73 @@ TEST_F(DbaseReadTest, AWrongAirlineCodeIsARuntimeError) {
   }
 }
 
+// The db item of a registration with its airline and operator attributes
+// as given (already scrambled, or plain on purpose).
+std::string lf_dbItem(const std::string& registration, const std::string& airline, const std::string& operatorCode) {
+  std::string item = "<db reg=\"" + scrambleRegcode(registration) + "\" airl=\"" + airline + "\"";
+  if (!operatorCode.empty()) {
+    item += " opr=\"" + operatorCode + "\"";
+  }
+  return item + "/>";
+}
+
+TEST_F(DbaseReadTest, RegistrationLinesComeInTheOrderOfTheFile) {
+  // Repeats of a registration among items that log nothing, of one that
+  // logged its plain airline, and plain codes in both attributes; "ACA" is
+  // plain although each of its letters is a hex digit.
+  DbaseFile file;
+  file.set("dbase", "<dbase>" + lf_dbItem("PH-BXA", scrambleAirline("KLM"), "") +
+                        lf_dbItem("PH-BXA", scrambleAirline("MPH"), "") + lf_dbItem("G-EUUA", "ACA", "") +
+                        lf_dbItem("G-EUUA", scrambleAirline("EZY"), "") +
+                        lf_dbItem("PH-BXA", scrambleAirline("TRA"), "") +
+                        lf_dbItem("D-ABCD", scrambleAirline("DLH"), "CLH") + lf_dbItem("N123AB", "UAL", "FDX") +
+                        lf_dbItem("D-ABCD", "DLH", "") + "</dbase>");
+  serve(file);
+  EXPECT_THAT(read(), ElementsAre("===> regcode PH-BXA already exists", "===> Unencrypted airline ACA in decrypt airl?",
+                                  "===> regcode G-EUUA already exists", "===> regcode PH-BXA already exists",
+                                  "===> Unencrypted airline CLH in decrypt airl?",
+                                  "===> Unencrypted airline UAL in decrypt airl?",
+                                  "===> Unencrypted airline FDX in decrypt airl?",
+                                  "===> Unencrypted airline DLH in decrypt airl?",
+                                  "===> regcode D-ABCD already exists"));
+  EXPECT_EQ(g_dbRegistrations.size(), 4u);
+  EXPECT_EQ(g_dbRegistrations.at("PH-BXA").airline, "KLM");
+  EXPECT_EQ(g_dbRegistrations.at("G-EUUA").airline, "ACA");  // plain, of hex digits only
+  EXPECT_EQ(g_dbRegistrations.at("D-ABCD").operatorCode, "CLH");
+  EXPECT_EQ(g_dbRegistrations.at("N123AB").operatorCode, "FDX");
+}
+
+TEST_F(DbaseReadTest, AnItemWithARepeatedAttributeReadsTheFirst) {
+  // Not well-formed XML, but the parser takes it.
+  DbaseFile file;
+  file.set("dbase", "<dbase><db reg=\"" + scrambleRegcode("PH-BXA") + "\" reg=\"" + scrambleRegcode("PH-BXB") +
+                        "\" airl=\"" + scrambleAirline("KLM") + "\" airl=\"" + scrambleAirline("MPH") +
+                        "\" cargo=\"0\" cargo=\"1\"/></dbase>");
+  serve(file);
+  read();
+  ASSERT_EQ(g_dbRegistrations.size(), 1u);
+  EXPECT_EQ(g_dbRegistrations.at("PH-BXA").airline, "KLM");
+  EXPECT_FALSE(g_dbRegistrations.at("PH-BXA").cargo);
+}
+
+TEST_F(DbaseReadTest, AReadThatFailsKeepsTheRegistrationsBeforeTheFailure) {
+  const std::pair<const char*, const char*> wrong[] = {{"61D5A", ""}, {"", "61D5AZ"}};  // airline, operator
+  for (const auto& [airline, operatorCode] : wrong) {
+    gf_clearDbase();
+    DbaseFile file;
+    file.set("dbase", "<dbase>" + lf_dbItem("PH-BXA", scrambleAirline("KLM"), "") + lf_dbItem("G-EUUA", "BAW", "") +
+                          lf_dbItem("PH-BXB", scrambleAirline("KLM"), "") + lf_dbItem("PH-BXC", airline, operatorCode) +
+                          lf_dbItem("PH-BXD", scrambleAirline("KLM"), "") + "</dbase>");
+    serve(file);
+    EXPECT_THROW(gf_readDbase(), std::runtime_error) << airline << operatorCode;
+    EXPECT_EQ(g_dbRegistrations.size(), 3u);
+    EXPECT_EQ(g_dbRegistrations.at("PH-BXA").airline, "KLM");
+    EXPECT_EQ(g_dbRegistrations.at("G-EUUA").airline, "BAW");
+    EXPECT_EQ(g_dbRegistrations.at("PH-BXB").airline, "KLM");
+    EXPECT_FALSE(g_dbRegistrations.find("PH-BXD"));
+  }
+}
+
 TEST_F(DbaseReadTest, ASecondReadReplacesTheTablesOfTheFirst) {
   serve(DbaseFile());
   read();

@@ -1,0 +1,106 @@
+// An open-addressing index for tables of some hundred thousand short text
+// keys that are filled once and then only read (the data base's
+// registrations, the registration codes of the liveries). The table keeps
+// its entries in a vector of its own, in the order they were added; the
+// index finds an entry's position from its key. Against a node-based hash
+// map this saves one allocation per entry, the pointer chase of each look-up
+// and the freeing of every node when the table goes.
+//
+// Entries are never removed one by one; clear() empties the whole index.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+class FlatIndex {
+ public:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  static std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+  // The position of the entry whose key equals `key` (its hash given), npos
+  // when there is none; keyAt(position) gives an entry's key.
+  template <class KeyAt>
+  std::size_t find(std::string_view key, std::size_t hash, const KeyAt& keyAt) const {
+    if (slots_.empty()) {
+      return npos;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint32_t high = highOf(hash);
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot& slot = slots_[at];
+      if (slot.entry == kFree) {
+        return npos;
+      }
+      if (slot.high == high && keyAt(slot.entry - 1) == key) {
+        return slot.entry - 1;
+      }
+    }
+  }
+
+  // Makes room for `count` entries at once, so that filling the table to
+  // that size never rebuilds the index; `held` entries are indexed now.
+  template <class KeyAt>
+  void reserve(std::size_t count, std::size_t held, const KeyAt& keyAt) {
+    if (slotsFor(count) > slots_.size()) {
+      rebuild(slotsFor(count), held, keyAt);
+    }
+  }
+
+  // Indexes the entry just added at `position` (all before it are indexed),
+  // whose key is not in the index yet.
+  template <class KeyAt>
+  void add(std::size_t hash, std::size_t position, const KeyAt& keyAt) {
+    if (slotsFor(position + 1) > slots_.size()) {
+      // Doubling keeps the rebuilds to a few for a table filled one by one.
+      rebuild(slotsFor(2 * position + 1), position, keyAt);
+    }
+    place(hash, position);
+  }
+
+  // Empties the index and gives its memory back to the allocator.
+  void clear() { std::vector<Slot>().swap(slots_); }
+
+ private:
+  // The high half of the key's hash, so that most slots of other keys are
+  // passed without reading their entry, and the entry's position + 1.
+  struct Slot {
+    std::uint32_t high = 0;
+    std::uint32_t entry = 0;
+  };
+  static constexpr std::uint32_t kFree = 0;
+
+  static std::uint32_t highOf(std::size_t hash) { return static_cast<std::uint32_t>(std::uint64_t{hash} >> 32); }
+
+  // A power of two that keeps the index at most 70 % full.
+  static std::size_t slotsFor(std::size_t count) {
+    std::size_t slots = 16;
+    while (slots * 7 < count * 10) {
+      slots *= 2;
+    }
+    return slots;
+  }
+
+  // Linear probing from the hash's slot to the first free one.
+  void place(std::size_t hash, std::size_t position) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots_[at].entry != kFree) {
+      at = (at + 1) & mask;
+    }
+    slots_[at] = Slot{highOf(hash), static_cast<std::uint32_t>(position + 1)};
+  }
+
+  template <class KeyAt>
+  void rebuild(std::size_t slotCount, std::size_t held, const KeyAt& keyAt) {
+    std::vector<Slot>(slotCount).swap(slots_);
+    for (std::size_t position = 0; position < held; ++position) {
+      place(hashOf(keyAt(position)), position);
+    }
+  }
+
+  std::vector<Slot> slots_;
+};
