@@ -239,6 +239,37 @@ TEST_F(AddonAirportScan, NothingFoundGivesTheWarningAndNoSuccess) {
   EXPECT_FALSE(SCAN_AIRPORTS.value);
 }
 
+// The earlier scan's files go on a thread of their own beside the walk; when
+// they cannot go (a folder in my_thirdparty that is not empty), the scan
+// raises the user error before it writes any file, with or without files
+// to decode.
+TEST_F(AddonAirportScan, AGeneratedFolderThatCannotBeEmptiedStopsTheScanBeforeItWritesAFile) {
+  writeFile("airports/my_thirdparty/sub/kept.txt", "not the scan's");
+  for (const bool withPackage : {true, false}) {
+    SCOPED_TRACE(withPackage ? "with a package" : "without packages");
+    fs::remove_all("sim/Community");
+    fs::create_directories("sim/Community");
+    if (withPackage) {
+      writeFile("sim/Community/pkg-eham/scenery/airport.bgl", lf_airportFile("EHAM"));
+    }
+    g_airportScanLog.clear();
+
+    int code = 0;
+    loggedLines([&] {
+      try {
+        gf_readNamesAndScanAirportRoots({fs::absolute("sim/Community")});
+      } catch (const hcy::UserErrorException& error) {
+        code = error.code();
+      }
+    });
+
+    EXPECT_EQ(code, 5);
+    EXPECT_FALSE(fs::exists("airports/my_thirdparty/EHAM.xml"));
+    EXPECT_FALSE(fs::exists(g_airportScanLogPath));
+    EXPECT_EQ(g_runningTasks.load(), 0);
+  }
+}
+
 TEST_F(AddonAirportScan, NoMoreTasksAtOnceThanTheLimit) {
   const char* codes[] = {"EHAM", "EHRD", "EHEH", "EHGG", "EHBK", "EDDF", "EDDM", "EDDB", "EDDK", "EDDL"};
   for (const char* code : codes) {
