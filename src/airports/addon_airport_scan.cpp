@@ -149,10 +149,10 @@ void lf_logLines(const std::vector<std::string>& lines, std::size_t& added, std:
 void lf_addDecodedOutput(FileDecode& decode) {
   std::size_t scanLogAdded = 0;
   std::size_t logAdded = 0;
-  for (const AddonFileWrite& write : decode.writes) {
+  for (AddonFileWrite& write : decode.writes) {
     lf_addScanLogLines(decode.scanLogLines, scanLogAdded, write.scanLogLinesBefore);
     lf_logLines(decode.logLines, logAdded, write.logLinesBefore);
-    gf_applyAddonWrite(write);
+    gf_applyAddonWrite(std::move(write));
   }
   lf_addScanLogLines(decode.scanLogLines, scanLogAdded, decode.scanLogLines.size());
   lf_logLines(decode.logLines, logAdded, decode.logLines.size());
@@ -211,21 +211,11 @@ class ResultTaking {
 // for it before it takes the first results (their lines and files). The
 // lines the emptying logs are held and logged then, before the scan's own,
 // and its user error is raised then.
+// Meanwhile the decoding tasks keep their files in memory, as the emptying
+// would remove any temporary file of theirs (g_addonFoldersReady).
 class GeneratedFoldersEmptying {
  public:
-  GeneratedFoldersEmptying()
-      : thread_([this] {
-          HeldLogLines held;
-          try {
-            if (MSFS_2020.value) {
-              gf_removeAllFiles(g_mySimaddonFolder);
-            }
-            gf_removeAllFiles(g_myThirdpartyFolder);
-          } catch (...) {
-            error_ = std::current_exception();
-          }
-          logLines_ = held.take();
-        }) {}
+  GeneratedFoldersEmptying() : thread_(lf_start(*this)) {}
 
   // Once the folders are empty; the first call logs the held lines and
   // raises the error, later calls return at once.
@@ -241,6 +231,30 @@ class GeneratedFoldersEmptying {
   }
 
  private:
+  static std::jthread lf_start(GeneratedFoldersEmptying& emptying) {
+    g_addonFoldersReady = false;
+    try {
+      return std::jthread([&emptying] { emptying.empty(); });
+    } catch (...) {
+      g_addonFoldersReady = true;
+      throw;
+    }
+  }
+
+  void empty() {
+    HeldLogLines held;
+    try {
+      if (MSFS_2020.value) {
+        gf_removeAllFiles(g_mySimaddonFolder);
+      }
+      gf_removeAllFiles(g_myThirdpartyFolder);
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+    logLines_ = held.take();
+    g_addonFoldersReady = true;
+  }
+
   std::vector<std::string> logLines_;
   std::exception_ptr error_;
   std::jthread thread_;  // last: joined before the results it writes go
