@@ -210,9 +210,9 @@ class ResultTaking {
 // names' read, the walk and the decoding go on beside it, and the scan waits
 // for it before it takes the first results (their lines and files). The
 // lines the emptying logs are held and logged then, before the scan's own,
-// and its user error is raised then.
-// Meanwhile the decoding tasks keep their files in memory, as the emptying
-// would remove any temporary file of theirs (g_addonFoldersReady).
+// and its user error is raised then. Meanwhile the decoding tasks keep their
+// files in memory, as the emptying would remove any temporary file of theirs
+// (g_addonFoldersReady).
 class GeneratedFoldersEmptying {
  public:
   GeneratedFoldersEmptying() : thread_(lf_start(*this)) {}

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -22,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using hcy::test::entryNames;
 using hcy::test::readFile;
 using hcy::test::readTextFile;
 using hcy::test::writeFile;
@@ -189,16 +189,6 @@ TEST_F(AddonAirportFiles, TasksGeneratingOneFileAtOnceEachWriteItWhole) {
   }
 }
 
-// The names of the entries of a folder, sorted.
-std::vector<std::string> lf_entryNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    names.push_back(gf_pathToUtf8(entry.path().filename()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The writes of a task that holds them.
 template <typename Work>
 std::vector<AddonFileWrite> lf_heldWrites(Work work) {
@@ -230,12 +220,12 @@ TEST_F(AddonAirportFiles, HeldWritesOfATaskGoToTemporaryFilesOfTheirOwn) {
     }
   });
   ASSERT_EQ(writes.size(), 2U);
-  EXPECT_EQ(lf_entryNames(g_myThirdpartyFolder).size(), 2U);
+  EXPECT_EQ(entryNames(g_myThirdpartyFolder).size(), 2U);
   EXPECT_FALSE(fs::exists("airports/my_thirdparty/EHAM.xml"));
   gf_applyAddonWrite(std::move(writes[0]));
   EXPECT_EQ(readFile("airports/my_thirdparty/EHAM.xml"), whole);
   writes.clear();
-  EXPECT_EQ(lf_entryNames(g_myThirdpartyFolder), (std::vector<std::string>{"EHAM.xml"}));
+  EXPECT_EQ(entryNames(g_myThirdpartyFolder), (std::vector<std::string>{"EHAM.xml"}));
 
   g_addonFoldersReady = false;
   writes = lf_heldWrites([&apf] {
@@ -244,10 +234,10 @@ TEST_F(AddonAirportFiles, HeldWritesOfATaskGoToTemporaryFilesOfTheirOwn) {
     gf_generateAirportFile(copy, 0);
   });
   g_addonFoldersReady = true;
-  EXPECT_EQ(lf_entryNames(g_myThirdpartyFolder), (std::vector<std::string>{"EHAM.xml"}));
+  EXPECT_EQ(entryNames(g_myThirdpartyFolder), (std::vector<std::string>{"EHAM.xml"}));
   ASSERT_EQ(writes.size(), 1U);
   gf_applyAddonWrite(std::move(writes[0]));
-  EXPECT_EQ(lf_entryNames(g_myThirdpartyFolder), (std::vector<std::string>{"EGLL.xml", "EHAM.xml"}));
+  EXPECT_EQ(entryNames(g_myThirdpartyFolder), (std::vector<std::string>{"EGLL.xml", "EHAM.xml"}));
 
   // A text file (a TBLO entry) gets its line end, as one written on the spot.
   const fs::path bgl = folder() / "Community/unknown-pkg/scenery/eham.bgl";
@@ -259,7 +249,7 @@ TEST_F(AddonAirportFiles, HeldWritesOfATaskGoToTemporaryFilesOfTheirOwn) {
   ASSERT_EQ(writes.size(), 1U);
   gf_applyAddonWrite(std::move(writes[0]));
   EXPECT_EQ(readFile("TBLO/EHAM.xml"), entry);
-  EXPECT_EQ(lf_entryNames(g_tbloFolder), (std::vector<std::string>{"EHAM.xml"}));
+  EXPECT_EQ(entryNames(g_tbloFolder), (std::vector<std::string>{"EHAM.xml"}));
 }
 
 TEST_F(AddonAirportFiles, NotRecognisedAirportFindsItsCode) {

@@ -65,16 +65,6 @@ std::vector<fs::path> lf_walkOrder(const fs::path& folder) {
   return order;
 }
 
-// The names of the files in a folder, sorted: what a scan left there.
-std::vector<std::string> lf_fileNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    names.push_back(gf_pathToUtf8(entry.path().filename()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Packages of the names, each with an empty scenery folder, in walk order.
 std::vector<fs::path> lf_packagesInWalkOrder(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
@@ -432,7 +422,7 @@ TEST_F(AddonAirportScan, AWalkErrorLeavesNoFilesOfFilesDecodedBeyondIt) {
   loggedLines([&] { gf_scanAirportFolderWith(root, decode); });
   ASSERT_EQ(beyond.load(), 2);
   EXPECT_TRUE(fs::exists("airports/my_thirdparty/EHAM.xml"));
-  EXPECT_EQ(lf_fileNames(g_myThirdpartyFolder), std::vector<std::string>{"EHAM.xml"});  // no temporary file either
+  EXPECT_EQ(entryNames(g_myThirdpartyFolder), std::vector<std::string>{"EHAM.xml"});  // no temporary file either
   EXPECT_THAT(lf_scanLogLinesWith("iterator problem"), testing::SizeIs(1));
   EXPECT_THAT(lf_scanLogLinesWith(gf_pathToUtf8(walkOrder[2])), testing::IsEmpty());
   EXPECT_EQ(g_runningTasks.load(), 0);
@@ -454,7 +444,7 @@ TEST_F(AddonAirportScan, AnExitLeavesNoFilesOfFilesDecodedBeyondItsStop) {
   loggedLines([&] { gf_scanAirportFolderWith(fs::absolute("sim/Community"), order.decoder()); });
   EXPECT_EQ(order.ended, (std::vector<fs::path>{packages[1] / "scenery" / "airport.bgl", firstFiles[0]}));
   const std::string kept = firstFiles[0].filename() == "one.bgl" ? "EHAM" : "EHRD";
-  EXPECT_EQ(lf_fileNames(g_myThirdpartyFolder), std::vector<std::string>{kept + ".xml"});  // no temporary file either
+  EXPECT_EQ(entryNames(g_myThirdpartyFolder), std::vector<std::string>{kept + ".xml"});  // no temporary file either
   EXPECT_THAT(lf_scanLogLinesWith("EHGG"), testing::IsEmpty());
   EXPECT_EQ(g_runningTasks.load(), 0);
 }
@@ -472,7 +462,7 @@ TEST_F(AddonAirportScan, AnAirportInTwoPackagesKeepsTheFileOfTheLaterOneInTheWal
   loggedLines([&] { gf_scanAirportFolderWith(fs::absolute("sim/Community"), order.decoder()); });
   EXPECT_EQ(order.ended, (std::vector<fs::path>{packages[1] / "scenery" / "airport.bgl", order.last}));
   EXPECT_THAT(readFile("airports/my_thirdparty/EHAM.xml"), HasSubstr(R"(<parameter name="num_parkpos" value="2" />)"));
-  EXPECT_EQ(lf_fileNames(g_myThirdpartyFolder), std::vector<std::string>{"EHAM.xml"});
+  EXPECT_EQ(entryNames(g_myThirdpartyFolder), std::vector<std::string>{"EHAM.xml"});
   EXPECT_THAT(lf_scanLogLinesWith("Generated EHAM.xml"),
               testing::ElementsAre("Generated EHAM.xml: 1 position", "Generated EHAM.xml: 2 positions"));
 }
