@@ -180,8 +180,7 @@ void lf_scanLiveriesOnce(const ScanInputs& inputs) {
 
 void lf_scanAirportsOnce(const ScanInputs& inputs) {
   // As gf_scanAddonAirports, without its parameter and window steps.
-  gf_readNamesAndEmptyGeneratedFolders();
-  gf_scanAirportRoots({inputs.community});
+  gf_readNamesAndScanAirportRoots({inputs.community});
   g_airportNames.clear();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <ios>
 #include <mutex>
 #include <numeric>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "airports/package_publishers.h"
 #include "airports/scan_log.h"
 #include "core/data_folders.h"
+#include "core/file_ops.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/text.h"
@@ -29,6 +31,7 @@ namespace fs = std::filesystem;
 
 std::atomic<bool> g_airportScanSucceeded{false};
 std::atomic<int> g_tbloCount{0};
+std::atomic<bool> g_addonFoldersReady{true};
 
 namespace {
 
@@ -44,13 +47,47 @@ std::mutex& lf_writeMutexOf(const fs::path& file) {
   return g_addonWriteMutexes[fs::hash_value(file) % g_addonWriteMutexes.size()];
 }
 
+// Link files and TBLO entries are text with a line end (gf_writeTextFile),
+// generated airport files their bytes as they are (gf_writeXmlFileText).
+bool lf_isTextFile(AddonFileWrite::Kind kind) { return kind != AddonFileWrite::Kind::kAirportFile; }
+
+bool lf_writeNow(const AddonFileWrite& write) {
+  return lf_isTextFile(write.kind) ? gf_writeTextFile(write.text, write.file, true)
+                                   : gf_writeXmlFileText(write.text, write.file);
+}
+
+// The content in a temporary file of its own beside the target: the file's
+// name with a number no other write of the process gets, so that two tasks
+// writing the same airport's file never share one. Empty when it could not
+// be written.
+AddonTemporary lf_writeTemporary(const AddonFileWrite& write) {
+  static std::atomic<unsigned long> next{0};
+  fs::path temporary = write.file;
+  temporary += fmt::format(".{}.tmp", next++);
+  const bool text = lf_isTextFile(write.kind);
+  const std::error_code error =
+      gf_writeTemporaryFile(temporary, text ? std::ios::out : std::ios::binary, [&write, text](std::ostream& out) {
+        out.write(write.text.data(), static_cast<std::streamsize>(write.text.size()));
+        if (text) {
+          out << '\n';
+        }
+      });
+  return error ? AddonTemporary() : AddonTemporary(std::move(temporary));
+}
+
 // Held for the scan when the thread holds its writes, else written now.
 void lf_write(AddonFileWrite::Kind kind, fs::path file, std::string text) {
-  AddonFileWrite write{kind, std::move(file), std::move(text)};
+  AddonFileWrite write;
+  write.kind = kind;
+  write.file = std::move(file);
+  write.text = std::move(text);
   std::vector<AddonFileWrite>* held = HeldAddonWrites::current();
   if (held == nullptr) {
-    gf_applyAddonWrite(write);
+    gf_applyAddonWrite(std::move(write));
     return;
+  }
+  if (g_addonFoldersReady) {
+    write.temporary = lf_writeTemporary(write);
   }
   if (const std::vector<std::string>* lines = HeldScanLogLines::current()) {
     write.scanLogLinesBefore = lines->size();
@@ -132,22 +169,41 @@ std::string lf_notRecognisedIcao(const fs::path& bglPath, const std::string& pat
 
 }  // namespace
 
-void gf_applyAddonWrite(const AddonFileWrite& write) {
+AddonTemporary& AddonTemporary::operator=(AddonTemporary&& other) noexcept {
+  if (this != &other) {
+    remove();
+    path_ = std::exchange(other.path_, {});
+  }
+  return *this;
+}
+
+std::error_code AddonTemporary::renameOver(const fs::path& file) {
+  return gf_renameOver(std::exchange(path_, {}), file);
+}
+
+void AddonTemporary::remove() {
+  if (!path_.empty()) {
+    std::error_code ignored;
+    fs::remove(std::exchange(path_, {}), ignored);
+  }
+}
+
+void gf_applyAddonWrite(AddonFileWrite write) {
   const std::lock_guard<std::mutex> lock(lf_writeMutexOf(write.file));
+  // A failed rename leaves the old file: written again, it reports its failure.
+  const bool written = (!write.temporary.empty() && !write.temporary.renameOver(write.file)) || lf_writeNow(write);
   switch (write.kind) {
     case AddonFileWrite::Kind::kLink:
-      gf_writeTextFile(write.text, write.file, true);
       g_airportScanSucceeded = true;
       return;
     case AddonFileWrite::Kind::kAirportFile:
-      if (gf_writeXmlFileText(write.text, write.file)) {
+      if (written) {
         g_airportScanSucceeded = true;
       } else {
         gf_addScanLogLine(fmt::format("{}Generating {} did not succeed", "===> ", gf_pathToUtf8(write.file)));
       }
       return;
     case AddonFileWrite::Kind::kTbloEntry:
-      gf_writeTextFile(write.text, write.file, true);
       ++g_tbloCount;
       return;
   }

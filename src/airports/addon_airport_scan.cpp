@@ -6,6 +6,7 @@
 #include <atomic>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -148,10 +149,10 @@ void lf_logLines(const std::vector<std::string>& lines, std::size_t& added, std:
 void lf_addDecodedOutput(FileDecode& decode) {
   std::size_t scanLogAdded = 0;
   std::size_t logAdded = 0;
-  for (const AddonFileWrite& write : decode.writes) {
+  for (AddonFileWrite& write : decode.writes) {
     lf_addScanLogLines(decode.scanLogLines, scanLogAdded, write.scanLogLinesBefore);
     lf_logLines(decode.logLines, logAdded, write.logLinesBefore);
-    gf_applyAddonWrite(write);
+    gf_applyAddonWrite(std::move(write));
   }
   lf_addScanLogLines(decode.scanLogLines, scanLogAdded, decode.scanLogLines.size());
   lf_logLines(decode.logLines, logAdded, decode.logLines.size());
@@ -163,9 +164,13 @@ void lf_addDecodedOutput(FileDecode& decode) {
 // rest after the walk, also after a failed one.
 class ResultTaking {
  public:
-  explicit ResultTaking(std::string rootText) : rootText_(std::move(rootText)) {}
+  ResultTaking(std::string rootText, const std::function<void()>& beforeResults)
+      : rootText_(std::move(rootText)), beforeResults_(beforeResults) {}
 
   void take(WalkItem&& item) {
+    if (beforeResults_) {
+      beforeResults_();
+    }
     if (EntryFailure* failure = std::get_if<EntryFailure>(&item)) {
       gf_addScanLogLine(std::move(failure->line));
       return;
@@ -194,7 +199,65 @@ class ResultTaking {
 
  private:
   std::string rootText_;
+  const std::function<void()>& beforeResults_;
   std::deque<std::exception_ptr> pending_;
+};
+
+// The emptying of the generated-files folders (my_thirdparty, and
+// my_simaddon when MSFS 2020 is served) on a thread of its own. Removing
+// several hundred files of an earlier scan takes tens of milliseconds, and
+// nothing before the first decoded file's results needs the folders: the
+// names' read, the walk and the decoding go on beside it, and the scan waits
+// for it before it takes the first results (their lines and files). The
+// lines the emptying logs are held and logged then, before the scan's own,
+// and its user error is raised then. Meanwhile the decoding tasks keep their
+// files in memory, as the emptying would remove any temporary file of theirs
+// (g_addonFoldersReady).
+class GeneratedFoldersEmptying {
+ public:
+  GeneratedFoldersEmptying() : thread_(lf_start(*this)) {}
+
+  // Once the folders are empty; the first call logs the held lines and
+  // raises the error, later calls return at once.
+  void wait() {
+    if (!thread_.joinable()) {
+      return;
+    }
+    thread_.join();
+    gf_logHeldLines(logLines_);
+    if (error_) {
+      std::rethrow_exception(error_);
+    }
+  }
+
+ private:
+  static std::jthread lf_start(GeneratedFoldersEmptying& emptying) {
+    g_addonFoldersReady = false;
+    try {
+      return std::jthread([&emptying] { emptying.empty(); });
+    } catch (...) {
+      g_addonFoldersReady = true;
+      throw;
+    }
+  }
+
+  void empty() {
+    HeldLogLines held;
+    try {
+      if (MSFS_2020.value) {
+        gf_removeAllFiles(g_mySimaddonFolder);
+      }
+      gf_removeAllFiles(g_myThirdpartyFolder);
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+    logLines_ = held.take();
+    g_addonFoldersReady = true;
+  }
+
+  std::vector<std::string> logLines_;
+  std::exception_ptr error_;
+  std::jthread thread_;  // last: joined before the results it writes go
 };
 
 void lf_removeAirportScanLog() {
@@ -365,9 +428,12 @@ bool gf_skipScanPath(const std::string& path) {
 
 bool gf_isBglFile(const std::string& extension) { return extension == ".BGL" || extension == ".bgl"; }
 
-void gf_scanAirportFolder(const fs::path& root) { gf_scanAirportFolderWith(root, gf_toParkingPositions); }
+void gf_scanAirportFolder(const fs::path& root, const std::function<void()>& beforeResults) {
+  gf_scanAirportFolderWith(root, gf_toParkingPositions, beforeResults);
+}
 
-void gf_scanAirportFolderWith(const fs::path& root, const AirportFileDecoder& decode) {
+void gf_scanAirportFolderWith(const fs::path& root, const AirportFileDecoder& decode,
+                              const std::function<void()>& beforeResults) {
   const std::string rootText = gf_pathToUtf8(root);
   gf_addScanLogLine(fmt::format("Scanning for {}{}", "addon airports in ", rootText));
   const SplitWalk<WalkItem> walk(
@@ -377,7 +443,7 @@ void gf_scanAirportFolderWith(const fs::path& root, const AirportFileDecoder& de
       [&decode](const fs::directory_entry& entry, std::vector<WalkItem>& items) {
         lf_decodeEntry(decode, entry, items);
       });
-  ResultTaking taking(rootText);
+  ResultTaking taking(rootText, beforeResults);
   walk.run(
       root, [&taking](WalkItem&& item) { taking.take(std::move(item)); },
       [&rootText](const std::string& error) {
@@ -387,7 +453,7 @@ void gf_scanAirportFolderWith(const fs::path& root, const AirportFileDecoder& de
   taking.takeAll();
 }
 
-void gf_scanAirportRoot(const fs::path& root) {
+void gf_scanAirportRoot(const fs::path& root, const std::function<void()>& beforeResults) {
   if (root.empty()) {
     return;
   }
@@ -397,11 +463,11 @@ void gf_scanAirportRoot(const fs::path& root) {
   } else if (!fs::is_directory(root)) {
     g_mainWindow.setInfo(rootText + " is not a folder name, skipped!", true);
   } else {
-    gf_scanAirportFolder(root);
+    gf_scanAirportFolder(root, beforeResults);
   }
 }
 
-bool gf_scanAirportRoots(const std::vector<fs::path>& roots) {
+bool gf_scanAirportRoots(const std::vector<fs::path>& roots, const std::function<void()>& beforeResults) {
   lf_removeAirportScanLog();
   g_tbloCount = 0;
   // The entries of an earlier scan go now, not after this scan wrote its own.
@@ -411,7 +477,10 @@ bool gf_scanAirportRoots(const std::vector<fs::path>& roots) {
     g_airportScanLog.reserve(kScanLogRoom);
   }
   for (const fs::path& root : roots) {
-    gf_scanAirportRoot(root);
+    gf_scanAirportRoot(root, beforeResults);
+  }
+  if (beforeResults) {
+    beforeResults();  // also when no root had a result
   }
   std::vector<std::string> lines;
   {
@@ -430,19 +499,15 @@ bool gf_scanAirportRoots(const std::vector<fs::path>& roots) {
   return g_airportScanSucceeded;
 }
 
-void gf_readNamesAndEmptyGeneratedFolders() {
-  // The names file (some 40000 entries to parse) and the folders of the
-  // previous scan's files have nothing to do with each other, so the names
-  // are read while the files go.
-  std::packaged_task<bool()> readNames(gf_readAirportNames);
-  std::future<bool> namesRead = readNames.get_future();
-  std::jthread reader(std::move(readNames));
-  if (MSFS_2020.value) {
-    gf_removeAllFiles(g_mySimaddonFolder);
+bool gf_readNamesAndScanAirportRoots(const std::vector<fs::path>& roots) {
+  GeneratedFoldersEmptying emptying;
+  try {
+    gf_readAirportNames();
+  } catch (...) {
+    emptying.wait();  // its error goes first, as the folders were emptied first
+    throw;
   }
-  gf_removeAllFiles(g_myThirdpartyFolder);
-  reader.join();
-  namesRead.get();
+  return gf_scanAirportRoots(roots, [&emptying] { emptying.wait(); });
 }
 
 void gf_scanAddonAirports() {
@@ -453,8 +518,7 @@ void gf_scanAddonAirports() {
     roots.push_back(gf_simBasePath(g_officialName));
   }
   roots.push_back(gf_simBasePath(g_communityName));
-  gf_readNamesAndEmptyGeneratedFolders();
-  if (!gf_scanAirportRoots(roots)) {
+  if (!gf_readNamesAndScanAirportRoots(roots)) {
     g_mainWindow.setInfo("Warning: Scan has not found any add-on airports", true);
   }
   SCAN_AIRPORTS.value = false;

@@ -18,21 +18,27 @@ extern const char* const g_fsBaseName;  // "fs-base": the simulator's own base p
 // The whole scan.
 void gf_scanAddonAirports();
 
-// The first steps of the scan, side by side: reads the airport names
-// (gf_readAirportNames) and empties the generated-files folders
-// (my_thirdparty, and my_simaddon when MSFS 2020 is served). Raises the user
-// error of gf_removeAllFiles once the names are read.
-void gf_readNamesAndEmptyGeneratedFolders();
+// The steps of the scan from the names on: reads the airport names
+// (gf_readAirportNames), empties the generated-files folders (my_thirdparty,
+// and my_simaddon when MSFS 2020 is served) and scans the roots. The
+// emptying goes on beside the names' read and the walk, and the scan takes
+// no decoded file's results before it is done; its user error
+// (gf_removeAllFiles) is raised then.
+bool gf_readNamesAndScanAirportRoots(const std::vector<std::filesystem::path>& roots);
 
 // Scans the roots, writes the scan log and runs the TBLO export; true when
 // this or an earlier scan of the process linked or generated an airport.
-bool gf_scanAirportRoots(const std::vector<std::filesystem::path>& roots);
-void gf_scanAirportRoot(const std::filesystem::path& root);
-void gf_scanAirportFolder(const std::filesystem::path& root);
+// `beforeResults`, when given, runs before each result the walks take and
+// once after the roots, before the scan log is written.
+bool gf_scanAirportRoots(const std::vector<std::filesystem::path>& roots,
+                         const std::function<void()>& beforeResults = {});
+void gf_scanAirportRoot(const std::filesystem::path& root, const std::function<void()>& beforeResults = {});
+void gf_scanAirportFolder(const std::filesystem::path& root, const std::function<void()>& beforeResults = {});
 // The same with the decoder of each candidate file given (gf_toParkingPositions
 // in the scan; a scan task, which gives its slot back when it ends).
 using AirportFileDecoder = std::function<void(const std::filesystem::path&)>;
-void gf_scanAirportFolderWith(const std::filesystem::path& root, const AirportFileDecoder& decode);
+void gf_scanAirportFolderWith(const std::filesystem::path& root, const AirportFileDecoder& decode,
+                              const std::function<void()>& beforeResults = {});
 
 // Paths the scan never looks into: too long for the simulator, its base
 // package, aircraft and other packages that hold no airport of their own.

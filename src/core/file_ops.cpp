@@ -43,17 +43,6 @@ void lf_removeQuietly(const std::filesystem::path& path) {
   std::filesystem::remove(path, ignored);
 }
 
-// The finished temporary file takes the place of `path`; when it cannot,
-// it goes and the old file stays.
-std::error_code lf_moveOver(const std::filesystem::path& temporary, const std::filesystem::path& path) {
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    lf_removeQuietly(temporary);
-  }
-  return error;
-}
-
 }  // namespace
 
 std::error_code gf_streamFailure() {
@@ -61,9 +50,8 @@ std::error_code gf_streamFailure() {
   return reason != 0 ? std::error_code(reason, std::generic_category()) : std::make_error_code(std::errc::io_error);
 }
 
-std::error_code gf_writeFileReplacing(const std::filesystem::path& path, std::ios::openmode mode,
+std::error_code gf_writeTemporaryFile(const std::filesystem::path& temporary, std::ios::openmode mode,
                                       const std::function<void(std::ostream&)>& write) {
-  const std::filesystem::path temporary = lf_withSuffix(path, ".tmp");
   std::ofstream file;
   errno = 0;
   file.open(temporary, mode | std::ios::out | std::ios::trunc);
@@ -83,7 +71,25 @@ std::error_code gf_writeFileReplacing(const std::filesystem::path& path, std::io
     lf_removeQuietly(temporary);
     return error;
   }
-  return lf_moveOver(temporary, path);
+  return {};
+}
+
+std::error_code gf_renameOver(const std::filesystem::path& temporary, const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    lf_removeQuietly(temporary);
+  }
+  return error;
+}
+
+std::error_code gf_writeFileReplacing(const std::filesystem::path& path, std::ios::openmode mode,
+                                      const std::function<void(std::ostream&)>& write) {
+  const std::filesystem::path temporary = lf_withSuffix(path, ".tmp");
+  if (const std::error_code error = gf_writeTemporaryFile(temporary, mode, write)) {
+    return error;
+  }
+  return gf_renameOver(temporary, path);
 }
 
 bool gf_copyOver(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -97,7 +103,7 @@ bool gf_copyOver(const std::filesystem::path& from, const std::filesystem::path&
     lf_removeQuietly(temporary);  // a copy that a full disk stopped half-way
     throw;
   }
-  if (const std::error_code error = lf_moveOver(temporary, to)) {
+  if (const std::error_code error = gf_renameOver(temporary, to)) {
     throw std::filesystem::filesystem_error("cannot rename", temporary, to, error);
   }
   return true;

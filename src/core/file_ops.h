@@ -22,6 +22,16 @@
 std::error_code gf_writeFileReplacing(const std::filesystem::path& path, std::ios::openmode mode,
                                       const std::function<void(std::ostream&)>& write);
 
+// The two steps of gf_writeFileReplacing, for a writer that fills the
+// temporary file on one thread and puts it in place on another. The first
+// fills `temporary` (a name beside the target), checking every write and the
+// close, and removes it again on a failure; the second renames it over
+// `path`, and when it cannot, removes it and leaves the old file as it was.
+// Each returns the system's reason; an empty error code means done.
+std::error_code gf_writeTemporaryFile(const std::filesystem::path& temporary, std::ios::openmode mode,
+                                      const std::function<void(std::ostream&)>& write);
+std::error_code gf_renameOver(const std::filesystem::path& temporary, const std::filesystem::path& path);
+
 // The system's reason for the failure a file stream has just shown (the C
 // library leaves it in errno; clear errno before the stream's calls). A
 // stream that failed without a failed system call gives an input/output error.

@@ -21,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using hcy::test::entryNames;
 using hcy::test::readFile;
 using hcy::test::readTextFile;
 using hcy::test::writeFile;
@@ -35,6 +36,7 @@ class AddonAirportFiles : public hcy::test::InTempFolder {
     g_airportScanSucceeded = false;
     g_tbloCount = 0;
     MSFS_2020.value = true;
+    g_addonFoldersReady = true;
     g_dbPublisherGroups = {{"Some Publisher", "SomePub"}};
     g_dbSimAddons20 = {"KSEA"};
     g_dbThirdParties20 = {{"Other", {"LOWI7"}}, {"Some Publisher", {"EHAM5", "LOWI100"}}};
@@ -185,6 +187,69 @@ TEST_F(AddonAirportFiles, TasksGeneratingOneFileAtOnceEachWriteItWhole) {
     EXPECT_THAT(lf_log(), Not(Contains(HasSubstr("did not succeed")))) << "round " << round;
     EXPECT_EQ(readFile("airports/my_thirdparty/EHAM.xml"), whole) << "round " << round;
   }
+}
+
+// The writes of a task that holds them.
+template <typename Work>
+std::vector<AddonFileWrite> lf_heldWrites(Work work) {
+  HeldAddonWrites held;
+  work();
+  return held.take();
+}
+
+// A task's held write puts its content into a temporary file of its own
+// beside the target (two writes of one file two of them), and applying it
+// renames that into place, the same bytes as a write on the spot. A write
+// dropped unapplied (beyond a walk error or an exit) takes its temporary
+// file with it. While the folders are being emptied, the content stays in
+// memory and the folder gets nothing before the write is applied.
+TEST_F(AddonAirportFiles, HeldWritesOfATaskGoToTemporaryFilesOfTheirOwn) {
+  Apf apf;
+  apf.name = "EHAM";
+  apf.publisher = "Some Publisher";
+  apf.stands = {lf_stand("g1")};
+  Apf onTheSpot = apf;
+  gf_generateAirportFile(onTheSpot, 0);
+  const std::string whole = readFile("airports/my_thirdparty/EHAM.xml");
+  fs::remove("airports/my_thirdparty/EHAM.xml");
+
+  std::vector<AddonFileWrite> writes = lf_heldWrites([&apf] {
+    for (int n = 0; n < 2; ++n) {
+      Apf copy = apf;
+      gf_generateAirportFile(copy, 0);
+    }
+  });
+  ASSERT_EQ(writes.size(), 2U);
+  EXPECT_EQ(entryNames(g_myThirdpartyFolder).size(), 2U);
+  EXPECT_FALSE(fs::exists("airports/my_thirdparty/EHAM.xml"));
+  gf_applyAddonWrite(std::move(writes[0]));
+  EXPECT_EQ(readFile("airports/my_thirdparty/EHAM.xml"), whole);
+  writes.clear();
+  EXPECT_EQ(entryNames(g_myThirdpartyFolder), (std::vector<std::string>{"EHAM.xml"}));
+
+  g_addonFoldersReady = false;
+  writes = lf_heldWrites([&apf] {
+    Apf copy = apf;
+    copy.name = "EGLL";
+    gf_generateAirportFile(copy, 0);
+  });
+  g_addonFoldersReady = true;
+  EXPECT_EQ(entryNames(g_myThirdpartyFolder), (std::vector<std::string>{"EHAM.xml"}));
+  ASSERT_EQ(writes.size(), 1U);
+  gf_applyAddonWrite(std::move(writes[0]));
+  EXPECT_EQ(entryNames(g_myThirdpartyFolder), (std::vector<std::string>{"EGLL.xml", "EHAM.xml"}));
+
+  // A text file (a TBLO entry) gets its line end, as one written on the spot.
+  const fs::path bgl = folder() / "Community/unknown-pkg/scenery/eham.bgl";
+  writeFile("Community/unknown-pkg/manifest.json", R"({"manufacturer": "ab", "creator": "cd", "title": "Amsterdam"})");
+  gf_notRecognisedAirport(bgl);
+  const std::string entry = readFile("TBLO/EHAM.xml");
+  fs::remove("TBLO/EHAM.xml");
+  writes = lf_heldWrites([&bgl] { gf_notRecognisedAirport(bgl); });
+  ASSERT_EQ(writes.size(), 1U);
+  gf_applyAddonWrite(std::move(writes[0]));
+  EXPECT_EQ(readFile("TBLO/EHAM.xml"), entry);
+  EXPECT_EQ(entryNames(g_tbloFolder), (std::vector<std::string>{"EHAM.xml"}));
 }
 
 TEST_F(AddonAirportFiles, NotRecognisedAirportFindsItsCode) {

@@ -112,6 +112,7 @@ class AddonAirportScan : public InTempFolder {
     g_airportScanSucceeded = false;
     g_tbloCount = 0;
     g_runningTasks = 0;
+    g_addonFoldersReady = true;
     g_taskLimit = 4;
     MSFS_2020.value = true;
     SCAN_AIRPORTS.value = true;
@@ -237,6 +238,37 @@ TEST_F(AddonAirportScan, NothingFoundGivesTheWarningAndNoSuccess) {
   EXPECT_THAT(log, Contains("Warning: Scan has not found any add-on airports"));
   EXPECT_THAT(log, Not(Contains("Airports scan successful")));
   EXPECT_FALSE(SCAN_AIRPORTS.value);
+}
+
+// The earlier scan's files go on a thread of their own beside the walk; when
+// they cannot go (a folder in my_thirdparty that is not empty), the scan
+// raises the user error before it writes any file, with or without files
+// to decode.
+TEST_F(AddonAirportScan, AGeneratedFolderThatCannotBeEmptiedStopsTheScanBeforeItWritesAFile) {
+  writeFile("airports/my_thirdparty/sub/kept.txt", "not the scan's");
+  for (const bool withPackage : {true, false}) {
+    SCOPED_TRACE(withPackage ? "with a package" : "without packages");
+    fs::remove_all("sim/Community");
+    fs::create_directories("sim/Community");
+    if (withPackage) {
+      writeFile("sim/Community/pkg-eham/scenery/airport.bgl", lf_airportFile("EHAM"));
+    }
+    g_airportScanLog.clear();
+
+    int code = 0;
+    loggedLines([&] {
+      try {
+        gf_readNamesAndScanAirportRoots({fs::absolute("sim/Community")});
+      } catch (const hcy::UserErrorException& error) {
+        code = error.code();
+      }
+    });
+
+    EXPECT_EQ(code, 5);
+    EXPECT_FALSE(fs::exists("airports/my_thirdparty/EHAM.xml"));
+    EXPECT_FALSE(fs::exists(g_airportScanLogPath));
+    EXPECT_EQ(g_runningTasks.load(), 0);
+  }
 }
 
 TEST_F(AddonAirportScan, NoMoreTasksAtOnceThanTheLimit) {
@@ -390,8 +422,7 @@ TEST_F(AddonAirportScan, AWalkErrorLeavesNoFilesOfFilesDecodedBeyondIt) {
   loggedLines([&] { gf_scanAirportFolderWith(root, decode); });
   ASSERT_EQ(beyond.load(), 2);
   EXPECT_TRUE(fs::exists("airports/my_thirdparty/EHAM.xml"));
-  EXPECT_FALSE(fs::exists("airports/my_thirdparty/EHBK.txt"));
-  EXPECT_FALSE(fs::exists("airports/my_thirdparty/EHGG.xml"));
+  EXPECT_EQ(entryNames(g_myThirdpartyFolder), std::vector<std::string>{"EHAM.xml"});  // no temporary file either
   EXPECT_THAT(lf_scanLogLinesWith("iterator problem"), testing::SizeIs(1));
   EXPECT_THAT(lf_scanLogLinesWith(gf_pathToUtf8(walkOrder[2])), testing::IsEmpty());
   EXPECT_EQ(g_runningTasks.load(), 0);
@@ -413,10 +444,7 @@ TEST_F(AddonAirportScan, AnExitLeavesNoFilesOfFilesDecodedBeyondItsStop) {
   loggedLines([&] { gf_scanAirportFolderWith(fs::absolute("sim/Community"), order.decoder()); });
   EXPECT_EQ(order.ended, (std::vector<fs::path>{packages[1] / "scenery" / "airport.bgl", firstFiles[0]}));
   const std::string kept = firstFiles[0].filename() == "one.bgl" ? "EHAM" : "EHRD";
-  const std::string stopped = kept == "EHAM" ? "EHRD" : "EHAM";
-  EXPECT_TRUE(fs::exists("airports/my_thirdparty/" + kept + ".xml"));
-  EXPECT_FALSE(fs::exists("airports/my_thirdparty/" + stopped + ".xml"));
-  EXPECT_FALSE(fs::exists("airports/my_thirdparty/EHGG.xml"));
+  EXPECT_EQ(entryNames(g_myThirdpartyFolder), std::vector<std::string>{kept + ".xml"});  // no temporary file either
   EXPECT_THAT(lf_scanLogLinesWith("EHGG"), testing::IsEmpty());
   EXPECT_EQ(g_runningTasks.load(), 0);
 }
@@ -434,6 +462,7 @@ TEST_F(AddonAirportScan, AnAirportInTwoPackagesKeepsTheFileOfTheLaterOneInTheWal
   loggedLines([&] { gf_scanAirportFolderWith(fs::absolute("sim/Community"), order.decoder()); });
   EXPECT_EQ(order.ended, (std::vector<fs::path>{packages[1] / "scenery" / "airport.bgl", order.last}));
   EXPECT_THAT(readFile("airports/my_thirdparty/EHAM.xml"), HasSubstr(R"(<parameter name="num_parkpos" value="2" />)"));
+  EXPECT_EQ(entryNames(g_myThirdpartyFolder), std::vector<std::string>{"EHAM.xml"});
   EXPECT_THAT(lf_scanLogLinesWith("Generated EHAM.xml"),
               testing::ElementsAre("Generated EHAM.xml: 1 position", "Generated EHAM.xml: 2 positions"));
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace hcy::test {
 
@@ -49,5 +51,8 @@ std::string nativePath(std::string_view text);
 
 // Writes bytes to a file, creating its folders.
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The names of the entries directly in a folder, sorted.
+std::vector<std::string> entryNames(const std::filesystem::path& folder);
 
 }  // namespace hcy::test
