@@ -143,29 +143,52 @@ TEST_F(TraceCheck, AStartFromStandingAndALateFrameAreNoJumps) {
   EXPECT_EQ(check(trace), 0) << output;
 }
 
-TEST_F(TraceCheck, PassesMadeUpLateAreNoJumpButPassesAheadAre) {
-  // The program places its aircraft in passes of 10 ms: at 30 frames a
-  // second a frame shows three or four of them. Two passes late at frame
-  // 152 and made up at once (frame 153 shows six): on the path all the same.
-  // Two passes ahead at frame 153 instead: ahead of the path.
-  constexpr double kPass = 0.01;  // s
-  const auto trace = [](int late152, int ahead153) {
-    return lf_trace(2, 300, [=](int o, int f) {
+// The program places its aircraft in passes of 10 ms: the passes run by
+// `frame` on time.
+constexpr double kPass = 0.01;  // s
+int lf_passesAt(int frame) { return static_cast<int>(std::floor(frame * kFrame / kPass + 1e-9)); }
+
+TEST_F(TraceCheck, PassesShiftedBetweenFramesAreNoJumpButAStepAheadOfThePathIs) {
+  // At 30 frames a second a frame shows three or four passes. `shift(frame)`
+  // passes more (or fewer) than on time.
+  struct Case {
+    const char* name;
+    std::function<int(int)> shift;
+    int code;
+  };
+  const Case cases[] = {
+      {"on time", [](int) { return 0; }, 0},
+      // Two passes late at frame 152 and made up at once: frame 153 shows six.
+      {"late passes", [](int f) { return f == 152 ? -2 : 0; }, 0},
+      // Frame 153 shows two passes more, frame 154 two fewer: the frame came
+      // late against the passes (six, then one).
+      {"a late frame", [](int f) { return f == 153 ? 2 : 0; }, 0},
+      // Five passes ahead from frame 153 on: ahead of the path for good.
+      {"a step ahead", [](int f) { return f >= 153 ? 5 : 0; }, 1},
+      // Four passes ahead at 152, back at 153, ahead for good from 154: the
+      // frame between gives back the first step's excess, not the second's.
+      {"two steps ahead around one frame", [](int f) { return f == 152 || f >= 154 ? 4 : 0; }, 1},
+      // Standing from frame 140 to 152 (0.43 s), then back on time at once:
+      // more than a late update makes up.
+      {"a long stand-still", [](int f) { return f >= 140 && f <= 152 ? lf_passesAt(139) - lf_passesAt(f) : 0; }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string trace = lf_trace(2, 300, [&c](int o, int f) {
       const double knots = o == 0 ? 15.0 : 20.0;
-      const int passes = static_cast<int>(std::floor(f * kFrame / kPass + 1e-9)) - (f == 152 ? late152 : 0) +
-                         (f == 153 ? ahead153 : 0);
+      const int passes = lf_passesAt(f) + c.shift(f);
       Place p;
       p.north = passes * kPass * knots * kKnot;
       p.east = 100.0 * o;
       p.airspeed = knots;
       return p;
     });
-  };
-  EXPECT_EQ(check(trace(0, 0)), 0) << output;
-  EXPECT_EQ(check(trace(2, 0)), 0) << output;
-  EXPECT_EQ(check(trace(0, 2)), 1) << output;
-  EXPECT_NE(output.find("PAST A LIMIT: 100 TST0: step"), std::string::npos) << output;
-  EXPECT_NE(output.find("PAST A LIMIT: 101 TST1: step"), std::string::npos) << output;
+    EXPECT_EQ(check(trace), c.code) << output;
+    if (c.code != 0) {
+      EXPECT_NE(output.find("PAST A LIMIT: 100 TST0: step"), std::string::npos) << output;
+      EXPECT_NE(output.find("PAST A LIMIT: 101 TST1: step"), std::string::npos) << output;
+    }
+  }
 }
 
 TEST_F(TraceCheck, OnlyTimeTheSimulatorSaysItLostExcusesAJump) {

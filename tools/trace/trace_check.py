@@ -17,12 +17,13 @@ Figures, per traced object:
             path over the second before the step or over the second after it,
             whichever is larger (the step itself left out). Steps under 2 cm
             are not weighed (a standing object). A step may make up what the
-            frames right before it lacked of their speed x time (a late
-            update: the program moves its aircraft in passes of 10 ms and
-            makes up a late pass at once, so one frame gets less than its
-            share and the next one more), and its time takes in the frames
-            without a move right after it (a late frame, then frames run at
-            once), each up to 0.25 s more than one frame.
+            frames right before it and then right after it lacked of their
+            speed x time, each shortfall once and up to 0.25 s each way: the
+            program moves its aircraft in passes of 10 ms and makes up a late
+            pass at once, and a frame shows the last pass before it, so a late
+            pass or a frame early or late against the passes gives one frame
+            less than its share and one beside it more (a late frame: the
+            moves of two, then frames without a move).
   surge     the largest mean speed along the path over one second against the
             speed the simulator reports for the object over that second (its
             mean airspeed, 3 kt at least), from the end of its first second.
@@ -195,6 +196,7 @@ def weigh_steps(traced):
     times = [f.time for f in frames]
     n = len(frames)
     steps, path = lf_path(frames)
+    made_good = [0.0] * n  # metres of each frame's shortfall a step has made up
     weighed = []
     for i in range(1, n):
         t = times[i]
@@ -209,26 +211,30 @@ def weigh_steps(traced):
         before = (path[i - 1] - path[a]) / (times[i - 1] - times[a]) if i - 1 > a else 0.0
         after = (path[b] - path[i]) / (times[b] - t) if b > i else 0.0
         speed = max(before, after)
-        # A late update is no jump: frames that moved less than their time's
-        # worth (none at all, or a pass short) and then one that makes up for
-        # them. The step may make up what those frames lacked, up to
-        # LATE_SECONDS back, and no more. A late frame is none either: one
-        # frame with the moves of two, then frames run at once without a
-        # move; the step's time takes those in, up to LATE_SECONDS.
-        start = i - 1
-        lacked = 0.0
-        while start >= 1 and t - times[start - 1] <= dt + LATE_SECONDS:
-            share = speed * (times[start] - times[start - 1])
-            if steps[start] >= max(STILL_STEP_M, share):
-                break
-            lacked += max(0.0, share - steps[start])
-            start -= 1
-        end = i
-        while end + 1 < n and steps[end + 1] < STILL_STEP_M and times[end + 1] - times[i - 1] <= dt + LATE_SECONDS:
-            end += 1
-        covered = times[end] - times[i - 1]
-        ratio = max(0.0, steps[i] - lacked) / (speed * covered) if speed * covered > 0.0 else math.inf
-        weighed.append(Step(frames[i].seconds, steps[i], min(lacked, steps[i]), covered, speed, ratio))
+        # The program moves its aircraft in passes of 10 ms and the simulator
+        # shows the last one before each frame, so a pass that comes late, or
+        # a frame that comes early or late against the passes, gives one frame
+        # less than its share of motion and one beside it more, while the
+        # aircraft stays on its path. A step may make up what the frames right
+        # before it and then right after it lacked of their speed x time (a
+        # frame without a move lacks all of it), up to LATE_SECONDS each way,
+        # each shortfall made up once; what is left of the step is weighed
+        # against its own time.
+        share = speed * dt
+        excess = steps[i] - share
+        made_up = 0.0
+        for order in (range(i - 1, 0, -1), range(i + 1, n)):
+            for k in order:
+                if excess - made_up <= 0.0 or abs(times[k] - t) > dt + LATE_SECONDS:
+                    break
+                frame_share = speed * (times[k] - times[k - 1])
+                if steps[k] >= max(STILL_STEP_M, frame_share):
+                    break
+                take = min(excess - made_up, max(0.0, frame_share - steps[k] - made_good[k]))
+                made_good[k] += take
+                made_up += take
+        ratio = (steps[i] - made_up) / share if share > 0.0 else math.inf
+        weighed.append(Step(frames[i].seconds, steps[i], made_up, dt, speed, ratio))
     return weighed
 
 
