@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "core/meta_block.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "core/utf.h"
 #include "core/window_state.h"
 #include "core/xml_util.h"
@@ -115,6 +116,7 @@ std::string lf_readApfBody(const std::string& path, ApfHeader& header, ApfQualit
 }  // namespace
 
 std::string gf_readApf(const std::string& path, ApfHeader& header, ApfQuality& quality) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   {
     std::lock_guard lock(g_parkAirportMutex);
     if (g_parkAirport.code.empty()) {
@@ -131,6 +133,7 @@ std::string gf_readApf(const std::string& path, ApfHeader& header, ApfQuality& q
 }
 
 double gf_readDestApfForClosestStand(const Airport& airport, double latitude, double longitude, std::string& standId) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const fs::path copy = "airport.xml";
   try {
     const std::string path = gf_findApfPath(airport.code);

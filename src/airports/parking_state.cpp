@@ -1,4 +1,5 @@
 #include "airports/parking_state.h"
+#include "core/thread_role.h"
 
 #include <mutex>
 
@@ -14,6 +15,7 @@ std::mutex g_reservedStandMutex;  // held only around a write or a copy
 }  // namespace
 
 void gf_setReservedStand(std::string id) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   std::lock_guard lock(g_reservedStandMutex);
   g_reservedStand = std::move(id);
 }

@@ -12,6 +12,7 @@
 #include "airports/stand_options.h"
 #include "core/parameters.h"
 #include "core/random.h"
+#include "core/thread_role.h"
 #include "engine/aircraft_categories.h"
 #include "core/window_state.h"
 #include "engine/aircraft_records.h"
@@ -123,6 +124,7 @@ WeekSlot lf_nextSlot(WeekSlot w) {
 
 std::vector<Stand>::iterator gf_chooseStand(const LatLon& position, const AircraftInfo& aircraft,
                                             double maxDistance, bool byOptions) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   double best = kNoDistance;
   double bestByOptions = kNoDistance;
   auto choice = g_stands.end();
@@ -210,6 +212,7 @@ std::vector<Stand>::iterator gf_searchStandFor(WeekSlot w, const AircraftInfo& a
 }
 
 void gf_learnStand(const LiveAircraft& aircraft, bool notAirborne) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const Airport airport = gf_parkAirportCopy();
   if (!LEARN_SOFT.value || !g_learningAllowed || airport.code.empty()) {
     return;

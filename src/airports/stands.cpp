@@ -7,6 +7,7 @@
 
 #include "core/geometry.h"
 #include "core/log.h"
+#include "core/thread_role.h"
 #include "engine/aircraft_records.h"
 #include "engine/sim_client.h"
 #include "liveries/registration_lookup.h"
@@ -184,6 +185,7 @@ bool testRange(const StandOption& option, int start, int offset, int& carry) {
 }
 
 std::string gf_nearestStandName(double latitude, double longitude) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   if (g_stands.empty() || !g_userOnGround) {
     return {};
   }

@@ -19,6 +19,7 @@
 #include "core/parameters.h"
 #include "core/random.h"
 #include "core/text.h"
+#include "core/thread_role.h"
 #include "core/time_text.h"
 #include "core/window_state.h"
 #include "engine/aircraft_records.h"
@@ -332,6 +333,7 @@ void gf_enableParkingControls() {
 }
 
 void gf_calculateStaticParking() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const WeekSlot now = gf_logWeekSlotNow();
   g_mainWindow.setInfo("Making changes to airport parking parameters is disabled while static parking takes place ...",
                        false);

@@ -10,6 +10,7 @@
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/creation_removal.h"
@@ -82,6 +83,7 @@ int gf_parkedAge(WeekSlot now, WeekSlot at) {
 }
 
 void gf_placeOneStatic() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (g_stands.empty() || g_parkCandidates.empty()) {
     return;
   }
@@ -153,6 +155,7 @@ void gf_placeOneStatic() {
 }
 
 void gf_removeAllStatic() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   std::vector<std::string> queued;
   for (AircraftRecord& placed : g_staticAircraft) {
     if (placed.simState == kInSimulator) {

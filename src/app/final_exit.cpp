@@ -25,6 +25,7 @@
 #include "core/parameters.h"
 #include "core/replay_clock.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/sim_client.h"
@@ -338,6 +339,7 @@ void gf_resetTimeShift() {
 }
 
 void FinalExit(int delaySeconds) {
+  const hcy::ThreadRoleScope role(hcy::ThreadRole::kFinalExit);
   try {
     lf_finalExit(delaySeconds);
   } catch (...) {

@@ -20,6 +20,7 @@
 #include "core/parameters.h"
 #include "core/run_flags.h"
 #include "core/scan_tasks.h"
+#include "core/thread_role.h"
 #include "core/utf.h"
 #include "core/week_slot.h"
 #include "core/window_state.h"
@@ -276,6 +277,7 @@ void gf_initialise() {
 }
 
 void gf_startUpHLCR() {
+  const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
   g_workerActive = true;
   try {
     lf_startUpSteps();
@@ -286,6 +288,7 @@ void gf_startUpHLCR() {
 }
 
 int gf_runApplication(HINSTANCE instance) {
+  const hcy::ThreadRoleScope role(hcy::ThreadRole::kGui);
   wchar_t title[100] = {};
   LoadStringW(instance, 101, title, 100);
   WNDCLASSEXW windowClass{};

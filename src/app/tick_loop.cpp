@@ -22,6 +22,7 @@
 #include "core/parameters.h"
 #include "core/replay_clock.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "core/time_text.h"
 #include "core/timer_resolution.h"
 #include "core/week_slot.h"
@@ -304,6 +305,7 @@ void gf_serveStandReread() {
 }
 
 void gf_tickWork() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   lf_serveWindowRequests();
   if (g_notRunningLogged) {
     g_notRunningLogged = false;
@@ -417,6 +419,7 @@ bool gf_tick() {
 }
 
 void mainLoop() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   try {
     gf_checkParkAirport(true);
     gf_updateRtIndicators();

@@ -16,6 +16,7 @@
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "core/time_text.h"
 #include "core/window_state.h"
 #include "engine/aircraft_records.h"
@@ -194,6 +195,7 @@ void AircraftRecord::remove() {
 }
 
 void gf_creationGate(LiveAircraft& aircraft) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   auto& samples = aircraft.samples;
   if (samples.empty()) {
     aircraft.removeFlag = true;
@@ -406,6 +408,7 @@ bool gf_cancelStaticCreation(const std::string& callsign) {
 }
 
 void gf_takeOutLiveAircraft() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   // By index, without stepping on after a cancel: the cancel erases the
   // record and moves the last one into its place.
   for (std::size_t i = 0; i < g_liveAircraft.size();) {

@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/text_files.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/creation_removal.h"
@@ -51,6 +52,7 @@ bool g_engineInitialised = false;  // the first traffic run of the process has b
 void gf_forgetTrafficEngineInit() { g_engineInitialised = false; }
 
 void gf_initTrafficEngine() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (g_engineInitialised) {
     return;
   }
@@ -122,6 +124,7 @@ void gf_resetTrafficEngine() {
 }
 
 void gf_lookupCallsign() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const std::string callsign = CALLSIGN_2_OBJECTID.value();
   for (const LiveAircraft& aircraft : g_liveAircraft) {
     if (aircraft.simState == kInSimulator && aircraft.callsign == callsign) {
@@ -157,6 +160,7 @@ bool gf_removeFarthestLive(double minimumNm) {
 }
 
 void gf_trimToMaxLive() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const int maxLive = MAX_LIVE.value;
   if (maxLive == MAX_LIVE.defaultValue) {
     return;
@@ -169,6 +173,7 @@ void gf_trimToMaxLive() {
 }
 
 void gf_writeLiveList() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   std::vector<std::string> lines;
   for (const LiveAircraft& aircraft : g_liveAircraft) {
     if (aircraft.simState != kInSimulator) {
@@ -186,6 +191,7 @@ void gf_writeLiveList() {
 void (*g_autoRangeDecidedHook)() = nullptr;
 
 void gf_autoRange() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   int range = 40;
   const double altitude = g_userPosition.altitude;
   if (g_userOnGround.load()) {

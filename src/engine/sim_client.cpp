@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "core/time_text.h"
 #include "core/timer_resolution.h"
 #include "core/window_state.h"
@@ -133,6 +134,7 @@ UserSimData gf_userSimDataCopy() {
 }
 
 void gf_simSetup() {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
   const HANDLE handle = g_simConnectHandle;
   SimConnect_SubscribeToSystemEvent(handle, kSysSim, "Sim");
   SimConnect_SubscribeToSystemEvent(handle, kSysObjectAdded, "ObjectAdded");
@@ -201,6 +203,7 @@ void gf_simSetup() {
 }
 
 void gf_simClose() {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
   lf_closeConnection();
   if (g_exitInProgress) {
     return;
@@ -210,6 +213,7 @@ void gf_simClose() {
 }
 
 void SimClient(std::stop_token stop) {
+  const hcy::ThreadRoleScope role(hcy::ThreadRole::kSimConnect);
   try {
     bool waitingShown = false;
     while (!g_exitInProgress && !g_userClosed && !stop.stop_requested()) {

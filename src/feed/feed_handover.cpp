@@ -19,6 +19,7 @@
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "core/time_text.h"
 #include "feed/parked_cleanup.h"
 #include "feed/rt_client.h"
@@ -36,6 +37,7 @@ constexpr double kParkedHalfWidthFt = 18228.34647;
 }  // namespace
 
 void gf_takeLiveIds() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   TrafficClient& client = g_trafficClient;
   client.collectIds.exchange(false);
   // Under the lock the reader inserts with: an insertion that began before
@@ -77,6 +79,7 @@ std::jthread g_parkedFetchThread;  // guarded by g_parkedFetchMutex
 constexpr auto kParkedFetchFreshFor = std::chrono::seconds(60);
 
 void lf_runParkedFetch(QueryBox box) {
+  const hcy::ThreadRoleScope role(hcy::ThreadRole::kParkedFetch);
   TrafficClient& client = g_trafficClient;
   bool loggedIn = false;
   std::optional<std::string> reply;
@@ -135,6 +138,7 @@ void lf_startParkedFetchLocked() {
 }  // namespace
 
 void gf_startParkedTrafficFetch() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   std::lock_guard lock(g_parkedFetchMutex);
   if (!g_parkedFetch.running) {
     lf_startParkedFetchLocked();
@@ -156,6 +160,7 @@ void gf_resetParkedTrafficFetch() {
 }
 
 bool gf_fetchParkedTraffic() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   TrafficClient& client = g_trafficClient;
   ParkedFetch taken;
   {

@@ -10,6 +10,7 @@
 #include "core/parameters.h"
 #include "core/random.h"
 #include "core/text.h"
+#include "core/thread_role.h"
 #include "engine/aircraft_categories.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_housekeeping.h"
@@ -188,6 +189,7 @@ bool gf_isUncreatableLivery(const std::string& title) {
 }
 
 void gf_matchLivery(AircraftInfo& aircraft) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const int step = lf_matchByRegistration(aircraft) ? 1 : lf_matchBelowRegistration(aircraft, true);
   if (step == 0 || !lf_keepCreatable(aircraft)) {
     return;
@@ -198,6 +200,7 @@ void gf_matchLivery(AircraftInfo& aircraft) {
 }
 
 bool gf_matchLiveryAtStand(AircraftInfo& aircraft, const Stand& stand) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (!aircraft.liveryTitle.empty()) {
     if (LOG.value) {
       gf_log(fmt::format("          {} =s= {}", aircraft.logText(), aircraft.liveryTitle));
@@ -223,6 +226,7 @@ bool gf_matchLiveryAtStand(AircraftInfo& aircraft, const Stand& stand) {
 }
 
 void gf_liveryMatchingSummary() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   gf_log(gf_bannerLine(100, -36, true, false, "live traffic livery matching summary"));
   gf_log("Matches at step: ");
   for (std::size_t step = 0; step < g_matchStepCounts.size(); ++step) {
@@ -250,6 +254,7 @@ void gf_releaseLiveryTables() {
 }
 
 void gf_reserveLiveryTables() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (g_liveryTablesReserved) {
     return;
   }

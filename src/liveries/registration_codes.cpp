@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "core/text_files.h"
+#include "core/thread_role.h"
 #include "core/utf.h"
 #include "core/window_state.h"
 #include "liveries/aircraft_dbase.h"
@@ -325,6 +326,7 @@ bool gf_readAigRegcodes(const fs::path& path, std::vector<RegcodeEntry>& list) {
 }
 
 void gf_readDontUseTitles() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const fs::path path = lf_aigRegcodesPath();
   if (gf_downloadAigRegcodes(path)) {
     lf_dontUseTitlesFromAig(path);
@@ -337,6 +339,7 @@ void gf_readDontUseTitles() {
 }
 
 void gf_addInlineRegcodes() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const TitleViews views = lf_indexedTitles();
   std::vector<std::string> clashes;
   for (const LiveryData& livery : g_liveries) {
@@ -355,6 +358,7 @@ void gf_addInlineRegcodes() {
 }
 
 void gf_processRegcodeFiles() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   g_regcodeMessages.clear();
   const fs::path path = lf_aigRegcodesPath();
   if (gf_downloadAigRegcodes(path)) {

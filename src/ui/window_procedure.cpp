@@ -20,6 +20,7 @@
 #include "core/utf.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "engine/aircraft_records.h"
 #include "engine/sim_client.h"
@@ -512,6 +513,7 @@ void gf_enableTimeShiftBoxes(bool enable) {
 }
 
 void gf_refreshParkedCounts() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const int parkedLive = gf_countLiveParked(true);
   int moving = 0;
   for (const LiveAircraft& aircraft : g_liveAircraft) {

@@ -1,6 +1,7 @@
 // The dispatch, fed with messages built here: the simulator's identity, its
 // exceptions, the user block and the teleport rule, the identification of
 // new objects, ground data, frames and the flight state.
+#include "core/thread_role.h"
 #include "link_fixture.h"
 
 #include <cmath>
@@ -14,7 +15,10 @@ using namespace linktest;
 
 namespace {
 
-class SimDispatch : public LinkTest {};
+class SimDispatch : public LinkTest {
+ protected:
+  const hcy::ThreadRoleScope role_{hcy::ThreadRole::kSimConnect};
+};
 
 // ---------------------------------------------------------------------------
 // Identity

@@ -1,6 +1,7 @@
 // The requests and the four queues against the simulated simulator, with the
 // test itself playing the SimConnect thread: it opens the connection, runs
 // the set-up and calls the dispatch, so every frame is under its control.
+#include "core/thread_role.h"
 #include "link_fixture.h"
 
 #include <condition_variable>
@@ -28,7 +29,10 @@ class Queues : public OpenLinkTest {
   void SetUp() override {
     LinkTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(openSim());
-    gf_simSetup();
+    {
+      const hcy::ThreadRoleScope link(hcy::ThreadRole::kSimConnect);
+      gf_simSetup();
+    }
     pump();
     // A log of the test alone, without the connection's own lines.
     gf_closeLog();

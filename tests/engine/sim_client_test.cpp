@@ -3,6 +3,7 @@
 // queued work, the restart after three failures, and the ways the thread
 // ends. The simulator's clock is stepped by the test; the thread dispatches
 // in real time, and the test waits until it has handled what was sent.
+#include "core/thread_role.h"
 #include "link_fixture.h"
 
 #include "core/exceptions.h"
@@ -341,7 +342,10 @@ TEST_F(SimThread, QuitLeavesTheThreadDispatching) {
 #endif
 }
 
-class SimClose : public LinkTest {};
+class SimClose : public LinkTest {
+ protected:
+  const hcy::ThreadRoleScope role_{hcy::ThreadRole::kSimConnect};
+};
 
 TEST_F(SimClose, FailureClosesTheConnectionAndEndsTheProgram) {
   HANDLE handle = nullptr;

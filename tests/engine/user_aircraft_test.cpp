@@ -1,5 +1,6 @@
 // The user aircraft's title and model: what the window shows, what the log
 // says, and the half span that keeps traffic clear of the user aircraft.
+#include "core/thread_role.h"
 #include "link_fixture.h"
 
 #include "core/exceptions.h"
@@ -14,6 +15,9 @@ constexpr double kMetresPerNm = 1852.0;
 
 class UserAircraft : public LinkTest {
  protected:
+  // The replies are handled on the SimConnect thread.
+  const hcy::ThreadRoleScope role_{hcy::ThreadRole::kSimConnect};
+
   void SetUp() override {
     LinkTest::SetUp();
     g_dbHeavy = {"A359", "A388"};

@@ -10,6 +10,7 @@
 #include "airports/apf_state.h"
 #include "app/tick_loop.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "engine/aircraft_records.h"
 #include "engine/engine_housekeeping.h"
 #include "feed/rt_client.h"
@@ -251,7 +252,10 @@ TEST_F(ControlsTest, TurningAutoRangeOffWaitsForTheRangeStepUnderWay) {
   gf_setLateralRange(10);  // where the step puts it: no window call from the main loop's thread
   g_userOnGround = true;
   g_autoRangeDecidedHook = &lf_holdRangeStep;
-  std::thread mainLoop([] { gf_autoRange(); });
+  std::thread mainLoop([] {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
+    gf_autoRange();
+  });
   g_rangeStepDecided.acquire();
   const bool switchCouldSetTheRange = g_rangeMutex.try_lock();
   if (switchCouldSetTheRange) {
