@@ -415,6 +415,7 @@ LRESULT lf_controlColour(WPARAM wParam) {
 }  // namespace
 
 LRESULT CALLBACK gf_wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  hcy::requireThread(hcy::ThreadRole::kGui);
   g_wndProcHwnd = hwnd;
   switch (message) {
     case WM_CREATE:

@@ -227,7 +227,7 @@ TEST_F(ControlsTest, AutoRangeStepUnderWayCannotUndoTurningItOff) {
   g_userLateralRange = 25;
   g_userOnGround = true;  // the automatic range would be 10
   ASSERT_TRUE(click(AUTO_RANGE));  // off
-  gf_autoRange();                  // the main loop's step, already decided
+  onMainLoop(gf_autoRange);        // the main loop's step, already decided
   EXPECT_EQ(LATERAL_RANGE.value.load(), 25);
   EXPECT_EQ(g_lateralRangeNm.load(), 25.0);
   EXPECT_FALSE(g_rangeAtMinimum.load());
@@ -416,11 +416,11 @@ TEST_F(ControlsTest, RecountShowsTheLiveAircraftThatAreNotParked) {
   g_liveAircraft.push_back(lf_live("A2", kInSimulator, kParkedAtStand));
   g_liveAircraft.push_back(lf_live("A3", kNotCreated, 1));
   win32_standin::clearInvalidations();
-  gf_refreshParkedCounts();
+  onMainLoop(gf_refreshParkedCounts);
   EXPECT_EQ(g_mainWindow.liveCount.load(), 1);
   EXPECT_TRUE(changed(win32_standin::invalidations(g_mainWindow.hwnd), MainWindow::panelBand));
   win32_standin::clearInvalidations();
-  gf_refreshParkedCounts();
+  onMainLoop(gf_refreshParkedCounts);
   EXPECT_FALSE(changed(win32_standin::invalidations(g_mainWindow.hwnd), MainWindow::panelBand));
 }
 
