@@ -20,7 +20,7 @@
 #include "core/utf.h"
 #include "core/window_state.h"
 #include "core/xml_util.h"
-#include "feed/rt_client.h"
+#include "feed/feed_handover.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +66,7 @@ std::string lf_readApfBody(const std::string& path, ApfHeader& header, ApfQualit
   }
   // The feed tells parked from airborne traffic by its height above the
   // park airport.
-  g_trafficClient.groundElevation.store(static_cast<double>(*altitude));
+  gf_setParkAirportElevation(static_cast<double>(*altitude));
   header.airport_name = gf_apfStringParameter(document, "airport_name").value_or("");
 
   gf_readParkPositions(document);

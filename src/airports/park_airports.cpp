@@ -156,7 +156,7 @@ void lf_loadAndCalculate(bool go) {
   }
   g_loadPending = true;
   gf_disableParkingControls();
-  g_trafficClient.collectIds.exchange(true);
+  gf_startLiveIdCollection();
   gf_startParkedTrafficFetch();  // off the main loop, ready by the next check
 }
 
@@ -517,7 +517,7 @@ void gf_unloadParkAirport() {
     std::lock_guard lock(g_parkAirportMutex);
     g_parkAirport = Airport{};
   }
-  g_trafficClient.groundElevation.store(std::nullopt);
+  gf_setParkAirportElevation(std::nullopt);
   if (g_mainWindow.learnedChanges != 0) {
     g_mainWindow.learnedChanges = 0;
     g_mainWindow.invalidate(MainWindow::statsBand);
@@ -614,4 +614,17 @@ bool gf_checkReservedStand(bool apply, std::string& message) {
 void gf_resetParkAirportCheck() {
   g_loadPending = false;
   g_lastPosition.reset();
+}
+
+void gf_resetParkAirports() {
+  {
+    std::lock_guard lock(g_parkAirportMutex);
+    g_parkAirport = Airport{};
+  }
+  g_parkAirports.clear();
+  gf_resetParkingLists();
+  g_learnedStandSlots.clear();
+  g_stands.clear();
+  gf_clearNearestStandCache();
+  g_learnedChanges = 0;
 }

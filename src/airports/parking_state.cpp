@@ -1,7 +1,9 @@
 #include "airports/parking_state.h"
-#include "core/thread_role.h"
 
 #include <mutex>
+
+#include "core/thread_role.h"
+#include "core/window_state.h"
 
 std::vector<ParkCandidate> g_parkCandidates;
 std::vector<ParkedLiveEntry> g_parkedLive;
@@ -30,6 +32,16 @@ void gf_reserveParkingLists() {
   g_parkedLive.reserve(64);
   g_keptStatics.reserve(256);
   g_staticsToRemove.reserve(256);
+}
+
+void gf_resetParkingLists() {
+  g_parkCandidates.clear();
+  g_parkedLive.clear();
+  g_keptStatics.clear();
+  g_staticsToRemove.clear();
+  if (g_parkingBusy.exchange(false)) {
+    g_mainWindow.invalidate(MainWindow::controlsBand);
+  }
 }
 
 bool gf_parkingLater(WeekSlot a, WeekSlot b) {

@@ -292,11 +292,7 @@ void gf_markReservedStands() {
   }
 }
 
-void gf_refreshLiveIds() {
-  g_liveCallsigns.clear();
-  g_liveHexIds.clear();
-  gf_takeLiveIds();
-}
+void gf_refreshLiveIds() { gf_takeLiveIds(); }
 
 WeekSlot gf_logWeekSlotNow() {
   const WeekSlot now = g_nowSlot.load();

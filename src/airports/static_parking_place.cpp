@@ -151,7 +151,7 @@ void gf_placeOneStatic() {
   request.callsign = placed.callsign;
   request.title = placed.liveryTitle;
   request.hexid = number;
-  g_staticCreateQueue.push_back(std::move(request));
+  gf_queueStaticCreation(std::move(request));
 }
 
 void gf_removeAllStatic() {

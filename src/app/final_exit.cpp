@@ -175,37 +175,6 @@ void lf_finalSettings() {
   gf_logNoMatchList();
 }
 
-void lf_resetTrafficClient() {
-  TrafficClient& client = g_trafficClient;
-  gf_resetParkedTrafficFetch();
-  client.reset();
-  client.replayTime = 0.0;
-  {
-    std::lock_guard lock(client.idMutex);
-    client.liveCallsigns.clear();  // the hex ids are kept
-  }
-  client.collectIds = false;
-  client.batch.clear();
-  client.recordCount = 0;
-  client.groundElevation.store(std::nullopt);
-  client.qnh = kStandardQnh;
-  client.boxRange = -1.0;
-  client.lastBoxCentre = LatLon{};
-  client.liveBox.store(kInitialQueryBox);
-  client.indicatorLatch = true;
-  client.blockNotice = true;
-}
-
-void lf_resetWeatherClient() {
-  WeatherClient& client = g_weatherClient;
-  client.reset();
-  client.qnh = kStandardQnh;
-  client.weatherReceived = false;
-  client.placeholderWeather = false;
-  client.indicatorLatch = true;
-  client.metarAirport.clear();
-}
-
 void lf_turnOffAndSave(CheckboxParameter& box) {
   box.value = false;
   box.save();
@@ -285,8 +254,7 @@ void (*g_startExit)(int delaySeconds) = &lf_startFinalExit;
 
 void gf_resetRun() {
   g_mainWindow.clearInfo();
-  lf_resetTrafficClient();
-  lf_resetWeatherClient();
+  gf_resetServiceClients();
   g_wndProcHwnd = nullptr;
   g_userDataArrived.exchange(false);
   g_readerError.exchange(false);

@@ -231,7 +231,7 @@ void lf_parkingRenewalStep() {
   if (!g_parkingRenewalPhase) {
     g_parkingRenewalPhase = true;
     gf_disableParkingControls();
-    g_trafficClient.collectIds.exchange(true);
+    gf_startLiveIdCollection();
     if (gf_hasParkAirport()) {
       gf_startParkedTrafficFetch();  // ready by the second phase
     }

@@ -145,6 +145,8 @@ void lf_requestAroundUser() {
 
 }  // namespace
 
+void gf_queueStaticCreation(CreateRequest&& request) { g_staticCreateQueue.push_back(std::move(request)); }
+
 void gf_updateLiveAircraft() {
   hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const std::int32_t now = g_engineTicks.load();

@@ -36,6 +36,10 @@ constexpr double kParkedHalfWidthFt = 18228.34647;
 
 }  // namespace
 
+void gf_startLiveIdCollection() { g_trafficClient.collectIds.exchange(true); }
+
+void gf_setParkAirportElevation(std::optional<double> feet) { g_trafficClient.groundElevation.store(feet); }
+
 void gf_takeLiveIds() {
   hcy::requireThread(hcy::ThreadRole::kMainLoop);
   TrafficClient& client = g_trafficClient;

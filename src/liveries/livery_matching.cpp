@@ -188,6 +188,10 @@ bool gf_isUncreatableLivery(const std::string& title) {
   return std::find(g_uncreatableLiveries.begin(), g_uncreatableLiveries.end(), title) != g_uncreatableLiveries.end();
 }
 
+void gf_addUncreatableLivery(std::string_view title) { g_uncreatableLiveries.emplace_back(title); }
+
+void gf_forgetUncreatableLiveries() { g_uncreatableLiveries.clear(); }
+
 void gf_matchLivery(AircraftInfo& aircraft) {
   hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const int step = lf_matchByRegistration(aircraft) ? 1 : lf_matchBelowRegistration(aircraft, true);

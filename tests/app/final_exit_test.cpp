@@ -206,6 +206,7 @@ TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
   g_mainWindow.trafficReaderState = 1;
   g_mainWindow.rtAuthenticated = true;
   g_trafficClient.qnh = 1030;
+  g_engineQnh = 990;
   g_trafficClient.boxRange = 40.0;
   g_weatherClient.metarAirport = "EHAM";
   g_tickCounter = 500;
@@ -224,6 +225,7 @@ TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
   EXPECT_EQ(g_mainWindow.trafficReaderState, 3);
   EXPECT_FALSE(g_mainWindow.rtAuthenticated);
   EXPECT_EQ(g_trafficClient.qnh.load(), 1013);
+  EXPECT_EQ(g_engineQnh.load(), 1013);
   EXPECT_EQ(g_trafficClient.boxRange, -1.0);
   EXPECT_EQ(g_weatherClient.metarAirport, "");
   EXPECT_EQ(g_tickCounter.load(), 0);

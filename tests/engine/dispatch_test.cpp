@@ -1,7 +1,6 @@
 // The dispatch, fed with messages built here: the simulator's identity, its
 // exceptions, the user block and the teleport rule, the identification of
 // new objects, ground data, frames and the flight state.
-#include "core/thread_role.h"
 #include "link_fixture.h"
 
 #include <cmath>
@@ -9,6 +8,7 @@
 #include "core/exceptions.h"
 #include "core/geometry.h"
 #include "core/replay_clock.h"
+#include "core/thread_role.h"
 #include "support/temp_folder.h"
 
 using namespace linktest;

@@ -1,12 +1,13 @@
 // The requests and the four queues against the simulated simulator, with the
 // test itself playing the SimConnect thread: it opens the connection, runs
 // the set-up and calls the dispatch, so every frame is under its control.
-#include "core/thread_role.h"
 #include "link_fixture.h"
 
 #include <condition_variable>
 #include <map>
 #include <thread>
+
+#include "core/thread_role.h"
 
 using namespace linktest;
 

@@ -3,10 +3,10 @@
 // queued work, the restart after three failures, and the ways the thread
 // ends. The simulator's clock is stepped by the test; the thread dispatches
 // in real time, and the test waits until it has handled what was sent.
-#include "core/thread_role.h"
 #include "link_fixture.h"
 
 #include "core/exceptions.h"
+#include "core/thread_role.h"
 #ifndef _WIN32
 #include "win32_standin_base.h"
 #endif

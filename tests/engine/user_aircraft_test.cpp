@@ -1,9 +1,9 @@
 // The user aircraft's title and model: what the window shows, what the log
 // says, and the half span that keeps traffic clear of the user aircraft.
-#include "core/thread_role.h"
 #include "link_fixture.h"
 
 #include "core/exceptions.h"
+#include "core/thread_role.h"
 #include "engine/user_aircraft.h"
 #include "liveries/aircraft_dbase.h"
 
