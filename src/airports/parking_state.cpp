@@ -28,6 +28,7 @@ std::string gf_reservedStandText() {
 }
 
 void gf_reserveParkingLists() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   g_parkCandidates.reserve(512);
   g_parkedLive.reserve(64);
   g_keptStatics.reserve(256);

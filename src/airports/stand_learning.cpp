@@ -171,6 +171,7 @@ std::vector<Stand>::iterator gf_chooseStand(const LatLon& position, const Aircra
 }
 
 std::vector<Stand>::iterator gf_searchStandFor(WeekSlot w, const AircraftInfo& aircraft, bool allowNextSlot) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   std::vector<LearnCandidate> candidates;
   candidates.reserve(256);
   if (aircraft.category == kRotorcraft) {

@@ -384,6 +384,7 @@ void gf_searchStands(WeekSlot now, int real, int offset, std::vector<ParkCandida
 }
 
 void gf_searchForCoupledCsAroundThisTime(WeekSlot now, LiveAircraft& aircraft) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   try {
     // Heavies turn round more slowly: their coupled flight lies further away.
     const int window = aircraft.category == 3 ? 14 : 10;

@@ -146,6 +146,7 @@ void Stand::markTaken() {
 }
 
 Stand* gf_standByIndex(std::int32_t index) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   for (Stand& stand : g_stands) {
     if (stand.index == index) {
       return &stand;
@@ -155,6 +156,7 @@ Stand* gf_standByIndex(std::int32_t index) {
 }
 
 std::vector<Stand>::iterator gf_findStand(const std::string& id) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   return std::find_if(g_stands.begin(), g_stands.end(), [&id](const Stand& stand) { return stand.id == id; });
 }
 

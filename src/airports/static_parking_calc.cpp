@@ -295,6 +295,7 @@ void gf_markReservedStands() {
 void gf_refreshLiveIds() { gf_takeLiveIds(); }
 
 WeekSlot gf_logWeekSlotNow() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const WeekSlot now = g_nowSlot.load();
   const auto day = static_cast<int>(now.weekday());
   gf_log("");

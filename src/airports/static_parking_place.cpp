@@ -199,6 +199,7 @@ void gf_clearReservedStand() {
 }
 
 int gf_countLiveParked(bool show) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   int count = 0;
   std::int64_t halfHours = 0;
   const WeekSlot now = g_nowSlot.load();
@@ -223,6 +224,7 @@ int gf_countLiveParked(bool show) {
 }
 
 void gf_limitParkedLive(int arriving) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (RT_PARKTRAFFIC_ONLY.value) {
     return;
   }

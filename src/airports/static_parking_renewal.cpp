@@ -271,6 +271,7 @@ void gf_removeLongParkedLive() {
 }
 
 void gf_removeParkedLive(std::int64_t n) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   std::vector<const LiveAircraft*> parked;
   for (const LiveAircraft& live : g_liveAircraft) {
     if (live.simState == kInSimulator && live.motionState == kParkedAtStand) {
@@ -293,6 +294,7 @@ void gf_removeParkedLive(std::int64_t n) {
 }
 
 void gf_removeListedStatics() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   while (!g_staticsToRemove.empty()) {
     const StaticRemoval entry = std::move(g_staticsToRemove.back());
     g_staticsToRemove.pop_back();

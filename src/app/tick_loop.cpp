@@ -292,6 +292,7 @@ void gf_clearWindowRequests() {
 }
 
 void gf_serveStandReread() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (!g_rereadReservedStand.load() || g_parkingBusy.load()) {
     return;  // a re-read while static parking is computed waits for it
   }
@@ -396,6 +397,7 @@ void gf_tick30() {
 }
 
 bool gf_tick() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (!g_simRunning.load()) {
     gf_tickNotRunning();
     return !gf_exitWanted();

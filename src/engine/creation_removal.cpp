@@ -256,6 +256,7 @@ void gf_creationGate(LiveAircraft& aircraft) {
 }
 
 void LiveAircraft::prepareCreation() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (samples.size() >= 2 && samples[1].stop) {
     samples[0].stop = true;
     samples[0].groundSpeed = 0.0;
@@ -400,10 +401,12 @@ void LiveAircraft::prepareRecreate() {
 }
 
 bool gf_cancelLiveCreation(const std::string& callsign) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   return lf_cancelCreation(g_liveCreateQueue, g_liveAircraft, callsign);
 }
 
 bool gf_cancelStaticCreation(const std::string& callsign) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   return lf_cancelCreation(g_staticCreateQueue, g_staticAircraft, callsign);
 }
 
