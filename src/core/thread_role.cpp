@@ -46,13 +46,14 @@ ThreadRoleScope::ThreadRoleScope(ThreadRole role) : previous_(t_threadRole) { t_
 
 ThreadRoleScope::~ThreadRoleScope() { t_threadRole = previous_; }
 
-void reportWrongThread(const char* function, ThreadRole owner, ThreadRole alsoOwner) {
+void reportWrongThread(CheckPlace place, ThreadRole owner, ThreadRole alsoOwner) {
   std::string owners = threadRoleName(owner);
   if (alsoOwner != owner) {
     owners += fmt::format(" or {}", threadRoleName(alsoOwner));
   }
   const std::string text =
-      fmt::format("Wrong thread: {} belongs to {}, called on {}", function, owners, threadRoleName(t_threadRole));
+      fmt::format("Wrong thread: {} ({}:{}) belongs to {}, called on {}", place.function, place.file, place.line, owners,
+                  threadRoleName(t_threadRole));
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   gf_logError(text);

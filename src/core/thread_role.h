@@ -10,8 +10,6 @@
 // NDEBUG), where they compile away; a build may set HLCR_THREAD_CHECKS itself.
 #pragma once
 
-#include <source_location>
-
 #ifndef HLCR_THREAD_CHECKS
 #if defined(_WIN32) && defined(NDEBUG)
 #define HLCR_THREAD_CHECKS 0
@@ -54,34 +52,48 @@ class ThreadRoleScope {
   ThreadRole previous_;
 };
 
-// Writes "Wrong thread: <function> belongs to <owner>, called on <caller>"
-// to the standard error and the log, then aborts.
-[[noreturn]] void reportWrongThread(const char* function, ThreadRole owner, ThreadRole alsoOwner);
+// The function that checked, and where its check stands. Filled in at the
+// caller by the compiler's builtins (GCC and Clang, which also serve the
+// fuzz build's libstdc++, where std::source_location is missing).
+struct CheckPlace {
+  const char* function;
+  const char* file;
+  int line;
+};
+
+// Writes "Wrong thread: <function> (<file>:<line>) belongs to <owner>,
+// called on <caller>" to the standard error and the log, then aborts.
+[[noreturn]] void reportWrongThread(CheckPlace place, ThreadRole owner, ThreadRole alsoOwner);
 
 // The caller belongs to `owner` (or to either of two owners, where a second
 // thread takes the state over once the first has ended).
-inline void requireThread(ThreadRole owner, std::source_location where = std::source_location::current()) {
+inline void requireThread(ThreadRole owner, const char* function = __builtin_FUNCTION(),
+                          const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
 #if HLCR_THREAD_CHECKS
   if (currentThreadRole() != owner) {
-    reportWrongThread(where.function_name(), owner, owner);
+    reportWrongThread({function, file, line}, owner, owner);
   }
 #else
   static_cast<void>(owner);
-  static_cast<void>(where);
+  static_cast<void>(function);
+  static_cast<void>(file);
+  static_cast<void>(line);
 #endif
 }
 
-inline void requireThread(ThreadRole owner, ThreadRole alsoOwner,
-                          std::source_location where = std::source_location::current()) {
+inline void requireThread(ThreadRole owner, ThreadRole alsoOwner, const char* function = __builtin_FUNCTION(),
+                          const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
 #if HLCR_THREAD_CHECKS
   const ThreadRole role = currentThreadRole();
   if (role != owner && role != alsoOwner) {
-    reportWrongThread(where.function_name(), owner, alsoOwner);
+    reportWrongThread({function, file, line}, owner, alsoOwner);
   }
 #else
   static_cast<void>(owner);
   static_cast<void>(alsoOwner);
-  static_cast<void>(where);
+  static_cast<void>(function);
+  static_cast<void>(file);
+  static_cast<void>(line);
 #endif
 }
 

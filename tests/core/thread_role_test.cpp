@@ -31,7 +31,8 @@ class ThreadCheck : public ::testing::Test {
 TEST_F(ThreadCheck, ACallOnAnotherThreadStopsNamingTheFunctionItsOwnerAndTheCaller) {
   const ThreadRoleScope mainLoop(ThreadRole::kMainLoop);
   EXPECT_DEATH(lf_simConnectOnly(),
-               "Wrong thread: void .*lf_simConnectOnly\\(\\) belongs to the SimConnect thread, called on the main loop");
+               "Wrong thread: lf_simConnectOnly \\(.*thread_role_test.cpp:[0-9]+\\) belongs to the SimConnect thread, "
+               "called on the main loop");
   const ThreadRoleScope link(ThreadRole::kSimConnect);
   lf_simConnectOnly();  // on its own thread it goes on
 }
@@ -43,7 +44,7 @@ TEST_F(ThreadCheck, EitherOfTwoOwnersMayCallAndAThirdThreadMayNot) {
   }
   const ThreadRoleScope gui(ThreadRole::kGui);
   EXPECT_DEATH(lf_mainLoopOrExit(),
-               "lf_mainLoopOrExit\\(\\) belongs to the main loop or the FinalExit thread, called on the GUI thread");
+               "lf_mainLoopOrExit .* belongs to the main loop or the FinalExit thread, called on the GUI thread");
 }
 
 TEST_F(ThreadCheck, AThreadThatNamedNoRoleIsReported) {
