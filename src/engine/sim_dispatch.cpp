@@ -308,7 +308,10 @@ void CALLBACK gf_simDispatch(SIMCONNECT_RECV* pData, DWORD cbData, void* /*pCont
   }
 }
 
-std::uint64_t gf_simMessagesHandedOver() { return lf_messagesHandedOver; }
+std::uint64_t gf_simMessagesHandedOver() {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
+  return lf_messagesHandedOver;
+}
 
 void gf_rethrowDispatchException() {
   hcy::requireThread(hcy::ThreadRole::kSimConnect);
