@@ -65,22 +65,8 @@ struct CheckPlace {
 // called on <caller>" to the standard error and the log, then aborts.
 [[noreturn]] void reportWrongThread(CheckPlace place, ThreadRole owner, ThreadRole alsoOwner);
 
-// The caller belongs to `owner` (or to either of two owners, where a second
-// thread takes the state over once the first has ended).
-inline void requireThread(ThreadRole owner, const char* function = __builtin_FUNCTION(),
-                          const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
-#if HLCR_THREAD_CHECKS
-  if (currentThreadRole() != owner) {
-    reportWrongThread({function, file, line}, owner, owner);
-  }
-#else
-  static_cast<void>(owner);
-  static_cast<void>(function);
-  static_cast<void>(file);
-  static_cast<void>(line);
-#endif
-}
-
+// The caller belongs to `owner`, or to either of two owners where a second
+// thread takes the state over once the first has ended.
 inline void requireThread(ThreadRole owner, ThreadRole alsoOwner, const char* function = __builtin_FUNCTION(),
                           const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
 #if HLCR_THREAD_CHECKS
@@ -95,6 +81,11 @@ inline void requireThread(ThreadRole owner, ThreadRole alsoOwner, const char* fu
   static_cast<void>(file);
   static_cast<void>(line);
 #endif
+}
+
+inline void requireThread(ThreadRole owner, const char* function = __builtin_FUNCTION(),
+                          const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  requireThread(owner, owner, function, file, line);
 }
 
 }  // namespace hcy
