@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/data_folders.h"
+#include "core/thread_role.h"
 #include "seeds.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,8 @@ void seed(const std::string& target, const std::string& name, std::string_view b
 }  // namespace hcy::fuzz::seeds
 
 int main(int argc, char** argv) {
+  // The seeds are written by the program's own writers, as the main loop runs them.
+  const hcy::ThreadRoleScope mainLoop(hcy::ThreadRole::kMainLoop);
   if (argc != 2) {
     std::cerr << "usage: fuzz_seeds FOLDER\n";
     return 2;

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/thread_role.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -106,6 +108,9 @@ std::string_view asText(const std::uint8_t* data, std::size_t size) {
 // during an input is the sandbox (removed at exit): without an
 // -artifact_prefix of its own, the run gets the folder it was started in.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // The fuzzer's thread plays the main loop, which owns most of what the
+  // targets read; a target that plays another thread names it per input.
+  static const hcy::ThreadRoleScope mainLoop(hcy::ThreadRole::kMainLoop);
   bool hasPrefix = false;
   for (int i = 0; i < *argc; ++i) {
     g_arguments.emplace_back((*argv)[i]);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/thread_role.h"
 #include "fake_curl.h"
 #include "feed/rt_client.h"
 #include "program_state.h"
@@ -18,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hcy::fuzz::serveFeedReply("/v4/traffic", data, size);
   // Fetched as the fetch thread does, parsed as the main loop does.
   std::optional<std::string> reply;
-  g_trafficClient.fetchParkedTraffic(reply);
+  {
+    const hcy::ThreadRoleScope fetch(hcy::ThreadRole::kParkedFetch);
+    g_trafficClient.fetchParkedTraffic(reply);
+  }
   if (reply) {
     int status = 0;
     g_trafficClient.parseParkedTraffic(*reply, status);

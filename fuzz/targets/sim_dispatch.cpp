@@ -13,6 +13,7 @@
 #include "core/parameters.h"
 #include "core/replay_clock.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "engine/engine_housekeeping.h"
 #include "engine/sim_client.h"
 #include "engine/sim_dispatch.h"
@@ -29,6 +30,7 @@ void hcy::fuzz::setUp() { g_simExitRequest = lf_noExit; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   hcy::fuzz::Input input;
+  const hcy::ThreadRoleScope link(hcy::ThreadRole::kSimConnect);
   gf_resetSimLink();
   gf_resetTrafficEngine();
   g_frameCount = 0;

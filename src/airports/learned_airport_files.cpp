@@ -23,6 +23,7 @@
 #include "core/meta_block.h"
 #include "core/parameters.h"
 #include "core/text.h"
+#include "core/thread_role.h"
 #include "core/time_text.h"
 #include "core/utf.h"
 #include "core/week_slot.h"
@@ -324,6 +325,7 @@ void gf_readLearned(const fs::path& learnedPath, const ApfHeader& header, void (
 }
 
 void gf_saveLearnedApf() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   Apf apf;
   {
     std::lock_guard lock(g_parkAirportMutex);

@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "core/thread_role.h"
+#include "core/window_state.h"
+
 std::vector<ParkCandidate> g_parkCandidates;
 std::vector<ParkedLiveEntry> g_parkedLive;
 std::vector<KeptStatic> g_keptStatics;
@@ -16,6 +19,7 @@ std::mutex g_reservedStandMutex;  // held only around a write or a copy
 }  // namespace
 
 void gf_setReservedStand(std::string id) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   std::lock_guard lock(g_reservedStandMutex);
   g_reservedStand = std::move(id);
 }
@@ -26,10 +30,21 @@ std::string gf_reservedStandText() {
 }
 
 void gf_reserveParkingLists() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   g_parkCandidates.reserve(512);
   g_parkedLive.reserve(64);
   g_keptStatics.reserve(256);
   g_staticsToRemove.reserve(256);
+}
+
+void gf_resetParkingLists() {
+  g_parkCandidates.clear();
+  g_parkedLive.clear();
+  g_keptStatics.clear();
+  g_staticsToRemove.clear();
+  if (g_parkingBusy.exchange(false)) {
+    g_mainWindow.invalidate(MainWindow::controlsBand);
+  }
 }
 
 bool gf_parkingLater(WeekSlot a, WeekSlot b) {

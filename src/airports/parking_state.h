@@ -79,6 +79,10 @@ std::string gf_reservedStandText();
 // Gives the lists their room, as the start of a run does.
 void gf_reserveParkingLists();
 
+// Before a restart: the lists emptied and the busy flag down (the window's
+// controls band repainted when it was up).
+void gf_resetParkingLists();
+
 // The week order of the parking: by weekday, then by slot, except that a
 // Monday counts as later than a Sunday (the week is seen from the weekend
 // into the new week); any other pair of weekdays compares by number.

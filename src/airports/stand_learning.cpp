@@ -12,6 +12,7 @@
 #include "airports/stand_options.h"
 #include "core/parameters.h"
 #include "core/random.h"
+#include "core/thread_role.h"
 #include "world/aircraft_categories.h"
 #include "core/window_state.h"
 #include "world/aircraft_records.h"
@@ -130,6 +131,7 @@ WeekSlot lf_nextSlot(WeekSlot w) {
 
 std::vector<Stand>::iterator gf_chooseStand(const LatLon& position, const AircraftInfo& aircraft,
                                             double maxDistance, bool byOptions) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   double best = kNoDistance;
   double bestByOptions = kNoDistance;
   auto choice = g_stands.end();
@@ -176,6 +178,7 @@ std::vector<Stand>::iterator gf_chooseStand(const LatLon& position, const Aircra
 }
 
 std::vector<Stand>::iterator gf_searchStandFor(WeekSlot w, const AircraftInfo& aircraft, bool allowNextSlot) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   std::vector<LearnCandidate> candidates;
   candidates.reserve(256);
   if (aircraft.category == kRotorcraft) {
@@ -217,6 +220,7 @@ std::vector<Stand>::iterator gf_searchStandFor(WeekSlot w, const AircraftInfo& a
 }
 
 void gf_learnStand(const LiveAircraft& aircraft, bool notAirborne) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const Airport airport = gf_parkAirportCopy();
   if (!LEARN_SOFT.value || !g_learningAllowed || airport.code.empty()) {
     return;

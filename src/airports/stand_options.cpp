@@ -12,6 +12,7 @@
 #include "core/parameters.h"
 #include "core/random.h"
 #include "core/text.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "world/aircraft_records.h"
 #include "airports/parking_state.h"
@@ -333,6 +334,7 @@ void gf_countLearnedChange() {
 }
 
 bool gf_addRealOption(std::int32_t standIndex, const LiveAircraft& aircraft, bool track, WeekSlot w, bool forget) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   try {
     return lf_addTrackedOption(standIndex, aircraft, track, w, forget, 1);
   } catch (const std::exception& e) {
@@ -342,6 +344,7 @@ bool gf_addRealOption(std::int32_t standIndex, const LiveAircraft& aircraft, boo
 }
 
 bool gf_addSoftOption(std::int32_t standIndex, const LiveAircraft& aircraft, bool track, WeekSlot w) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   try {
     return lf_addTrackedOption(standIndex, aircraft, track, w, false, 0);
   } catch (const std::exception& e) {
@@ -366,6 +369,7 @@ bool gf_noteLearnedSlot(WeekSlot w, std::int32_t hexId, bool force) {
 }
 
 void gf_searchStands(WeekSlot now, int real, int offset, std::vector<ParkCandidate>& out) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const WeekSlot searched = gf_parkingGoBack(now, offset);
   try {
     for (Stand& stand : g_stands) {
@@ -380,6 +384,7 @@ void gf_searchStands(WeekSlot now, int real, int offset, std::vector<ParkCandida
 }
 
 void gf_searchForCoupledCsAroundThisTime(WeekSlot now, LiveAircraft& aircraft) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   try {
     // Heavies turn round more slowly: their coupled flight lies further away.
     const int window = aircraft.category == kHeavy ? 14 : 10;

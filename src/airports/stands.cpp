@@ -7,6 +7,7 @@
 
 #include "core/geometry.h"
 #include "core/log.h"
+#include "core/thread_role.h"
 #include "world/aircraft_records.h"
 #include "world/user_position.h"
 #include "liveries/registration_lookup.h"
@@ -146,6 +147,7 @@ void Stand::markTaken() {
 }
 
 Stand* gf_standByIndex(std::int32_t index) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   for (Stand& stand : g_stands) {
     if (stand.index == index) {
       return &stand;
@@ -155,6 +157,7 @@ Stand* gf_standByIndex(std::int32_t index) {
 }
 
 std::vector<Stand>::iterator gf_findStand(const std::string& id) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   return std::find_if(g_stands.begin(), g_stands.end(), [&id](const Stand& stand) { return stand.id == id; });
 }
 
@@ -185,6 +188,7 @@ bool testRange(const StandOption& option, int start, int offset, int& carry) {
 }
 
 std::string gf_nearestStandName(double latitude, double longitude) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   if (g_stands.empty() || !g_userOnGround) {
     return {};
   }

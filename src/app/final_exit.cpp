@@ -25,6 +25,7 @@
 #include "core/parameters.h"
 #include "core/replay_clock.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "world/aircraft_records.h"
 #include "engine/sim_client.h"
@@ -174,37 +175,6 @@ void lf_finalSettings() {
   gf_logNoMatchList();
 }
 
-void lf_resetTrafficClient() {
-  TrafficClient& client = g_trafficClient;
-  gf_resetParkedTrafficFetch();
-  client.reset();
-  client.replayTime = 0.0;
-  {
-    std::lock_guard lock(client.idMutex);
-    client.liveCallsigns.clear();  // the hex ids are kept
-  }
-  client.collectIds = false;
-  client.batch.clear();
-  client.recordCount = 0;
-  client.groundElevation.store(std::nullopt);
-  client.qnh = kStandardQnh;
-  client.boxRange = -1.0;
-  client.lastBoxCentre = LatLon{};
-  client.liveBox.store(kInitialQueryBox);
-  client.indicatorLatch = true;
-  client.blockNotice = true;
-}
-
-void lf_resetWeatherClient() {
-  WeatherClient& client = g_weatherClient;
-  client.reset();
-  client.qnh = kStandardQnh;
-  client.weatherReceived = false;
-  client.placeholderWeather = false;
-  client.indicatorLatch = true;
-  client.metarAirport.clear();
-}
-
 void lf_turnOffAndSave(CheckboxParameter& box) {
   box.value = false;
   box.save();
@@ -284,8 +254,7 @@ void (*g_startExit)(int delaySeconds) = &lf_startFinalExit;
 
 void gf_resetRun() {
   g_mainWindow.clearInfo();
-  lf_resetTrafficClient();
-  lf_resetWeatherClient();
+  gf_resetServiceClients();
   g_wndProcHwnd = nullptr;
   g_userDataArrived.exchange(false);
   g_readerError.exchange(false);
@@ -338,6 +307,7 @@ void gf_resetTimeShift() {
 }
 
 void FinalExit(int delaySeconds) {
+  const hcy::ThreadRoleScope role(hcy::ThreadRole::kFinalExit);
   try {
     lf_finalExit(delaySeconds);
   } catch (...) {

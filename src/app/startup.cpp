@@ -20,6 +20,7 @@
 #include "core/parameters.h"
 #include "core/run_flags.h"
 #include "core/scan_tasks.h"
+#include "core/thread_role.h"
 #include "core/utf.h"
 #include "core/week_slot.h"
 #include "core/window_state.h"
@@ -286,6 +287,7 @@ void gf_initialise() {
 }
 
 void gf_startUpHLCR() {
+  const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
   g_workerActive = true;
   try {
     lf_startUpSteps();
@@ -304,6 +306,7 @@ LRESULT CALLBACK gf_programWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
 }
 
 int gf_runApplication(HINSTANCE instance) {
+  const hcy::ThreadRoleScope role(hcy::ThreadRole::kGui);
   wchar_t title[100] = {};
   LoadStringW(instance, 101, title, 100);
   WNDCLASSEXW windowClass{};

@@ -22,6 +22,7 @@
 #include "core/parameters.h"
 #include "core/replay_clock.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "core/time_text.h"
 #include "core/timer_resolution.h"
 #include "core/week_slot.h"
@@ -210,7 +211,7 @@ void lf_parkingRenewalStep() {
   if (!g_parkingRenewalPhase) {
     g_parkingRenewalPhase = true;
     gf_disableParkingControls();
-    g_trafficClient.collectIds.exchange(true);
+    gf_startLiveIdCollection();
     if (gf_hasParkAirport()) {
       gf_startParkedTrafficFetch();  // ready by the second phase
     }
@@ -257,6 +258,7 @@ void lf_tickOther(int count) {
 }  // namespace
 
 void gf_serveStandReread() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (!g_rereadReservedStand.load() || g_parkingBusy.load()) {
     return;  // a re-read while static parking is computed waits for it
   }
@@ -270,6 +272,7 @@ void gf_serveStandReread() {
 }
 
 void gf_tickWork() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   lf_serveWindowRequests();
   if (g_notRunningLogged) {
     g_notRunningLogged = false;
@@ -360,6 +363,7 @@ void gf_tick30() {
 }
 
 bool gf_tick() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (!g_simRunning.load()) {
     gf_tickNotRunning();
     return !gf_exitWanted();
@@ -383,6 +387,7 @@ bool gf_tick() {
 }
 
 void mainLoop() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   try {
     gf_checkParkAirport(true);
     gf_updateRtIndicators();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/thread_role.h"
 
 std::atomic<int> g_taskLimit{1};
 std::atomic<int> g_runningTasks{0};
@@ -103,5 +104,8 @@ void gf_startScanTask(std::function<void()> task) {
     }
   }
   // A thread that cannot start drops the task with its lambda.
-  std::thread([&threads, first = std::move(task)]() mutable { threads.run(std::move(first)); }).detach();
+  std::thread([&threads, first = std::move(task)]() mutable {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kScanTask);
+    threads.run(std::move(first));
+  }).detach();
 }

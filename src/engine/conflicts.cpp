@@ -9,6 +9,7 @@
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "world/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/creation_removal.h"
@@ -181,6 +182,7 @@ bool lf_staticOnAdjacentStandMakesWay(AircraftRecord& t, std::int32_t a, const S
 // ---- stands ------------------------------------------------------------------------
 
 bool gf_admitNewcomerAtStand(LiveAircraft& newcomer, const Stand& stand) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   bool admitted = true;
   for (LiveAircraft& e : g_liveAircraft) {
     if (&e != &newcomer && lf_resolveStandHolder(e, stand.index, newcomer.callsign, admitted)) {
@@ -208,6 +210,7 @@ bool gf_admitNewcomerAtStand(LiveAircraft& newcomer, const Stand& stand) {
 }
 
 void gf_clearStandForArrival(LiveAircraft& arriving, const Stand& stand) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   for (LiveAircraft& e : g_liveAircraft) {
     if (&e != &arriving && lf_evictStandHolder(e, stand.index, arriving)) {
       break;
@@ -224,6 +227,7 @@ void gf_clearStandForArrival(LiveAircraft& arriving, const Stand& stand) {
 }
 
 void gf_clearStaticsAtStand(const LiveAircraft& live, const Stand& stand) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   for (std::size_t i = 0; i < g_staticAircraft.size(); ++i) {
     if (lf_staticOnStandMakesWay(i, stand, live)) {
       break;
@@ -241,6 +245,7 @@ void gf_clearStaticsAtStand(const LiveAircraft& live, const Stand& stand) {
 // ---- duplicates ------------------------------------------------------------------
 
 void gf_removeGhost(const std::string& callsign) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const std::string ghost = callsign + "_";
   for (LiveAircraft& aircraft : g_liveAircraft) {
     if (aircraft.callsign != ghost || aircraft.simState == kRemoved) {
@@ -260,6 +265,7 @@ void gf_removeGhost(const std::string& callsign) {
 }
 
 bool gf_replaceStaticByLive(AircraftRecord& t, LiveAircraft& live, const std::string& shortCallsign, bool onGround) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (t.simState != kInSimulator) {
     return false;
   }
@@ -287,6 +293,7 @@ bool gf_replaceStaticByLive(AircraftRecord& t, LiveAircraft& live, const std::st
 }
 
 void gf_removeStaticTwin(LiveAircraft& live) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (!live.onGroundMode || live.simState != kInSimulator) {
     return;
   }
@@ -313,6 +320,7 @@ bool LiveAircraft::avoidParkedStatic(AircraftRecord& t) {
 }
 
 bool gf_avoidUserAir(LiveAircraft& live) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (live.simState != kInSimulator) {
     return false;
   }
@@ -338,6 +346,7 @@ bool gf_avoidUserAir(LiveAircraft& live) {
 }
 
 void gf_avoidUserGround() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const double u = g_userHalfSpanNm.value();  // the last one known, also after a restart
   const LatLon user = gf_userLatLon();
   for (LiveAircraft& live : g_liveAircraft) {

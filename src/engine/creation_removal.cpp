@@ -16,6 +16,7 @@
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "core/time_text.h"
 #include "core/window_state.h"
 #include "world/aircraft_records.h"
@@ -187,6 +188,7 @@ void AircraftRecord::remove() {
 }
 
 void gf_creationGate(LiveAircraft& aircraft) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   auto& samples = aircraft.samples;
   if (samples.empty()) {
     aircraft.removeFlag = true;
@@ -247,6 +249,7 @@ void gf_creationGate(LiveAircraft& aircraft) {
 }
 
 void LiveAircraft::prepareCreation() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (samples.size() >= 2 && samples[1].stop) {
     samples[0].stop = true;
     samples[0].groundSpeed = 0.0;
@@ -391,14 +394,17 @@ void LiveAircraft::prepareRecreate() {
 }
 
 bool gf_cancelLiveCreation(const std::string& callsign) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   return lf_cancelCreation(g_liveCreateQueue, g_liveAircraft, callsign);
 }
 
 bool gf_cancelStaticCreation(const std::string& callsign) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   return lf_cancelCreation(g_staticCreateQueue, g_staticAircraft, callsign);
 }
 
 void gf_takeOutLiveAircraft() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   // By index, without stepping on after a cancel: the cancel erases the
   // record and moves the last one into its place.
   for (std::size_t i = 0; i < g_liveAircraft.size();) {

@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/text_files.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "world/aircraft_records.h"
 #include "engine/creation_removal.h"
@@ -51,6 +52,7 @@ bool g_engineInitialised = false;  // the first traffic run of the process has b
 void gf_forgetTrafficEngineInit() { g_engineInitialised = false; }
 
 void gf_initTrafficEngine() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (g_engineInitialised) {
     return;
   }
@@ -73,11 +75,7 @@ void gf_initTrafficEngine() {
 }
 
 void gf_resetTrafficEngine() {
-  {
-    std::lock_guard lock(g_parkAirportMutex);
-    g_parkAirport = Airport{};
-  }
-  g_trafficClient.groundElevation.store(std::nullopt);
+  gf_resetParkAirports();
   const bool shown = g_mainWindow.staticMeanFit.load() != -1.0F || g_mainWindow.liveMeanFit.load() != -1.0F;
   g_mainWindow.staticMeanFit = -1.0F;
   g_mainWindow.liveMeanFit = -1.0F;
@@ -90,13 +88,8 @@ void gf_resetTrafficEngine() {
     g_lightsToggleList.clear();
   }
   g_ghostCallsigns.clear();
-  g_parkCandidates.clear();
-  g_parkedLive.clear();
-  g_keptStatics.clear();
-  g_staticsToRemove.clear();
   g_liveryByHexId.clear();
   g_toCreateIds.clear();
-  g_parkAirports.clear();
   g_removeIdQueue.clear();
   g_liveCreateQueue.clear();
   g_staticCreateQueue.clear();
@@ -106,24 +99,17 @@ void gf_resetTrafficEngine() {
     g_liveIntake.clear();
   }
   lf_deleteLiveList();
-  if (g_parkingBusy.exchange(false)) {
-    g_mainWindow.invalidate(MainWindow::controlsBand);
-  }
-  g_learnedStandSlots.clear();
   g_liveAircraft.clear();
-  g_stands.clear();
-  gf_clearNearestStandCache();
-  g_engineQnh = 1013;
   g_noMatchSet.clear();
   // A new run counts its ticks, its uncreatable liveries and its learned
   // stands from the start, with the intake closed until its main loop runs.
   g_engineTicks = 0;
   gf_setBufferAccept(false);
-  g_uncreatableLiveries.clear();
-  g_learnedChanges = 0;
+  gf_forgetUncreatableLiveries();
 }
 
 void gf_lookupCallsign() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const std::string callsign = CALLSIGN_2_OBJECTID.value();
   for (const LiveAircraft& aircraft : g_liveAircraft) {
     if (aircraft.simState == kInSimulator && aircraft.callsign == callsign) {
@@ -159,6 +145,7 @@ bool gf_removeFarthestLive(double minimumNm) {
 }
 
 void gf_trimToMaxLive() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const int maxLive = MAX_LIVE.value;
   if (maxLive == MAX_LIVE.defaultValue) {
     return;
@@ -171,6 +158,7 @@ void gf_trimToMaxLive() {
 }
 
 void gf_writeLiveList() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   std::vector<std::string> lines;
   for (const LiveAircraft& aircraft : g_liveAircraft) {
     if (aircraft.simState != kInSimulator) {
@@ -188,6 +176,7 @@ void gf_writeLiveList() {
 void (*g_autoRangeDecidedHook)() = nullptr;
 
 void gf_autoRange() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   int range = 40;
   const double altitude = g_userPosition.altitude;
   if (g_userOnGround.load()) {
@@ -231,7 +220,7 @@ void gf_autoRange() {
 void gf_addNotCreatedTitle(const AircraftInfo& aircraft) {
   g_mainWindow.setInfo(
       fmt::format("{} \"{}\" could not be created by your Sim!", aircraft.callsign, aircraft.liveryTitle), true);
-  g_uncreatableLiveries.push_back(aircraft.liveryTitle);
+  gf_addUncreatableLivery(aircraft.liveryTitle);
   g_notCreatedList.push_back(aircraft.icaoType + " " + aircraft.airline);
   if (g_uncreatableLiveries.size() >= kMaxUncreatable) {
     const std::string message = fmt::format("there are too many liveries that could not be created by {}!", "MSFS");

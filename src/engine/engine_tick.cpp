@@ -22,6 +22,7 @@
 #include "engine/sim_requests.h"
 #include "world/user_position.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 
 std::atomic<std::int32_t> g_engineTicks{0};
 std::deque<std::uint32_t> g_removeIdQueue;
@@ -144,7 +145,10 @@ void lf_requestAroundUser() {
 
 }  // namespace
 
+void gf_queueStaticCreation(CreateRequest&& request) { g_staticCreateQueue.push_back(std::move(request)); }
+
 void gf_updateLiveAircraft() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const std::int32_t now = g_engineTicks.load();
   bool flagged = false;
   // By index: the gate and the motion may remove other aircraft, but no
@@ -170,6 +174,7 @@ void gf_updateLiveAircraft() {
 }
 
 void gf_liveTick() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   gf_drainSimEvents();
   gf_endUnidentifiedCreations(g_engineTicks.load());
   gf_updateLiveAircraft();

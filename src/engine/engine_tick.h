@@ -28,6 +28,8 @@ extern std::deque<std::uint32_t> g_removeIdQueue;
 // ticks, live ones first. Main-loop thread.
 extern std::deque<CreateRequest> g_liveCreateQueue;
 extern std::deque<CreateRequest> g_staticCreateQueue;
+// Queues a static placement's creation behind the others.
+void gf_queueStaticCreation(CreateRequest&& request);
 // Hex ids of live aircraft released by the creation step whose creation
 // request is still to be built (one per tick, newest first).
 extern std::vector<std::int32_t> g_toCreateIds;

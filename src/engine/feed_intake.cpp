@@ -14,6 +14,7 @@
 #include "core/parameters.h"
 #include "core/random.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "world/aircraft_records.h"
 #include "engine/conflicts.h"
@@ -107,6 +108,7 @@ void gf_setBufferAccept(bool on) {
 }
 
 void intakeTrafficBatch(std::vector<LiveTrafficRecord>& batch, int ageSeconds) {
+  hcy::requireThread(hcy::ThreadRole::kTrafficReader);
   if (batch.empty()) {
     g_trafficClient.replayTime = 0.0;
     return;
@@ -136,6 +138,7 @@ void intakeTrafficBatch(std::vector<LiveTrafficRecord>& batch, int ageSeconds) {
 }
 
 void gf_drainLiveIntake() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   std::lock_guard lock(g_bufferMutex);
   for (int taken = 0; taken < 2 && !g_liveIntake.empty(); ++taken) {
     LiveTrafficRecord record = std::move(g_liveIntake.back());

@@ -15,6 +15,7 @@
 #include "airports/apf_state.h"
 #include "airports/stand_learning.h"
 #include "core/log.h"
+#include "core/thread_role.h"
 #include "world/aircraft_categories.h"
 #include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
@@ -235,6 +236,7 @@ void LiveAircraft::nextPosMain() {
 }
 
 void LiveAircraft::nextPos() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   clearCurve();
   curveT = 0.0;
   {
@@ -287,6 +289,7 @@ void LiveAircraft::nextPos() {
 // Decisions and updates at a ground sample
 
 void LiveAircraft::groundAdvance() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   switch (motionState) {
     case kPushback: {
       const PushbackKind k = pushbackKind;
@@ -527,6 +530,7 @@ void lf_turnTowards(double& heading, double target, double rate) {
 }  // namespace
 
 void LiveAircraft::planCurve(const PositionSample& target) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   // The curve's length and time by pieces; a quadratic path is smooth
   // enough that 64 are exact to centimetres on a taxi turn.
   constexpr int kPieces = 64;
@@ -586,6 +590,7 @@ double LiveAircraft::curveParameterStep() {
 }
 
 void LiveAircraft::tick() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const double startLat = lat;
   const double startLon = lon;
   // The heading that points the nose (moving tail first: the tail) along

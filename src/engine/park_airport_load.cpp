@@ -16,10 +16,12 @@
 #include "core/log.h"
 #include "core/meta_block.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "core/utf.h"
 #include "core/window_state.h"
 #include "core/xml_util.h"
 #include "engine/engine_housekeeping.h"
+#include "feed/feed_handover.h"
 #include "feed/rt_client.h"
 
 namespace fs = std::filesystem;
@@ -66,7 +68,7 @@ std::string lf_readApfBody(const std::string& path, ApfHeader& header, ApfQualit
   }
   // The feed tells parked from airborne traffic by its height above the
   // park airport.
-  g_trafficClient.groundElevation.store(static_cast<double>(*altitude));
+  gf_setParkAirportElevation(static_cast<double>(*altitude));
   header.airport_name = gf_apfStringParameter(document, "airport_name").value_or("");
 
   gf_readParkPositions(document);
@@ -116,6 +118,7 @@ std::string lf_readApfBody(const std::string& path, ApfHeader& header, ApfQualit
 }  // namespace
 
 std::string gf_readApf(const std::string& path, ApfHeader& header, ApfQuality& quality) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   {
     std::lock_guard lock(g_parkAirportMutex);
     if (g_parkAirport.code.empty()) {
@@ -132,6 +135,7 @@ std::string gf_readApf(const std::string& path, ApfHeader& header, ApfQuality& q
 }
 
 double gf_readDestApfForClosestStand(const Airport& airport, double latitude, double longitude, std::string& standId) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const fs::path copy = "airport.xml";
   try {
     const std::string path = gf_findApfPath(airport.code);

@@ -34,6 +34,7 @@
 #include "core/parameters.h"
 #include "core/text.h"
 #include "core/text_files.h"
+#include "core/thread_role.h"
 #include "core/time_text.h"
 #include "core/utf.h"
 #include "world/aircraft_records.h"
@@ -155,7 +156,7 @@ void lf_loadAndCalculate(bool go) {
   }
   g_loadPending = true;
   gf_disableParkingControls();
-  g_trafficClient.collectIds.exchange(true);
+  gf_startLiveIdCollection();
   gf_startParkedTrafficFetch();  // off the main loop, ready by the next check
 }
 
@@ -286,6 +287,7 @@ void lf_restoreOrder(const std::list<ParkAirportEntry>& before) {
 }  // namespace
 
 bool gf_readMyParkAirports() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   bool result = true;
   try {
     g_parkAirports.clear();
@@ -314,6 +316,7 @@ bool gf_isParkAirport(const std::string& code) {
 }
 
 void gf_addParkAirport() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (g_parkAirports.empty()) {
     return;
   }
@@ -353,6 +356,7 @@ void gf_addParkAirport() {
 }
 
 void gf_addParkAirportFromWindow(const std::string& code, double latitude, double longitude) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const auto listed = lf_listed(code);
   if (listed != g_parkAirports.end()) {
     g_parkAirports.splice(g_parkAirports.begin(), g_parkAirports, listed);
@@ -363,6 +367,7 @@ void gf_addParkAirportFromWindow(const std::string& code, double latitude, doubl
 }
 
 void gf_checkParkAirport(bool go) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (g_parkingBusy.load() && g_parkCandidates.empty()) {
     // The placement has used up its candidates.
     gf_enableParkingControls();
@@ -438,6 +443,7 @@ std::optional<Airport> gf_closestAirport(const LatLon& position) {
 }
 
 bool gf_setParkAirport(const std::string& code) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const std::optional<Airport> airport = gf_findAirport(code);
   if (!airport) {
     return false;
@@ -451,6 +457,7 @@ bool gf_setParkAirport(const std::string& code) {
 }
 
 std::string gf_loadParkAirport() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   g_stands.clear();
   gf_clearNearestStandCache();
   const Airport park = gf_parkAirportCopy();
@@ -493,6 +500,7 @@ std::string gf_loadParkAirport() {
 }
 
 void gf_unloadParkAirport() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   if (g_apfLoaded.load() && (g_apfSettingsChanged.load() || g_learnedChanges > 0)) {
     gf_saveLearnedApf();
     g_learnedChanges = 0;
@@ -509,7 +517,7 @@ void gf_unloadParkAirport() {
     std::lock_guard lock(g_parkAirportMutex);
     g_parkAirport = Airport{};
   }
-  g_trafficClient.groundElevation.store(std::nullopt);
+  gf_setParkAirportElevation(std::nullopt);
   if (g_mainWindow.learnedChanges != 0) {
     g_mainWindow.learnedChanges = 0;
     g_mainWindow.invalidate(MainWindow::statsBand);
@@ -526,6 +534,7 @@ void gf_unloadParkAirport() {
 }
 
 void gf_clearParkAirport() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   g_parkCandidates.clear();
   gf_removeAllStatic();
   // By index, without stepping on after a cancel: the cancel erases the
@@ -560,6 +569,7 @@ void gf_clearParkAirport() {
 }
 
 bool gf_checkReservedStand(bool apply, std::string& message) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const std::list<ParkAirportEntry> before = g_parkAirports;
   const bool read = gf_readMyParkAirports();
   lf_restoreOrder(before);
@@ -600,4 +610,17 @@ bool gf_checkReservedStand(bool apply, std::string& message) {
 void gf_resetParkAirportCheck() {
   g_loadPending = false;
   g_lastPosition.reset();
+}
+
+void gf_resetParkAirports() {
+  {
+    std::lock_guard lock(g_parkAirportMutex);
+    g_parkAirport = Airport{};
+  }
+  g_parkAirports.clear();
+  gf_resetParkingLists();
+  g_learnedStandSlots.clear();
+  g_stands.clear();
+  gf_clearNearestStandCache();
+  g_learnedChanges = 0;
 }

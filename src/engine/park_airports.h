@@ -65,3 +65,8 @@ bool gf_checkReservedStand(bool apply, std::string& message);
 
 // For restarts and tests: no load pending, no last position.
 void gf_resetParkAirportCheck();
+
+// The airports' share of a restart, once the main loop and the SimConnect
+// thread have ended: no park airport, no park-airport list, no stands,
+// nothing learned this run, and the parking lists empty.
+void gf_resetParkAirports();

@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "core/time_text.h"
 #include "core/timer_resolution.h"
 #include "core/window_state.h"
@@ -125,6 +126,7 @@ void lf_onLinkFailure(std::string_view text) {
 }  // namespace
 
 void gf_simSetup() {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
   const HANDLE handle = g_simConnectHandle;
   SimConnect_SubscribeToSystemEvent(handle, kSysSim, "Sim");
   SimConnect_SubscribeToSystemEvent(handle, kSysObjectAdded, "ObjectAdded");
@@ -193,6 +195,7 @@ void gf_simSetup() {
 }
 
 void gf_simClose() {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
   lf_closeConnection();
   if (g_exitInProgress) {
     return;
@@ -202,6 +205,7 @@ void gf_simClose() {
 }
 
 void SimClient(std::stop_token stop) {
+  const hcy::ThreadRoleScope role(hcy::ThreadRole::kSimConnect);
   try {
     bool waitingShown = false;
     while (!g_exitInProgress && !g_userClosed && !stop.stop_requested()) {

@@ -16,6 +16,7 @@
 #include "core/parameters.h"
 #include "core/replay_clock.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "engine/sim_client.h"
 #include "world/sim_events.h"
@@ -295,6 +296,7 @@ void lf_handle(const SIMCONNECT_RECV* recv, DWORD size) {
 }  // namespace
 
 void CALLBACK gf_simDispatch(SIMCONNECT_RECV* pData, DWORD cbData, void* /*pContext*/) {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
   ++lf_messagesHandedOver;
   if (pData == nullptr || cbData < sizeof(SIMCONNECT_RECV) || lf_dispatchException) {
     return;
@@ -306,9 +308,13 @@ void CALLBACK gf_simDispatch(SIMCONNECT_RECV* pData, DWORD cbData, void* /*pCont
   }
 }
 
-std::uint64_t gf_simMessagesHandedOver() { return lf_messagesHandedOver; }
+std::uint64_t gf_simMessagesHandedOver() {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
+  return lf_messagesHandedOver;
+}
 
 void gf_rethrowDispatchException() {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
   if (lf_dispatchException) {
     std::exception_ptr kept = std::exchange(lf_dispatchException, nullptr);
     std::rethrow_exception(kept);
@@ -316,6 +322,7 @@ void gf_rethrowDispatchException() {
 }
 
 void gf_onSimOpen(const SIMCONNECT_RECV_OPEN& open) {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
   const std::string name = lf_fieldText(open.szApplicationName, sizeof open.szApplicationName);
   if (name.empty()) {
     gf_log("! Simulator name empty?");
@@ -354,6 +361,7 @@ void gf_onSimOpen(const SIMCONNECT_RECV_OPEN& open) {
 }
 
 void gf_onSimException(const SIMCONNECT_RECV_EXCEPTION& exception) {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
   switch (exception.dwException) {
     case SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID: {
       // Quiet while the simulator reports no user position yet (a flight
@@ -402,6 +410,7 @@ void gf_onSimException(const SIMCONNECT_RECV_EXCEPTION& exception) {
 }
 
 void gf_onSimObjectData(const SIMCONNECT_RECV_SIMOBJECT_DATA& data, DWORD size) {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
   switch (data.dwRequestID) {
     case kReqStaticCg: {
       StaticValuesData values;
@@ -434,6 +443,7 @@ void gf_onSimObjectData(const SIMCONNECT_RECV_SIMOBJECT_DATA& data, DWORD size) 
 }
 
 void gf_onSimObjectDataByType(const SIMCONNECT_RECV_SIMOBJECT_DATA_BYTYPE& data, DWORD size) {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
   const std::uint32_t objectId = data.dwObjectID;
   AroundUserData block;
   if (data.dwRequestID != kReqAroundUser || objectId <= g_userObjectId || !lf_readBlock(data, size, block)) {

@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "core/time_text.h"
 #include "core/window_state.h"
 #include "engine/sim_client.h"
@@ -130,6 +131,7 @@ void gf_requestUserTitleModel() {
 }
 
 void gf_releaseAndFreeze(std::uint32_t objectId) {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
   std::lock_guard lock(g_simConnectMutex);
   SimConnect_AIReleaseControl(g_simConnectHandle, objectId, kReqReleaseControl);
   lf_appendEvent(objectId, kEvFreezeLatLon, 1);
@@ -169,6 +171,7 @@ void gf_queueCabinLights(std::uint32_t objectId, std::uint32_t value) {
 }
 
 void gf_flushSimQueues() {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
   std::unique_lock lock(g_simConnectMutex, std::try_to_lock);
   if (!lock.owns_lock()) {
     return;
@@ -195,6 +198,7 @@ void gf_flushSimQueues() {
 }
 
 void gf_createInSim(const CreateRequest& request) {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
   const HANDLE handle = g_simConnectHandle;
   const std::string& title = request.title;
   const std::uint32_t requestId = lf_nextCreateRequestId();
@@ -214,6 +218,7 @@ void gf_createInSim(const CreateRequest& request) {
 }
 
 void gf_removeFromSim(std::uint32_t objectId) {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
   if (!lf_isAiObject(objectId)) {
     gf_logString(fmt::format("{}!Simconnect call to remove AI ac with objectId {}", gf_hhmmss(), objectId));
     return;

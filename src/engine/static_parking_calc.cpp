@@ -19,6 +19,7 @@
 #include "core/parameters.h"
 #include "core/random.h"
 #include "core/text.h"
+#include "core/thread_role.h"
 #include "core/time_text.h"
 #include "core/window_state.h"
 #include "world/aircraft_records.h"
@@ -292,13 +293,10 @@ void gf_markReservedStands() {
   }
 }
 
-void gf_refreshLiveIds() {
-  g_liveCallsigns.clear();
-  g_liveHexIds.clear();
-  gf_takeLiveIds();
-}
+void gf_refreshLiveIds() { gf_takeLiveIds(); }
 
 WeekSlot gf_logWeekSlotNow() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const WeekSlot now = g_nowSlot.load();
   const auto day = static_cast<int>(now.weekday());
   gf_log("");
@@ -333,6 +331,7 @@ void gf_enableParkingControls() {
 }
 
 void gf_calculateStaticParking() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const WeekSlot now = gf_logWeekSlotNow();
   g_mainWindow.setInfo("Making changes to airport parking parameters is disabled while static parking takes place ...",
                        false);

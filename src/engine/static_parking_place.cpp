@@ -10,6 +10,7 @@
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "world/aircraft_records.h"
 #include "engine/creation_removal.h"
@@ -82,6 +83,7 @@ int gf_parkedAge(WeekSlot now, WeekSlot at) {
 }
 
 void gf_placeOneStatic() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (g_stands.empty() || g_parkCandidates.empty()) {
     return;
   }
@@ -149,10 +151,11 @@ void gf_placeOneStatic() {
   request.callsign = placed.callsign;
   request.title = placed.liveryTitle;
   request.hexid = number;
-  g_staticCreateQueue.push_back(std::move(request));
+  gf_queueStaticCreation(std::move(request));
 }
 
 void gf_removeAllStatic() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   std::vector<std::string> queued;
   for (AircraftRecord& placed : g_staticAircraft) {
     if (placed.simState == kInSimulator) {
@@ -196,6 +199,7 @@ void gf_clearReservedStand() {
 }
 
 int gf_countLiveParked(bool show) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   int count = 0;
   std::int64_t halfHours = 0;
   const WeekSlot now = g_nowSlot.load();
@@ -220,6 +224,7 @@ int gf_countLiveParked(bool show) {
 }
 
 void gf_limitParkedLive(int arriving) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (RT_PARKTRAFFIC_ONLY.value) {
     return;
   }

@@ -18,6 +18,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/text.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "world/aircraft_records.h"
 #include "feed/feed_handover.h"
@@ -246,6 +247,7 @@ void lf_markTakenStands(std::int32_t standIndex) {
 }  // namespace
 
 void gf_removeLongParkedLive() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const std::int64_t now = gf_systemClock100ns(hcy::systemNow());
   for (LiveAircraft& live : g_liveAircraft) {
     if (live.motionState != kParkedAtStand || live.simState != kInSimulator) {
@@ -269,6 +271,7 @@ void gf_removeLongParkedLive() {
 }
 
 void gf_removeParkedLive(std::int64_t n) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   std::vector<const LiveAircraft*> parked;
   for (const LiveAircraft& live : g_liveAircraft) {
     if (live.simState == kInSimulator && live.motionState == kParkedAtStand) {
@@ -291,6 +294,7 @@ void gf_removeParkedLive(std::int64_t n) {
 }
 
 void gf_removeListedStatics() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   while (!g_staticsToRemove.empty()) {
     const StaticRemoval entry = std::move(g_staticsToRemove.back());
     g_staticsToRemove.pop_back();
@@ -315,6 +319,7 @@ void gf_removeListedStatics() {
 }
 
 void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const WeekSlot now = gf_logWeekSlotNow();
   gf_refreshLiveIds();
   gf_disableParkingControls();

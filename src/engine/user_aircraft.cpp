@@ -9,6 +9,7 @@
 #include "core/exceptions.h"
 #include "core/geometry.h"
 #include "core/log.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "liveries/aircraft_dbase.h"
 
@@ -139,6 +140,7 @@ void lf_workOutModel(std::string_view reported) {
 }  // namespace
 
 void gf_onUserTitle(std::string_view reported) {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
   if (reported.empty()) {
     gf_log("! title of your ac is empty?");
     return;
@@ -152,6 +154,7 @@ void gf_onUserTitle(std::string_view reported) {
 }
 
 void gf_onUserModel(std::string_view model) {
+  hcy::requireThread(hcy::ThreadRole::kSimConnect);
   try {
     lf_workOutModel(model);
   } catch (const hcy::UserErrorException&) {

@@ -5,6 +5,7 @@
 #include "engine/park_airports.h"
 #include "airports/stands.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "engine/sim_client.h"
 
@@ -25,6 +26,7 @@ void lf_showUserStand(const UserSimData& user) {
 }  // namespace
 
 void gf_userAtStand() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   const UserSimData user = gf_userSimDataCopy();
   if (!g_userStateKnown || user.groundVelocity > kStandStillKnots) {
     return;
@@ -41,6 +43,7 @@ void gf_userAtStand() {
 }
 
 void gf_serveUserStandRequests() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   lf_showUserStand(gf_userSimDataCopy());
   if (g_userAtStandRequested.exchange(false)) {
     gf_userAtStand();

@@ -19,6 +19,7 @@
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "core/time_text.h"
 #include "feed/parked_cleanup.h"
 #include "feed/rt_client.h"
@@ -33,7 +34,12 @@ static_assert(kParkedHalfWidthFt == 18228.34647);
 
 }  // namespace
 
+void gf_startLiveIdCollection() { g_trafficClient.collectIds.exchange(true); }
+
+void gf_setParkAirportElevation(std::optional<double> feet) { g_trafficClient.groundElevation.store(feet); }
+
 void gf_takeLiveIds() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   TrafficClient& client = g_trafficClient;
   client.collectIds.exchange(false);
   // Under the lock the reader inserts with: an insertion that began before
@@ -75,6 +81,7 @@ std::jthread g_parkedFetchThread;  // guarded by g_parkedFetchMutex
 constexpr auto kParkedFetchFreshFor = std::chrono::seconds(60);
 
 void lf_runParkedFetch(QueryBox box) {
+  const hcy::ThreadRoleScope role(hcy::ThreadRole::kParkedFetch);
   TrafficClient& client = g_trafficClient;
   bool loggedIn = false;
   std::optional<std::string> reply;
@@ -133,6 +140,7 @@ void lf_startParkedFetchLocked() {
 }  // namespace
 
 void gf_startParkedTrafficFetch() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   std::lock_guard lock(g_parkedFetchMutex);
   if (!g_parkedFetch.running) {
     lf_startParkedFetchLocked();
@@ -154,6 +162,7 @@ void gf_resetParkedTrafficFetch() {
 }
 
 bool gf_fetchParkedTraffic() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   TrafficClient& client = g_trafficClient;
   ParkedFetch taken;
   {

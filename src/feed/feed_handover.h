@@ -5,14 +5,22 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "airports/parking_state.h"
 
+// Starts the Traffic Reader's collection of the live ids it parses.
+void gf_startLiveIdCollection();
 // Ends the collection and moves the ids the Traffic Reader collected since
 // the collection began into g_liveCallsigns and g_liveHexIds
 // (airports/parking_state.h).
 void gf_takeLiveIds();
+
+// The park airport's elevation in feet (none without a park airport), by
+// which the feed tells parked from airborne traffic.
+void gf_setParkAirportElevation(std::optional<double> feet);
 
 // The parked traffic is fetched off the main loop, whose engine ticks every
 // 10 ms: the main loop asks for it ahead of the calculation that needs it

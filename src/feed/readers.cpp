@@ -7,6 +7,7 @@
 #include "core/exceptions.h"
 #include "core/log.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "feed/rt_client.h"
 #include "feed/service_key.h"
@@ -112,6 +113,7 @@ void lf_runReader(const Reader& reader) {
 }  // namespace
 
 void gf_weatherReader() {
+  const hcy::ThreadRoleScope role(hcy::ThreadRole::kWeatherReader);
   const Reader reader{"Weather Reader",
                       g_weatherReaderRunning,
                       g_mainWindow.weatherReaderState,
@@ -126,6 +128,7 @@ void gf_weatherReader() {
 }
 
 void gf_trafficReader() {
+  const hcy::ThreadRoleScope role(hcy::ThreadRole::kTrafficReader);
   const Reader reader{"Traffic Reader",
                       g_trafficReaderRunning,
                       g_mainWindow.trafficReaderState,

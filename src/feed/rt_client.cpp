@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/clock.h"
+#include "feed/feed_handover.h"
 
 namespace {
 
@@ -24,6 +25,41 @@ const nlohmann::json* lf_member(const nlohmann::json& reply, const char* key) {
 WeatherClient g_weatherClient;
 TrafficClient g_trafficClient;
 
+namespace {
+
+void lf_resetTrafficClient() {
+  TrafficClient& client = g_trafficClient;
+  gf_resetParkedTrafficFetch();
+  client.reset();
+  client.replayTime = 0.0;
+  {
+    std::lock_guard lock(client.idMutex);
+    client.liveCallsigns.clear();  // the hex ids are kept
+  }
+  client.collectIds = false;
+  client.batch.clear();
+  client.recordCount = 0;
+  client.groundElevation.store(std::nullopt);
+  client.qnh = kStandardQnh;
+  client.boxRange = -1.0;
+  client.lastBoxCentre = LatLon{};
+  client.liveBox.store(kInitialQueryBox);
+  client.indicatorLatch = true;
+  client.blockNotice = true;
+}
+
+void lf_resetWeatherClient() {
+  WeatherClient& client = g_weatherClient;
+  client.reset();
+  client.qnh = kStandardQnh;
+  client.weatherReceived = false;
+  client.placeholderWeather = false;
+  client.indicatorLatch = true;
+  client.metarAirport.clear();
+}
+
+}  // namespace
+
 RtClient::RtClient() { curl_global_init(CURL_GLOBAL_ALL); }
 
 RtClient::~RtClient() { curl_global_cleanup(); }
@@ -39,6 +75,12 @@ void RtClient::reset() {
 }
 
 void RtClient::pause(std::int32_t ms) const { hcy::sleepFor(std::chrono::milliseconds(ms), stop.token()); }
+
+void gf_resetServiceClients() {
+  lf_resetTrafficClient();
+  lf_resetWeatherClient();
+  g_engineQnh = kStandardQnh;
+}
 
 TrafficClient::TrafficClient() {
   buffer.reserve(kReceiveReserve);

@@ -187,6 +187,11 @@ class WeatherClient : public RtClient {
 extern WeatherClient g_weatherClient;
 extern TrafficClient g_trafficClient;
 
+// Before a restart, once the readers and the parked-traffic fetch have
+// ended: both clients and the engine's QNH as a new run finds them (the
+// pacing, the hex ids and the parked records are kept).
+void gf_resetServiceClients();
+
 // The engine's copy of the published QNH, hPa.
 extern std::atomic<std::int32_t> g_engineQnh;
 

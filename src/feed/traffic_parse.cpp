@@ -22,6 +22,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/text.h"
+#include "core/thread_role.h"
 #include "core/time_text.h"
 #include "core/window_state.h"
 #include "world/aircraft_categories.h"
@@ -340,6 +341,7 @@ bool TrafficClient::checkCallsign(LiveTrafficRecord& record) {
 }
 
 void TrafficClient::processLine() {
+  hcy::requireThread(hcy::ThreadRole::kTrafficReader);
   try {
     LiveTrafficRecord record;
     // A float for most providers, whole seconds for some.
@@ -436,6 +438,7 @@ void TrafficClient::processLine() {
 }
 
 void TrafficClient::processLine(const std::string& key) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   try {
     ParkedTrafficRecord record;
     record.hexId = lf_parseHex(key);

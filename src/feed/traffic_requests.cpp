@@ -11,6 +11,7 @@
 
 #include "core/log.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "feed/service_key.h"
@@ -51,6 +52,7 @@ void lf_forEachEntry(json& entries, Parse parse) {
 }  // namespace
 
 bool TrafficClient::bufferTraffic(int& status) {
+  hcy::requireThread(hcy::ThreadRole::kTrafficReader);
   const std::string login = guid.load();
   if (login.empty()) {
     return false;
@@ -106,6 +108,7 @@ bool TrafficClient::bufferTraffic(int& status) {
 }
 
 void TrafficClient::processBuffer(json& reply, const char* key, int& counter) {
+  hcy::requireThread(hcy::ThreadRole::kTrafficReader);
   // A "data" that is no object raises the JSON library's type error here,
   // a buffer that is no object its iterator error below.
   json& entries = lf_data(reply)[key];
@@ -181,6 +184,7 @@ bool TrafficClient::locationRequest(int& status) {
 }
 
 bool TrafficClient::readTraffic(int& status) {
+  hcy::requireThread(hcy::ThreadRole::kTrafficReader);
   if (guid.load().empty()) {
     return false;
   }
@@ -205,6 +209,7 @@ bool TrafficClient::readTraffic(int& status) {
 }
 
 bool TrafficClient::fetchParkedTraffic(std::optional<std::string>& reply) {
+  hcy::requireThread(hcy::ThreadRole::kParkedFetch);
   reply.reset();
   const std::string login = guid.load();
   if (login.empty()) {
@@ -232,6 +237,7 @@ bool TrafficClient::fetchParkedTraffic(std::optional<std::string>& reply) {
 }
 
 bool TrafficClient::parseParkedTraffic(const std::string& reply, int& status) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   parkedRecords.clear();
   try {
     // An empty reply does not parse: logged below, and no records.

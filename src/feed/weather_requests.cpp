@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/log.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "world/user_position.h"
 #include "feed/rt_client.h"
@@ -265,6 +266,7 @@ bool WeatherClient::weatherRequest(int& status) {
 }
 
 bool WeatherClient::readWeather(int& status) {
+  hcy::requireThread(hcy::ThreadRole::kWeatherReader);
   if (guid.load().empty()) {
     return false;
   }

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/text.h"
+#include "core/thread_role.h"
 #include "world/aircraft_categories.h"
 #include "liveries/aircraft_cfg.h"
 #include "liveries/aircraft_dbase.h"
@@ -175,6 +176,7 @@ std::string gf_sectionRegistration(const std::string& value, const std::string& 
 }
 
 void gf_correctLiveryFromDbase(LiveryData& livery) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (livery.atc_id.empty()) {
     return;
   }

@@ -10,6 +10,7 @@
 #include "core/exceptions.h"
 #include "core/log.h"
 #include "core/meta_block.h"
+#include "core/thread_role.h"
 #include "core/utf.h"
 #include "core/xml_util.h"
 
@@ -46,6 +47,7 @@ bool gf_liveryLess(const LiveryData& a, const LiveryData& b) {
 void gf_sortLiveries() { std::stable_sort(g_liveries.begin(), g_liveries.end(), gf_liveryLess); }
 
 void gf_writeLiveriesScanned() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (g_liveries.empty()) {
     return;
   }
@@ -61,6 +63,7 @@ void gf_writeLiveriesScanned() {
 }
 
 void gf_readLiveriesScanned() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   g_liveries.clear();
   const std::string path = gf_pathToUtf8(g_liveriesScannedPath);
   pugi::xml_document document;

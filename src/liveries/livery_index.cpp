@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/text.h"
+#include "core/thread_role.h"
 #include "world/aircraft_categories.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/liveries_scanned.h"
@@ -170,6 +171,7 @@ std::vector<std::string> gf_indexedAirlineCodes() {
 }
 
 void gf_buildAirlineIndex() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   std::string airline;
   std::string type;
   std::vector<LiveryCandidate> working;
@@ -194,6 +196,7 @@ void gf_buildAirlineIndex() {
 }
 
 void gf_buildAirlineTypeTables() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   for (const auto& [airline, types] : g_liveriesByAirline) {
     TypeTitleViews pax;
     TypeTitleViews cargo;
@@ -220,6 +223,7 @@ void gf_buildAirlineTypeTables() {
 }
 
 void gf_buildTypeTables() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   struct Entry {
     std::string_view type;
     std::string_view title;

@@ -10,6 +10,7 @@
 #include "core/parameters.h"
 #include "core/random.h"
 #include "core/text.h"
+#include "core/thread_role.h"
 #include "world/aircraft_categories.h"
 #include "world/aircraft_records.h"
 #include "liveries/aircraft_dbase.h"
@@ -207,7 +208,12 @@ std::vector<std::string> gf_notCreatedLines() {
   return entries;
 }
 
+void gf_addUncreatableLivery(std::string_view title) { g_uncreatableLiveries.emplace_back(title); }
+
+void gf_forgetUncreatableLiveries() { g_uncreatableLiveries.clear(); }
+
 void gf_matchLivery(AircraftInfo& aircraft) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const MatchStep step = lf_matchByRegistration(aircraft) ? kByRegistration : lf_matchBelowRegistration(aircraft, true);
   if (step == kNoMatch || !lf_keepCreatable(aircraft)) {
     return;
@@ -218,6 +224,7 @@ void gf_matchLivery(AircraftInfo& aircraft) {
 }
 
 bool gf_matchLiveryAtStand(AircraftInfo& aircraft, const Stand& stand) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (!aircraft.liveryTitle.empty()) {
     if (LOG.value) {
       gf_log(fmt::format("          {} =s= {}", aircraft.logText(), aircraft.liveryTitle));
@@ -243,6 +250,7 @@ bool gf_matchLiveryAtStand(AircraftInfo& aircraft, const Stand& stand) {
 }
 
 void gf_liveryMatchingSummary() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   gf_log(gf_bannerLine(100, -36, true, false, "live traffic livery matching summary"));
   gf_log("Matches at step: ");
   for (std::size_t step = 0; step < g_matchStepCounts.size(); ++step) {
@@ -270,6 +278,7 @@ void gf_releaseLiveryTables() {
 }
 
 void gf_reserveLiveryTables() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (g_liveryTablesReserved) {
     return;
   }

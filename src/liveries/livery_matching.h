@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct AircraftInfo;
@@ -27,6 +28,10 @@ extern std::vector<std::string> g_uncreatableLiveries;
 bool gf_isUncreatableLivery(const std::string& title);
 // The not-created list sorted, each entry once, indented by two blanks.
 std::vector<std::string> gf_notCreatedLines();
+// The one writer of the list: a title the simulator refused, and the
+// restart's emptying.
+void gf_addUncreatableLivery(std::string_view title);
+void gf_forgetUncreatableLiveries();
 
 // Live aircraft matched at steps 1..6 since the process started.
 extern std::array<std::atomic<int>, 6> g_matchStepCounts;

@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "core/text_files.h"
+#include "core/thread_role.h"
 #include "core/utf.h"
 #include "core/window_state.h"
 #include "liveries/aircraft_dbase.h"
@@ -331,6 +332,7 @@ bool gf_readAigRegcodes(const fs::path& path, std::vector<RegcodeEntry>& list) {
 }
 
 void gf_readDontUseTitles() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const fs::path path = lf_aigRegcodesPath();
   if (gf_downloadAigRegcodes(path)) {
     lf_dontUseTitlesFromAig(path);
@@ -343,6 +345,7 @@ void gf_readDontUseTitles() {
 }
 
 void gf_addInlineRegcodes() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const TitleViews views = lf_indexedTitles();
   g_regcodeLiveries.reserve(g_regcodeLiveries.size() + g_liveries.size());
   std::vector<std::string> clashes;
@@ -362,6 +365,7 @@ void gf_addInlineRegcodes() {
 }
 
 void gf_processRegcodeFiles() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   g_regcodeMessages.clear();
   const fs::path path = lf_aigRegcodesPath();
   if (gf_downloadAigRegcodes(path)) {

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "core/text_files.h"
+#include "core/thread_role.h"
 #include "liveries/livery_path_text.h"
 
 namespace fs = std::filesystem;
@@ -147,6 +148,7 @@ void gf_addHeldReportLines(std::vector<HeldReportLine>& lines) {
 }
 
 void gf_removeLiveryReports() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   try {
     for (const fs::path* path : {&gf_noFltsimPath(), &g_liveriesScannedPath, &gf_skippedOnPriorityPath(),
                                  &gf_inlineRegcodesPath(), &gf_invalidAirlinePath(), &gf_invalidModelPath(), &gf_modelFixPath(),
@@ -165,6 +167,7 @@ void gf_removeLiveryReports() {
 }
 
 void gf_writeLiveryReports() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   try {
     const bool noErrors = g_invalidAirlineLines.empty() && g_invalidModelLines.empty() && g_modelFixLines.empty() &&
                           g_invalidCfgFiles.empty() && g_incompleteSections.empty();

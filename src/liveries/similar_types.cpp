@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/random.h"
 #include "core/text.h"
+#include "core/thread_role.h"
 #include "world/aircraft_records.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_dbase.h"
@@ -30,6 +31,7 @@ void lf_shuffle(std::vector<std::string>& types) {
 }  // namespace
 
 void gf_buildSimilarTypes() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   // A rebuild after the index was emptied starts from the new liveries, not
   // from the lists of the old ones.
   g_similarByType.clear();
@@ -86,6 +88,7 @@ void gf_buildSimilarTypes() {
 }
 
 const std::vector<std::string>& gf_similarTypesOf(const std::string& type) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (const auto found = g_similarByType.find(type); found != g_similarByType.end()) {
     lf_shuffle(found->second);
     return found->second;
@@ -117,6 +120,7 @@ const std::vector<std::string>& gf_similarTypesOf(const std::string& type) {
 }
 
 const std::vector<std::string>& gf_similarTypesForAirline(const AircraftInfo& aircraft) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const auto airline = g_similarByAirlineType.find(aircraft.airline);
   if (airline == g_similarByAirlineType.end()) {
     return g_emptyTypeList;

@@ -19,6 +19,7 @@
 #include "core/log.h"
 #include "core/run_flags.h"
 #include "core/text.h"
+#include "core/thread_role.h"
 #include "core/utf.h"
 #include "core/window_state.h"
 #include "feed/rt_client.h"
@@ -112,6 +113,7 @@ LRESULT lf_intBoxEnter(IntEditParameter& setting, HWND hwnd, UINT message, WPARA
 // ---- the float box ----------------------------------------------------------------
 
 LRESULT CALLBACK lf_floatBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  hcy::requireThread(hcy::ThreadRole::kGui);
   if (message == WM_CHAR && wParam == 13) {
     try {
       g_mainWindow.clearInfo();
@@ -281,6 +283,7 @@ LRESULT lf_stringBoxEnter(StringEditParameter& setting, HWND hwnd, UINT message,
 // One procedure per box, bound to its setting.
 template <auto& Setting>
 LRESULT CALLBACK lf_editBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  hcy::requireThread(hcy::ThreadRole::kGui);
   if constexpr (std::is_same_v<std::remove_cvref_t<decltype(Setting)>, IntEditParameter>) {
     return lf_intBoxEnter(Setting, hwnd, message, wParam, lParam);
   } else {

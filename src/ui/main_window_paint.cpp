@@ -18,6 +18,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/text.h"
+#include "core/thread_role.h"
 #include "core/utf.h"
 #include "core/version.h"
 #include "core/window_state.h"
@@ -62,6 +63,7 @@ void MainWindow::textOutEnabled(int x, int y, std::string_view text, bool enable
 }
 
 void MainWindow::paint(HDC paintDc) {
+  hcy::requireThread(hcy::ThreadRole::kGui);
   hdc = paintDc;
   {
     // Taken before statusMutex: the park-airport code never waits for the

@@ -18,6 +18,7 @@
 #include "core/utf.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "world/aircraft_records.h"
 #include "engine/sim_client.h"
@@ -394,6 +395,7 @@ LRESULT lf_controlColour(WPARAM wParam) {
 }  // namespace
 
 LRESULT CALLBACK gf_wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  hcy::requireThread(hcy::ThreadRole::kGui);
   g_wndProcHwnd = hwnd;
   switch (message) {
     case WM_CREATE:
@@ -489,6 +491,7 @@ void gf_enableTimeShiftBoxes(bool enable) {
 }
 
 void gf_refreshParkedCounts() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const int parkedLive = gf_countLiveParked(true);
   int moving = 0;
   for (const LiveAircraft& aircraft : g_liveAircraft) {

@@ -207,6 +207,7 @@ TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
   g_mainWindow.trafficReaderState = kReaderActive;
   g_mainWindow.rtAuthenticated = true;
   g_trafficClient.qnh = 1030;
+  g_engineQnh = 990;
   g_trafficClient.boxRange = 40.0;
   g_weatherClient.metarAirport = "EHAM";
   g_tickCounter = 500;
@@ -225,6 +226,7 @@ TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
   EXPECT_EQ(g_mainWindow.trafficReaderState, 3);
   EXPECT_FALSE(g_mainWindow.rtAuthenticated);
   EXPECT_EQ(g_trafficClient.qnh.load(), 1013);
+  EXPECT_EQ(g_engineQnh.load(), 1013);
   EXPECT_EQ(g_trafficClient.boxRange, -1.0);
   EXPECT_EQ(g_weatherClient.metarAirport, "");
   EXPECT_EQ(g_tickCounter.load(), 0);

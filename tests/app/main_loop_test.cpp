@@ -12,6 +12,7 @@
 #include "engine/park_airports.h"
 #include "airports/stands.h"
 #include "app/tick_loop.h"
+#include "core/thread_role.h"
 #include "world/user_position.h"
 #include "app_fixture.h"
 #include "core/parameters.h"
@@ -54,7 +55,10 @@ TEST_F(MainLoopTest, PacesOneHundredPassesASecond) {
   hcy::setSteppedClock(true);
   const hcy::SteadyTime start = hcy::steadyNow();
   const int startPasses = g_engineTicks.load();
-  std::thread loop(mainLoop);
+  std::thread loop([] {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
+    mainLoop();
+  });
   const bool reached = waitUntil([start] { return hcy::steadyNow() - start >= 2s; });
   endLoop();
   loop.join();
@@ -124,6 +128,7 @@ PassCount lf_countPassesAfterAFlush(std::chrono::seconds seconds) {
   const int startPasses = g_engineTicks.load();
   std::atomic<bool> ended{false};
   std::thread loop([&ended] {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
     mainLoop();
     ended = true;
   });
@@ -176,7 +181,10 @@ TEST_F(MainLoopTest, StartsByCheckingTheParkAirportAndOpensTheIntake) {
   g_userPosition.latitude = 52.0;
   g_userPosition.longitude = 4.0;
   g_parkAirports = {{"EHAM", "", 52.3086, 4.7639, 0.0}};
-  std::thread loop(mainLoop);
+  std::thread loop([] {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
+    mainLoop();
+  });
   ASSERT_TRUE(waitUntil([] { return g_engineTicks.load() > 0; }));
   EXPECT_TRUE(g_mainLoopActive);
   EXPECT_EQ(win32_standin::openTimerPeriods(), 1);
@@ -230,7 +238,10 @@ TEST_F(MainLoopTest, EngineKeepsTickingWhileTheParkedTrafficIsHeld) {
       std::this_thread::sleep_for(100ms);
     }
   });
-  std::thread loop(mainLoop);
+  std::thread loop([] {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
+    mainLoop();
+  });
   // The fetch goes out at the first phase. While the service holds it (to
   // the end of the test: its bound is far off), the engine makes its passes
   // and the second phase renews without it.

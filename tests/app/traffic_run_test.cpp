@@ -14,6 +14,7 @@
 #include "core/geometry.h"
 #include "core/parameters.h"
 #include "core/replay_clock.h"
+#include "core/thread_role.h"
 #include "engine/sim_client.h"
 #include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
@@ -89,6 +90,7 @@ class TrafficRunTest : public hcy::test::AppTest {
   // Runs the traffic run until the main loop has started (or the run ended).
   bool runToMainLoop() {
     run_ = std::thread([this] {
+      const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
       gf_runFlight();
       ended_ = true;
     });
@@ -194,6 +196,7 @@ TEST_F(TrafficRunTest, ReaderErrorBeforeTheMainLoopEndsTheRun) {
   flyHere();
   server.queueReply(Route::Weather, Reply{.body = gf_statusReply(403, "standard").dump()});
   run_ = std::thread([this] {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
     gf_runFlight();
     ended_ = true;
   });
@@ -227,6 +230,7 @@ TEST_F(TrafficRunTest, RestartEndsThePauseAfterTheLogin) {
   flyHere();
   g_workerActive = true;  // as the window marks the start-up worker
   run_ = std::thread([this] {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
     gf_runFlight();
     ended_ = true;
     g_workerActive = false;
@@ -245,7 +249,10 @@ TEST_F(TrafficRunTest, RestartEndsThePauseAfterTheLogin) {
 TEST_F(TrafficRunTest, WaitForAFlightEndsOnAClose) {
   gf_loadParameters();
   std::atomic<bool> result{true};
-  std::thread wait([&result] { result = gf_waitForFlight(); });
+  std::thread wait([&result] {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
+    result = gf_waitForFlight();
+  });
   g_userClosed = true;
   wait.join();
   EXPECT_FALSE(result.load());
@@ -256,7 +263,10 @@ TEST_F(TrafficRunTest, WaitForAFlightAsksForTheUserUntilThePositionIsValid) {
   g_simRunning = true;
   g_userStateKnown = true;
   std::atomic<bool> result{false};
-  std::thread wait([&result] { result = gf_waitForFlight(); });
+  std::thread wait([&result] {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
+    result = gf_waitForFlight();
+  });
   // Still in the simulator's no-position area: the wait goes on asking (no
   // simulator here, so each request fails and is logged).
   const std::string asked = "===> SimConnect request user ac position fails";

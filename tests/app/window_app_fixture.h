@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "app_fixture.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "support/window_class.h"
 #include "ui/window_procedure.h"
@@ -16,6 +17,9 @@ namespace hcy::test {
 
 class WindowAppTest : public AppTest {
  protected:
+  // The window's messages are handled on the thread that made it: this one.
+  const hcy::ThreadRoleScope guiRole_{hcy::ThreadRole::kGui};
+
   void SetUp() override {
     AppTest::SetUp();
     static const ATOM registered = registerWindowClass(L"HLCR", gf_programWndProc);

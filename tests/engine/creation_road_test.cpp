@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/thread_role.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_housekeeping.h"
 #include "engine/engine_tick.h"
@@ -37,7 +38,10 @@ class CreationRoad : public OpenLinkTest {
     user.onGround = false;
     simstandin::setUser(user);
     ASSERT_NO_FATAL_FAILURE(openSim());
-    gf_simSetup();
+    {
+      const hcy::ThreadRoleScope link(hcy::ThreadRole::kSimConnect);
+      gf_simSetup();
+    }
     pump();
     g_engineTicks = 1;
   }

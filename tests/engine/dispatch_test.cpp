@@ -8,13 +8,17 @@
 #include "core/exceptions.h"
 #include "core/geometry.h"
 #include "core/replay_clock.h"
+#include "core/thread_role.h"
 #include "support/temp_folder.h"
 
 using namespace linktest;
 
 namespace {
 
-class SimDispatch : public LinkTest {};
+class SimDispatch : public LinkTest {
+ protected:
+  const hcy::ThreadRoleScope role_{hcy::ThreadRole::kSimConnect};
+};
 
 // ---------------------------------------------------------------------------
 // Identity

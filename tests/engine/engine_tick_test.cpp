@@ -11,6 +11,7 @@
 #include "airports/parking_state.h"
 #include "airports/stand_learning.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
 #include "engine/settle.h"
@@ -69,7 +70,10 @@ class EngineTick : public OpenLinkTest {
     while (g_engineTicks.load() <= 50) {
       gf_liveTick();
     }
-    gf_flushSimQueues();
+    {
+      const hcy::ThreadRoleScope frame(hcy::ThreadRole::kSimConnect);
+      gf_flushSimQueues();
+    }
     EXPECT_EQ(g_simFailureCount.load(), 1);
     g_engineTicks = 50 + kIdentifyWaitTicks;
     gf_liveTick();
@@ -178,7 +182,10 @@ TEST_F(EngineTick, PositionsOfABusyTickAreDroppedAtLowFrameRatesOnly) {
   aircraft.lat = 52.1;
   {
     std::lock_guard busy(g_simConnectMutex);  // the frame flush holds the lock
-    std::thread tick([] { gf_updateLiveAircraft(); });
+    std::thread tick([] {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
+    gf_updateLiveAircraft();
+  });
     tick.join();
   }
   EXPECT_THAT(sentLatitudes(), testing::ElementsAre(52.0));  // this tick's update is lost
@@ -187,7 +194,10 @@ TEST_F(EngineTick, PositionsOfABusyTickAreDroppedAtLowFrameRatesOnly) {
   g_simFrameRate = 60.0F;
   aircraft.lat = 52.2;
   std::unique_lock busy(g_simConnectMutex);
-  std::thread tick([] { gf_updateLiveAircraft(); });
+  std::thread tick([] {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
+    gf_updateLiveAircraft();
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   busy.unlock();  // the tick waited for the lock and hands its update over
   tick.join();

@@ -14,6 +14,7 @@
 
 #include "airports/airport_data.h"
 #include "app/tick_loop.h"
+#include "core/thread_role.h"
 #include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/live_motion.h"
@@ -528,7 +529,10 @@ class ControlsTest : public MotionTest {
     HANDLE handle = nullptr;
     ASSERT_EQ(SimConnect_Open(&handle, "HLCR", nullptr, 0, nullptr, 0), S_OK);
     g_simConnectHandle = handle;
-    gf_simSetup();
+    {
+      const hcy::ThreadRoleScope link(hcy::ThreadRole::kSimConnect);
+      gf_simSetup();
+    }
   }
 
   void TearDown() override {

@@ -210,7 +210,6 @@ TEST_F(Housekeeping, ResetEmptiesTheEngineAndTheFirstRunDeletesTheLiveList) {
   g_ghostCallsigns = {"X_"};
   g_noMatchSet = {"B738 KLM PHBXA"};
   g_stands.resize(3);
-  g_engineQnh = 990;
   gf_resetTrafficEngine();
   EXPECT_TRUE(g_liveAircraft.empty());
   EXPECT_TRUE(g_staticAircraft.empty());
@@ -220,7 +219,6 @@ TEST_F(Housekeeping, ResetEmptiesTheEngineAndTheFirstRunDeletesTheLiveList) {
   EXPECT_TRUE(g_ghostCallsigns.empty());
   EXPECT_TRUE(g_noMatchSet.empty());
   EXPECT_TRUE(g_stands.empty());
-  EXPECT_EQ(g_engineQnh.load(), 1013);
   EXPECT_FALSE(std::filesystem::exists("Callsign2ObjectId.txt"));
 }
 

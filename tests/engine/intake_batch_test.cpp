@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
@@ -19,6 +20,12 @@ using testing::ElementsAre;
 
 class Intake : public EngineTest {
  protected:
+  // As the Traffic Reader hands its batch over.
+  static void intake(std::vector<LiveTrafficRecord>& batch, int ageSeconds) {
+    const hcy::ThreadRoleScope reader(hcy::ThreadRole::kTrafficReader);
+    intakeTrafficBatch(batch, ageSeconds);
+  }
+
   static std::vector<std::int32_t> intakeDueTicks() {
     std::vector<std::int32_t> ticks;
     std::lock_guard lock(g_bufferMutex);
@@ -35,7 +42,7 @@ class Intake : public EngineTest {
 TEST_F(Intake, OneRecordFallsDueAgeSecondsFromNow) {
   g_engineTicks = 1234;
   std::vector<LiveTrafficRecord> batch{gf_record(0x100001, 1700000000.4)};
-  intakeTrafficBatch(batch, 12);  // a buffered batch: merged at once
+  intake(batch, 12);  // a buffered batch: merged at once
   EXPECT_TRUE(batch.empty());
   ASSERT_EQ(g_liveAircraft.size(), 1u);
   EXPECT_EQ(g_liveAircraft[0].samples.front().dueTick, 1200 + 1234);
@@ -46,7 +53,7 @@ TEST_F(Intake, DueTicksFollowTheOffsetFromTheMedianInWholeTenths) {
   gf_setBufferAccept(true);
   std::vector<LiveTrafficRecord> batch{gf_record(1 + 0x100000, 100.26), gf_record(2 + 0x100000, 99.75),
                                        gf_record(3 + 0x100000, 100.0), gf_record(4 + 0x100000, 99.0)};
-  intakeTrafficBatch(batch, kLiveBatchAgeSeconds);
+  intake(batch, kLiveBatchAgeSeconds);
   // Sorted 99.0, 99.75, 100.0, 100.26: the median is the element at 4 / 2.
   // 0.26 s after it gives trunc(2.6) = 2 tenths; 0.25 s before it trunc(−2.5) = −2.
   EXPECT_THAT(intakeDueTicks(), ElementsAre(3500 + 20, 3500 - 20, 3500, 3500 - 100));
@@ -60,7 +67,7 @@ TEST_F(Intake, AReportTimeFarOffItsBatchIsHeldToADay) {
   std::vector<LiveTrafficRecord> batch{gf_record(1 + 0x100000, 100.0), gf_record(2 + 0x100000, 100.0 + 1000.0),
                                        gf_record(3 + 0x100000, 100.0 - 2.0 * kDay),
                                        gf_record(4 + 0x100000, 100.0 + 3.0 * kDay), gf_record(5 + 0x100000, 100.0)};
-  intakeTrafficBatch(batch, kLiveBatchAgeSeconds);
+  intake(batch, kLiveBatchAgeSeconds);
   // The median is 100. 1000 s off is kept as it is; two and three days off are held to one
   // day, 8,640,000 ticks, either way.
   EXPECT_THAT(intakeDueTicks(), ElementsAre(3500, 3500 + 100000, 3500 - 8640000, 3500 + 8640000, 3500));
@@ -68,15 +75,15 @@ TEST_F(Intake, AReportTimeFarOffItsBatchIsHeldToADay) {
 
 TEST_F(Intake, ALiveBatchWaitsInTheSlotOnlyWhileItIsOpenAndEmpty) {
   std::vector<LiveTrafficRecord> closed{gf_record(0x100001, 10.0)};
-  intakeTrafficBatch(closed, kLiveBatchAgeSeconds);
+  intake(closed, kLiveBatchAgeSeconds);
   EXPECT_TRUE(closed.empty());
   EXPECT_TRUE(intakeDueTicks().empty());
 
   gf_setBufferAccept(true);
   std::vector<LiveTrafficRecord> first{gf_record(0x100001, 10.0), gf_record(0x100002, 10.0)};
-  intakeTrafficBatch(first, kLiveBatchAgeSeconds);
+  intake(first, kLiveBatchAgeSeconds);
   std::vector<LiveTrafficRecord> second{gf_record(0x100003, 12.0)};
-  intakeTrafficBatch(second, kLiveBatchAgeSeconds);
+  intake(second, kLiveBatchAgeSeconds);
   EXPECT_TRUE(second.empty());
   {
     std::lock_guard lock(g_bufferMutex);
@@ -89,7 +96,7 @@ TEST_F(Intake, ALiveBatchWaitsInTheSlotOnlyWhileItIsOpenAndEmpty) {
 
 TEST_F(Intake, BufferedBatchesAreMergedAtOnceWhateverTheSlot) {
   std::vector<LiveTrafficRecord> batch{gf_record(0x100001, 10.0, "KLM1"), gf_record(0x100002, 10.0, "KLM2")};
-  intakeTrafficBatch(batch, 0);
+  intake(batch, 0);
   ASSERT_EQ(g_liveAircraft.size(), 2u);
   EXPECT_EQ(g_liveAircraft[0].callsign, "KLM1");
   EXPECT_EQ(g_liveAircraft[1].callsign, "KLM2");
@@ -99,7 +106,7 @@ TEST_F(Intake, BufferedBatchesAreMergedAtOnceWhateverTheSlot) {
 TEST_F(Intake, AnEmptyBatchEndsTheReplayTime) {
   g_trafficClient.replayTime = 1700000000.0;
   std::vector<LiveTrafficRecord> batch;
-  intakeTrafficBatch(batch, kLiveBatchAgeSeconds);
+  intake(batch, kLiveBatchAgeSeconds);
   EXPECT_EQ(g_trafficClient.replayTime.load(), 0.0);
 }
 
@@ -107,7 +114,7 @@ TEST_F(Intake, TheTickTakesTwoRecordsFromTheEndOfTheSlot) {
   gf_setBufferAccept(true);
   std::vector<LiveTrafficRecord> batch{gf_record(0x100001, 10.0, "KLM1"), gf_record(0x100002, 10.0, "KLM2"),
                                        gf_record(0x100003, 10.0, "KLM3")};
-  intakeTrafficBatch(batch, kLiveBatchAgeSeconds);
+  intake(batch, kLiveBatchAgeSeconds);
   gf_drainLiveIntake();
   ASSERT_EQ(g_liveAircraft.size(), 2u);
   EXPECT_EQ(g_liveAircraft[0].callsign, "KLM3");

@@ -8,6 +8,7 @@
 #include "airports/airport_data.h"
 #include "airports/stands.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "world/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
@@ -248,6 +249,7 @@ TEST_F(IntakeSamples, AnAdsbReportWithoutTrueHeadingLeavesTheDirectionToTheTrack
     reported.heading = heading;
     client.batch.clear();
     client.element = hcy::test::rt::gf_liveEntry(reported);
+    const hcy::ThreadRoleScope reader(hcy::ThreadRole::kTrafficReader);
     client.processLine();
     EXPECT_EQ(client.batch.size(), 1u);
     return client.batch.empty() ? PositionSample{} : static_cast<PositionSample>(client.batch.front());

@@ -26,6 +26,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "engine/sim_client.h"
 #include "world/sim_data.h"
@@ -81,7 +82,11 @@ class Message {
   SIMCONNECT_RECV* recv() { return reinterpret_cast<SIMCONNECT_RECV*>(words_.data()); }
   unsigned char* bytes() { return reinterpret_cast<unsigned char*>(words_.data()); }
   DWORD size() const { return size_; }
-  void dispatch() { gf_simDispatch(recv(), size_, nullptr); }
+  // As the simulator hands it over: on the SimConnect thread.
+  void dispatch() {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kSimConnect);
+    gf_simDispatch(recv(), size_, nullptr);
+  }
 
  private:
   SIMCONNECT_RECV& header() { return *recv(); }
@@ -272,6 +277,7 @@ class OpenLinkTest : public LinkTest {
 
   // Dispatches until the simulator has nothing more to say.
   static void pump() {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kSimConnect);
     do {
       delivered_ = 0;
       SimConnect_CallDispatch(g_simConnectHandle, &OpenLinkTest::countingDispatch, nullptr);

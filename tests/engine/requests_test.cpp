@@ -7,6 +7,8 @@
 #include <map>
 #include <thread>
 
+#include "core/thread_role.h"
+
 using namespace linktest;
 
 namespace {
@@ -28,7 +30,10 @@ class Queues : public OpenLinkTest {
   void SetUp() override {
     LinkTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(openSim());
-    gf_simSetup();
+    {
+      const hcy::ThreadRoleScope link(hcy::ThreadRole::kSimConnect);
+      gf_simSetup();
+    }
     pump();
     // A log of the test alone, without the connection's own lines.
     gf_closeLog();

@@ -6,6 +6,7 @@
 #include "link_fixture.h"
 
 #include "core/exceptions.h"
+#include "core/thread_role.h"
 #ifndef _WIN32
 #include "win32_standin_base.h"
 #endif
@@ -341,7 +342,10 @@ TEST_F(SimThread, QuitLeavesTheThreadDispatching) {
 #endif
 }
 
-class SimClose : public LinkTest {};
+class SimClose : public LinkTest {
+ protected:
+  const hcy::ThreadRoleScope role_{hcy::ThreadRole::kSimConnect};
+};
 
 TEST_F(SimClose, FailureClosesTheConnectionAndEndsTheProgram) {
   HANDLE handle = nullptr;

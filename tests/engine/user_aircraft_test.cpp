@@ -3,6 +3,7 @@
 #include "link_fixture.h"
 
 #include "core/exceptions.h"
+#include "core/thread_role.h"
 #include "engine/user_aircraft.h"
 #include "liveries/aircraft_dbase.h"
 
@@ -14,6 +15,9 @@ constexpr double kMetresPerNm = 1852.0;
 
 class UserAircraft : public LinkTest {
  protected:
+  // The replies are handled on the SimConnect thread.
+  const hcy::ThreadRoleScope role_{hcy::ThreadRole::kSimConnect};
+
   void SetUp() override {
     LinkTest::SetUp();
     g_dbHeavy = {"A359", "A388"};

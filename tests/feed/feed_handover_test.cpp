@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/exceptions.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "core/time_text.h"
 #include "engine/sim_client.h"
 #include "world/user_position.h"
@@ -185,6 +186,7 @@ TEST(LiveIds, TakingEndsTheCollectionAndEmptiesTheReadersSets) {
     aircraft.hexId = hexId;
     aircraft.callsign = callsign;
     client.element = gf_liveEntry(aircraft);
+    const hcy::ThreadRoleScope reader(hcy::ThreadRole::kTrafficReader);
     client.processLine();
   };
   g_liveCallsigns = {"OLD1"};

@@ -10,6 +10,7 @@
 #include "airports/apf_state.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "world/sim_events.h"
 #include "feed/rt_client.h"
@@ -29,6 +30,9 @@ constexpr double kDeg = std::numbers::pi / 180.0;
 
 class LiveParseTest : public hcy::test::InTempFolder {
  protected:
+  // The live parse runs on the Traffic Reader.
+  const hcy::ThreadRoleScope role_{hcy::ThreadRole::kTrafficReader};
+
   void SetUp() override {
     gf_openLog();
     client.centre.store({52.3105, 4.7683});

@@ -14,6 +14,7 @@
 
 #include "core/parameters.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
@@ -92,6 +93,9 @@ class TrafficRequestTest : public hcy::test::ServiceTest {
     g_trafficClient.batchIntake = intakeTrafficBatch;
     gf_setBufferAccept(true);
   }
+
+  // The requests of the traffic loop run on the Traffic Reader.
+  const hcy::ThreadRoleScope role_{hcy::ThreadRole::kTrafficReader};
 };
 
 // The five snapshots go to the engine oldest first, each with the age that
@@ -299,7 +303,10 @@ TEST_F(TrafficRequestTest, StopDuringThePauseAfterTheHistoryEndsAtOnce) {
                                                       200, INT_MAX)));
   g_trafficClient.replayTime = 1.0;  // the first empty buffer handed over ends it
   int status = 0;
-  std::thread loop([&status] { g_trafficClient.readTraffic(status); });
+  std::thread loop([&status] {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kTrafficReader);
+    g_trafficClient.readTraffic(status);
+  });
   while (g_trafficClient.replayTime.load() != 0.0) {  // the buffers are handed over just before the pause
     std::this_thread::sleep_for(1ms);
   }
@@ -340,6 +347,13 @@ class ParkedRequestTest : public TrafficRequestTest {
     g_dbHeavy = {"B77W"};
     g_dbLarge = {"B738"};
   }
+
+  // The fetch runs on a thread of its own; the main loop parses its reply.
+  const hcy::ThreadRoleScope mainLoop_{hcy::ThreadRole::kMainLoop};
+  static bool fetch(std::optional<std::string>& reply) {
+    const hcy::ThreadRoleScope fetching(hcy::ThreadRole::kParkedFetch);
+    return g_trafficClient.fetchParkedTraffic(reply);
+  }
 };
 
 TEST_F(ParkedRequestTest, ParkedReplyFillsTheParkedRecords) {
@@ -353,7 +367,7 @@ TEST_F(ParkedRequestTest, ParkedReplyFillsTheParkedRecords) {
   server.queueReply(Route::ParkedTraffic, jsonReply(gf_parkedTrafficReply(gf_parkedData({ParkedAircraft{}, second}))));
   g_trafficClient.parkedBox = QueryBox{52.358, 52.259, 4.682, 4.846};
   std::optional<std::string> reply;
-  EXPECT_TRUE(g_trafficClient.fetchParkedTraffic(reply));
+  EXPECT_TRUE(fetch(reply));
   EXPECT_EQ(g_trafficClient.parkedRecords.size(), 3u) << "the fetch parses nothing";
   EXPECT_EQ(g_trafficClient.parkedCurl, nullptr);
   EXPECT_EQ(server.requests(Route::ParkedTraffic).at(0).body,
@@ -390,7 +404,7 @@ TEST_F(ParkedRequestTest, OnlyAStatusOtherThan200IsAFailure) {
     g_rtTransferTimeoutMs = c.arrives ? 30000 : 200;
     server.queueReply(Route::ParkedTraffic, c.reply);
     std::optional<std::string> reply{"an earlier reply"};
-    EXPECT_TRUE(g_trafficClient.fetchParkedTraffic(reply));
+    EXPECT_TRUE(fetch(reply));
     EXPECT_EQ(reply.has_value(), c.arrives);
     if (reply) {
       g_trafficClient.parkedRecords.resize(2);

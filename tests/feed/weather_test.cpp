@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "core/thread_role.h"
 #include "core/window_state.h"
 #include "engine/sim_client.h"
 #include "feed/rt_client.h"
@@ -30,6 +31,8 @@ using namespace std::chrono_literals;
 
 class WeatherTest : public hcy::test::ServiceTest {
  protected:
+  const hcy::ThreadRoleScope role_{hcy::ThreadRole::kWeatherReader};
+
   void SetUp() override {
     ServiceTest::SetUp();
     g_weatherClient.guid.store("g-7");
@@ -388,7 +391,10 @@ TEST_F(WeatherTest, NearestMetar400Or401EndsTheLoop) {
 TEST_F(WeatherTest, StopDuringThePauseEndsTheLoopAtOnce) {
   server.setDefaultReply(Route::Weather, jsonReply(gf_weatherReply(1009, 200, INT_MAX)));
   int status = 0;
-  std::thread loop([&status] { g_weatherClient.readWeather(status); });
+  std::thread loop([&status] {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kWeatherReader);
+    g_weatherClient.readWeather(status);
+  });
   // The QNH is published just before the pause begins.
   while (g_mainWindow.qnh != 1009) {
     std::this_thread::sleep_for(1ms);

@@ -20,6 +20,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/service_hosts.h"
+#include "core/thread_role.h"
 #include "engine/sim_requests.h"
 #include "liveries/aircraft_dbase.h"
 #include "engine/engine_housekeeping.h"
@@ -44,10 +45,13 @@ const long kDownloadTotalSeconds = g_downloadTotalSeconds.load();
 void gf_resetProgramState() {
   // A window a test left (the program ends its process with its window
   // still there) would keep painting into the next test's message loops.
-  for (HWND window : win32_standin::topLevelWindows()) {
-    DestroyWindow(window);
+  {
+    const ThreadRoleScope gui(ThreadRole::kGui);  // their procedures run here
+    for (HWND window : win32_standin::topLevelWindows()) {
+      DestroyWindow(window);
+    }
+    win32_standin::pumpMessages();  // the quit message a destroyed main window posts
   }
-  win32_standin::pumpMessages();  // the quit message a destroyed main window posts
   win32_standin::clearMessageBoxes();
   g_mainWindow.hwnd = nullptr;
   // What the window shows and a restart keeps, a new process starts without.

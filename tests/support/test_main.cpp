@@ -8,16 +8,19 @@
 // - each test runs in a fresh temporary working folder of its own, which is
 //   also its TMPDIR (the lock files of named mutexes), removed after it;
 // - the environment a test changed is put back after it;
-// - the program's globals are back at their start (support/program_state.h).
+// - the program's globals are back at their start (support/program_state.h);
+// - the test's thread has the main loop's role (core/thread_role.h).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "core/service_hosts.h"
+#include "core/thread_role.h"
 #include "support/program_state.h"
 
 extern char** environ;
@@ -59,6 +62,10 @@ class TestIsolation : public ::testing::EmptyTestEventListener {
     } while (!fs::create_directory(folder_));
     fs::current_path(folder_);
     lf_setEnvironment("TMPDIR", folder_.c_str());
+    // The test's own thread plays the main loop, which owns most of the
+    // program's state; a fixture that drives another thread's functions
+    // names that thread's role for them.
+    role_.emplace(hcy::ThreadRole::kMainLoop);
     hcy::test::gf_resetProgramState();
   }
 
@@ -79,12 +86,14 @@ class TestIsolation : public ::testing::EmptyTestEventListener {
     std::error_code ignored;
     fs::current_path(previous_, ignored);
     fs::remove_all(folder_, ignored);
+    role_.reset();
   }
 
  private:
   std::map<std::string, std::string> environment_;
   fs::path previous_;
   fs::path folder_;
+  std::optional<hcy::ThreadRoleScope> role_;
 };
 
 }  // namespace

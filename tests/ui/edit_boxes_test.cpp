@@ -296,7 +296,7 @@ TEST_F(EditBoxTest, DestinationIsLookedUpAndHandedToTheMainLoop) {
   // whose next pass puts the destination first.
   g_parkAirports = {ParkAirportEntry{"EDDF", "", 50.03, 8.57, 0.0}};
   EXPECT_EQ(g_parkAirports.front().icao, "EDDF");
-  gf_tickWork();
+  onMainLoop(gf_tickWork);
   ASSERT_EQ(g_parkAirports.size(), 2U);
   EXPECT_EQ(g_parkAirports.front().icao, "EHAM");
   EXPECT_DOUBLE_EQ(g_parkAirports.front().latitude, 52.3);

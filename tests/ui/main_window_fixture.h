@@ -12,6 +12,7 @@
 
 #include "core/data_folders.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "engine/sim_client.h"
 #include "support/temp_folder.h"
 #include "ui/init_instance.h"
@@ -23,6 +24,15 @@ namespace hcy::test {
 
 class MainWindowTest : public WindowStateTest {
  protected:
+  // The window's messages are handled on the thread that made it: this one.
+  const hcy::ThreadRoleScope guiRole_{hcy::ThreadRole::kGui};
+
+  // A step of the main loop, which a test takes on this thread in turn.
+  static void onMainLoop(void (*step)()) {
+    const ThreadRoleScope mainLoop(ThreadRole::kMainLoop);
+    step();
+  }
+
   void SetUp() override {
     WindowStateTest::SetUp();
     std::filesystem::create_directories(g_dataFolder);

@@ -8,6 +8,7 @@
 
 #include "airports/airport_data.h"
 #include "airports/parking_state.h"
+#include "core/thread_role.h"
 #include "main_window_fixture.h"
 
 namespace {
@@ -54,6 +55,7 @@ TEST_F(PaintRace, WritersOnWorkerThreadsAndThePaintShareTheStateSafely) {
     --running;
   });
   std::thread parking([&] {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
     for (int i = 0; i < kRounds; ++i) {
       {
         std::lock_guard lock(g_parkAirportMutex);

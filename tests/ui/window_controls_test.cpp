@@ -11,6 +11,7 @@
 #include "app/tick_loop.h"
 #include "core/window_state.h"
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "world/aircraft_records.h"
 #include "engine/engine_housekeeping.h"
 #include "feed/rt_client.h"
@@ -227,7 +228,7 @@ TEST_F(ControlsTest, AutoRangeStepUnderWayCannotUndoTurningItOff) {
   g_userLateralRange = 25;
   g_userOnGround = true;  // the automatic range would be 10
   ASSERT_TRUE(click(AUTO_RANGE));  // off
-  gf_autoRange();                  // the main loop's step, already decided
+  onMainLoop(gf_autoRange);        // the main loop's step, already decided
   EXPECT_EQ(LATERAL_RANGE.value.load(), 25);
   EXPECT_EQ(g_lateralRangeNm.load(), 25.0);
   EXPECT_FALSE(g_rangeAtMinimum.load());
@@ -252,7 +253,10 @@ TEST_F(ControlsTest, TurningAutoRangeOffWaitsForTheRangeStepUnderWay) {
   gf_setLateralRange(10);  // where the step puts it: no window call from the main loop's thread
   g_userOnGround = true;
   g_autoRangeDecidedHook = &lf_holdRangeStep;
-  std::thread mainLoop([] { gf_autoRange(); });
+  std::thread mainLoop([] {
+    const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
+    gf_autoRange();
+  });
   g_rangeStepDecided.acquire();
   const bool switchCouldSetTheRange = g_rangeMutex.try_lock();
   if (switchCouldSetTheRange) {
@@ -413,11 +417,11 @@ TEST_F(ControlsTest, RecountShowsTheLiveAircraftThatAreNotParked) {
   g_liveAircraft.push_back(lf_live("A2", kInSimulator, kParkedAtStand));
   g_liveAircraft.push_back(lf_live("A3", kNotCreated, 1));
   win32_standin::clearInvalidations();
-  gf_refreshParkedCounts();
+  onMainLoop(gf_refreshParkedCounts);
   EXPECT_EQ(g_mainWindow.liveCount.load(), 1);
   EXPECT_TRUE(changed(win32_standin::invalidations(g_mainWindow.hwnd), MainWindow::panelBand));
   win32_standin::clearInvalidations();
-  gf_refreshParkedCounts();
+  onMainLoop(gf_refreshParkedCounts);
   EXPECT_FALSE(changed(win32_standin::invalidations(g_mainWindow.hwnd), MainWindow::panelBand));
 }
 
