@@ -41,6 +41,15 @@ class FlatIndex {
     }
   }
 
+  // Starts loading the first slot of the key with this hash into the cache,
+  // for a find or add of it a few keys later: in an index of megabytes that
+  // slot is a miss of the cache, the most of a look-up's time.
+  void prefetch(std::size_t hash) const {
+    if (!slots_.empty()) {
+      __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
+  }
+
   // Makes room for `count` entries at once, so that filling the table to
   // that size never rebuilds the index; `held` entries are indexed now.
   template <class KeyAt>

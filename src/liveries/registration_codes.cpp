@@ -9,10 +9,10 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "core/data_folders.h"
 #include "core/downloads.h"
+#include "core/flat_index.h"
 #include "core/file_ops.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -123,36 +123,54 @@ struct lf_parseRegcodeLine {
   }
 };
 
-// Indexed title -> the index's own text of it, so that a binding refers to
-// the title the index holds. One walk of the index per processing, in place
-// of one walk per look-up.
-using TitleViews = std::unordered_map<std::string_view, std::string_view>;
+// The indexed titles, each the index's own text of it, so that a binding
+// refers to the title the index holds. One walk of the index per processing,
+// in place of one walk per look-up; on a flat index, as a node per title of
+// some 20000 cost more than the look-ups.
+class TitleViews {
+  auto titleAt() const {
+    return [this](std::size_t position) { return titles_[position]; };
+  }
+
+ public:
+  std::optional<std::string_view> find(std::string_view title) const {
+    const std::size_t found = index_.find(title, FlatIndex::hashOf(title), titleAt());
+    if (found == FlatIndex::npos) {
+      return std::nullopt;
+    }
+    return titles_[found];
+  }
+
+  void add(std::string_view title) {
+    const std::size_t hash = FlatIndex::hashOf(title);
+    if (index_.find(title, hash, titleAt()) == FlatIndex::npos) {
+      titles_.push_back(title);
+      index_.add(hash, titles_.size() - 1, titleAt());
+    }
+  }
+
+ private:
+  std::vector<std::string_view> titles_;
+  FlatIndex index_;
+};
 
 TitleViews lf_indexedTitles() {
   TitleViews views;
   for (const auto& [airline, types] : g_liveriesByAirline) {
     for (const auto& [type, candidates] : types) {
       for (const auto& candidate : candidates) {
-        views.emplace(candidate.title, candidate.title);
+        views.add(candidate.title);
       }
     }
   }
   return views;
 }
 
-std::optional<std::string_view> lf_findTitle(const TitleViews& views, std::string_view title) {
-  const auto found = views.find(title);
-  if (found == views.end()) {
-    return std::nullopt;
-  }
-  return found->second;
-}
-
 void lf_addInlineRegcode(const TitleViews& views, const LiveryData& livery, std::vector<std::string>& clashes) {
   if (livery.atc_id.empty()) {
     return;
   }
-  const std::optional<std::string_view> title = lf_findTitle(views, livery.title);
+  const std::optional<std::string_view> title = views.find(livery.title);
   if (!title) {
     clashes.push_back(fmt::format("==> [{:3} {:4}] {} \"{}\" not available, system error, should not happen?",
                                   livery.airline, livery.type, livery.atc_id, livery.title));
@@ -178,7 +196,7 @@ void lf_mergeRegcodeEntries(const std::vector<RegcodeEntry>& list) {
   long long replaced = 0;
   long long special = 0;
   for (const RegcodeEntry& entry : list) {
-    const std::optional<std::string_view> title = lf_findTitle(views, entry.title);
+    const std::optional<std::string_view> title = views.find(entry.title);
     if (!title) {
       continue;  // not installed
     }

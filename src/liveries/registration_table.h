@@ -8,6 +8,7 @@
 // entry, no allocation of its own, and goes at once when it is cleared.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -99,6 +100,10 @@ class RegistrationTable {
                                                                                entries_[position].registrationSize); };
   }
 
+  // How many entries ahead indexAppended fetches the index's slots: enough
+  // to cover a miss of the cache, few enough to stay in the cache.
+  static constexpr std::size_t kIndexAhead = 8;
+
   std::vector<Entry> entries_;
   std::size_t indexed_ = 0;  // entries_ before this position are indexed
   std::string texts_;
@@ -108,11 +113,24 @@ class RegistrationTable {
 template <class OnRepeated>
 void RegistrationTable::indexAppended(const OnRepeated& onRepeated) {
   index_.reserve(entries_.size(), indexed_, registrationAt());
+  // The hashes of the next entries, each slot of the index already being
+  // fetched; entries_ past `next` are not moved yet, so their keys hold.
+  std::array<std::size_t, kIndexAhead> ahead{};
+  const auto fetch = [this, &ahead](std::size_t position) {
+    if (position < entries_.size()) {
+      ahead[position % kIndexAhead] = FlatIndex::hashOf(registrationAt()(position));
+      index_.prefetch(ahead[position % kIndexAhead]);
+    }
+  };
+  for (std::size_t next = indexed_; next < indexed_ + kIndexAhead; ++next) {
+    fetch(next);
+  }
   std::size_t kept = indexed_;
   for (std::size_t next = indexed_; next < entries_.size(); ++next) {
+    const std::size_t hash = ahead[next % kIndexAhead];
+    fetch(next + kIndexAhead);
     entries_[kept] = entries_[next];
     const std::string_view registration = registrationAt()(kept);
-    const std::size_t hash = FlatIndex::hashOf(registration);
     if (index_.find(registration, hash, registrationAt()) != FlatIndex::npos) {
       onRepeated(registration);  // its texts stay unused in the buffer
       continue;
