@@ -7,11 +7,14 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <future>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include "airports/addon_airport_files.h"
@@ -44,6 +47,10 @@ constexpr std::size_t kLongestPath = 250;  // characters; the simulator does not
 constexpr std::size_t kScanLogRoom = 2048;
 constexpr const char* kSupportMail = "support@orvendale.com";
 constexpr const char* kDroppedKmci = "KMCI";  // TropicalSim's, see lf_exportTblo
+// Tasks that test generated thirdparty files while the walk runs. One keeps
+// the walk's tasks their slots (more slowed the scan down); what it has not
+// tested by the export goes to the export's tasks.
+constexpr int kTestingBesideTheWalk = 1;
 
 constexpr const char* kSkippedWords[] = {
     "tutorials",      "aircraft",  "bushtrip",           "discovery", "point-of-interest",
@@ -65,6 +72,201 @@ bool lf_isCandidate(const fs::directory_entry& entry, const std::string& pathTex
     }
   }
   return gf_hasAirportSection(entry.path());
+}
+
+// The offline-learning tests of the export's stems. Each asks the maker's
+// server for a stock file, a round trip of its own, and a scan can generate
+// hundreds of thirdparty files. The answer depends on the code alone, so a
+// test is begun as soon as the scan's thread has written a generated
+// thirdparty file (offer), on a scan task that a free slot allows, beside
+// the walk's own tasks; the export offers the stems still untested and
+// starts tasks for them, waiting for slots. The export takes the verdicts in
+// the order of its stems, with the lines each test logged, so that the log
+// reads as if the tests ran one after another at the export. A test not yet
+// begun when the export asks for it runs on the export's thread. Each code
+// is tested once and has a scratch file of its own (the codes are distinct
+// file names). KMCI, which the export may drop without a test, is never
+// offered: the export tests it in turn.
+class OfflineTests {
+ public:
+  OfflineTests() = default;
+  OfflineTests(const OfflineTests&) = delete;
+  OfflineTests& operator=(const OfflineTests&) = delete;
+  // No test outlives the scan: their scratch files lie in the working
+  // folder, and a test left running would still write them after an error
+  // ended the scan. Tests not yet begun are not begun any more.
+  ~OfflineTests();
+
+  // Begins the code's test on a task when a slot is free, else queues it.
+  void offer(const std::string& code);
+  // Queues the stems not offered yet and starts tasks for all queued tests,
+  // up to the task limit, waiting for slots.
+  void offerAll(const std::vector<std::string>& stems);
+  // gf_offlineLearningSuitable of the stem, its lines logged now.
+  bool suitable(const std::string& stem);
+
+ private:
+  struct Test {
+    std::string code;
+    bool begun = false;
+    std::promise<OfflineLearning> verdict;
+    std::future<OfflineLearning> judged = verdict.get_future();
+    std::vector<std::string> logLines;  // what the test logged, held
+  };
+  // Queues the code's test; null when it is queued or done already.
+  Test* queue(const std::string& code);
+  // Starts one more task when the task limit allows it; with `wait`, waits
+  // for a slot. False when none was started.
+  bool startTask(bool wait);
+  // A task's loop: the next test not yet begun, until none is left.
+  void runTests();
+  // The next test not yet begun, marked begun; null when none is left.
+  Test* nextTest();
+  static void lf_run(Test& test);
+
+  std::mutex mutex_;
+  std::deque<Test> tests_;  // stable references as it grows
+  std::map<std::string, Test*> byCode_;
+  std::size_t firstUnbegun_ = 0;
+  int testing_ = 0;  // tasks running tests
+  bool ended_ = false;
+  std::vector<std::future<void>> tasks_;
+};
+
+OfflineTests::~OfflineTests() {
+  {
+    const std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  for (const std::future<void>& task : tasks_) {
+    task.wait();
+  }
+}
+
+OfflineTests::Test* OfflineTests::queue(const std::string& code) {
+  const std::lock_guard lock(mutex_);
+  if (code == kDroppedKmci || byCode_.contains(code)) {
+    return nullptr;
+  }
+  Test& test = tests_.emplace_back();
+  test.code = code;
+  byCode_.emplace(code, &test);
+  return &test;
+}
+
+void OfflineTests::offer(const std::string& code) {
+  if (queue(code) == nullptr) {
+    return;
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    if (testing_ >= kTestingBesideTheWalk) {
+      return;  // a task that tests takes it
+    }
+  }
+  startTask(false);
+}
+
+void OfflineTests::offerAll(const std::vector<std::string>& stems) {
+  for (const std::string& stem : stems) {
+    queue(stem);
+  }
+  std::size_t unbegun = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    unbegun = tests_.size() - firstUnbegun_;
+  }
+  const std::size_t wanted = std::min(unbegun, static_cast<std::size_t>(std::max(1, g_taskLimit.load())));
+  for (std::size_t started = 0; started < wanted && startTask(true); ++started) {
+  }
+}
+
+bool OfflineTests::startTask(bool wait) {
+  if (wait) {
+    gf_takeTaskSlot();
+  } else if (!gf_tryTakeTaskSlot()) {
+    return false;
+  }
+  // Reserved first, so that nothing can throw once a task runs that the
+  // destructor would not wait for.
+  try {
+    tasks_.reserve(tasks_.size() + 1);
+  } catch (...) {
+    --g_runningTasks;
+    throw;
+  }
+  auto task = std::make_shared<std::packaged_task<void()>>([this] {
+    const TaskDoneGuard done;
+    runTests();
+  });
+  tasks_.push_back(task->get_future());
+  {
+    const std::lock_guard lock(mutex_);
+    ++testing_;
+  }
+  try {
+    gf_startScanTask([task] { (*task)(); });
+  } catch (const std::system_error&) {
+    --g_runningTasks;
+    tasks_.pop_back();
+    const std::lock_guard lock(mutex_);
+    --testing_;
+    return false;  // the export runs what no task took
+  }
+  return true;
+}
+
+OfflineTests::Test* OfflineTests::nextTest() {
+  const std::lock_guard lock(mutex_);
+  while (!ended_ && firstUnbegun_ < tests_.size()) {
+    Test& test = tests_[firstUnbegun_++];
+    if (!test.begun) {
+      test.begun = true;
+      return &test;
+    }
+  }
+  --testing_;  // under the lock: a test queued after this starts a task
+  return nullptr;
+}
+
+void OfflineTests::runTests() {
+  while (Test* test = nextTest()) {
+    lf_run(*test);
+  }
+}
+
+void OfflineTests::lf_run(Test& test) {
+  try {
+    HeldLogLines held;
+    const OfflineLearning judged = gf_judgeOfflineLearning(test.code);
+    test.logLines = held.take();
+    test.verdict.set_value(judged);
+  } catch (...) {
+    test.verdict.set_exception(std::current_exception());
+  }
+}
+
+bool OfflineTests::suitable(const std::string& stem) {
+  Test* test = nullptr;
+  bool runHere = false;
+  {
+    const std::lock_guard lock(mutex_);
+    const auto found = byCode_.find(stem);
+    if (found != byCode_.end()) {
+      test = found->second;
+      runHere = !test->begun;
+      test->begun = true;
+    }
+  }
+  if (test == nullptr) {
+    return gf_offlineLearningSuitable(stem);
+  }
+  if (runHere) {
+    lf_run(*test);
+  }
+  const OfflineLearning judged = test->judged.get();
+  gf_logHeldLines(test->logLines);
+  return gf_offlineLearningVerdict(stem, judged);
 }
 
 // One BGL file decoded on a scan task, with the lines its decoding wrote to
@@ -143,6 +345,29 @@ void lf_logLines(const std::vector<std::string>& lines, std::size_t& added, std:
   }
 }
 
+// The offline-learning tests of the scan on this thread, which its generated
+// thirdparty files are offered to as they are written; null outside a scan.
+thread_local OfflineTests* t_offlineTests = nullptr;
+
+void lf_offerGeneratedFile(AddonFileWrite::Kind kind, const fs::path& file) {
+  if (t_offlineTests != nullptr && kind == AddonFileWrite::Kind::kAirportFile &&
+      file.parent_path() == g_myThirdpartyFolder) {
+    t_offlineTests->offer(gf_pathToUtf8(file.stem()));
+  }
+}
+
+// Sets t_offlineTests for a scan's life.
+class OfflineTestsOfThisThread {
+ public:
+  explicit OfflineTestsOfThisThread(OfflineTests& tests) : outer_(std::exchange(t_offlineTests, &tests)) {}
+  ~OfflineTestsOfThisThread() { t_offlineTests = outer_; }
+  OfflineTestsOfThisThread(const OfflineTestsOfThisThread&) = delete;
+  OfflineTestsOfThisThread& operator=(const OfflineTestsOfThisThread&) = delete;
+
+ private:
+  OfflineTests* outer_;
+};
+
 // A decoded file's lines and files, each write in its place among the lines,
 // so that the lines the write itself adds (a failure) stand where they would
 // have stood had the task written the file.
@@ -152,7 +377,10 @@ void lf_addDecodedOutput(FileDecode& decode) {
   for (AddonFileWrite& write : decode.writes) {
     lf_addScanLogLines(decode.scanLogLines, scanLogAdded, write.scanLogLinesBefore);
     lf_logLines(decode.logLines, logAdded, write.logLinesBefore);
+    const AddonFileWrite::Kind kind = write.kind;
+    fs::path file = write.file;
     gf_applyAddonWrite(std::move(write));
+    lf_offerGeneratedFile(kind, file);
   }
   lf_addScanLogLines(decode.scanLogLines, scanLogAdded, decode.scanLogLines.size());
   lf_logLines(decode.logLines, logAdded, decode.logLines.size());
@@ -268,115 +496,22 @@ void lf_removeAirportScanLog() {
   }
 }
 
-// The offline-learning tests of the export's stems. Each asks the maker's
-// server for a stock file, a round trip of its own, and a scan can generate
-// hundreds of thirdparty files: g_taskLimit tasks take the stems one after
-// another and test them side by side, and the export takes the verdicts in
-// the order of the stems, so that the log reads as if the tests ran one after
-// another. Each test has a scratch file of its own: the stems are the ICAO
-// codes of the generated files, distinct upper-case names. KMCI, which the
-// export may drop without a test, is left to the export, which tests it in
-// turn; so is every stem when no task could be started.
-class OfflineTests {
- public:
-  explicit OfflineTests(const std::vector<std::string>& stems);
-  OfflineTests(const OfflineTests&) = delete;
-  OfflineTests& operator=(const OfflineTests&) = delete;
-  // No test outlives the export: their scratch files lie in the working
-  // folder, and a test left running would still write them after an error
-  // ended the scan. Tests not yet begun are not begun any more.
-  ~OfflineTests();
-
-  // gf_offlineLearningSuitable of stems[index], its line logged now.
-  bool suitable(std::size_t index);
-
- private:
-  bool leftToTheExport(std::size_t index) const;
-  // A task's loop: the next stem not yet taken, until none is left.
-  void testStems();
-
-  const std::vector<std::string>& stems_;
-  std::vector<std::promise<OfflineLearning>> promised_;
-  std::vector<std::future<OfflineLearning>> judged_;
-  std::atomic<std::size_t> next_{0};
-  std::vector<std::future<void>> tasks_;
-};
-
-OfflineTests::OfflineTests(const std::vector<std::string>& stems) : stems_(stems), promised_(stems.size()) {
-  for (std::promise<OfflineLearning>& promise : promised_) {
-    judged_.push_back(promise.get_future());
-  }
-  const std::size_t wanted = std::min(stems.size(), static_cast<std::size_t>(std::max(1, g_taskLimit.load())));
-  // Reserved, so that nothing can throw once a task runs that the destructor
-  // would not wait for.
-  tasks_.reserve(wanted);
-  while (tasks_.size() < wanted) {
-    auto task = std::make_shared<std::packaged_task<void()>>([this] {
-      const TaskDoneGuard done;
-      testStems();
-    });
-    tasks_.push_back(task->get_future());
-    gf_waitForTaskSlot();
-    ++g_runningTasks;
-    try {
-      gf_startScanTask([task] { (*task)(); });
-    } catch (const std::system_error&) {
-      --g_runningTasks;
-      tasks_.pop_back();
-      break;  // the tasks started take every stem
-    }
-  }
-}
-
-OfflineTests::~OfflineTests() {
-  next_ = stems_.size();
-  for (const std::future<void>& task : tasks_) {
-    task.wait();
-  }
-}
-
-bool OfflineTests::leftToTheExport(std::size_t index) const {
-  return tasks_.empty() || stems_[index] == kDroppedKmci;
-}
-
-void OfflineTests::testStems() {
-  for (std::size_t i = next_++; i < stems_.size(); i = next_++) {
-    if (stems_[i] == kDroppedKmci) {
-      continue;
-    }
-    try {
-      promised_[i].set_value(gf_judgeOfflineLearning(stems_[i]));
-    } catch (...) {
-      promised_[i].set_exception(std::current_exception());
-    }
-  }
-}
-
-bool OfflineTests::suitable(std::size_t index) {
-  const std::string& stem = stems_[index];
-  if (leftToTheExport(index)) {
-    return gf_offlineLearningSuitable(stem);
-  }
-  return gf_offlineLearningVerdict(stem, judged_[index].get());
-}
-
 // Offers the generated third party airport files for offline learning.
-void lf_exportTblo() {
+void lf_exportTblo(OfflineTests& tests) {
   const std::vector<std::string> stems = gf_listXmlFiles();
   if (stems.empty()) {
     return;
   }
-  OfflineTests tests(stems);
+  tests.offerAll(stems);
   int copies = 0;
-  for (std::size_t i = 0; i < stems.size(); ++i) {
-    const std::string& stem = stems[i];
+  for (const std::string& stem : stems) {
     const fs::path file = g_myThirdpartyFolder / gf_icaoXmlPath(stem);
     // This package ships an airport that its archived file already covers.
     if (stem == kDroppedKmci && gf_apfPublisher(file) == "TropicalSim") {
       fs::remove(file);
       continue;
     }
-    if (!tests.suitable(i) || !gf_apfCreatorProblem(file).empty()) {
+    if (!tests.suitable(stem) || !gf_apfCreatorProblem(file).empty()) {
       continue;
     }
     const fs::path target = g_tbloFolder / gf_icaoXmlPath(stem);
@@ -468,6 +603,8 @@ void gf_scanAirportRoot(const fs::path& root, const std::function<void()>& befor
 }
 
 bool gf_scanAirportRoots(const std::vector<fs::path>& roots, const std::function<void()>& beforeResults) {
+  OfflineTests offlineTests;
+  const OfflineTestsOfThisThread ofThisThread(offlineTests);
   lf_removeAirportScanLog();
   g_tbloCount = 0;
   // The entries of an earlier scan go now, not after this scan wrote its own.
@@ -491,7 +628,7 @@ bool gf_scanAirportRoots(const std::vector<fs::path>& roots, const std::function
     gf_log(gf_pathToUtf8(g_airportScanLogPath) + " written");
   }
   g_mainWindow.clearInfo();
-  lf_exportTblo();
+  lf_exportTblo(offlineTests);
   lf_dropEmptyTbloFolder();
   if (g_airportScanSucceeded) {
     gf_log("Airports scan successful");

@@ -521,6 +521,35 @@ TEST_F(AddonAirportScan, TbloExportLogsItsServerTestsInTheOrderOfTheFiles) {
   EXPECT_EQ(g_runningTasks.load(), 0);
 }
 
+// A test that logs a line of its own (its scratch file cannot be made: a
+// folder holds the name) logs it at the export, just before its verdict,
+// though the test ran beside the walk or on another task.
+TEST_F(AddonAirportScan, TbloExportLogsEachServerTestsOwnLinesWithItsVerdict) {
+  g_dbPublisherGroups = {{"TropicalSim"}};
+  const std::vector<std::string> codes = {"MMUN", "MMMX", "MROC", "MDPC"};
+  for (const std::string& code : codes) {
+    std::string package = "tropicalsim-" + code;
+    writeFile("sim/Community/" + package + "/scenery/airport.bgl", lf_airportFile(code));
+    fs::create_directories(code + ".xml");
+  }
+
+  const std::vector<std::string> log = lf_scan();
+
+  std::vector<std::string> expected;
+  for (const fs::directory_entry& entry : fs::directory_iterator(g_myThirdpartyFolder)) {
+    const std::string code = entry.path().stem().string();
+    expected.push_back("could not open output file: " + code + ".xml");
+    expected.push_back("===> " + code + " Not suitable for offline learning");
+  }
+  std::vector<std::string> tests;
+  std::copy_if(log.begin(), log.end(), std::back_inserter(tests), [](const std::string& line) {
+    return line.find(" Not suitable ") != std::string::npos || line.starts_with("could not open output file");
+  });
+  EXPECT_EQ(tests, expected);
+  EXPECT_EQ(expected.size(), 2 * codes.size());
+  EXPECT_EQ(g_runningTasks.load(), 0);
+}
+
 TEST_F(AddonAirportScan, TbloExportDropsTropicalSimsKmciAndSaysWhenNothingIsToLearn) {
   g_dbPublisherGroups = {{"TropicalSim"}};
   writeFile("sim/Community/tropicalsim-kmci/scenery/kmci.bgl", lf_airportFile("KMCI"));
