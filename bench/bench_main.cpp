@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench_figures.h"
+#include "core/thread_role.h"
 
 extern char** environ;
 
@@ -80,6 +81,9 @@ int lf_runAsChild(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The benchmarks drive the program's functions from this thread as its
+  // main loop does; those of another thread play that thread's role.
+  const hcy::ThreadRoleScope mainLoop(hcy::ThreadRole::kMainLoop);
   if (argc == 3 && std::strcmp(argv[1], "--memory-child") == 0) {
     return hcy::bench::gf_memoryChild(argv[2]);
   }

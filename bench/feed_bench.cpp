@@ -18,6 +18,7 @@
 #include "bench_figures.h"
 #include "core/clock.h"
 #include "core/parameters.h"
+#include "core/thread_role.h"
 #include "feed/rt_client.h"
 
 namespace {
@@ -130,6 +131,7 @@ void BM_BareJsonParse(benchmark::State& state) {
 BENCHMARK(BM_BareJsonParse)->Unit(benchmark::kMicrosecond);
 
 void BM_ProcessLine(benchmark::State& state) {
+  const hcy::ThreadRoleScope reader(hcy::ThreadRole::kTrafficReader);  // the live parse is the reader's
   const std::string& text = lf_replyText();
   TrafficClient& client = lf_client();
   std::int64_t parses = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/run_flags.h"
+#include "core/thread_role.h"
 #include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
@@ -92,7 +93,10 @@ void BM_MergeLocationBatches(benchmark::State& state) {
     state.ResumeTiming();
     for (auto& batch : batches) {
       const auto size = static_cast<std::int64_t>(batch.size());
-      intakeTrafficBatch(batch, kLiveBatchAgeSeconds);
+      {
+        const hcy::ThreadRoleScope reader(hcy::ThreadRole::kTrafficReader);  // the reader hands the batch over
+        intakeTrafficBatch(batch, kLiveBatchAgeSeconds);
+      }
       for (std::int64_t drained = 0; drained < size; drained += 2) {
         gf_drainLiveIntake();
         g_engineTicks.fetch_add(1);

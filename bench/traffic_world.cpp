@@ -17,6 +17,7 @@
 
 #include "airports/airport_data.h"
 #include "airports/apf_state.h"
+#include "core/thread_role.h"
 #include "engine/park_airports.h"
 #include "airports/parking_state.h"
 #include "airports/stands.h"
@@ -359,6 +360,7 @@ struct TrafficWorld::State {
         batch.push_back(report(a, time, k));
       }
     }
+    const hcy::ThreadRoleScope reader(hcy::ThreadRole::kTrafficReader);  // the reader hands the batch over
     intakeTrafficBatch(batch, kLiveBatchAgeSeconds);
   }
 

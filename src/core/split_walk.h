@@ -95,6 +95,9 @@ class SplitWalk {
 
  private:
   struct Failure {
+    // Spelled out: clang before 16 cannot build an aggregate from
+    // parentheses, as std::in_place_type construction does.
+    explicit Failure(std::string message) : text(std::move(message)) {}
     std::string text;
   };
   struct Stop {};
