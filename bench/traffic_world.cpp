@@ -299,7 +299,9 @@ struct TrafficWorld::State {
   HANDLE handle = nullptr;
   double otherCpu = 0.0;  // thread CPU of the simulator's frames and the feed's batches
 
+  // Plays the SimConnect thread: the dispatch and the per-frame flush it runs.
   void pump() {
+    const hcy::ThreadRoleScope link(hcy::ThreadRole::kSimConnect);
     for (;;) {
       delivered = 0;
       SimConnect_CallDispatch(handle, &State::countingDispatch, nullptr);
@@ -425,7 +427,10 @@ TrafficWorld::TrafficWorld(const WorldOptions& options) : state_(std::make_uniqu
     throw std::runtime_error("the simulated simulator did not open");
   }
   g_simConnectHandle = s.handle;
-  gf_simSetup();
+  {
+    const hcy::ThreadRoleScope link(hcy::ThreadRole::kSimConnect);  // the set-up is the link thread's
+    gf_simSetup();
+  }
   s.pump();
   {
     std::lock_guard lock(g_simConnectMutex);
