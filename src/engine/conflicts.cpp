@@ -12,7 +12,6 @@
 #include "core/thread_role.h"
 #include "world/aircraft_records.h"
 #include "engine/creation_removal.h"
-#include "engine/creation_removal.h"
 #include "engine/user_aircraft.h"
 #include "world/user_position.h"
 #include "liveries/aircraft_dbase.h"

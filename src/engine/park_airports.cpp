@@ -21,7 +21,6 @@
 #include "airports/stand_options.h"
 #include "airports/stands.h"
 #include "airports/addon_airport_files.h"
-#include "engine/static_parking_place.h"
 #include "core/geometry.h"
 #include "core/control_services.h"
 #include "core/run_flags.h"

@@ -13,7 +13,6 @@
 #include "airports/stand_learning.h"
 #include "airports/stand_options.h"
 #include "airports/parking_state.h"
-#include "airports/stand_options.h"
 #include "airports/stands.h"
 #include "core/clock.h"
 #include "core/log.h"

@@ -28,7 +28,6 @@
 #include "liveries/registration_lookup.h"
 #include "liveries/similar_types.h"
 #include "liveries/livery_folder_walk.h"
-#include "liveries/livery_index.h"
 #include "liveries/scan_reports.h"
 
 namespace fs = std::filesystem;

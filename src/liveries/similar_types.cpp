@@ -10,7 +10,6 @@
 #include "core/thread_role.h"
 #include "world/aircraft_records.h"
 #include "liveries/aircraft_dbase.h"
-#include "liveries/aircraft_dbase.h"
 #include "liveries/registration_codes.h"
 #include "liveries/registration_lookup.h"
 #include "liveries/livery_index.h"

@@ -9,7 +9,6 @@
 
 #include "airports/airport_data.h"
 #include "airports/apf_state.h"
-#include "airports/apf_state.h"
 #include "airports/addon_airport_files.h"
 #include "engine/static_parking_place.h"
 #include "airports/stand_learning.h"

@@ -7,11 +7,9 @@
 #include <system_error>
 
 #include "airports/apf_state.h"
-#include "airports/apf_state.h"
 #include "airports/addon_airport_files.h"
 #include "engine/static_parking_place.h"
 #include "airports/stand_learning.h"
-#include "engine/static_parking_place.h"
 #include "core/control_services.h"
 #include "core/data_folders.h"
 #include "core/run_flags.h"

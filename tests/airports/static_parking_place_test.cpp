@@ -10,7 +10,6 @@
 #include "core/window_state.h"
 #include "engine/engine_tick.h"
 #include "engine/creation_removal.h"
-#include "engine/engine_tick.h"
 #include "liveries/livery_index.h"
 #include "static_parking_fixture.h"
 

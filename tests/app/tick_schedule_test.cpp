@@ -21,7 +21,6 @@
 #include "world/user_position.h"
 #include "world/sim_events.h"
 #include "engine/sim_requests.h"
-#include "world/user_position.h"
 #include "feed/rt_client.h"
 
 namespace {

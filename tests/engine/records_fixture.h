@@ -15,7 +15,6 @@
 #include "engine/engine_tick.h"
 #include "world/traffic_records.h"
 #include "liveries/aircraft_dbase.h"
-#include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_lookups.h"
 #include "support/temp_folder.h"
 

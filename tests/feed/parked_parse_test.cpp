@@ -12,7 +12,6 @@
 #include "feed/rt_client.h"
 #include "liveries/aircraft_dbase.h"
 #include "support/rt_replies.h"
-#include "support/rt_replies.h"
 #include "support/temp_folder.h"
 
 namespace {

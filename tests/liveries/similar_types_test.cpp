@@ -7,7 +7,6 @@
 #include "core/random.h"
 #include "world/aircraft_records.h"
 #include "liveries/aircraft_dbase.h"
-#include "liveries/aircraft_dbase.h"
 #include "liveries/registration_codes.h"
 #include "liveries/registration_lookup.h"
 #include "liveries/liveries_scanned.h"
