@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
@@ -64,14 +65,18 @@ constexpr std::array<int, 256> kAlphabetPositions = [] {
 
 std::string lf_unshift(std::string_view code) {
   std::string plain(code);
-  const std::size_t size = kCodeAlphabet.size();
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    const int at = kAlphabetPositions[static_cast<unsigned char>(plain[i])];
-    if (at < 0) {
-      continue;
+  constexpr int size = static_cast<int>(kCodeAlphabet.size());
+  int shift = 11;  // (11 + 5 * i) % size for the byte at i, kept without a division per byte
+  for (char& c : plain) {
+    const int at = kAlphabetPositions[static_cast<unsigned char>(c)];
+    if (at >= 0) {
+      const int moved = at - shift;
+      c = kCodeAlphabet[static_cast<std::size_t>(moved < 0 ? moved + size : moved)];
     }
-    const std::size_t shift = (11 + 5 * i) % size;
-    plain[i] = kCodeAlphabet[(static_cast<std::size_t>(at) + size - shift) % size];
+    shift += 5;
+    if (shift >= size) {
+      shift -= size;
+    }
   }
   return plain;
 }
@@ -201,20 +206,24 @@ struct RegistrationItem {
   const char* cargo = nullptr;
 };
 
-const char** lf_itemField(RegistrationItem& fields, std::string_view name) {
-  if (name == "reg") {
-    return &fields.reg;
+// The field of the attribute `name`, null for any other name. The first
+// byte picks the one name to compare with.
+const char** lf_itemField(RegistrationItem& fields, const char* name) {
+  const auto is = [name](const char* expected) { return std::strcmp(name, expected) == 0; };
+  switch (name[0]) {
+    case 'r':
+      return is("reg") ? &fields.reg : nullptr;
+    case 'a':
+      return is("airl") ? &fields.airl : nullptr;
+    case 't':
+      return is("type") ? &fields.type : nullptr;
+    case 'o':
+      return is("opr") ? &fields.opr : nullptr;
+    case 'c':
+      return is("cargo") ? &fields.cargo : nullptr;
+    default:
+      return nullptr;
   }
-  if (name == "airl") {
-    return &fields.airl;
-  }
-  if (name == "type") {
-    return &fields.type;
-  }
-  if (name == "opr") {
-    return &fields.opr;
-  }
-  return name == "cargo" ? &fields.cargo : nullptr;
 }
 
 RegistrationItem lf_registrationItem(const pugi::xml_node& item) {
