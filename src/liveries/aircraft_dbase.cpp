@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "core/data_folders.h"
 #include "core/downloads.h"
@@ -288,10 +290,13 @@ void lf_readRegistrations(const pugi::xml_document& document) {
 }
 
 // Parses the file and fills every table from the document, which goes when
-// the reading ends.
-void lf_readDbaseFile(const fs::path& path) {
+// the reading ends. `written` is the text the file was written with: parsed
+// where it lies, it spares reading the file back into a second copy. Without
+// it (the write failed), the file is read as it is.
+void lf_readDbaseFile(const fs::path& path, std::optional<std::string> written) {
   pugi::xml_document document;
-  const pugi::xml_parse_result parsed = document.load_file(path.c_str());
+  const pugi::xml_parse_result parsed = written ? document.load_buffer_inplace(written->data(), written->size())
+                                                : document.load_file(path.c_str());
   if (!parsed) {
     throw hcy::UserErrorException(60,
                                   fmt::format("\"{}\" not read because of {}", gf_pathToUtf8(path), parsed.description()));
@@ -435,12 +440,13 @@ void gf_clearDbase() {
 
 bool gf_readDbase() {
   const fs::path path = g_inputFolder / "temp2.xml";
-  if (!gf_downloadDbase(path)) {
+  std::optional<std::string> written;
+  if (!gf_downloadDbase(path, &written)) {
     throw hcy::SysErrorException(23, "data base could not be read from on-line?");
   }
-  lf_readDbaseFile(path);
-  // The document's memory (its parse is several times the tables' size) is
-  // not needed again.
+  lf_readDbaseFile(path, std::move(written));
+  // The document's memory (its parse is several times the tables' size) and
+  // the text it was parsed from are not needed again.
   gf_releaseFreedMemory();
   if (fs::exists(path)) {
     fs::remove(path);
