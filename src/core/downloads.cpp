@@ -181,9 +181,11 @@ void lf_unzipSimaddonEntry(int& counter, const ZipEntry& entry) {
 }
 
 // Downloads `archiveName` from the server's base folder and writes its file
-// entries, read as text, over `target`.
+// entries, read as text, over `target`; `written`, when given, receives the
+// text of the last entry whose write succeeded, which is what `target` then
+// holds (none when no write succeeded).
 bool lf_downloadTextArchive(const std::string& archiveName, const fs::path& target, std::string_view downloadError,
-                            std::string_view unzipError) {
+                            std::string_view unzipError, std::optional<std::string>* written) {
   CurlHandle handle = lf_newHandle();
   bool result = false;
   if (!gf_download(handle.get(), gf_downloadBaseUrl() + archiveName, archiveName, true)) {
@@ -192,8 +194,12 @@ bool lf_downloadTextArchive(const std::string& archiveName, const fs::path& targ
     ZipArchive archive(archiveName, "");
     if (archive.open(ZipArchive::ReadOnly, false)) {
       for (const ZipEntry& entry : archive.getEntries()) {
-        if (entry.isFile()) {
-          gf_writeTextFile(entry.readAsText(), target, false);
+        if (!entry.isFile()) {
+          continue;
+        }
+        std::string text = entry.readAsText();
+        if (gf_writeTextFile(text, target, false) && written != nullptr) {
+          *written = std::move(text);
         }
       }
       archive.close();
@@ -276,11 +282,11 @@ bool gf_updateMySimAddon() {
   return result;
 }
 
-bool gf_downloadDbase(const fs::path& target) {
-  return lf_downloadTextArchive("dbase.zip", target, "downloading dbase failed?", "unzipping dbase failed?");
+bool gf_downloadDbase(const fs::path& target, std::optional<std::string>* written) {
+  return lf_downloadTextArchive("dbase.zip", target, "downloading dbase failed?", "unzipping dbase failed?", written);
 }
 
 bool gf_downloadAigRegcodes(const fs::path& target) {
   return lf_downloadTextArchive("AIG-regcodes.zip", target, "downloading AIG-regcodes failed?",
-                                "unzipping AIG-regcodes failed?");
+                                "unzipping AIG-regcodes failed?", nullptr);
 }

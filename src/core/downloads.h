@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,5 +55,8 @@ void gf_checkProgramUpdate();
 bool gf_updateMySimAddon();
 
 // Download the archive and unpack its file entries as text into `target`.
-bool gf_downloadDbase(const std::filesystem::path& target);
+// For the data base, `written` (when given) receives the text `target` was
+// last written with, so that it can be read without reading the file back;
+// none when no write succeeded.
+bool gf_downloadDbase(const std::filesystem::path& target, std::optional<std::string>* written = nullptr);
 bool gf_downloadAigRegcodes(const std::filesystem::path& target);

@@ -28,17 +28,23 @@ class FlatIndex {
     if (slots_.empty()) {
       return npos;
     }
-    const std::size_t mask = slots_.size() - 1;
-    const std::uint32_t high = highOf(hash);
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      const Slot& slot = slots_[at];
-      if (slot.entry == kFree) {
-        return npos;
-      }
-      if (slot.high == high && keyAt(slot.entry - 1) == key) {
-        return slot.entry - 1;
-      }
+    const Slot& slot = slots_[probe(key, hash, keyAt)];
+    return slot.entry == kFree ? npos : slot.entry - 1;
+  }
+
+  // The position of the entry whose key equals `key` (its hash given); when
+  // there is none, indexes the entry just added at `position` (all before it
+  // are indexed) under that key and gives npos. One probe in place of a find
+  // and an add: for a table filled from a file of mostly new keys.
+  template <class KeyAt>
+  std::size_t findOrAdd(std::string_view key, std::size_t hash, std::size_t position, const KeyAt& keyAt) {
+    growFor(position + 1, position, keyAt);
+    Slot& slot = slots_[probe(key, hash, keyAt)];
+    if (slot.entry != kFree) {
+      return slot.entry - 1;
     }
+    slot = Slot{highOf(hash), static_cast<std::uint32_t>(position + 1)};
+    return npos;
   }
 
   // Starts loading the first slot of the key with this hash into the cache,
@@ -63,10 +69,7 @@ class FlatIndex {
   // whose key is not in the index yet.
   template <class KeyAt>
   void add(std::size_t hash, std::size_t position, const KeyAt& keyAt) {
-    if (slotsFor(position + 1) > slots_.size()) {
-      // Doubling keeps the rebuilds to a few for a table filled one by one.
-      rebuild(slotsFor(2 * position + 1), position, keyAt);
-    }
+    growFor(position + 1, position, keyAt);
     place(hash, position);
   }
 
@@ -84,13 +87,41 @@ class FlatIndex {
 
   static std::uint32_t highOf(std::size_t hash) { return static_cast<std::uint32_t>(std::uint64_t{hash} >> 32); }
 
-  // A power of two that keeps the index at most 70 % full.
+  // Whether `slots` slots hold `count` entries at most 70 % full.
+  static bool holds(std::size_t slots, std::size_t count) { return count * 10 <= slots * 7; }
+
+  // The power of two (at least 16) that holds `count` entries.
   static std::size_t slotsFor(std::size_t count) {
     std::size_t slots = 16;
-    while (slots * 7 < count * 10) {
+    while (!holds(slots, count)) {
       slots *= 2;
     }
     return slots;
+  }
+
+  // Makes room for `count` entries before `held` ones are placed. The test
+  // is one comparison, as it runs for every entry added: working out
+  // slotsFor(count) each time was a good part of indexing a whole table.
+  template <class KeyAt>
+  void growFor(std::size_t count, std::size_t held, const KeyAt& keyAt) {
+    if (!holds(slots_.size(), count)) {
+      // Doubling keeps the rebuilds to a few for a table filled one by one.
+      rebuild(slotsFor(2 * count - 1), held, keyAt);
+    }
+  }
+
+  // The slot of the entry with this key, else the free slot that ends its
+  // run; the index has at least one free slot.
+  template <class KeyAt>
+  std::size_t probe(std::string_view key, std::size_t hash, const KeyAt& keyAt) const {
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint32_t high = highOf(hash);
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot& slot = slots_[at];
+      if (slot.entry == kFree || (slot.high == high && keyAt(slot.entry - 1) == key)) {
+        return at;
+      }
+    }
   }
 
   // Linear probing from the hash's slot to the first free one.

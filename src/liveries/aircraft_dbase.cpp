@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "core/data_folders.h"
 #include "core/downloads.h"
@@ -64,14 +67,18 @@ constexpr std::array<int, 256> kAlphabetPositions = [] {
 
 std::string lf_unshift(std::string_view code) {
   std::string plain(code);
-  const std::size_t size = kCodeAlphabet.size();
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    const int at = kAlphabetPositions[static_cast<unsigned char>(plain[i])];
-    if (at < 0) {
-      continue;
+  constexpr int size = static_cast<int>(kCodeAlphabet.size());
+  int shift = 11;  // (11 + 5 * i) % size for the byte at i, kept without a division per byte
+  for (char& c : plain) {
+    const int at = kAlphabetPositions[static_cast<unsigned char>(c)];
+    if (at >= 0) {
+      const int moved = at - shift;
+      c = kCodeAlphabet[static_cast<std::size_t>(moved < 0 ? moved + size : moved)];
     }
-    const std::size_t shift = (11 + 5 * i) % size;
-    plain[i] = kCodeAlphabet[(static_cast<std::size_t>(at) + size - shift) % size];
+    shift += 5;
+    if (shift >= size) {
+      shift -= size;
+    }
   }
   return plain;
 }
@@ -201,20 +208,24 @@ struct RegistrationItem {
   const char* cargo = nullptr;
 };
 
-const char** lf_itemField(RegistrationItem& fields, std::string_view name) {
-  if (name == "reg") {
-    return &fields.reg;
+// The field of the attribute `name`, null for any other name. The first
+// byte picks the one name to compare with.
+const char** lf_itemField(RegistrationItem& fields, const char* name) {
+  const auto is = [name](const char* expected) { return std::strcmp(name, expected) == 0; };
+  switch (name[0]) {
+    case 'r':
+      return is("reg") ? &fields.reg : nullptr;
+    case 'a':
+      return is("airl") ? &fields.airl : nullptr;
+    case 't':
+      return is("type") ? &fields.type : nullptr;
+    case 'o':
+      return is("opr") ? &fields.opr : nullptr;
+    case 'c':
+      return is("cargo") ? &fields.cargo : nullptr;
+    default:
+      return nullptr;
   }
-  if (name == "airl") {
-    return &fields.airl;
-  }
-  if (name == "type") {
-    return &fields.type;
-  }
-  if (name == "opr") {
-    return &fields.opr;
-  }
-  return name == "cargo" ? &fields.cargo : nullptr;
 }
 
 RegistrationItem lf_registrationItem(const pugi::xml_node& item) {
@@ -279,10 +290,13 @@ void lf_readRegistrations(const pugi::xml_document& document) {
 }
 
 // Parses the file and fills every table from the document, which goes when
-// the reading ends.
-void lf_readDbaseFile(const fs::path& path) {
+// the reading ends. `written` is the text the file was written with: parsed
+// where it lies, it spares reading the file back into a second copy. Without
+// it (the write failed), the file is read as it is.
+void lf_readDbaseFile(const fs::path& path, std::optional<std::string> written) {
   pugi::xml_document document;
-  const pugi::xml_parse_result parsed = document.load_file(path.c_str());
+  const pugi::xml_parse_result parsed = written ? document.load_buffer_inplace(written->data(), written->size())
+                                                : document.load_file(path.c_str());
   if (!parsed) {
     throw hcy::UserErrorException(60,
                                   fmt::format("\"{}\" not read because of {}", gf_pathToUtf8(path), parsed.description()));
@@ -426,12 +440,13 @@ void gf_clearDbase() {
 
 bool gf_readDbase() {
   const fs::path path = g_inputFolder / "temp2.xml";
-  if (!gf_downloadDbase(path)) {
+  std::optional<std::string> written;
+  if (!gf_downloadDbase(path, &written)) {
     throw hcy::SysErrorException(23, "data base could not be read from on-line?");
   }
-  lf_readDbaseFile(path);
-  // The document's memory (its parse is several times the tables' size) is
-  // not needed again.
+  lf_readDbaseFile(path, std::move(written));
+  // The document's memory (its parse is several times the tables' size) and
+  // the text it was parsed from are not needed again.
   gf_releaseFreedMemory();
   if (fs::exists(path)) {
     fs::remove(path);

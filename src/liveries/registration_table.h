@@ -131,11 +131,10 @@ void RegistrationTable::indexAppended(const OnRepeated& onRepeated) {
     fetch(next + kIndexAhead);
     entries_[kept] = entries_[next];
     const std::string_view registration = registrationAt()(kept);
-    if (index_.find(registration, hash, registrationAt()) != FlatIndex::npos) {
+    if (index_.findOrAdd(registration, hash, kept, registrationAt()) != FlatIndex::npos) {
       onRepeated(registration);  // its texts stay unused in the buffer
       continue;
     }
-    index_.add(hash, kept, registrationAt());
     ++kept;
   }
   entries_.resize(kept);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "core/exceptions.h"
 #include "liveries/aircraft_lookups.h"
@@ -242,6 +243,38 @@ TEST_F(DbaseReadTest, FailuresEndTheReadWithTheirCodes) {
                               "\" not read because of No document element found");
   // The file stays until the next download overwrites it.
   EXPECT_TRUE(fs::exists("input/temp2.xml"));
+}
+
+TEST_F(DbaseReadTest, WhenTheUnpackedFileCannotBeWrittenTheFileAsItIsIsRead) {
+  // A folder in place of the temporary file: the write of temp2.xml fails,
+  // with a line that says why, and the served data base is not read.
+  fs::create_directories("input/temp2.xml.tmp");
+  DbaseFile served;
+  served.set("dbase", "<dbase><db reg=\"" + scrambleRegcode("PH-BXA") + "\" airl=\"" + scrambleAirline("KLM") +
+                          "\"/></dbase>");
+  serve(served);
+  std::vector<std::string> lines = loggedLines([] {
+    const auto missing = readFails<hcy::UserErrorException>();
+    EXPECT_EQ(missing.code(), 60);
+    EXPECT_EQ(missing.text(), "\"" + (fs::path("input") / "temp2.xml").string() +
+                                  "\" not read because of File was not found");
+  });
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], testing::StartsWith("===> could not save to \"input/temp2.xml\": "));
+  EXPECT_TRUE(g_dbModels.empty());
+  EXPECT_TRUE(g_dbRegistrations.empty());
+
+  // A temp2.xml that an earlier run left is what is read then.
+  DbaseFile left;
+  left.set("dbase", "<dbase><db reg=\"" + scrambleRegcode("G-EUUA") + "\" airl=\"" + scrambleAirline("BAW") +
+                        "\"/></dbase>");
+  std::ofstream("input/temp2.xml") << left.text();
+  lines = read();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], testing::StartsWith("===> could not save to \"input/temp2.xml\": "));
+  EXPECT_EQ(g_dbRegistrations.size(), 1u);
+  EXPECT_EQ(g_dbRegistrations.at("G-EUUA").airline, "BAW");
+  EXPECT_FALSE(fs::exists("input/temp2.xml"));
 }
 
 TEST_F(DbaseReadTest, ASectionThatMustHoldCodesAndHoldsNoneStopsTheRead) {
