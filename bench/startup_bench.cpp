@@ -7,16 +7,19 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "core/clock.h"
 #include "bench_figures.h"
 #include "bench_world.h"
 #include "core/data_folders.h"
 #include "core/log.h"
+#include "core/scan_tasks.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/liveries_scanned.h"
 #include "liveries/livery_scan.h"
@@ -77,6 +80,9 @@ void BM_StartUpWith20000Liveries(benchmark::State& state) {
   server.setDownloadFolder(fs::absolute("downloads"));
   server.start(hcy::bench::gf_downloadPort());
   gf_openLog();
+  // The start-up sets the task bound before it reads the data base.
+  g_taskLimit = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+  g_runningTasks = 0;
   std::vector<double> totals;
   std::vector<double> dbase;
   std::vector<double> index;

@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
+#include <future>
+#include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "core/data_folders.h"
@@ -18,6 +21,7 @@
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/memory_release.h"
+#include "core/scan_tasks.h"
 #include "core/text.h"
 #include "core/utf.h"
 
@@ -253,39 +257,148 @@ void lf_logRepeatedRegistration(std::string_view registration) {
   gf_logError(fmt::format("regcode {} already exists", registration));
 }
 
-void lf_readRegistrationItems(const pugi::xml_object_range<pugi::xml_named_node_iterator>& items) {
+bool lf_isQuietItem(const RegistrationItem& fields) {
+  return lf_isQuietAirline(lf_text(fields.airl)) && lf_isQuietAirline(lf_text(fields.opr));
+}
+
+void lf_appendQuietItem(RegistrationTable& table, const RegistrationItem& fields) {
+  // An empty code unscrambles to an empty text, no value.
+  table.append(RegistrationView{gf_unscrambleRegcode(lf_text(fields.reg)), gf_unscrambleAirline(lf_text(fields.airl)),
+                                gf_unscrambleCode3(lf_text(fields.type)), gf_unscrambleAirline(lf_text(fields.opr)),
+                                lf_isTrue(lf_text(fields.cargo))});
+}
+
+void lf_readRegistrationItems(std::span<const pugi::xml_node> items) {
   for (const pugi::xml_node& item : items) {
     const RegistrationItem fields = lf_registrationItem(item);
-    // An empty code unscrambles to an empty text, no value.
-    const std::string key = gf_unscrambleRegcode(lf_text(fields.reg));
-    const std::string_view airl = lf_text(fields.airl);
-    const std::string_view opr = lf_text(fields.opr);
-    const bool cargo = lf_isTrue(lf_text(fields.cargo));
-    if (lf_isQuietAirline(airl) && lf_isQuietAirline(opr)) {
-      g_dbRegistrations.append(RegistrationView{key, gf_unscrambleAirline(airl),
-                                                gf_unscrambleCode3(lf_text(fields.type)), gf_unscrambleAirline(opr),
-                                                cargo});
+    if (lf_isQuietItem(fields)) {
+      lf_appendQuietItem(g_dbRegistrations, fields);
       continue;
     }
     // This item logs a line or throws: the items before it go into the
     // table first, so that the error lines keep the order of the file and
     // a failed read keeps every entry before the failure.
     g_dbRegistrations.indexAppended(lf_logRepeatedRegistration);
-    const std::string airline = gf_unscrambleAirline(airl);
+    const std::string key = gf_unscrambleRegcode(lf_text(fields.reg));
+    const std::string airline = gf_unscrambleAirline(lf_text(fields.airl));
     const std::string icaoType = gf_unscrambleCode3(lf_text(fields.type));
-    const std::string operatorCode = gf_unscrambleAirline(opr);
-    if (!g_dbRegistrations.tryAdd(RegistrationView{key, airline, icaoType, operatorCode, cargo})) {
+    const std::string operatorCode = gf_unscrambleAirline(lf_text(fields.opr));
+    if (!g_dbRegistrations.tryAdd(
+            RegistrationView{key, airline, icaoType, operatorCode, lf_isTrue(lf_text(fields.cargo))})) {
       lf_logRepeatedRegistration(key);
     }
   }
 }
 
+// The data base's 300000 items are read in shares side by side: below this
+// many items a share's task and the copy of its entries cost more than
+// they save, and more shares than kMostItemShares gain little more.
+constexpr std::size_t kItemsPerShare = 25000;
+constexpr std::size_t kMostItemShares = 8;
+
+// What a task read of its share: the entries of the items before the first
+// one that would log a line or throw. The rest of the share is read on the
+// main loop, item by item, where its lines keep the order of the file.
+struct QuietItems {
+  RegistrationTable entries;
+  std::size_t read = 0;
+};
+
+QuietItems lf_readQuietItems(std::span<const pugi::xml_node> share) {
+  QuietItems quiet;
+  try {
+    for (const pugi::xml_node& item : share) {
+      const RegistrationItem fields = lf_registrationItem(item);
+      if (!lf_isQuietItem(fields)) {
+        break;
+      }
+      lf_appendQuietItem(quiet.entries, fields);
+      ++quiet.read;
+    }
+  } catch (const std::exception&) {
+    // The item is read again on the main loop, where it throws as it would
+    // have there.
+  }
+  return quiet;
+}
+
+// No future (an invalid one) when no task slot is free or no task can
+// start: the share is then read on the main loop.
+std::future<QuietItems> lf_startQuietRead(std::span<const pugi::xml_node> share) {
+  if (!gf_tryTakeTaskSlot()) {
+    return {};
+  }
+  auto task = std::make_shared<std::packaged_task<QuietItems()>>([share] {
+    const TaskDoneGuard done;
+    return lf_readQuietItems(share);
+  });
+  std::future<QuietItems> result = task->get_future();
+  try {
+    gf_startScanTask([task] { (*task)(); });
+  } catch (const std::system_error&) {
+    gf_taskDone();  // the slot of the task that never ran
+    return {};
+  }
+  return result;
+}
+
+QuietItems lf_takeQuietItems(std::future<QuietItems>& read) {
+  if (!read.valid()) {
+    return {};
+  }
+  try {
+    return read.get();
+  } catch (const std::future_error&) {
+    return {};  // a task that was dropped unrun
+  }
+}
+
+// The tasks read the document: each has ended before it goes, also when
+// the main loop's reading throws.
+struct QuietReadsEnded {
+  std::vector<std::future<QuietItems>>& reads;
+  ~QuietReadsEnded() {
+    for (std::future<QuietItems>& read : reads) {
+      if (read.valid()) {
+        read.wait();
+      }
+    }
+  }
+};
+
+// The items, in shares read side by side: the table receives exactly the
+// entries, index steps and lines that reading them one by one gives.
+void lf_readItemsInShares(std::span<const pugi::xml_node> items) {
+  const std::size_t tasks = static_cast<std::size_t>(std::max(1, g_taskLimit.load()));
+  const std::size_t shares = std::clamp(std::min(items.size() / kItemsPerShare, tasks), std::size_t{1}, kMostItemShares);
+  const std::size_t shareSize = (items.size() + shares - 1) / shares;
+  const auto share = [&](std::size_t n) {
+    const std::size_t first = std::min(n * shareSize, items.size());
+    return items.subspan(first, std::min(shareSize, items.size() - first));
+  };
+  std::vector<std::future<QuietItems>> reads;
+  const QuietReadsEnded ended{reads};
+  for (std::size_t n = 1; n < shares; ++n) {
+    reads.push_back(lf_startQuietRead(share(n)));
+  }
+  lf_readRegistrationItems(share(0));
+  for (std::size_t n = 1; n < shares; ++n) {
+    const QuietItems quiet = lf_takeQuietItems(reads[n - 1]);
+    for (std::size_t position = 0; position < quiet.entries.size(); ++position) {
+      g_dbRegistrations.append(quiet.entries.entry(position));
+    }
+    lf_readRegistrationItems(share(n).subspan(quiet.read));
+  }
+}
+
 void lf_readRegistrations(const pugi::xml_document& document) {
   g_dbRegistrations.clear();
-  const pugi::xml_node section = document.child("dbase");
-  const auto items = section.children("db");
-  g_dbRegistrations.reserve(static_cast<std::size_t>(std::distance(items.begin(), items.end())));
-  lf_readRegistrationItems(items);
+  std::vector<pugi::xml_node> items;
+  for (const pugi::xml_node& item : document.child("dbase").children("db")) {
+    items.push_back(item);
+  }
+  g_dbRegistrations.reserve(items.size());
+  lf_readItemsInShares(items);
   g_dbRegistrations.indexAppended(lf_logRepeatedRegistration);
 }
 

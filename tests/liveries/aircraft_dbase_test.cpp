@@ -3,6 +3,7 @@
 // the start-up, and the tables the rest of the program looks things up in.
 #include "liveries/aircraft_dbase.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/exceptions.h"
+#include "core/scan_tasks.h"
 #include "liveries/aircraft_lookups.h"
 #include "standin/service_standin.h"
 #include "support/dbase_builder.h"
@@ -378,6 +382,74 @@ TEST_F(DbaseReadTest, AReadThatFailsKeepsTheRegistrationsBeforeTheFailure) {
     EXPECT_EQ(g_dbRegistrations.at("G-EUUA").airline, "BAW");
     EXPECT_EQ(g_dbRegistrations.at("PH-BXB").airline, "KLM");
     EXPECT_FALSE(g_dbRegistrations.find("PH-BXD"));
+  }
+}
+
+// The table and the lines of one read of the served data base with the
+// given task bound, and what it threw ("" when it ended).
+struct DbaseReadResult {
+  std::vector<std::string> lines;
+  std::vector<std::string> entries;  // "registration airline type operator cargo", in table order
+  std::string thrown;
+};
+
+DbaseReadResult lf_readWithTaskLimit(int taskLimit) {
+  const int before = g_taskLimit.exchange(taskLimit);
+  gf_clearDbase();
+  DbaseReadResult result;
+  result.lines = loggedLines([&result] {
+    try {
+      gf_readDbase();
+    } catch (const std::exception& e) {
+      result.thrown = e.what();
+    }
+  });
+  g_taskLimit = before;
+  for (std::size_t position = 0; position < g_dbRegistrations.size(); ++position) {
+    const RegistrationView entry = g_dbRegistrations.entry(position);
+    result.entries.push_back(fmt::format("{} {} {} {} {}", entry.registration, entry.airline, entry.icaoType,
+                                         entry.operatorCode, entry.cargo));
+  }
+  return result;
+}
+
+TEST_F(DbaseReadTest, ItemsReadInSharesSideBySideGiveTheTableAndLinesOfAReadOneByOne) {
+  // 100000 items: four shares of 25000 when four tasks may run. Items that
+  // log a line stand in the first share, at the start and the end of a later
+  // one, and repeats reach across shares; the second case ends with an item
+  // that throws in the third share, before the last of those lines.
+  for (const bool throws : {false, true}) {
+    std::string items;
+    for (int n = 0; n < 100000; ++n) {
+      std::string registration = fmt::format("N{}", n % 99000);  // the last 1000 repeat the first
+      if (n == 10 || n == 50000 || n == 74999) {
+        items += lf_dbItem(registration, "BAW", "");  // plain: logs a line
+      } else if (throws && n == 60000) {
+        items += lf_dbItem(registration, "61D5A", "");
+      } else {
+        items += "<db reg=\"" + scrambleRegcode(registration) + "\" airl=\"" + scrambleAirline("KLM") +
+                 "\" type=\"" + scrambleCode3(n % 2 == 0 ? "B738" : "A320") + "\" cargo=\"" + (n % 3 == 0 ? "1" : "0") +
+                 "\"/>";
+      }
+    }
+    DbaseFile file;
+    file.set("dbase", "<dbase>" + items + "</dbase>");
+    serve(file);
+    const DbaseReadResult oneByOne = lf_readWithTaskLimit(1);
+    serve(file);
+    const DbaseReadResult inShares = lf_readWithTaskLimit(4);
+    EXPECT_EQ(inShares.thrown, oneByOne.thrown);
+    EXPECT_EQ(inShares.lines, oneByOne.lines);
+    EXPECT_EQ(inShares.entries, oneByOne.entries);
+    // The case is what it means to be: lines from the first and later
+    // shares, repeats found, and the throw where it stands.
+    EXPECT_THAT(oneByOne.lines, Contains("===> Unencrypted airline BAW in decrypt airl?"));
+    if (!throws) {
+      EXPECT_THAT(oneByOne.lines, Contains("===> regcode N999 already exists"));
+    }
+    EXPECT_EQ(oneByOne.lines.size(), throws ? 2u : 1003u);  // the throw comes before the third line and the repeats
+    EXPECT_EQ(oneByOne.thrown, throws ? "decrypt airl \"61D5A\" error" : "");
+    EXPECT_EQ(oneByOne.entries.size(), throws ? 60000u : 99000u);
   }
 }
 
