@@ -1,7 +1,9 @@
 #include "liveries/liveries_scanned.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
@@ -31,6 +33,39 @@ void lf_appendLiveryElement(pugi::xml_node parent, const LiveryData& record) {
   }
 }
 
+// The record of one <liv>, its attributes read in one walk: looked up by
+// name, each of 20000 elements cost five walks with a text comparison at
+// every step. A repeated attribute counts with its first value, as a look-up
+// by name finds it.
+LiveryData lf_readLiveryElement(const pugi::xml_node& liv) {
+  LiveryData record;
+  bool airline = false;
+  bool type = false;
+  bool title = false;
+  bool atcId = false;
+  const auto take = [](bool& seen, std::string& text, const pugi::xml_attribute& attribute) {
+    if (!seen) {
+      seen = true;
+      text = attribute.value();
+    }
+  };
+  for (pugi::xml_attribute attribute = liv.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+    const std::string_view name = attribute.name();
+    if (name == "airl") {
+      take(airline, record.airline, attribute);
+    } else if (name == "type") {
+      take(type, record.type, attribute);
+    } else if (name == "title") {
+      take(title, record.title, attribute);
+    } else if (name == "atcid") {
+      take(atcId, record.atc_id, attribute);
+    } else if (name == "cargo") {
+      record.cargo = gf_boolAttribute(liv, "cargo");  // few are cargo liveries
+    }
+  }
+  return record;
+}
+
 }  // namespace
 
 bool gf_liveryLess(const LiveryData& a, const LiveryData& b) {
@@ -44,7 +79,13 @@ bool gf_liveryLess(const LiveryData& a, const LiveryData& b) {
   return a.title < b.title;
 }
 
-void gf_sortLiveries() { std::stable_sort(g_liveries.begin(), g_liveries.end(), gf_liveryLess); }
+void gf_sortLiveries() {
+  // The file a scan wrote is in this order already: a check of it is one
+  // comparison per record, a sort some fifteen.
+  if (!std::is_sorted(g_liveries.begin(), g_liveries.end(), gf_liveryLess)) {
+    std::stable_sort(g_liveries.begin(), g_liveries.end(), gf_liveryLess);
+  }
+}
 
 void gf_writeLiveriesScanned() {
   hcy::requireThread(hcy::ThreadRole::kMainLoop);
@@ -76,14 +117,9 @@ void gf_readLiveriesScanned() {
   if (!liveries) {
     throw hcy::UserErrorException(52, fmt::format("{} does not contain a <liveries> section", path));
   }
+  g_liveries.reserve(static_cast<std::size_t>(std::distance(liveries.begin(), liveries.end())));
   for (const pugi::xml_node liv : liveries.children("liv")) {
-    LiveryData record;
-    record.airline = gf_stringAttribute(liv, "airl");
-    record.type = gf_stringAttribute(liv, "type");
-    record.title = gf_stringAttribute(liv, "title");
-    record.atc_id = gf_stringAttribute(liv, "atcid");
-    record.cargo = gf_boolAttribute(liv, "cargo");
-    g_liveries.push_back(std::move(record));
+    g_liveries.push_back(lf_readLiveryElement(liv));
   }
   if (g_liveries.empty()) {
     throw hcy::UserErrorException(533, path + " does not contain liveries");
