@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 
@@ -123,6 +124,39 @@ struct lf_parseRegcodeLine {
   }
 };
 
+// The attributes of one <livery> of AIG-regcodes.xml, read in one walk; a
+// missing one is empty, a repeated one counts with its first value (as a
+// look-up by name finds it).
+struct AigAttributes {
+  std::string_view title;
+  std::string_view reg;
+  std::string_view special;
+};
+
+AigAttributes lf_aigAttributes(const pugi::xml_node& livery) {
+  AigAttributes found;
+  bool title = false;
+  bool reg = false;
+  bool special = false;
+  const auto take = [](bool& seen, std::string_view& value, const pugi::xml_attribute& attribute) {
+    if (!seen) {
+      seen = true;
+      value = attribute.value();
+    }
+  };
+  for (pugi::xml_attribute attribute = livery.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+    const std::string_view name = attribute.name();
+    if (name == "title") {
+      take(title, found.title, attribute);
+    } else if (name == "reg") {
+      take(reg, found.reg, attribute);
+    } else if (name == "special") {
+      take(special, found.special, attribute);
+    }
+  }
+  return found;
+}
+
 // The indexed titles, each the index's own text of it, so that a binding
 // refers to the title the index holds. One walk of the index per processing,
 // in place of one walk per look-up; on a flat index, as a node per title of
@@ -232,9 +266,49 @@ fs::path lf_aigRegcodesPath() { return g_inputFolder / "AIG-regcodes.xml"; }
 
 bool lf_hasUserFiles() { return gf_countFiles(g_myRegcodesFolder) > 0; }
 
+// What becomes of AIG-regcodes.xml once read: copied into its two backups
+// and left, or moved into them for a reading that deletes it afterwards
+// (saving two copies of some megabytes and a removal).
+enum class AigFileAfter { kKept, kMovedIntoBackups };
+
+bool lf_readAigFile(const fs::path& path, std::vector<RegcodeEntry>& list, AigFileAfter after) {
+  pugi::xml_document document;
+  if (!document.load_file(path.c_str())) {
+    gf_logError(fmt::format("Failed to load {}", gf_pathToUtf8(path)));
+    return false;
+  }
+  const pugi::xml_node root = document.child("AIG-regcodes");
+  list.reserve(list.size() + static_cast<std::size_t>(std::distance(root.begin(), root.end())));
+  std::vector<std::string_view> scrambled;
+  for (const pugi::xml_node& livery : root.children("livery")) {
+    const AigAttributes attributes = lf_aigAttributes(livery);
+    if (attributes.title.empty()) {
+      continue;
+    }
+    // Sorted as scrambled texts; the plain codes keep that order.
+    gf_splitViewsBy(attributes.reg, scrambled);
+    std::sort(scrambled.begin(), scrambled.end());
+    scrambled.erase(std::unique(scrambled.begin(), scrambled.end()), scrambled.end());
+    std::vector<std::string> codes;
+    codes.reserve(scrambled.size());
+    for (const std::string_view code : scrambled) {
+      codes.push_back(gf_unscrambleRegcode(code));
+    }
+    list.push_back(RegcodeEntry{std::string(attributes.title), std::move(codes), lf_isTrue(attributes.special)});
+  }
+  if (after == AigFileAfter::kKept) {
+    gf_keepTwoBackups(path);
+  } else {
+    gf_moveIntoBackups(path);
+  }
+  const auto count = static_cast<long long>(list.size());
+  gf_log(fmt::format("{} liverie{} read from {}", count, gf_pluralS(count), gf_pathToUtf8(path)));
+  return true;
+}
+
 void lf_dontUseTitlesFromAig(const fs::path& path) {
   std::vector<RegcodeEntry> list;
-  gf_readAigRegcodes(path, list);
+  lf_readAigFile(path, list, AigFileAfter::kMovedIntoBackups);
   long long count = 0;
   for (const RegcodeEntry& entry : list) {
     if (entry.codes.empty()) {
@@ -263,7 +337,7 @@ void lf_dontUseTitlesFromFolder() {
 void lf_processAigRegcodes(const fs::path& path) {
   g_regcodeMessages.push_back("Processing file " + gf_pathToUtf8(path));
   std::vector<RegcodeEntry> list;
-  if (!gf_readAigRegcodes(path, list)) {
+  if (!lf_readAigFile(path, list, AigFileAfter::kMovedIntoBackups)) {
     g_regcodeMessages.push_back(fmt::format(
         "There were errors in processing the AIG-regcode file \"{}\", see the Log.txt", gf_pathToUtf8(path)));
   }
@@ -326,27 +400,7 @@ bool gf_readRegcodeFolder(const fs::path& folder, std::vector<RegcodeEntry>& lis
 }
 
 bool gf_readAigRegcodes(const fs::path& path, std::vector<RegcodeEntry>& list) {
-  pugi::xml_document document;
-  if (!document.load_file(path.c_str())) {
-    gf_logError(fmt::format("Failed to load {}", gf_pathToUtf8(path)));
-    return false;
-  }
-  for (const pugi::xml_node& livery : document.child("AIG-regcodes").children("livery")) {
-    std::string title = livery.attribute("title").value();
-    if (title.empty()) {
-      continue;
-    }
-    // Sorted as scrambled texts; the plain codes keep that order.
-    std::vector<std::string> codes = gf_splitSortedUnique(livery.attribute("reg").value());
-    for (std::string& code : codes) {
-      code = gf_unscrambleRegcode(code);
-    }
-    list.push_back(RegcodeEntry{std::move(title), std::move(codes), lf_isTrue(livery.attribute("special").value())});
-  }
-  gf_keepTwoBackups(path);
-  const auto count = static_cast<long long>(list.size());
-  gf_log(fmt::format("{} liverie{} read from {}", count, gf_pluralS(count), gf_pathToUtf8(path)));
-  return true;
+  return lf_readAigFile(path, list, AigFileAfter::kKept);
 }
 
 void gf_readDontUseTitles() {

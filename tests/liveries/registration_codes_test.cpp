@@ -173,6 +173,7 @@ TEST_F(RegcodesTest, DontUseTitlesComeFromBothSources) {
   EXPECT_THAT(lines, Contains("1 don't use title read"));
   EXPECT_THAT(lines, Contains("1 don't use title read from files in " + nativePath("input/my_regcodes")));
   EXPECT_FALSE(fs::exists("input/AIG-regcodes.xml"));
+  EXPECT_THAT(readFile("input/AIG-regcodes0.xml"), testing::HasSubstr("title=\"Old AIG title\""));
 
   g_dontUseTitles.clear();
   fs::remove("server/AIG-regcodes.zip");
@@ -222,13 +223,17 @@ TEST_F(RegcodesTest, UserFilesOverrideTheAigFileWhichOverridesInlineCodes) {
   serveAig(aigLivery("AIG title", {"PH-BXA", "PH-BXB"}) + aigLivery("AIG special", {"ZS-SJA", "ZS-SJB"}, "true") +
            aigLivery("Not installed", {"PH-BXC"}));
   writeFile("input/my_regcodes/mine.txt", "User title;PH-BXB\n");
+  writeFile("input/AIG-regcodes0.xml", "older");
   const std::vector<std::string> lines = loggedLines(gf_processRegcodeFiles);
   EXPECT_EQ(boundTitle("PH-BXA"), "AIG title");
   EXPECT_EQ(boundTitle("PH-BXB"), "User title");
   EXPECT_EQ(boundTitle("ZS-SJA"), "AIG special");
   EXPECT_EQ(boundTitle("PH-BXC"), "<unbound>");
   EXPECT_THAT(g_specialLiveries, ElementsAre("AIG special", "User title"));
+  // The file read is gone, kept as the newer of its two backups.
   EXPECT_FALSE(fs::exists("input/AIG-regcodes.xml"));
+  EXPECT_THAT(readFile("input/AIG-regcodes0.xml"), testing::HasSubstr("title=\"AIG special\""));
+  EXPECT_EQ(readFile("input/AIG-regcodes00.xml"), "older");
 
   const fs::path report = fs::path("output/info") / "OfflineRegcodes.txt";
   EXPECT_THAT(splitLines(readFile(report)),
