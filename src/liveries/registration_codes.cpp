@@ -175,6 +175,13 @@ class TitleViews {
     return titles_[found];
   }
 
+  // Room for `count` titles, so that adding them never rebuilds the index
+  // (each rebuild hashes every title added so far once more).
+  void reserve(std::size_t count) {
+    titles_.reserve(count);
+    index_.reserve(count, titles_.size(), titleAt());
+  }
+
   void add(std::string_view title) {
     const std::size_t hash = FlatIndex::hashOf(title);
     if (index_.find(title, hash, titleAt()) == FlatIndex::npos) {
@@ -190,6 +197,13 @@ class TitleViews {
 
 TitleViews lf_indexedTitles() {
   TitleViews views;
+  std::size_t count = 0;
+  for (const auto& [airline, types] : g_liveriesByAirline) {
+    for (const auto& [type, candidates] : types) {
+      count += candidates.size();
+    }
+  }
+  views.reserve(count);
   for (const auto& [airline, types] : g_liveriesByAirline) {
     for (const auto& [type, candidates] : types) {
       for (const auto& candidate : candidates) {
