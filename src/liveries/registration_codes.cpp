@@ -43,6 +43,8 @@ namespace {
 // must also have at least 3.
 constexpr std::size_t kMaxRegcodeLength = 12;
 constexpr std::size_t kMinRegcodeLength = 3;
+// How many codes ahead of the one bound the merge fetches a slot.
+constexpr std::size_t kCodesFetchedAhead = 16;
 
 std::vector<std::string> lf_toVector(std::list<std::string>&& codes) {
   return {std::make_move_iterator(codes.begin()), std::make_move_iterator(codes.end())};
@@ -243,14 +245,30 @@ void lf_mergeRegcodeEntries(const std::vector<RegcodeEntry>& list) {
   long long added = 0;
   long long replaced = 0;
   long long special = 0;
+  // Every code's hash in list order, so that the slot of the code some
+  // places ahead is fetched while this one is bound: in a table of
+  // megabytes the slot is a miss of the cache, most of a binding's time.
+  std::vector<std::size_t> hashes;
+  hashes.reserve(codeCount - g_regcodeLiveries.size());
   for (const RegcodeEntry& entry : list) {
+    for (const std::string& code : entry.codes) {
+      hashes.push_back(FlatStringMap<std::string_view>::hashOf(code));
+    }
+  }
+  std::size_t next = 0;  // the position in `hashes` of the entry's first code
+  for (const RegcodeEntry& entry : list) {
+    const std::size_t first = next;
+    next += entry.codes.size();
     const std::optional<std::string_view> title = views.find(entry.title);
     if (!title) {
       continue;  // not installed
     }
-    for (const std::string& code : entry.codes) {
-      // lf_bindRegcode
-      const auto [bound, isNew] = g_regcodeLiveries.emplace(code, *title);
+    for (std::size_t n = 0; n < entry.codes.size(); ++n) {
+      if (first + n + kCodesFetchedAhead < hashes.size()) {
+        g_regcodeLiveries.prefetch(hashes[first + n + kCodesFetchedAhead]);
+      }
+      const std::string& code = entry.codes[n];
+      const auto [bound, isNew] = g_regcodeLiveries.try_emplace_hashed(hashes[first + n], code, *title);
       if (!isNew && bound->second != *title) {
         g_regcodeMessages.push_back(
             fmt::format("   regcode {} for \"{}\", instead of the same for \"{}\"", code, *title, bound->second));
