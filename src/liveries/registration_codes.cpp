@@ -235,8 +235,7 @@ void lf_addInlineRegcode(const TitleViews& views, const LiveryData& livery, std:
 
 // Binds the codes of the entries to their indexed titles; a later binding
 // replaces an earlier one.
-void lf_mergeRegcodeEntries(const std::vector<RegcodeEntry>& list) {
-  const TitleViews views = lf_indexedTitles();
+void lf_mergeRegcodeEntries(const TitleViews& views, const std::vector<RegcodeEntry>& list) {
   std::size_t codeCount = g_regcodeLiveries.size();
   for (const RegcodeEntry& entry : list) {
     codeCount += entry.codes.size();
@@ -366,17 +365,17 @@ void lf_dontUseTitlesFromFolder() {
                      gf_pathToUtf8(g_myRegcodesFolder)));
 }
 
-void lf_processAigRegcodes(const fs::path& path) {
+void lf_processAigRegcodes(const TitleViews& views, const fs::path& path) {
   g_regcodeMessages.push_back("Processing file " + gf_pathToUtf8(path));
   std::vector<RegcodeEntry> list;
   if (!lf_readAigFile(path, list, AigFileAfter::kMovedIntoBackups)) {
     g_regcodeMessages.push_back(fmt::format(
         "There were errors in processing the AIG-regcode file \"{}\", see the Log.txt", gf_pathToUtf8(path)));
   }
-  lf_mergeRegcodeEntries(list);
+  lf_mergeRegcodeEntries(views, list);
 }
 
-void lf_processMyRegcodes() {
+void lf_processMyRegcodes(const TitleViews& views) {
   if (!lf_hasUserFiles()) {
     return;
   }
@@ -388,7 +387,7 @@ void lf_processMyRegcodes() {
         fmt::format("There were errors in processing the regcode files in folder \"{}\", see the Log.txt", folder),
         true);
   }
-  lf_mergeRegcodeEntries(list);
+  lf_mergeRegcodeEntries(views, list);
 }
 
 }  // namespace
@@ -448,9 +447,9 @@ void gf_readDontUseTitles() {
   }
 }
 
-void gf_addInlineRegcodes() {
-  hcy::requireThread(hcy::ThreadRole::kMainLoop);
-  const TitleViews views = lf_indexedTitles();
+namespace {
+
+void lf_addInlineRegcodes(const TitleViews& views) {
   g_regcodeLiveries.reserve(g_regcodeLiveries.size() + g_liveries.size());
   std::vector<std::string> clashes;
   for (const LiveryData& livery : g_liveries) {
@@ -468,17 +467,16 @@ void gf_addInlineRegcodes() {
   }
 }
 
-void gf_processRegcodeFiles() {
-  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+void lf_processRegcodeFiles(const TitleViews& views) {
   g_regcodeMessages.clear();
   const fs::path path = lf_aigRegcodesPath();
   if (gf_downloadAigRegcodes(path)) {
-    lf_processAigRegcodes(path);
+    lf_processAigRegcodes(views, path);
     gf_removeIfExists(path);
   } else {
     gf_logError("reading AIG-regcodes failed?");
   }
-  lf_processMyRegcodes();
+  lf_processMyRegcodes(views);
   const fs::path report = g_outputInfoFolder / "OfflineRegcodes.txt";
   gf_removeIfExists(report);
   if (!g_regcodeMessages.empty()) {
@@ -489,4 +487,23 @@ void gf_processRegcodeFiles() {
       gf_log(fmt::format("{} special liveries", g_specialLiveries.size()));
     }
   }
+}
+
+}  // namespace
+
+void gf_addInlineRegcodes() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  lf_addInlineRegcodes(lf_indexedTitles());
+}
+
+void gf_processRegcodeFiles() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  lf_processRegcodeFiles(lf_indexedTitles());
+}
+
+void gf_bindRegcodes() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  const TitleViews views = lf_indexedTitles();
+  lf_addInlineRegcodes(views);
+  lf_processRegcodeFiles(views);
 }

@@ -247,6 +247,28 @@ TEST_F(RegcodesTest, UserFilesOverrideTheAigFileWhichOverridesInlineCodes) {
   EXPECT_THAT(lines, Contains("2 special liveries"));
 }
 
+// The start-up's binding: the in-line codes first, the files' after them.
+TEST_F(RegcodesTest, TheStartUpBindsInlineCodesThenTheFilesOverThem) {
+  install("KLM", "B738", "Inline title", "PH-BXA");
+  install("KLM", "B738", "Other inline", "PH-BXA");
+  install("KLM", "B738", "AIG title", "PH-BXC");
+  install("KLM", "B738", "User title");
+  serveAig(aigLivery("AIG title", {"PH-BXA", "PH-BXB"}));
+  writeFile("input/my_regcodes/mine.txt", "User title;PH-BXB\n");
+  const std::vector<std::string> lines = loggedLines(gf_bindRegcodes);
+  EXPECT_EQ(boundTitle("PH-BXA"), "AIG title");
+  EXPECT_EQ(boundTitle("PH-BXB"), "User title");
+  EXPECT_EQ(boundTitle("PH-BXC"), "AIG title");
+  EXPECT_EQ(g_regcodeLiveries.at("PH-BXB").data(), g_liveriesByAirline["KLM"]["B738"][3].title.data());
+  EXPECT_THAT(splitLines(readFile("output/errors/InlineRegcodes.txt")),
+              ElementsAre("PH-BXA \"Other inline\" => already in use by \"Inline title\""));
+  EXPECT_THAT(splitLines(readFile("output/info/OfflineRegcodes.txt")),
+              Contains("   regcode PH-BXA for \"AIG title\", instead of the same for \"Inline title\""));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_THAT(lines.front(), testing::StartsWith("1 in-line regcode clashes, see "));
+  EXPECT_THAT(lines, Contains(testing::StartsWith("Offline regcode files processed")));
+}
+
 TEST_F(RegcodesTest, ErrorsInUserFilesAreShownInTheStatusLine) {
   install("KLM", "B738", "User title");
   writeFile("input/my_regcodes/mine.txt", "User title;PH-BXA,PH-BXB\na;b;c;d;e\n");
