@@ -1,6 +1,7 @@
 #include "liveries/liveries_scanned.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -33,36 +34,18 @@ void lf_appendLiveryElement(pugi::xml_node parent, const LiveryData& record) {
   }
 }
 
-// The record of one <liv>, its attributes read in one walk: looked up by
-// name, each of 20000 elements cost five walks with a text comparison at
-// every step. A repeated attribute counts with its first value, as a look-up
-// by name finds it.
+// The record of one <liv>; a missing attribute gives an empty text, a
+// missing cargo a passenger livery.
 LiveryData lf_readLiveryElement(const pugi::xml_node& liv) {
+  static constexpr std::array<std::string_view, 5> kNames{"airl", "type", "title", "atcid", "cargo"};
+  const auto [airline, type, title, atcId, cargo] = gf_attributeValues(liv, kNames);
+  const auto text = [](const char* value) { return value == nullptr ? std::string() : std::string(value); };
   LiveryData record;
-  bool airline = false;
-  bool type = false;
-  bool title = false;
-  bool atcId = false;
-  const auto take = [](bool& seen, std::string& text, const pugi::xml_attribute& attribute) {
-    if (!seen) {
-      seen = true;
-      text = attribute.value();
-    }
-  };
-  for (pugi::xml_attribute attribute = liv.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-    const std::string_view name = attribute.name();
-    if (name == "airl") {
-      take(airline, record.airline, attribute);
-    } else if (name == "type") {
-      take(type, record.type, attribute);
-    } else if (name == "title") {
-      take(title, record.title, attribute);
-    } else if (name == "atcid") {
-      take(atcId, record.atc_id, attribute);
-    } else if (name == "cargo") {
-      record.cargo = gf_boolAttribute(liv, "cargo");  // few are cargo liveries
-    }
-  }
+  record.airline = text(airline);
+  record.type = text(type);
+  record.title = text(title);
+  record.atc_id = text(atcId);
+  record.cargo = cargo != nullptr && gf_isTrueValue(cargo);
   return record;
 }
 

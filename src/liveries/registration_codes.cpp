@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,7 @@
 #include "core/thread_role.h"
 #include "core/utf.h"
 #include "core/window_state.h"
+#include "core/xml_util.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/liveries_scanned.h"
 #include "liveries/livery_index.h"
@@ -50,9 +52,8 @@ std::vector<std::string> lf_toVector(std::list<std::string>&& codes) {
   return {std::make_move_iterator(codes.begin()), std::make_move_iterator(codes.end())};
 }
 
-bool lf_isTrue(std::string_view value) {
-  return !value.empty() && (value[0] == '1' || value[0] == 't' || value[0] == 'T' || value[0] == 'y' || value[0] == 'Y');
-}
+// The attributes of a <livery> of AIG-regcodes.xml.
+constexpr std::array<std::string_view, 3> kAigAttributes{"title", "reg", "special"};
 
 // The codes of a line with two or more: those of 3 to 12 characters, each
 // other one reported.
@@ -125,39 +126,6 @@ struct lf_parseRegcodeLine {
     list.push_back(RegcodeEntry{title, std::move(valid), special});
   }
 };
-
-// The attributes of one <livery> of AIG-regcodes.xml, read in one walk; a
-// missing one is empty, a repeated one counts with its first value (as a
-// look-up by name finds it).
-struct AigAttributes {
-  std::string_view title;
-  std::string_view reg;
-  std::string_view special;
-};
-
-AigAttributes lf_aigAttributes(const pugi::xml_node& livery) {
-  AigAttributes found;
-  bool title = false;
-  bool reg = false;
-  bool special = false;
-  const auto take = [](bool& seen, std::string_view& value, const pugi::xml_attribute& attribute) {
-    if (!seen) {
-      seen = true;
-      value = attribute.value();
-    }
-  };
-  for (pugi::xml_attribute attribute = livery.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-    const std::string_view name = attribute.name();
-    if (name == "title") {
-      take(title, found.title, attribute);
-    } else if (name == "reg") {
-      take(reg, found.reg, attribute);
-    } else if (name == "special") {
-      take(special, found.special, attribute);
-    }
-  }
-  return found;
-}
 
 // The indexed titles, each the index's own text of it, so that a binding
 // refers to the title the index holds. One walk of the index per processing,
@@ -312,12 +280,13 @@ bool lf_readAigFile(const fs::path& path, std::vector<RegcodeEntry>& list, AigFi
   list.reserve(list.size() + static_cast<std::size_t>(std::distance(root.begin(), root.end())));
   std::vector<std::string_view> scrambled;
   for (const pugi::xml_node& livery : root.children("livery")) {
-    const AigAttributes attributes = lf_aigAttributes(livery);
-    if (attributes.title.empty()) {
+    const auto [titleValue, reg, special] = gf_attributeValues(livery, kAigAttributes);
+    const std::string_view title = titleValue == nullptr ? std::string_view() : titleValue;
+    if (title.empty()) {
       continue;
     }
     // Sorted as scrambled texts; the plain codes keep that order.
-    gf_splitViewsBy(attributes.reg, scrambled);
+    gf_splitViewsBy(reg == nullptr ? "" : reg, scrambled);
     std::sort(scrambled.begin(), scrambled.end());
     scrambled.erase(std::unique(scrambled.begin(), scrambled.end()), scrambled.end());
     std::vector<std::string> codes;
@@ -325,7 +294,7 @@ bool lf_readAigFile(const fs::path& path, std::vector<RegcodeEntry>& list, AigFi
     for (const std::string_view code : scrambled) {
       codes.push_back(gf_unscrambleRegcode(code));
     }
-    list.push_back(RegcodeEntry{std::string(attributes.title), std::move(codes), lf_isTrue(attributes.special)});
+    list.push_back(RegcodeEntry{std::string(title), std::move(codes), special != nullptr && gf_isTrueValue(special)});
   }
   if (after == AigFileAfter::kKept) {
     gf_keepTwoBackups(path);
