@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <optional>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/exceptions.h"
