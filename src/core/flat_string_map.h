@@ -61,7 +61,18 @@ class FlatStringMap {
   // the entry of the key and whether it was added.
   template <class... Args>
   std::pair<iterator, bool> try_emplace(std::string_view key, Args&&... args) {
-    const std::size_t hash = FlatIndex::hashOf(key);
+    return try_emplace_hashed(hashOf(key), key, std::forward<Args>(args)...);
+  }
+
+  // The hash by which the table finds a key.
+  static std::size_t hashOf(std::string_view key) { return FlatIndex::hashOf(key); }
+  // Starts loading the key's first slot into the cache, for a try_emplace of
+  // it a few keys later: in a table of megabytes that slot is a miss of the
+  // cache, the most of an insertion's time.
+  void prefetch(std::size_t hash) const { index_.prefetch(hash); }
+  // try_emplace of a key whose hash (hashOf) is known already.
+  template <class... Args>
+  std::pair<iterator, bool> try_emplace_hashed(std::size_t hash, std::string_view key, Args&&... args) {
     if (const std::size_t found = index_.find(key, hash, keyAt()); found != FlatIndex::npos) {
       return {entries_.begin() + static_cast<std::ptrdiff_t>(found), false};
     }

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/exceptions.h"
@@ -73,23 +75,50 @@ void lf_writeLine(std::string_view prefix, std::string_view text, bool mayReport
 
 }  // namespace
 
-void gf_keepTwoBackups(const std::filesystem::path& path) {
+namespace {
+
+// X0.ext and X00.ext beside X.ext; none for a name without an extension.
+std::optional<std::pair<std::filesystem::path, std::filesystem::path>> lf_backupNames(
+    const std::filesystem::path& path) {
   const std::string name = gf_pathToUtf8(path.filename());
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) {
-    return;
+    return std::nullopt;
   }
   const auto older = [&](std::string_view zeros) {
     return path.parent_path() / gf_utf8ToPath(name.substr(0, dot) + std::string(zeros) + name.substr(dot));
   };
-  const std::filesystem::path previous = older("0");
-  const std::filesystem::path beforePrevious = older("00");
+  return std::pair{older("0"), older("00")};
+}
+
+}  // namespace
+
+void gf_keepTwoBackups(const std::filesystem::path& path) {
+  const auto names = lf_backupNames(path);
+  if (!names) {
+    return;
+  }
+  const auto& [previous, beforePrevious] = *names;
   if (std::filesystem::exists(previous)) {
     gf_copyOver(previous, beforePrevious);
   }
   if (std::filesystem::exists(path)) {
     gf_copyOver(path, previous);
   }
+}
+
+void gf_moveIntoBackups(const std::filesystem::path& path) {
+  const auto names = lf_backupNames(path);
+  if (!names || !std::filesystem::exists(path)) {
+    gf_keepTwoBackups(path);
+    gf_removeIfExists(path);
+    return;
+  }
+  const auto& [previous, beforePrevious] = *names;
+  if (std::filesystem::exists(previous)) {
+    std::filesystem::rename(previous, beforePrevious);
+  }
+  std::filesystem::rename(path, previous);
 }
 
 void gf_openLog() {

@@ -33,6 +33,10 @@ void gf_closeLog();
 // truncates X.ext afterwards). Used for Log.txt and for other files that keep
 // two older generations.
 void gf_keepTwoBackups(const std::filesystem::path& path);
+// What gf_keepTwoBackups and then removing X.ext leave, by renames: for a
+// file read once and then deleted, two renames in place of two copies of it
+// and a removal. Raises std::filesystem::filesystem_error like them.
+void gf_moveIntoBackups(const std::filesystem::path& path);
 
 void gf_log(std::string_view text);
 void gf_logString(const std::string& text);

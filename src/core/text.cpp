@@ -14,23 +14,25 @@ void lf_splitTrim(std::string_view text, char separator, Out& out) {
   while (start < text.size()) {
     const std::size_t end = text.find(separator, start);
     if (end == std::string_view::npos) {
-      out.push_back(gf_trim(text.substr(start)));
+      out.emplace_back(gf_trimView(text.substr(start)));
       break;
     }
-    out.push_back(gf_trim(text.substr(start, end - start)));
+    out.emplace_back(gf_trimView(text.substr(start, end - start)));
     start = end + 1;
   }
 }
 
 }  // namespace
 
-std::string gf_trim(std::string_view text) {
+std::string gf_trim(std::string_view text) { return std::string(gf_trimView(text)); }
+
+std::string_view gf_trimView(std::string_view text) {
   const std::size_t first = text.find_first_not_of(kTrimSet);
   if (first == std::string_view::npos) {
     return {};
   }
   const std::size_t last = text.find_last_not_of(kTrimSet);
-  return std::string(text.substr(first, last - first + 1));
+  return text.substr(first, last - first + 1);
 }
 
 std::vector<std::string> gf_splitSemicolonTrim(std::string_view text) {
@@ -52,6 +54,11 @@ std::vector<std::string> gf_splitSortedUnique(std::string_view text) {
   std::sort(fields.begin(), fields.end());
   fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
   return fields;
+}
+
+void gf_splitViewsBy(std::string_view text, std::vector<std::string_view>& fields) {
+  fields.clear();
+  lf_splitTrim(text, ',', fields);
 }
 
 std::list<std::string> gf_splitCommaSortedUnique(std::string_view text) {

@@ -14,6 +14,8 @@
 inline constexpr std::string_view kTrimSet = " \t\n\r";
 
 std::string gf_trim(std::string_view text);
+// The same part of the text, not copied.
+std::string_view gf_trimView(std::string_view text);
 
 // The splitters read fields up to each separator in turn: an empty text gives
 // no field and a separator at the very end adds none, while an empty field
@@ -24,6 +26,9 @@ std::vector<std::string> gf_splitBy(std::string_view text);  // at ','
 std::list<std::string> gf_splitCommaSortedUnique(std::string_view text);
 // The same fields in a vector, for lists read by the ten thousand.
 std::vector<std::string> gf_splitSortedUnique(std::string_view text);
+// The fields of gf_splitBy as parts of the text, in place of the vector's
+// old contents (whose memory it reuses).
+void gf_splitViewsBy(std::string_view text, std::vector<std::string_view>& fields);
 
 // The part before the first ':' (the whole text when it has none). `rest`
 // becomes the part after that ':' when the text has exactly one colon, empty

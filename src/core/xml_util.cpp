@@ -15,13 +15,14 @@ std::string gf_stringAttribute(const pugi::xml_node& node, const char* name) {
   return attribute ? std::string(attribute.value()) : std::string();
 }
 
+bool gf_isTrueValue(std::string_view value) {
+  const char first = value.empty() ? '\0' : value.front();
+  return first == '1' || first == 'T' || first == 't' || first == 'Y' || first == 'y';
+}
+
 bool gf_boolAttribute(const pugi::xml_node& node, const char* name) {
   const pugi::xml_attribute attribute = node.attribute(name);
-  if (!attribute) {
-    return false;
-  }
-  const char first = attribute.value()[0];
-  return first == '1' || first == 'T' || first == 't' || first == 'Y' || first == 'y';
+  return attribute && gf_isTrueValue(attribute.value());
 }
 
 double gf_doubleAttribute(const pugi::xml_node& node, const char* name) {

@@ -4,9 +4,34 @@
 
 #include <pugixml.hpp>
 
+#include <array>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+// The values of the attributes called `names`, found in one walk of the
+// node's attributes (a look-up by name walks them once per name, comparing
+// texts): for a file of 20000 elements. A repeated name counts with its
+// first value, as a look-up finds it; a missing one is null.
+template <std::size_t N>
+std::array<const char*, N> gf_attributeValues(const pugi::xml_node& node,
+                                              const std::array<std::string_view, N>& names) {
+  std::array<const char*, N> values{};
+  for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+    const std::string_view name = attribute.name();
+    for (std::size_t i = 0; i < N; ++i) {
+      if (values[i] == nullptr && name == names[i]) {
+        values[i] = attribute.value();
+        break;
+      }
+    }
+  }
+  return values;
+}
+
+// True when the value starts with '1', 'T', 't', 'Y' or 'y'.
+bool gf_isTrueValue(std::string_view value);
 
 // Each reader takes the attribute of that name; a missing attribute gives
 // the empty text, false or 0.

@@ -1,7 +1,10 @@
 #include "liveries/liveries_scanned.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
@@ -31,6 +34,21 @@ void lf_appendLiveryElement(pugi::xml_node parent, const LiveryData& record) {
   }
 }
 
+// The record of one <liv>; a missing attribute gives an empty text, a
+// missing cargo a passenger livery.
+LiveryData lf_readLiveryElement(const pugi::xml_node& liv) {
+  static constexpr std::array<std::string_view, 5> kNames{"airl", "type", "title", "atcid", "cargo"};
+  const auto [airline, type, title, atcId, cargo] = gf_attributeValues(liv, kNames);
+  const auto text = [](const char* value) { return value == nullptr ? std::string() : std::string(value); };
+  LiveryData record;
+  record.airline = text(airline);
+  record.type = text(type);
+  record.title = text(title);
+  record.atc_id = text(atcId);
+  record.cargo = cargo != nullptr && gf_isTrueValue(cargo);
+  return record;
+}
+
 }  // namespace
 
 bool gf_liveryLess(const LiveryData& a, const LiveryData& b) {
@@ -44,7 +62,13 @@ bool gf_liveryLess(const LiveryData& a, const LiveryData& b) {
   return a.title < b.title;
 }
 
-void gf_sortLiveries() { std::stable_sort(g_liveries.begin(), g_liveries.end(), gf_liveryLess); }
+void gf_sortLiveries() {
+  // The file a scan wrote is in this order already: a check of it is one
+  // comparison per record, a sort some fifteen.
+  if (!std::is_sorted(g_liveries.begin(), g_liveries.end(), gf_liveryLess)) {
+    std::stable_sort(g_liveries.begin(), g_liveries.end(), gf_liveryLess);
+  }
+}
 
 void gf_writeLiveriesScanned() {
   hcy::requireThread(hcy::ThreadRole::kMainLoop);
@@ -76,14 +100,9 @@ void gf_readLiveriesScanned() {
   if (!liveries) {
     throw hcy::UserErrorException(52, fmt::format("{} does not contain a <liveries> section", path));
   }
+  g_liveries.reserve(static_cast<std::size_t>(std::distance(liveries.begin(), liveries.end())));
   for (const pugi::xml_node liv : liveries.children("liv")) {
-    LiveryData record;
-    record.airline = gf_stringAttribute(liv, "airl");
-    record.type = gf_stringAttribute(liv, "type");
-    record.title = gf_stringAttribute(liv, "title");
-    record.atc_id = gf_stringAttribute(liv, "atcid");
-    record.cargo = gf_boolAttribute(liv, "cargo");
-    g_liveries.push_back(std::move(record));
+    g_liveries.push_back(lf_readLiveryElement(liv));
   }
   if (g_liveries.empty()) {
     throw hcy::UserErrorException(533, path + " does not contain liveries");

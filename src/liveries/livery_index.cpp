@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/control_services.h"
+#include "core/flat_string_map.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/text.h"
@@ -27,7 +28,6 @@ std::vector<std::string> g_genericHelicopterModels;
 namespace {
 
 constexpr std::size_t kWorkingCandidates = 512;
-constexpr std::size_t kWorkingTypeTitles = 15000;
 constexpr int kTypesPerLine = 20;
 
 void lf_storeCandidates(TypeCandidates& table, const std::string& type, std::vector<LiveryCandidate>& working) {
@@ -79,18 +79,19 @@ void lf_logTypeList(bool light, bool bizjet, bool helicopter, const std::vector<
   }
 }
 
-using TypeTitlePairs = std::vector<std::pair<std::string_view, std::string_view>>;
-
-void lf_logCategoryTypes(bool light, bool bizjet, bool helicopter, const TypeTitlePairs& pax,
-                         const TypeTitlePairs& cargo) {
+// The liveries of one category in a type table: how many, and the types
+// that have them (each once, in the table's order).
+struct CategoryLiveries {
+  std::size_t count = 0;
   std::vector<std::string> types;
-  types.reserve(pax.size() + cargo.size());
-  for (const auto& [type, title] : pax) {
-    types.emplace_back(type);
-  }
-  for (const auto& [type, title] : cargo) {
-    types.emplace_back(type);
-  }
+};
+
+void lf_logCategoryTypes(bool light, bool bizjet, bool helicopter, const CategoryLiveries& pax,
+                         const CategoryLiveries& cargo) {
+  std::vector<std::string> types;
+  types.reserve(pax.types.size() + cargo.types.size());
+  types.insert(types.end(), pax.types.begin(), pax.types.end());
+  types.insert(types.end(), cargo.types.begin(), cargo.types.end());
   std::sort(types.begin(), types.end());
   types.erase(std::unique(types.begin(), types.end()), types.end());
   lf_logTypeList(light, bizjet, helicopter, types);
@@ -109,15 +110,16 @@ std::optional<std::vector<std::string>> lf_genericLiveryTypes() {
   return types;
 }
 
-void lf_collectPairs(const TypeTitleViews& table, int category, TypeTitlePairs& pairs) {
+CategoryLiveries lf_categoryLiveries(const TypeTitleViews& table, int category) {
+  CategoryLiveries found;
   for (const auto& [type, titles] : table) {
-    if (gf_aircraftCategory(type) != category) {
+    if (titles.empty() || gf_aircraftCategory(type) != category) {
       continue;
     }
-    for (const std::string_view title : titles) {
-      pairs.emplace_back(type, title);
-    }
+    found.count += titles.size();
+    found.types.push_back(type);
   }
+  return found;
 }
 
 // The traffic setting of a category that can be switched off for want of
@@ -224,43 +226,39 @@ void gf_buildAirlineTypeTables() {
 
 void gf_buildTypeTables() {
   hcy::requireThread(hcy::ThreadRole::kMainLoop);
-  struct Entry {
+  // Each type's titles in the order of the walk of the index by airline; the
+  // types go into the tables in byte order, cargo before passenger, so that
+  // the tables come out as from a stable sort of every livery by type. An
+  // airline's candidates of a type join their group in one step.
+  struct TypeGroup {
     std::string_view type;
-    std::string_view title;
-    bool cargo;
+    std::vector<std::string_view> pax;
+    std::vector<std::string_view> cargo;
   };
-  std::vector<Entry> flat;
+  std::vector<TypeGroup> groups;
+  FlatStringMap<std::size_t> groupOfType;
   for (const auto& [airline, types] : g_liveriesByAirline) {
     for (const auto& [type, candidates] : types) {
+      const auto [at, added] = groupOfType.try_emplace(type, groups.size());
+      if (added) {
+        groups.push_back(TypeGroup{type, {}, {}});
+      }
+      TypeGroup& group = groups[at->second];
       for (const LiveryCandidate& candidate : candidates) {
-        flat.push_back(Entry{type, candidate.title, candidate.cargo});
+        (candidate.cargo ? group.cargo : group.pax).push_back(candidate.title);
       }
     }
   }
-  std::stable_sort(flat.begin(), flat.end(), [](const Entry& a, const Entry& b) { return a.type < b.type; });
-  std::vector<std::string_view> pax;
-  std::vector<std::string_view> cargo;
-  pax.reserve(kWorkingTypeTitles);
-  cargo.reserve(kWorkingTypeTitles);
-  std::string_view current;
-  const auto store = [&] {
-    if (!cargo.empty()) {
-      g_cargoByType.try_emplace(std::string(current), cargo);
+  std::sort(groups.begin(), groups.end(), [](const TypeGroup& a, const TypeGroup& b) { return a.type < b.type; });
+  for (const TypeGroup& group : groups) {
+    // Copies, so that each table holds no more room than its titles.
+    if (!group.cargo.empty()) {
+      g_cargoByType.try_emplace(std::string(group.type), group.cargo);
     }
-    if (!pax.empty()) {
-      g_paxByType.try_emplace(std::string(current), pax);
+    if (!group.pax.empty()) {
+      g_paxByType.try_emplace(std::string(group.type), group.pax);
     }
-    cargo.clear();
-    pax.clear();
-  };
-  for (const Entry& entry : flat) {
-    if (entry.type != current) {
-      store();
-      current = entry.type;
-    }
-    (entry.cargo ? cargo : pax).push_back(entry.title);
   }
-  store();
 }
 
 void gf_logGenericLiveries() {
@@ -277,14 +275,12 @@ void gf_logGenericLiveries() {
 }
 
 void gf_categorySummary(int category) {
-  TypeTitlePairs pax;
-  TypeTitlePairs cargo;
-  lf_collectPairs(g_paxByType, category, pax);
-  lf_collectPairs(g_cargoByType, category, cargo);
+  const CategoryLiveries pax = lf_categoryLiveries(g_paxByType, category);
+  const CategoryLiveries cargo = lf_categoryLiveries(g_cargoByType, category);
   const char* why = "";
   CheckboxParameter* setting = lf_categorySetting(category, why);
   const std::string& name = gf_categoryName(category);
-  if (pax.empty() && cargo.empty()) {
+  if (pax.count == 0 && cargo.count == 0) {
     gf_log(fmt::format("Category {}: No livery found", name));
     if (setting != nullptr) {
       if (setting->value) {
@@ -298,10 +294,10 @@ void gf_categorySummary(int category) {
     return;
   }
   const std::string cargoPart =
-      cargo.empty() ? std::string()
-                    : fmt::format(" and {} cargo liverie{}", cargo.size(), cargo.size() > 1 ? "s" : "");
-  gf_log(fmt::format("Category {}: {} pax liverie{}{}", name, pax.size(),
-                     gf_pluralS(static_cast<long long>(pax.size())), cargoPart));
+      cargo.count == 0 ? std::string()
+                       : fmt::format(" and {} cargo liverie{}", cargo.count, cargo.count > 1 ? "s" : "");
+  gf_log(fmt::format("Category {}: {} pax liverie{}{}", name, pax.count,
+                     gf_pluralS(static_cast<long long>(pax.count)), cargoPart));
   lf_logCategoryTypes(category == kLight, category == kBuzjet, category == kRotorcraft, pax, cargo);
   if (setting != nullptr) {
     gf_enableControl(*setting, true);

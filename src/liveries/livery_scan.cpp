@@ -281,8 +281,7 @@ void gf_processScannedLiveries() {
     g_mainWindow.invalidate(MainWindow::panelBand);
     gf_buildAirlineIndex();
     gf_buildAirlineTypeTables();
-    gf_addInlineRegcodes();
-    gf_processRegcodeFiles();
+    gf_bindRegcodes();
     gf_log(fmt::format("{} registration codes", g_regcodeLiveries.size()));
     gf_buildTypeTables();
     gf_log(fmt::format("{} airlines, {} pax aircraft models and {} cargo aircraft models", g_liveriesByAirline.size(),

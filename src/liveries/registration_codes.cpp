@@ -5,8 +5,10 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 
@@ -20,6 +22,7 @@
 #include "core/thread_role.h"
 #include "core/utf.h"
 #include "core/window_state.h"
+#include "core/xml_util.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/liveries_scanned.h"
 #include "liveries/livery_index.h"
@@ -42,14 +45,15 @@ namespace {
 // must also have at least 3.
 constexpr std::size_t kMaxRegcodeLength = 12;
 constexpr std::size_t kMinRegcodeLength = 3;
+// How many codes ahead of the one bound the merge fetches a slot.
+constexpr std::size_t kCodesFetchedAhead = 16;
 
 std::vector<std::string> lf_toVector(std::list<std::string>&& codes) {
   return {std::make_move_iterator(codes.begin()), std::make_move_iterator(codes.end())};
 }
 
-bool lf_isTrue(std::string_view value) {
-  return !value.empty() && (value[0] == '1' || value[0] == 't' || value[0] == 'T' || value[0] == 'y' || value[0] == 'Y');
-}
+// The attributes of a <livery> of AIG-regcodes.xml.
+constexpr std::array<std::string_view, 3> kAigAttributes{"title", "reg", "special"};
 
 // The codes of a line with two or more: those of 3 to 12 characters, each
 // other one reported.
@@ -141,6 +145,13 @@ class TitleViews {
     return titles_[found];
   }
 
+  // Room for `count` titles, so that adding them never rebuilds the index
+  // (each rebuild hashes every title added so far once more).
+  void reserve(std::size_t count) {
+    titles_.reserve(count);
+    index_.reserve(count, titles_.size(), titleAt());
+  }
+
   void add(std::string_view title) {
     const std::size_t hash = FlatIndex::hashOf(title);
     if (index_.find(title, hash, titleAt()) == FlatIndex::npos) {
@@ -156,6 +167,13 @@ class TitleViews {
 
 TitleViews lf_indexedTitles() {
   TitleViews views;
+  std::size_t count = 0;
+  for (const auto& [airline, types] : g_liveriesByAirline) {
+    for (const auto& [type, candidates] : types) {
+      count += candidates.size();
+    }
+  }
+  views.reserve(count);
   for (const auto& [airline, types] : g_liveriesByAirline) {
     for (const auto& [type, candidates] : types) {
       for (const auto& candidate : candidates) {
@@ -185,8 +203,7 @@ void lf_addInlineRegcode(const TitleViews& views, const LiveryData& livery, std:
 
 // Binds the codes of the entries to their indexed titles; a later binding
 // replaces an earlier one.
-void lf_mergeRegcodeEntries(const std::vector<RegcodeEntry>& list) {
-  const TitleViews views = lf_indexedTitles();
+void lf_mergeRegcodeEntries(const TitleViews& views, const std::vector<RegcodeEntry>& list) {
   std::size_t codeCount = g_regcodeLiveries.size();
   for (const RegcodeEntry& entry : list) {
     codeCount += entry.codes.size();
@@ -195,14 +212,30 @@ void lf_mergeRegcodeEntries(const std::vector<RegcodeEntry>& list) {
   long long added = 0;
   long long replaced = 0;
   long long special = 0;
+  // Every code's hash in list order, so that the slot of the code some
+  // places ahead is fetched while this one is bound: in a table of
+  // megabytes the slot is a miss of the cache, most of a binding's time.
+  std::vector<std::size_t> hashes;
+  hashes.reserve(codeCount - g_regcodeLiveries.size());
   for (const RegcodeEntry& entry : list) {
+    for (const std::string& code : entry.codes) {
+      hashes.push_back(FlatStringMap<std::string_view>::hashOf(code));
+    }
+  }
+  std::size_t next = 0;  // the position in `hashes` of the entry's first code
+  for (const RegcodeEntry& entry : list) {
+    const std::size_t first = next;
+    next += entry.codes.size();
     const std::optional<std::string_view> title = views.find(entry.title);
     if (!title) {
       continue;  // not installed
     }
-    for (const std::string& code : entry.codes) {
-      // lf_bindRegcode
-      const auto [bound, isNew] = g_regcodeLiveries.emplace(code, *title);
+    for (std::size_t n = 0; n < entry.codes.size(); ++n) {
+      if (first + n + kCodesFetchedAhead < hashes.size()) {
+        g_regcodeLiveries.prefetch(hashes[first + n + kCodesFetchedAhead]);
+      }
+      const std::string& code = entry.codes[n];
+      const auto [bound, isNew] = g_regcodeLiveries.try_emplace_hashed(hashes[first + n], code, *title);
       if (!isNew && bound->second != *title) {
         g_regcodeMessages.push_back(
             fmt::format("   regcode {} for \"{}\", instead of the same for \"{}\"", code, *title, bound->second));
@@ -232,9 +265,50 @@ fs::path lf_aigRegcodesPath() { return g_inputFolder / "AIG-regcodes.xml"; }
 
 bool lf_hasUserFiles() { return gf_countFiles(g_myRegcodesFolder) > 0; }
 
+// What becomes of AIG-regcodes.xml once read: copied into its two backups
+// and left, or moved into them for a reading that deletes it afterwards
+// (saving two copies of some megabytes and a removal).
+enum class AigFileAfter { kKept, kMovedIntoBackups };
+
+bool lf_readAigFile(const fs::path& path, std::vector<RegcodeEntry>& list, AigFileAfter after) {
+  pugi::xml_document document;
+  if (!document.load_file(path.c_str())) {
+    gf_logError(fmt::format("Failed to load {}", gf_pathToUtf8(path)));
+    return false;
+  }
+  const pugi::xml_node root = document.child("AIG-regcodes");
+  list.reserve(list.size() + static_cast<std::size_t>(std::distance(root.begin(), root.end())));
+  std::vector<std::string_view> scrambled;
+  for (const pugi::xml_node& livery : root.children("livery")) {
+    const auto [titleValue, reg, special] = gf_attributeValues(livery, kAigAttributes);
+    const std::string_view title = titleValue == nullptr ? std::string_view() : titleValue;
+    if (title.empty()) {
+      continue;
+    }
+    // Sorted as scrambled texts; the plain codes keep that order.
+    gf_splitViewsBy(reg == nullptr ? "" : reg, scrambled);
+    std::sort(scrambled.begin(), scrambled.end());
+    scrambled.erase(std::unique(scrambled.begin(), scrambled.end()), scrambled.end());
+    std::vector<std::string> codes;
+    codes.reserve(scrambled.size());
+    for (const std::string_view code : scrambled) {
+      codes.push_back(gf_unscrambleRegcode(code));
+    }
+    list.push_back(RegcodeEntry{std::string(title), std::move(codes), special != nullptr && gf_isTrueValue(special)});
+  }
+  if (after == AigFileAfter::kKept) {
+    gf_keepTwoBackups(path);
+  } else {
+    gf_moveIntoBackups(path);
+  }
+  const auto count = static_cast<long long>(list.size());
+  gf_log(fmt::format("{} liverie{} read from {}", count, gf_pluralS(count), gf_pathToUtf8(path)));
+  return true;
+}
+
 void lf_dontUseTitlesFromAig(const fs::path& path) {
   std::vector<RegcodeEntry> list;
-  gf_readAigRegcodes(path, list);
+  lf_readAigFile(path, list, AigFileAfter::kMovedIntoBackups);
   long long count = 0;
   for (const RegcodeEntry& entry : list) {
     if (entry.codes.empty()) {
@@ -260,17 +334,17 @@ void lf_dontUseTitlesFromFolder() {
                      gf_pathToUtf8(g_myRegcodesFolder)));
 }
 
-void lf_processAigRegcodes(const fs::path& path) {
+void lf_processAigRegcodes(const TitleViews& views, const fs::path& path) {
   g_regcodeMessages.push_back("Processing file " + gf_pathToUtf8(path));
   std::vector<RegcodeEntry> list;
-  if (!gf_readAigRegcodes(path, list)) {
+  if (!lf_readAigFile(path, list, AigFileAfter::kMovedIntoBackups)) {
     g_regcodeMessages.push_back(fmt::format(
         "There were errors in processing the AIG-regcode file \"{}\", see the Log.txt", gf_pathToUtf8(path)));
   }
-  lf_mergeRegcodeEntries(list);
+  lf_mergeRegcodeEntries(views, list);
 }
 
-void lf_processMyRegcodes() {
+void lf_processMyRegcodes(const TitleViews& views) {
   if (!lf_hasUserFiles()) {
     return;
   }
@@ -282,7 +356,7 @@ void lf_processMyRegcodes() {
         fmt::format("There were errors in processing the regcode files in folder \"{}\", see the Log.txt", folder),
         true);
   }
-  lf_mergeRegcodeEntries(list);
+  lf_mergeRegcodeEntries(views, list);
 }
 
 }  // namespace
@@ -326,27 +400,7 @@ bool gf_readRegcodeFolder(const fs::path& folder, std::vector<RegcodeEntry>& lis
 }
 
 bool gf_readAigRegcodes(const fs::path& path, std::vector<RegcodeEntry>& list) {
-  pugi::xml_document document;
-  if (!document.load_file(path.c_str())) {
-    gf_logError(fmt::format("Failed to load {}", gf_pathToUtf8(path)));
-    return false;
-  }
-  for (const pugi::xml_node& livery : document.child("AIG-regcodes").children("livery")) {
-    std::string title = livery.attribute("title").value();
-    if (title.empty()) {
-      continue;
-    }
-    // Sorted as scrambled texts; the plain codes keep that order.
-    std::vector<std::string> codes = gf_splitSortedUnique(livery.attribute("reg").value());
-    for (std::string& code : codes) {
-      code = gf_unscrambleRegcode(code);
-    }
-    list.push_back(RegcodeEntry{std::move(title), std::move(codes), lf_isTrue(livery.attribute("special").value())});
-  }
-  gf_keepTwoBackups(path);
-  const auto count = static_cast<long long>(list.size());
-  gf_log(fmt::format("{} liverie{} read from {}", count, gf_pluralS(count), gf_pathToUtf8(path)));
-  return true;
+  return lf_readAigFile(path, list, AigFileAfter::kKept);
 }
 
 void gf_readDontUseTitles() {
@@ -362,9 +416,9 @@ void gf_readDontUseTitles() {
   }
 }
 
-void gf_addInlineRegcodes() {
-  hcy::requireThread(hcy::ThreadRole::kMainLoop);
-  const TitleViews views = lf_indexedTitles();
+namespace {
+
+void lf_addInlineRegcodes(const TitleViews& views) {
   g_regcodeLiveries.reserve(g_regcodeLiveries.size() + g_liveries.size());
   std::vector<std::string> clashes;
   for (const LiveryData& livery : g_liveries) {
@@ -382,17 +436,16 @@ void gf_addInlineRegcodes() {
   }
 }
 
-void gf_processRegcodeFiles() {
-  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+void lf_processRegcodeFiles(const TitleViews& views) {
   g_regcodeMessages.clear();
   const fs::path path = lf_aigRegcodesPath();
   if (gf_downloadAigRegcodes(path)) {
-    lf_processAigRegcodes(path);
+    lf_processAigRegcodes(views, path);
     gf_removeIfExists(path);
   } else {
     gf_logError("reading AIG-regcodes failed?");
   }
-  lf_processMyRegcodes();
+  lf_processMyRegcodes(views);
   const fs::path report = g_outputInfoFolder / "OfflineRegcodes.txt";
   gf_removeIfExists(report);
   if (!g_regcodeMessages.empty()) {
@@ -403,4 +456,23 @@ void gf_processRegcodeFiles() {
       gf_log(fmt::format("{} special liveries", g_specialLiveries.size()));
     }
   }
+}
+
+}  // namespace
+
+void gf_addInlineRegcodes() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  lf_addInlineRegcodes(lf_indexedTitles());
+}
+
+void gf_processRegcodeFiles() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  lf_processRegcodeFiles(lf_indexedTitles());
+}
+
+void gf_bindRegcodes() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  const TitleViews views = lf_indexedTitles();
+  lf_addInlineRegcodes(views);
+  lf_processRegcodeFiles(views);
 }

@@ -58,3 +58,7 @@ void gf_addInlineRegcodes();
 // Binds the codes of AIG-regcodes.xml and then those of the my_regcodes
 // folder, replacing earlier bindings, and writes OfflineRegcodes.txt.
 void gf_processRegcodeFiles();
+
+// gf_addInlineRegcodes, then gf_processRegcodeFiles, on one walk of the
+// index's titles for both: the start-up's binding.
+void gf_bindRegcodes();

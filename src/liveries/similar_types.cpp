@@ -64,14 +64,21 @@ void gf_buildSimilarTypes() {
   }
 
   for (const std::string& airline : gf_indexedAirlineCodes()) {
+    // The airline's types, looked up once for all its checks; an airline
+    // code that is not a key of the index has no type at all.
+    const auto indexed = g_liveriesByAirline.find(airline);
+    if (indexed == g_liveriesByAirline.end()) {
+      continue;
+    }
+    const TypeCandidates& airlineTypes = indexed->second;
     std::unordered_map<std::string, std::vector<std::string>> table;
     for (const auto& [type, similar] : g_similarByType) {
-      if (gf_airlineHasType(airline, type)) {
+      if (airlineTypes.contains(type)) {
         continue;
       }
       std::vector<std::string> installed;
       for (const std::string& member : similar) {
-        if (gf_airlineHasType(airline, member)) {
+        if (airlineTypes.contains(member)) {
           installed.push_back(member);
         }
       }

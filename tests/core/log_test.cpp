@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/exceptions.h"
@@ -204,6 +208,44 @@ TEST_F(LogTest, FullLogSaysSoOnceInTheStatusLine) {
 TEST_F(LogTest, BackupThatCannotCopyRaisesFileSystemError) {
   std::filesystem::create_directory("Log.txt");
   EXPECT_THROW(gf_openLog(), std::filesystem::filesystem_error);
+}
+
+// Moving into the backups leaves the files that keeping two backups and
+// then removing the file leave, whichever of them were there before.
+TEST_F(LogTest, MovingIntoTheBackupsEndsAsCopyingThemAndRemovingTheFile) {
+  struct Case {
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> before;
+  };
+  const Case cases[] = {
+      {"AIG-regcodes.xml", {{"AIG-regcodes.xml", "new"}, {"AIG-regcodes0.xml", "old"}, {"AIG-regcodes00.xml", "older"}}},
+      {"AIG-regcodes.xml", {{"AIG-regcodes.xml", "new"}}},
+      {"AIG-regcodes.xml", {{"AIG-regcodes0.xml", "old"}}},  // the file itself missing
+      {"README", {{"README", "x"}}},
+  };
+  const auto contents = [](const std::filesystem::path& folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      files.emplace_back(entry.path().filename().string(), readFile(entry.path()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    const std::filesystem::path copied = "copied" + std::to_string(round);
+    const std::filesystem::path moved = "moved" + std::to_string(round++);
+    for (const auto& [name, text] : c.before) {
+      hcy::test::writeFile(copied / name, text);
+      hcy::test::writeFile(moved / name, text);
+    }
+    gf_keepTwoBackups(copied / c.file);
+    std::filesystem::remove(copied / c.file);
+    gf_moveIntoBackups(moved / c.file);
+    EXPECT_EQ(contents(moved), contents(copied)) << c.file << " with " << c.before.size() << " files";
+  }
+  EXPECT_EQ(readFile("moved0/AIG-regcodes00.xml"), "old");
+  EXPECT_EQ(readFile("moved0/AIG-regcodes0.xml"), "new");
 }
 
 TEST_F(LogTest, BackupOfOtherFilesAndNamesWithoutExtension) {

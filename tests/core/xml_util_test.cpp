@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string_view>
+
 #include "core/log.h"
 #include "support/temp_folder.h"
 
@@ -39,6 +42,22 @@ TEST(XmlAttributes, ReadersFollowTheirRulesAndGiveDefaultsWhenMissing) {
   EXPECT_EQ(gf_intAttribute(node, "ineg"), -7);
   EXPECT_EQ(gf_intAttribute(node, "ibad"), 0);
   EXPECT_EQ(gf_intAttribute(node, "missing"), 0);
+}
+
+// One walk finds what a look-up by each name finds: the first of a repeated
+// attribute, an empty value, null for a missing one; case counts.
+TEST(XmlAttributes, OneWalkGivesEachNamedAttributesFirstValue) {
+  pugi::xml_document document;
+  // The library does not refuse a repeated attribute.
+  ASSERT_TRUE(document.load_string(R"(<liv type="B738" title="first" Airl="x" title="second" atcid="" />)"));
+  const pugi::xml_node node = document.child("liv");
+  const auto [airline, type, title, atcId] =
+      gf_attributeValues(node, std::array<std::string_view, 4>{"airl", "type", "title", "atcid"});
+  EXPECT_EQ(airline, nullptr);
+  EXPECT_STREQ(type, "B738");
+  EXPECT_STREQ(title, "first");
+  EXPECT_STREQ(title, node.attribute("title").value());
+  EXPECT_STREQ(atcId, "");
 }
 
 TEST_F(XmlUtil, SaveXmlLogsWhetherTheDocumentWasSaved) {

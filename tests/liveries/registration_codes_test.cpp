@@ -173,6 +173,7 @@ TEST_F(RegcodesTest, DontUseTitlesComeFromBothSources) {
   EXPECT_THAT(lines, Contains("1 don't use title read"));
   EXPECT_THAT(lines, Contains("1 don't use title read from files in " + nativePath("input/my_regcodes")));
   EXPECT_FALSE(fs::exists("input/AIG-regcodes.xml"));
+  EXPECT_THAT(readFile("input/AIG-regcodes0.xml"), testing::HasSubstr("title=\"Old AIG title\""));
 
   g_dontUseTitles.clear();
   fs::remove("server/AIG-regcodes.zip");
@@ -222,13 +223,17 @@ TEST_F(RegcodesTest, UserFilesOverrideTheAigFileWhichOverridesInlineCodes) {
   serveAig(aigLivery("AIG title", {"PH-BXA", "PH-BXB"}) + aigLivery("AIG special", {"ZS-SJA", "ZS-SJB"}, "true") +
            aigLivery("Not installed", {"PH-BXC"}));
   writeFile("input/my_regcodes/mine.txt", "User title;PH-BXB\n");
+  writeFile("input/AIG-regcodes0.xml", "older");
   const std::vector<std::string> lines = loggedLines(gf_processRegcodeFiles);
   EXPECT_EQ(boundTitle("PH-BXA"), "AIG title");
   EXPECT_EQ(boundTitle("PH-BXB"), "User title");
   EXPECT_EQ(boundTitle("ZS-SJA"), "AIG special");
   EXPECT_EQ(boundTitle("PH-BXC"), "<unbound>");
   EXPECT_THAT(g_specialLiveries, ElementsAre("AIG special", "User title"));
+  // The file read is gone, kept as the newer of its two backups.
   EXPECT_FALSE(fs::exists("input/AIG-regcodes.xml"));
+  EXPECT_THAT(readFile("input/AIG-regcodes0.xml"), testing::HasSubstr("title=\"AIG special\""));
+  EXPECT_EQ(readFile("input/AIG-regcodes00.xml"), "older");
 
   const fs::path report = fs::path("output/info") / "OfflineRegcodes.txt";
   EXPECT_THAT(splitLines(readFile(report)),
@@ -240,6 +245,28 @@ TEST_F(RegcodesTest, UserFilesOverrideTheAigFileWhichOverridesInlineCodes) {
                           "0 new regcodes added, 1 regcode replaced, 1 regcode defined as special"));
   EXPECT_THAT(lines, Contains("Offline regcode files processed, results can be found in \"" + nativePath(report.string()) + "\""));
   EXPECT_THAT(lines, Contains("2 special liveries"));
+}
+
+// The start-up's binding: the in-line codes first, the files' after them.
+TEST_F(RegcodesTest, TheStartUpBindsInlineCodesThenTheFilesOverThem) {
+  install("KLM", "B738", "Inline title", "PH-BXA");
+  install("KLM", "B738", "Other inline", "PH-BXA");
+  install("KLM", "B738", "AIG title", "PH-BXC");
+  install("KLM", "B738", "User title");
+  serveAig(aigLivery("AIG title", {"PH-BXA", "PH-BXB"}));
+  writeFile("input/my_regcodes/mine.txt", "User title;PH-BXB\n");
+  const std::vector<std::string> lines = loggedLines(gf_bindRegcodes);
+  EXPECT_EQ(boundTitle("PH-BXA"), "AIG title");
+  EXPECT_EQ(boundTitle("PH-BXB"), "User title");
+  EXPECT_EQ(boundTitle("PH-BXC"), "AIG title");
+  EXPECT_EQ(g_regcodeLiveries.at("PH-BXB").data(), g_liveriesByAirline["KLM"]["B738"][3].title.data());
+  EXPECT_THAT(splitLines(readFile("output/errors/InlineRegcodes.txt")),
+              ElementsAre("PH-BXA \"Other inline\" => already in use by \"Inline title\""));
+  EXPECT_THAT(splitLines(readFile("output/info/OfflineRegcodes.txt")),
+              Contains("   regcode PH-BXA for \"AIG title\", instead of the same for \"Inline title\""));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_THAT(lines.front(), testing::StartsWith("1 in-line regcode clashes, see "));
+  EXPECT_THAT(lines, Contains(testing::StartsWith("Offline regcode files processed")));
 }
 
 TEST_F(RegcodesTest, ErrorsInUserFilesAreShownInTheStatusLine) {
