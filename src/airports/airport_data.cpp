@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
+#include <numeric>
 #include <string_view>
 #include <utility>
 
@@ -20,13 +22,21 @@ AirportNames g_airportNames;
 std::mutex g_parkAirportMutex;
 Airport g_parkAirport;
 
-AirportNames::AirportNames(std::vector<Name> names) : names_(std::move(names)) {
-  const auto byCode = [](const Name& a, const Name& b) { return a.first < b.first; };
+AirportNames::AirportNames(std::vector<Name> names) {
   // Stable, and the first of each code kept: the file's first name wins.
-  std::stable_sort(names_.begin(), names_.end(), byCode);
-  names_.erase(std::unique(names_.begin(), names_.end(),
-                           [](const Name& a, const Name& b) { return a.first == b.first; }),
-               names_.end());
+  // The order is found on indices and each pair is then moved once: sorting
+  // the 40000 pairs themselves moved each of them some sixteen times over,
+  // a third of the names' read.
+  std::vector<std::size_t> order(names.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&names](std::size_t a, std::size_t b) { return names[a].first < names[b].first; });
+  names_.reserve(names.size());
+  for (const std::size_t index : order) {
+    if (names_.empty() || names_.back().first != names[index].first) {
+      names_.push_back(std::move(names[index]));
+    }
+  }
 }
 
 const std::string* AirportNames::find(std::string_view code) const {
@@ -122,7 +132,10 @@ bool gf_readAirportNames() {
   if (document.load_file(path.c_str())) {
     if (const pugi::xml_node list = document.child("AirportNames")) {
       std::vector<AirportNames::Name> names;
-      for (const pugi::xml_node& node : list.children("airport")) {
+      // Counted first, so that the pairs are not moved as the list grows.
+      const auto airports = list.children("airport");
+      names.reserve(static_cast<std::size_t>(std::distance(airports.begin(), airports.end())));
+      for (const pugi::xml_node& node : airports) {
         names.emplace_back(gf_stringAttribute(node, "ICAO"), gf_stringAttribute(node, "name"));
       }
       g_airportNames = AirportNames(std::move(names));
