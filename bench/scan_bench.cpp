@@ -270,10 +270,31 @@ void BM_LiveryWalkAndParseAllCores(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveryWalkAndParseAllCores)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// CPU time of the calling thread for the airport names' read (median of
+// nine), seconds: the scan's own thread reads them before its walk starts,
+// so they come before every decoding task's work.
+double lf_airportNamesReadSeconds(const ScanInputs& inputs) {
+  const hcy::bench::WorkingFolder inWork(inputs.work);
+  gf_openLog();
+  std::vector<double> reads;
+  for (int n = 0; n < 9; ++n) {
+    const double before = lf_threadCpuSeconds();
+    gf_readAirportNames();
+    reads.push_back(lf_threadCpuSeconds() - before);
+    g_airportNames.clear();
+  }
+  gf_closeLog();
+  return hcy::bench::gf_median(reads);
+}
+
 void BM_AirportScanAllCores(benchmark::State& state) {
   ScanInputs& inputs = lf_airportInputs();
   lf_runScanBenchmark(
       state, inputs, [&inputs] { lf_scanAirportsOnce(inputs); }, "add-on airport scan, 300 BGL");
+  const double namesRead = lf_airportNamesReadSeconds(inputs);
+  state.counters["names_read_cpu_ms"] = 1000.0 * namesRead;
+  hcy::bench::gf_reportFigure(
+      Figure{"add-on airport scan, 300 BGL: CPU of its airport names' read", 1000.0 * namesRead, "ms"});
 }
 BENCHMARK(BM_AirportScanAllCores)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
