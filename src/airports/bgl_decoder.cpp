@@ -57,9 +57,15 @@ constexpr int kHighestAltitude = 10000;  // feet
 
 constexpr const char* kSuffixes[] = {"a", "b", "c", "d", "e", "f"};
 
-std::uint32_t lf_word(const BglWords& words, std::size_t index) {
-  if (index >= words.size()) {
-    throw std::out_of_range(fmt::format("BGL word {} beyond the end of the file ({} words)", index, words.size()));
+[[noreturn, gnu::noinline, gnu::cold]] void lf_throwBeyondEnd(const BglWords& words, std::size_t index) {
+  throw std::out_of_range(fmt::format("BGL word {} beyond the end of the file ({} words)", index, words.size()));
+}
+
+// Read for every field of every record: the test stays inline, the error's
+// text is made out of line.
+inline std::uint32_t lf_word(const BglWords& words, std::size_t index) {
+  if (index >= words.size()) [[unlikely]] {
+    lf_throwBeyondEnd(words, index);
   }
   return words[index];
 }
@@ -284,11 +290,17 @@ void gf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, Airpor
   ++work.helipadCounter;
 }
 
-void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf, std::set<std::string>& ids,
-                            bool& duplicate, const fs::path& path) {
+void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf,
+                            std::unordered_set<std::string>& ids, bool& duplicate, const fs::path& path) {
   const std::string pathText = gf_pathToUtf8(path);
   const std::uint32_t count = lf_word(words, position + 1) >> 16;
   std::size_t entry = position + 2;
+  // Room for as many stands as the list names and the file can hold, so
+  // that the stands (each with its options and tracks) are not moved again
+  // and again as the list grows.
+  const std::size_t room = std::min<std::size_t>(count, (words.size() - std::min(entry, words.size())) / kParkingFixedWords);
+  apf.stands.reserve(apf.stands.size() + room);
+  ids.reserve(ids.size() + room);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t head = lf_word(words, entry);
     const std::size_t current = entry;

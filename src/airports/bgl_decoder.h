@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -34,7 +34,7 @@ std::string gf_parkingNamePrefix(unsigned nameCode);
 
 // What one airport's decoding keeps while it reads the sub-records.
 struct AirportWork {
-  std::set<std::string> ids;  // parking stand ids given so far
+  std::unordered_set<std::string> ids;  // parking stand ids given so far
   int helipadCounter = 1;     // number of the next helipad
   std::vector<std::pair<double, double>> helipads;  // latitude, longitude of those added
 };
@@ -66,7 +66,7 @@ using BglWords = std::vector<std::uint32_t, BglWordAllocator<std::uint32_t>>;
 void gf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t sizeWords, const std::string& icao,
                       const std::filesystem::path& path);
 void gf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, AirportWork& work);
-void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf, std::set<std::string>& ids,
+void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf, std::unordered_set<std::string>& ids,
                             bool& duplicate, const std::filesystem::path& path);
 // Letters the stands of one id by decreasing radius: the largest keeps the
 // plain id.
