@@ -21,6 +21,10 @@
 // an error is logged and thrown on to the scan.
 void gf_toParkingPositions(const std::filesystem::path& path);
 
+// Gives back the buffers that the decodings of the scan kept for the files
+// after them; the scan calls it when it ends.
+void gf_releaseBglBuffers();
+
 // Quick test for the scan: the file's section table lists an airport
 // section.
 bool gf_hasAirportSection(const std::filesystem::path& path);
