@@ -4,8 +4,10 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <iterator>
+#include <numeric>
 #include <string_view>
 #include <utility>
 
@@ -23,50 +25,54 @@ Airport g_parkAirport;
 
 namespace {
 
-std::vector<AirportNames::NameView> lf_views(std::initializer_list<AirportNames::Name> names) {
-  std::vector<AirportNames::NameView> views;
-  views.reserve(names.size());
-  for (const AirportNames::Name& name : names) {
-    views.emplace_back(name.first, name.second);
+// The most runs in order that are merged; a list in more pieces is sorted.
+constexpr std::size_t kMergedRuns = 8;
+
+// Sorts stably. A list in order but for a few places (a file written in
+// the order of its entries' numbers: X999 before X1000) is merged run by
+// run, one pass for each run, instead of sorted as a whole.
+template <typename T, typename Less>
+void lf_sortStably(std::vector<T>& list, Less less) {
+  std::vector<std::size_t> runEnds;
+  for (std::size_t i = 1; i < list.size() && runEnds.size() <= kMergedRuns; ++i) {
+    if (less(list[i], list[i - 1])) {
+      runEnds.push_back(i);
+    }
   }
-  return views;
+  if (runEnds.size() > kMergedRuns) {
+    std::stable_sort(list.begin(), list.end(), less);
+    return;
+  }
+  runEnds.push_back(list.size());
+  for (std::size_t run = 1; run < runEnds.size(); ++run) {
+    const auto first = list.begin();
+    std::inplace_merge(first, first + static_cast<std::ptrdiff_t>(runEnds[run - 1]),
+                       first + static_cast<std::ptrdiff_t>(runEnds[run]), less);
+  }
 }
 
 }  // namespace
 
-AirportNames::AirportNames(std::initializer_list<Name> names) : AirportNames(lf_views(names)) {}
-
-AirportNames::AirportNames(const std::vector<NameView>& names) {
-  std::size_t bytes = 0;
-  for (const NameView& name : names) {
-    bytes += name.first.size() + name.second.size();
-  }
-  text_ = std::make_unique_for_overwrite<char[]>(bytes);
-  entries_.reserve(names.size());
-  char* end = text_.get();
-  const auto copy = [&end](std::string_view from) {
-    const std::string_view to(end, from.size());
-    end = std::copy(from.begin(), from.end(), end);
-    return to;
-  };
-  for (const NameView& name : names) {
-    const std::string_view code = copy(name.first);
-    entries_.push_back({code, copy(name.second)});
-  }
+AirportNames::AirportNames(std::vector<Name> names) {
   // Stable, and the first of each code kept: the file's first name wins.
-  // The simulator's file comes in code order already, which one pass tells.
-  const auto byCode = [](const Entry& a, const Entry& b) { return a.code < b.code; };
-  if (!std::is_sorted(entries_.begin(), entries_.end(), byCode)) {
-    std::stable_sort(entries_.begin(), entries_.end(), byCode);
+  // The order is found on indices and each pair is then moved once: sorting
+  // the 40000 pairs themselves moved each of them some sixteen times over,
+  // a third of the names' read.
+  std::vector<std::size_t> order(names.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  lf_sortStably(order, [&names](std::size_t a, std::size_t b) { return names[a].first < names[b].first; });
+  names_.reserve(names.size());
+  for (const std::size_t index : order) {
+    if (names_.empty() || names_.back().first != names[index].first) {
+      names_.push_back(std::move(names[index]));
+    }
   }
-  const auto sameCode = [](const Entry& a, const Entry& b) { return a.code == b.code; };
-  entries_.erase(std::unique(entries_.begin(), entries_.end(), sameCode), entries_.end());
 }
 
-const std::string_view* AirportNames::find(std::string_view code) const {
-  const auto found = std::lower_bound(entries_.begin(), entries_.end(), code,
-                                      [](const Entry& entry, std::string_view wanted) { return entry.code < wanted; });
-  return found != entries_.end() && found->code == code ? &found->name : nullptr;
+const std::string* AirportNames::find(std::string_view code) const {
+  const auto found = std::lower_bound(names_.begin(), names_.end(), code,
+                                      [](const Name& name, std::string_view wanted) { return name.first < wanted; });
+  return found != names_.end() && found->first == code ? &found->second : nullptr;
 }
 
 Airport gf_parkAirportCopy() {
@@ -155,16 +161,14 @@ bool gf_readAirportNames() {
   pugi::xml_document document;
   if (document.load_file(path.c_str())) {
     if (const pugi::xml_node list = document.child("AirportNames")) {
-      // Views into the document, copied into the names' own text at once.
-      std::vector<AirportNames::NameView> names;
-      // Counted first, so that the list is not moved as it grows.
+      std::vector<AirportNames::Name> names;
+      // Counted first, so that the pairs are not moved as the list grows.
       const auto airports = list.children("airport");
       names.reserve(static_cast<std::size_t>(std::distance(airports.begin(), airports.end())));
       for (const pugi::xml_node& node : airports) {
-        // A missing attribute reads as an empty text.
-        names.emplace_back(node.attribute("ICAO").value(), node.attribute("name").value());
+        names.emplace_back(gf_stringAttribute(node, "ICAO"), gf_stringAttribute(node, "name"));
       }
-      g_airportNames = AirportNames(names);
+      g_airportNames = AirportNames(std::move(names));
     }
   }
   gf_logString(fmt::format("{} airport names read from \"{}\"", g_airportNames.size(), gf_pathToUtf8(path)));

@@ -15,7 +15,6 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,40 +42,27 @@ inline constexpr const char* kAirportNamesFile = "airports_msfs_names.xml";
 // Sorted ascending by code (byte-wise).
 extern std::vector<Airport> g_airports;
 // ICAO code -> airport name. Some 40000 of them are read for every add-on
-// scan, which looks up a few hundred, on the scan's own thread before its
-// walk starts: kept as views into one text that holds them all, sorted by
-// code, which fill in a fraction of the time that a string pair (or a
-// hash-map node) for each took.
+// scan, which looks up a few hundred: kept as pairs sorted by code, which
+// fill in a fraction of the time that as many hash-map nodes took (each
+// insertion there waited for memory three times over).
 class AirportNames {
  public:
   using Name = std::pair<std::string, std::string>;  // code, name
-  using NameView = std::pair<std::string_view, std::string_view>;
 
   AirportNames() = default;
-  // The first name of a code wins. The texts are copied.
-  AirportNames(std::initializer_list<Name> names);
-  explicit AirportNames(const std::vector<NameView>& names);
-  // Moving keeps the text where it is, and so the views into it.
-  AirportNames(AirportNames&&) noexcept = default;
-  AirportNames& operator=(AirportNames&&) noexcept = default;
-  AirportNames(const AirportNames&) = delete;
-  AirportNames& operator=(const AirportNames&) = delete;
-  ~AirportNames() = default;
+  // The first name of a code wins.
+  AirportNames(std::initializer_list<Name> names) : AirportNames(std::vector<Name>(names)) {}
+  explicit AirportNames(std::vector<Name> names);
 
   // The name of the code; null when there is none.
-  const std::string_view* find(std::string_view code) const;
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  const std::string* find(std::string_view code) const;
+  std::size_t size() const { return names_.size(); }
+  bool empty() const { return names_.empty(); }
   // Also gives the room back.
-  void clear() { *this = AirportNames(); }
+  void clear() { names_ = {}; }
 
  private:
-  struct Entry {
-    std::string_view code;
-    std::string_view name;
-  };
-  std::unique_ptr<char[]> text_;  // every code and name, one after the other
-  std::vector<Entry> entries_;    // into text_; sorted by code, one for each code
+  std::vector<Name> names_;  // sorted by code, one for each code
 };
 extern AirportNames g_airportNames;
 

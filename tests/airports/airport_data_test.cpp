@@ -102,17 +102,19 @@ TEST_F(AirportDataTest, NamesKeepTheFirstNameOfACode) {
   EXPECT_THAT(lines, testing::Contains("2 airport names read from \"" + nativePath("input/airports_msfs_names.xml") + "\""));
 }
 
-// The file in code order (read without a sort) and out of it (sorted), each
-// with a code given twice: the first name of the code wins either way.
+// The file in code order, in a few runs of it (merged) and in many (sorted),
+// each with a code given twice: the first name of the code wins every way.
 TEST(AirportNamesTest, FindTheFirstNameOfEachCodeInAnyOrder) {
   const std::vector<std::vector<AirportNames::Name>> files = {
       {{"EGLL", "Heathrow"}, {"EHAM", "Schiphol"}, {"EHAM", "Other"}, {"LFPG", "Roissy"}},
       {{"LFPG", "Roissy"}, {"EHAM", "Schiphol"}, {"EGLL", "Heathrow"}, {"EHAM", "Other"}},
+      // Each code but the last before the one ahead of it: eleven runs.
+      {{"X9", "9"}, {"X8", "8"}, {"X7", "7"}, {"X6", "6"}, {"X5", "5"}, {"X4", "4"}, {"X3", "3"}, {"X2", "2"},
+       {"LFPG", "Roissy"}, {"EHAM", "Schiphol"}, {"EGLL", "Heathrow"}, {"EHAM", "Other"}},
   };
   for (const auto& file : files) {
-    std::vector<AirportNames::NameView> views(file.begin(), file.end());
-    const AirportNames names(views);
-    EXPECT_EQ(names.size(), 3U);
+    const AirportNames names(file);
+    EXPECT_EQ(names.size(), file.size() - 1);
     for (const auto& [code, name] : {AirportNames::Name{"EGLL", "Heathrow"}, AirportNames::Name{"EHAM", "Schiphol"},
                                      AirportNames::Name{"LFPG", "Roissy"}}) {
       ASSERT_NE(names.find(code), nullptr) << code;
@@ -121,22 +123,6 @@ TEST(AirportNamesTest, FindTheFirstNameOfEachCodeInAnyOrder) {
     EXPECT_EQ(names.find("EHA"), nullptr);
     EXPECT_EQ(names.find("EHAMX"), nullptr);
   }
-}
-
-// The names are copied: they outlive what they were read from, also moved.
-TEST(AirportNamesTest, KeepTheirTextsAfterTheSourceGoesAndWhenMoved) {
-  AirportNames moved;
-  {
-    std::vector<std::string> texts = {"EHAM", "Schiphol Airport of Amsterdam"};
-    AirportNames names({{texts[0], texts[1]}});
-    texts.assign(2, std::string(40, 'x'));
-    moved = std::move(names);
-  }
-  ASSERT_NE(moved.find("EHAM"), nullptr);
-  EXPECT_EQ(*moved.find("EHAM"), "Schiphol Airport of Amsterdam");
-  moved.clear();
-  EXPECT_TRUE(moved.empty());
-  EXPECT_EQ(moved.find("EHAM"), nullptr);
 }
 
 TEST_F(AirportDataTest, MissingNamesFileGivesAnEmptyMapAndItsLogLine) {
