@@ -105,9 +105,10 @@ BglWords lf_toWords(const std::string& bytes) {
 
 // The words of files decoded, kept for the next files of the scan: a BGL
 // file is a megabyte or more, and fresh memory for each cost a page fault
-// for every 4 kB of it (the kernel clears each page it hands out), about as
-// much as reading the file. A buffer of a file larger than kKeptWords is
-// given back at once; the scan gives back the rest when it ends.
+// for every 4 kB of it (the kernel clears each page it hands out) on top of
+// the read, and the unmapping after. A buffer of a file larger than
+// kKeptWords is given back at once; the scan gives back the rest when it
+// ends.
 constexpr std::size_t kKeptWords = 4 * 1024 * 1024 / 4;  // 4 MB
 constexpr std::size_t kKeptBuffers = 16;  // at most 64 MB kept
 std::mutex g_keptWordsMutex;
