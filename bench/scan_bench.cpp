@@ -156,12 +156,18 @@ double lf_seconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(hcy::steadyNow() - start).count();
 }
 
-// CPU time of the calling thread, seconds.
-double lf_threadCpuSeconds() {
+double lf_cpuSeconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
+
+// CPU time of the calling thread, seconds.
+double lf_threadCpuSeconds() { return lf_cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+
+// CPU time of all the benchmark's threads (the scan's own, its walk's and its
+// tasks'; not the cat processes, which are children), seconds.
+double lf_processCpuSeconds() { return lf_cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 double lf_catSeconds(const ScanInputs& inputs) {
   const std::string command = fmt::format("xargs -0 cat < '{}' > /dev/null", inputs.fileList.string());
@@ -206,14 +212,17 @@ void lf_runScanBenchmark(benchmark::State& state, ScanInputs& inputs, const std:
   std::vector<double> cats;
   std::vector<double> ratios;
   std::vector<double> driverCpu;
+  std::vector<double> totalCpu;
   for (auto _ : state) {
     if (prepare) {
       prepare();  // untimed
     }
     const double cat = lf_catSeconds(inputs);
     const double cpuBefore = lf_threadCpuSeconds();
+    const double totalCpuBefore = lf_processCpuSeconds();
     const double seconds = lf_seconds(scan);
     driverCpu.push_back(lf_threadCpuSeconds() - cpuBefore);
+    totalCpu.push_back(lf_processCpuSeconds() - totalCpuBefore);
     cats.push_back(cat);
     scans.push_back(seconds);
     ratios.push_back(seconds / cat);
@@ -230,6 +239,7 @@ void lf_runScanBenchmark(benchmark::State& state, ScanInputs& inputs, const std:
   state.counters["x_cat"] = ratio;
   state.counters["x_cat_of_medians"] = scanMedian / catMedian;
   state.counters["driver_cpu_ms"] = 1000.0 * hcy::bench::gf_median(driverCpu);
+  state.counters["total_cpu_ms"] = 1000.0 * hcy::bench::gf_median(totalCpu);
   if (limit > 0.0) {
     state.counters["of_limit"] = ratio / limit;
   }
@@ -239,6 +249,10 @@ void lf_runScanBenchmark(benchmark::State& state, ScanInputs& inputs, const std:
   // The scan's own thread: the serial part, whatever the machine's load.
   hcy::bench::gf_reportFigure(
       Figure{name + ": CPU of the scan's own thread", 1000.0 * hcy::bench::gf_median(driverCpu), "ms"});
+  // All its threads: what the scan asks of the machine's cores, which other
+  // processes take from it when the machine is busy.
+  hcy::bench::gf_reportFigure(
+      Figure{name + ": CPU of all the scan's threads", 1000.0 * hcy::bench::gf_median(totalCpu), "ms"});
 }
 
 void BM_LiveryScanAllCores(benchmark::State& state) {
@@ -270,10 +284,31 @@ void BM_LiveryWalkAndParseAllCores(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveryWalkAndParseAllCores)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// CPU time of the calling thread for the airport names' read (median of
+// nine), seconds: the scan's own thread reads them before its walk starts,
+// so they come before every decoding task's work.
+double lf_airportNamesReadSeconds(const ScanInputs& inputs) {
+  const hcy::bench::WorkingFolder inWork(inputs.work);
+  gf_openLog();
+  std::vector<double> reads;
+  for (int n = 0; n < 9; ++n) {
+    const double before = lf_threadCpuSeconds();
+    gf_readAirportNames();
+    reads.push_back(lf_threadCpuSeconds() - before);
+    g_airportNames.clear();
+  }
+  gf_closeLog();
+  return hcy::bench::gf_median(reads);
+}
+
 void BM_AirportScanAllCores(benchmark::State& state) {
   ScanInputs& inputs = lf_airportInputs();
   lf_runScanBenchmark(
       state, inputs, [&inputs] { lf_scanAirportsOnce(inputs); }, "add-on airport scan, 300 BGL");
+  const double namesRead = lf_airportNamesReadSeconds(inputs);
+  state.counters["names_read_cpu_ms"] = 1000.0 * namesRead;
+  hcy::bench::gf_reportFigure(
+      Figure{"add-on airport scan, 300 BGL: CPU of its airport names' read", 1000.0 * namesRead, "ms"});
 }
 BENCHMARK(BM_AirportScanAllCores)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 

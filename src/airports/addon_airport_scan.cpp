@@ -602,7 +602,22 @@ void gf_scanAirportRoot(const fs::path& root, const std::function<void()>& befor
   }
 }
 
+namespace {
+
+// The buffers the decodings kept for the files after them go when the scan
+// ends, also on an error.
+class BglBuffersOfTheScan {
+ public:
+  BglBuffersOfTheScan() = default;
+  ~BglBuffersOfTheScan() { gf_releaseBglBuffers(); }
+  BglBuffersOfTheScan(const BglBuffersOfTheScan&) = delete;
+  BglBuffersOfTheScan& operator=(const BglBuffersOfTheScan&) = delete;
+};
+
+}  // namespace
+
 bool gf_scanAirportRoots(const std::vector<fs::path>& roots, const std::function<void()>& beforeResults) {
+  const BglBuffersOfTheScan buffers;
   OfflineTests offlineTests;
   const OfflineTestsOfThisThread ofThisThread(offlineTests);
   lf_removeAirportScanLog();

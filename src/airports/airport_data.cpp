@@ -4,7 +4,10 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
+#include <iterator>
+#include <numeric>
 #include <string_view>
 #include <utility>
 
@@ -20,13 +23,50 @@ AirportNames g_airportNames;
 std::mutex g_parkAirportMutex;
 Airport g_parkAirport;
 
-AirportNames::AirportNames(std::vector<Name> names) : names_(std::move(names)) {
-  const auto byCode = [](const Name& a, const Name& b) { return a.first < b.first; };
+namespace {
+
+// The most runs in order that are merged; a list in more pieces is sorted.
+constexpr std::size_t kMergedRuns = 8;
+
+// Sorts stably. A list in order but for a few places (a file written in
+// the order of its entries' numbers: X999 before X1000) is merged run by
+// run, one pass for each run, instead of sorted as a whole.
+template <typename T, typename Less>
+void lf_sortStably(std::vector<T>& list, Less less) {
+  std::vector<std::size_t> runEnds;
+  for (std::size_t i = 1; i < list.size() && runEnds.size() <= kMergedRuns; ++i) {
+    if (less(list[i], list[i - 1])) {
+      runEnds.push_back(i);
+    }
+  }
+  if (runEnds.size() > kMergedRuns) {
+    std::stable_sort(list.begin(), list.end(), less);
+    return;
+  }
+  runEnds.push_back(list.size());
+  for (std::size_t run = 1; run < runEnds.size(); ++run) {
+    const auto first = list.begin();
+    std::inplace_merge(first, first + static_cast<std::ptrdiff_t>(runEnds[run - 1]),
+                       first + static_cast<std::ptrdiff_t>(runEnds[run]), less);
+  }
+}
+
+}  // namespace
+
+AirportNames::AirportNames(std::vector<Name> names) {
   // Stable, and the first of each code kept: the file's first name wins.
-  std::stable_sort(names_.begin(), names_.end(), byCode);
-  names_.erase(std::unique(names_.begin(), names_.end(),
-                           [](const Name& a, const Name& b) { return a.first == b.first; }),
-               names_.end());
+  // The order is found on indices and each pair is then moved once: sorting
+  // the 40000 pairs themselves moved each of them some sixteen times over,
+  // a third of the names' read.
+  std::vector<std::size_t> order(names.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  lf_sortStably(order, [&names](std::size_t a, std::size_t b) { return names[a].first < names[b].first; });
+  names_.reserve(names.size());
+  for (const std::size_t index : order) {
+    if (names_.empty() || names_.back().first != names[index].first) {
+      names_.push_back(std::move(names[index]));
+    }
+  }
 }
 
 const std::string* AirportNames::find(std::string_view code) const {
@@ -122,7 +162,10 @@ bool gf_readAirportNames() {
   if (document.load_file(path.c_str())) {
     if (const pugi::xml_node list = document.child("AirportNames")) {
       std::vector<AirportNames::Name> names;
-      for (const pugi::xml_node& node : list.children("airport")) {
+      // Counted first, so that the pairs are not moved as the list grows.
+      const auto airports = list.children("airport");
+      names.reserve(static_cast<std::size_t>(std::distance(airports.begin(), airports.end())));
+      for (const pugi::xml_node& node : airports) {
         names.emplace_back(gf_stringAttribute(node, "ICAO"), gf_stringAttribute(node, "name"));
       }
       g_airportNames = AirportNames(std::move(names));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -57,9 +58,15 @@ constexpr int kHighestAltitude = 10000;  // feet
 
 constexpr const char* kSuffixes[] = {"a", "b", "c", "d", "e", "f"};
 
-std::uint32_t lf_word(const BglWords& words, std::size_t index) {
-  if (index >= words.size()) {
-    throw std::out_of_range(fmt::format("BGL word {} beyond the end of the file ({} words)", index, words.size()));
+[[noreturn, gnu::noinline, gnu::cold]] void lf_throwBeyondEnd(const BglWords& words, std::size_t index) {
+  throw std::out_of_range(fmt::format("BGL word {} beyond the end of the file ({} words)", index, words.size()));
+}
+
+// Read for every field of every record: the test stays inline, the error's
+// text is made out of line.
+inline std::uint32_t lf_word(const BglWords& words, std::size_t index) {
+  if (index >= words.size()) [[unlikely]] {
+    lf_throwBeyondEnd(words, index);
   }
   return words[index];
 }
@@ -96,40 +103,83 @@ BglWords lf_toWords(const std::string& bytes) {
   return words;
 }
 
-// The whole file as words, with its length in bytes. The file is read in
-// one piece straight into the words where they are the file's bytes in
-// memory (little-endian machines); a character-by-character copy into a
-// text and a conversion of that byte by byte were the larger part of
-// decoding a big airport. A file whose size cannot be told, or that changes
-// while it is read, is read the plain way.
-std::optional<BglWords> lf_readWords(const fs::path& path, std::size_t& byteCount) {
+// The words of files decoded, kept for the next files of the scan: a BGL
+// file is a megabyte or more, and fresh memory for each cost a page fault
+// for every 4 kB of it (the kernel clears each page it hands out) on top of
+// the read, and the unmapping after. A buffer of a file larger than
+// kKeptWords is given back at once; the scan gives back the rest when it
+// ends.
+constexpr std::size_t kKeptWords = 4 * 1024 * 1024 / 4;  // 4 MB
+constexpr std::size_t kKeptBuffers = 16;  // at most 64 MB kept
+std::mutex g_keptWordsMutex;
+std::vector<BglWords> g_keptWords;  // guarded by g_keptWordsMutex
+
+// A kept buffer while one file is decoded, handed back on every way out.
+class KeptWords {
+ public:
+  KeptWords() {
+    const std::lock_guard lock(g_keptWordsMutex);
+    if (!g_keptWords.empty()) {
+      words_ = std::move(g_keptWords.back());
+      g_keptWords.pop_back();
+    }
+  }
+  ~KeptWords() {
+    if (words_.capacity() == 0 || words_.capacity() > kKeptWords) {
+      return;
+    }
+    words_.clear();
+    const std::lock_guard lock(g_keptWordsMutex);
+    if (g_keptWords.size() < kKeptBuffers) {
+      g_keptWords.push_back(std::move(words_));
+    }
+  }
+  KeptWords(const KeptWords&) = delete;
+  KeptWords& operator=(const KeptWords&) = delete;
+
+  BglWords& words() { return words_; }
+
+ private:
+  BglWords words_;
+};
+
+// The whole file as words, with its length in bytes; false when it cannot
+// be opened. The file is read in one piece straight into the words where
+// they are the file's bytes in memory (little-endian machines); a
+// character-by-character copy into a text and a conversion of that byte by
+// byte were the larger part of decoding a big airport. A file whose size
+// cannot be told, or that changes while it is read, is read the plain way.
+bool lf_readWords(const fs::path& path, BglWords& words, std::size_t& byteCount) {
   if constexpr (std::endian::native == std::endian::little) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-      return std::nullopt;
+      return false;
     }
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     if (in && size >= 0) {
       // Every word is read but the last, when the file ends inside it.
-      BglWords words((static_cast<std::size_t>(size) + 3) / 4);
+      // Emptied first, so that growing the buffer copies nothing.
+      words.clear();
+      words.resize((static_cast<std::size_t>(size) + 3) / 4);
       if (!words.empty()) {
         words.back() = 0;
       }
       in.read(reinterpret_cast<char*>(words.data()), static_cast<std::streamsize>(size));
       if (in.gcount() == size && in.peek() == std::ifstream::traits_type::eof()) {
         byteCount = static_cast<std::size_t>(size);
-        return words;
+        return true;
       }
     }
   }
   const std::optional<std::string> bytes = lf_readBytes(path);
   if (!bytes) {
-    return std::nullopt;
+    return false;
   }
   byteCount = bytes->size();
-  return lf_toWords(*bytes);
+  words = lf_toWords(*bytes);
+  return true;
 }
 
 struct Position {
@@ -192,11 +242,11 @@ bool lf_walkRecords(std::size_t first, const BglWords& words, const fs::path& pa
 
 void lf_decodeFile(const fs::path& path) {
   std::size_t byteCount = 0;
-  const std::optional<BglWords> read = lf_readWords(path, byteCount);
-  if (!read || byteCount < kMinimumBytes) {
+  KeptWords kept;
+  if (!lf_readWords(path, kept.words(), byteCount) || byteCount < kMinimumBytes) {
     return;
   }
-  const BglWords& words = *read;
+  const BglWords& words = kept.words();
   if (words[1] != kHeaderSize) {
     return;
   }
@@ -284,11 +334,17 @@ void gf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, Airpor
   ++work.helipadCounter;
 }
 
-void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf, std::set<std::string>& ids,
-                            bool& duplicate, const fs::path& path) {
+void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf,
+                            std::unordered_set<std::string>& ids, bool& duplicate, const fs::path& path) {
   const std::string pathText = gf_pathToUtf8(path);
   const std::uint32_t count = lf_word(words, position + 1) >> 16;
   std::size_t entry = position + 2;
+  // Room for as many stands as the list names and the file can hold, so
+  // that the stands (each with its options and tracks) are not moved again
+  // and again as the list grows.
+  const std::size_t room = std::min<std::size_t>(count, (words.size() - std::min(entry, words.size())) / kParkingFixedWords);
+  apf.stands.reserve(apf.stands.size() + room);
+  ids.reserve(ids.size() + room);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t head = lf_word(words, entry);
     const std::size_t current = entry;
@@ -441,6 +497,12 @@ bool gf_hasAirportSection(const fs::path& path) {
     }
   }
   return false;
+}
+
+void gf_releaseBglBuffers() {
+  std::vector<BglWords> released;
+  const std::lock_guard lock(g_keptWordsMutex);
+  released.swap(g_keptWords);
 }
 
 void gf_toParkingPositions(const fs::path& path) {

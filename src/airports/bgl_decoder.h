@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -20,6 +20,10 @@
 // The task body for one BGL file. Ends with gf_taskDone on every way out;
 // an error is logged and thrown on to the scan.
 void gf_toParkingPositions(const std::filesystem::path& path);
+
+// Gives back the buffers that the decodings of the scan kept for the files
+// after them; the scan calls it when it ends.
+void gf_releaseBglBuffers();
 
 // Quick test for the scan: the file's section table lists an airport
 // section.
@@ -34,7 +38,7 @@ std::string gf_parkingNamePrefix(unsigned nameCode);
 
 // What one airport's decoding keeps while it reads the sub-records.
 struct AirportWork {
-  std::set<std::string> ids;  // parking stand ids given so far
+  std::unordered_set<std::string> ids;  // parking stand ids given so far
   int helipadCounter = 1;     // number of the next helipad
   std::vector<std::pair<double, double>> helipads;  // latitude, longitude of those added
 };
@@ -66,7 +70,7 @@ using BglWords = std::vector<std::uint32_t, BglWordAllocator<std::uint32_t>>;
 void gf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t sizeWords, const std::string& icao,
                       const std::filesystem::path& path);
 void gf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, AirportWork& work);
-void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf, std::set<std::string>& ids,
+void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf, std::unordered_set<std::string>& ids,
                             bool& duplicate, const std::filesystem::path& path);
 // Letters the stands of one id by decreasing radius: the largest keeps the
 // plain id.

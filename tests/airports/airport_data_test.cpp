@@ -102,6 +102,29 @@ TEST_F(AirportDataTest, NamesKeepTheFirstNameOfACode) {
   EXPECT_THAT(lines, testing::Contains("2 airport names read from \"" + nativePath("input/airports_msfs_names.xml") + "\""));
 }
 
+// The file in code order, in a few runs of it (merged) and in many (sorted),
+// each with a code given twice: the first name of the code wins every way.
+TEST(AirportNamesTest, FindTheFirstNameOfEachCodeInAnyOrder) {
+  const std::vector<std::vector<AirportNames::Name>> files = {
+      {{"EGLL", "Heathrow"}, {"EHAM", "Schiphol"}, {"EHAM", "Other"}, {"LFPG", "Roissy"}},
+      {{"LFPG", "Roissy"}, {"EHAM", "Schiphol"}, {"EGLL", "Heathrow"}, {"EHAM", "Other"}},
+      // Each code but the last before the one ahead of it: eleven runs.
+      {{"X9", "9"}, {"X8", "8"}, {"X7", "7"}, {"X6", "6"}, {"X5", "5"}, {"X4", "4"}, {"X3", "3"}, {"X2", "2"},
+       {"LFPG", "Roissy"}, {"EHAM", "Schiphol"}, {"EGLL", "Heathrow"}, {"EHAM", "Other"}},
+  };
+  for (const auto& file : files) {
+    const AirportNames names(file);
+    EXPECT_EQ(names.size(), file.size() - 1);
+    for (const auto& [code, name] : {AirportNames::Name{"EGLL", "Heathrow"}, AirportNames::Name{"EHAM", "Schiphol"},
+                                     AirportNames::Name{"LFPG", "Roissy"}}) {
+      ASSERT_NE(names.find(code), nullptr) << code;
+      EXPECT_EQ(*names.find(code), name);
+    }
+    EXPECT_EQ(names.find("EHA"), nullptr);
+    EXPECT_EQ(names.find("EHAMX"), nullptr);
+  }
+}
+
 TEST_F(AirportDataTest, MissingNamesFileGivesAnEmptyMapAndItsLogLine) {
   bool read = true;
   const auto lines = loggedLines([&read] { read = gf_readAirportNames(); });
