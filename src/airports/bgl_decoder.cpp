@@ -159,13 +159,11 @@ bool lf_readWords(const fs::path& path, BglWords& words, std::size_t& byteCount)
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     if (in && size >= 0) {
-      // Every word is read but the last, when the file ends inside it.
-      // Emptied first, so that growing the buffer copies nothing.
+      // Emptied first, so that growing the buffer copies nothing; the
+      // resize sets every word to nought, so a last word that the file ends
+      // inside keeps nought in its missing bytes.
       words.clear();
       words.resize((static_cast<std::size_t>(size) + 3) / 4);
-      if (!words.empty()) {
-        words.back() = 0;
-      }
       in.read(reinterpret_cast<char*>(words.data()), static_cast<std::streamsize>(size));
       if (in.gcount() == size && in.peek() == std::ifstream::traits_type::eof()) {
         byteCount = static_cast<std::size_t>(size);
