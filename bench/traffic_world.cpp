@@ -247,7 +247,7 @@ void lf_buildLiveryIndex() {
   gf_buildTypeTables();
   gf_buildSimilarTypes();
   gf_logGenericLiveries();
-  for (int category = 0; category <= 5; ++category) {
+  for (const AircraftCategory category : kAllCategories) {
     gf_categorySummary(category);
   }
   g_liveries.clear();
@@ -456,7 +456,7 @@ TrafficWorld::TrafficWorld(const WorldOptions& options) : state_(std::make_uniqu
   const auto registrationOf = [&registrations, &rng](WorldAircraft& a, bool narrow) {
     for (;;) {
       const RegistrationEntry& entry = registrations[rng() % registrations.size()];
-      if (narrow && gf_aircraftCategory(entry.type) == 3) {
+      if (narrow && gf_aircraftCategory(entry.type) == kHeavy) {
         continue;  // the stands and the taxi loop take narrow bodies
       }
       a.airline = entry.airline;

@@ -437,23 +437,23 @@ void lf_readDbaseFile(const fs::path& path, std::optional<std::string> written) 
 
 }  // namespace
 
-int gf_aircraftCategory(std::string_view type) {
+AircraftCategory gf_aircraftCategory(std::string_view type) {
   if (g_dbLarge.contains(type)) {
-    return 2;
+    return kLarge;
   }
   if (g_dbHeavy.contains(type)) {
-    return 3;
+    return kHeavy;
   }
   if (g_dbBuzjet.contains(type)) {
-    return 1;
+    return kBuzjet;
   }
   if (g_dbRotorcraft.contains(type)) {
-    return 5;
+    return kRotorcraft;
   }
   if (g_dbHighPerformance.contains(type)) {
-    return 4;
+    return kHighPerf;
   }
-  return 0;
+  return kLight;
 }
 
 const std::string& gf_categoryName(int category) {

@@ -23,6 +23,7 @@
 #include <pugixml.hpp>
 
 #include "liveries/registration_table.h"
+#include "world/aircraft_categories.h"
 
 // What the data base knows of one registration; an empty text gives no value.
 struct RegistrationInfo {
@@ -76,10 +77,9 @@ extern std::vector<ThirdPartyEntry> g_dbThirdParties24;
 // Registration -> its entry, in the order of the file (some 300000).
 extern RegistrationTable g_dbRegistrations;
 
-// 0 "Light", 1 "Buzjets", 2 "Large", 3 "Heavy", 4 "HighPerf", 5 "Rotorcraft".
 // A type in several sets takes the first of large, heavy, business jet,
 // rotorcraft, high performance; a type in none (or unknown) is light.
-int gf_aircraftCategory(std::string_view type);
+AircraftCategory gf_aircraftCategory(std::string_view type);
 // The category's name; std::out_of_range outside 0..5.
 const std::string& gf_categoryName(int category);
 // The type's half span from the table, else the average of its category.

@@ -110,7 +110,7 @@ std::optional<std::vector<std::string>> lf_genericLiveryTypes() {
   return types;
 }
 
-CategoryLiveries lf_categoryLiveries(const TypeTitleViews& table, int category) {
+CategoryLiveries lf_categoryLiveries(const TypeTitleViews& table, AircraftCategory category) {
   CategoryLiveries found;
   for (const auto& [type, titles] : table) {
     if (titles.empty() || gf_aircraftCategory(type) != category) {
@@ -124,7 +124,7 @@ CategoryLiveries lf_categoryLiveries(const TypeTitleViews& table, int category) 
 
 // The traffic setting of a category that can be switched off for want of
 // liveries, with the end of its log line; null for the others.
-CheckboxParameter* lf_categorySetting(int category, const char*& why) {
+CheckboxParameter* lf_categorySetting(AircraftCategory category, const char*& why) {
   switch (category) {
     case kLight:
       why = "light aircraft";
@@ -274,7 +274,7 @@ void gf_logGenericLiveries() {
   lf_logTypeList(false, false, false, *types);
 }
 
-void gf_categorySummary(int category) {
+void gf_categorySummary(AircraftCategory category) {
   const CategoryLiveries pax = lf_categoryLiveries(g_paxByType, category);
   const CategoryLiveries cargo = lf_categoryLiveries(g_cargoByType, category);
   const char* why = "";

@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "world/aircraft_categories.h"
+
 struct LiveryCandidate {
   std::string title;
   bool cargo = false;
@@ -61,4 +63,4 @@ void gf_logGenericLiveries();
 // Logs the category's liveries and fills its model list; a category without
 // liveries switches its traffic setting off (light, high performance,
 // rotorcraft) and disables that box, one with liveries enables it.
-void gf_categorySummary(int category);
+void gf_categorySummary(AircraftCategory category);

@@ -288,7 +288,7 @@ void gf_processScannedLiveries() {
                        g_paxByType.size(), g_cargoByType.size()));
     gf_buildSimilarTypes();
     gf_logGenericLiveries();
-    for (const AircraftCategory category : {kLight, kBuzjet, kLarge, kHeavy, kHighPerf, kRotorcraft}) {
+    for (const AircraftCategory category : kAllCategories) {
       gf_categorySummary(category);
     }
     g_liveriesProcessed = true;

@@ -18,6 +18,9 @@ enum AircraftCategory : std::uint32_t {
   kHighPerf = 4,
   kRotorcraft = 5,
 };
+// Every category, in the order of their numbers.
+inline constexpr std::array<AircraftCategory, kCategoryCount> kAllCategories = {kLight,    kBuzjet,   kLarge,
+                                                                                kHeavy,    kHighPerf, kRotorcraft};
 
 struct CategoryTables {
   // Ticks over which the pitch moves to the flare attitude.

@@ -155,9 +155,9 @@ TEST_F(LiveryIndexTest, CategorySummaryCountsAndFillsTheModelLists) {
                  lf_livery("ABC", "C172", "C172 abc"), lf_livery("FDX", "B77W", "cargo 1", true),
                  lf_livery("UPS", "B77W", "cargo 2", true), lf_livery("NJE", "C25A", "C25A netjets")});
   const auto lines = hcy::test::loggedLines([] {
-    gf_categorySummary(0);
-    gf_categorySummary(1);
-    gf_categorySummary(3);
+    gf_categorySummary(kLight);
+    gf_categorySummary(kBuzjet);
+    gf_categorySummary(kHeavy);
   });
   EXPECT_THAT(lines, ElementsAre("Category Light: 3 pax liveries", "  C172,PA28", "Category Buzjets: 1 pax liverie",
                                  "  C25A", "Category Heavy: 0 pax liveries and 2 cargo liveries", "  B77W"));
@@ -169,7 +169,7 @@ TEST_F(LiveryIndexTest, CategorySummaryCountsAndFillsTheModelLists) {
 TEST_F(LiveryIndexTest, OneLiveryOfAKindHasNoPluralSuffix) {
   lf_buildIndex({lf_livery("KLM", "B738", "pax 1"), lf_livery("KLM", "B738", "pax 2"),
                  lf_livery("FDX", "B738", "cargo", true)});
-  EXPECT_THAT(hcy::test::loggedLines([] { gf_categorySummary(2); }),
+  EXPECT_THAT(hcy::test::loggedLines([] { gf_categorySummary(kLarge); }),
               ElementsAre("Category Large: 2 pax liveries and 1 cargo liverie", "  B738"));
 }
 
@@ -210,8 +210,8 @@ class LiveryCategoryBoxes : public hcy::test::WindowStateTest {
 
 TEST_F(LiveryCategoryBoxes, NoHelicopterLiverySwitchesHelicoptersOffUntilTheUserSetsIt) {
   lf_buildIndex({lf_livery("KLM", "B738", "KLM B738"), lf_livery("ZZZ", "F16", "F16")});
-  gf_categorySummary(5);
-  gf_categorySummary(4);
+  gf_categorySummary(kRotorcraft);
+  gf_categorySummary(kHighPerf);
   EXPECT_THAT(logLines(), testing::IsSupersetOf({"Category Rotorcraft: No livery found",
                                                  "HELICOPTERS temporary switched off because you do not have "
                                                  "Helicopters installed",
@@ -224,7 +224,7 @@ TEST_F(LiveryCategoryBoxes, NoHelicopterLiverySwitchesHelicoptersOffUntilTheUser
   EXPECT_TRUE(win32_standin::isEnabled(HIGH_PERF_AIRCRAFT.hwnd));
 
   // Already off: no second line, the box stays disabled.
-  gf_categorySummary(5);
+  gf_categorySummary(kRotorcraft);
   const std::vector<std::string> lines = logLines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) { return line.starts_with("HELICOPTERS temporary"); }),
@@ -236,7 +236,7 @@ TEST_F(LiveryCategoryBoxes, NoHelicopterLiverySwitchesHelicoptersOffUntilTheUser
   g_liveriesByAirline.clear();
   g_paxByType.clear();
   lf_buildIndex({lf_livery("ZZZ", "EC35", "EC35 generic")});
-  gf_categorySummary(5);
+  gf_categorySummary(kRotorcraft);
   EXPECT_TRUE(win32_standin::isEnabled(HELICOPTERS.hwnd));
   EXPECT_FALSE(win32_standin::isChecked(HELICOPTERS.hwnd));
   EXPECT_FALSE(HELICOPTERS.value);
@@ -245,8 +245,8 @@ TEST_F(LiveryCategoryBoxes, NoHelicopterLiverySwitchesHelicoptersOffUntilTheUser
 
 TEST_F(LiveryCategoryBoxes, NoLightOrHighPerformanceLiveryGivesTheirOwnLines) {
   lf_buildIndex({lf_livery("KLM", "B738", "KLM B738")});
-  gf_categorySummary(0);
-  gf_categorySummary(4);
+  gf_categorySummary(kLight);
+  gf_categorySummary(kHighPerf);
   EXPECT_THAT(logLines(), testing::IsSupersetOf(
                               {"Category Light: No livery found",
                                "LIGHT_AIRCRAFT temporary switched off because you do not have light aircraft installed",

@@ -65,7 +65,7 @@ class LiveryMatchingTest : public hcy::test::InTempFolder {
     gf_buildAirlineTypeTables();
     gf_buildTypeTables();
     hcy::test::loggedLines([] {
-      for (int category = 0; category < 6; ++category) {
+      for (const AircraftCategory category : kAllCategories) {
         gf_categorySummary(category);
       }
       gf_buildSimilarTypes();
