@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/clock.h"
+#include "core/replay_clock.h"
 #include "feed/feed_handover.h"
 
 namespace {
@@ -31,7 +32,7 @@ void lf_resetTrafficClient() {
   TrafficClient& client = g_trafficClient;
   gf_resetParkedTrafficFetch();
   client.reset();
-  client.replayTime = 0.0;
+  gf_setReplayTime(0.0);
   {
     std::lock_guard lock(client.idMutex);
     client.liveCallsigns.clear();  // the hex ids are kept
@@ -80,6 +81,7 @@ void gf_resetServiceClients() {
   lf_resetTrafficClient();
   lf_resetWeatherClient();
   g_engineQnh = kStandardQnh;
+  g_rtProfessional = false;  // known again at the next login
 }
 
 TrafficClient::TrafficClient() {

@@ -45,7 +45,7 @@ void gf_setTimeShift(int minutes, bool quiet) {
   }
   // The aircraft belong to the main loop: its next pass takes every live and
   // static aircraft out and then asks for the parking renewal.
-  g_timeShiftRemovalRequest = true;
+  gf_requestTimeShiftRemoval();
 }
 
 void gf_splitTimeShift(int minutes) {
