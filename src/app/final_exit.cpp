@@ -134,8 +134,7 @@ void lf_waitForTransfers() {
 // that this session ends.
 void lf_stopReaders() {
   const bool loggedIn = !g_weatherClient.guid.load().empty();
-  g_weatherClient.stop = true;
-  g_trafficClient.stop = true;
+  gf_stopServiceReaders();
   if (!loggedIn) {
     hcy::sleepFor(500ms);
     return;

@@ -203,7 +203,7 @@ void lf_parkingRenewalStep() {
 
 void lf_tick15(int count) {
   gf_updateRtIndicators();
-  g_trafficClient.centre.store(gf_userLatLon());
+  gf_centreTrafficOnUser();
   gf_updateTrafficBox();
   if (!g_reservedStand.empty()) {
     gf_clearReservedStand();

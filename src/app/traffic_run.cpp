@@ -147,7 +147,7 @@ void lf_runFlightSteps() {
   // The centre of the range filter must be the user's before the first
   // reply comes in, or the buffered history is filtered against (0, 0) or
   // the position of the previous run.
-  g_trafficClient.centre.store(gf_userLatLon());
+  gf_centreTrafficOnUser();
   lf_startReader(g_trafficReaderRunning, gf_trafficReader, "Traffic Reader");
   if (g_readerError.load()) {
     g_mainWindow.setError("Reader error");

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/replay_clock.h"
 #include "feed/feed_handover.h"
+#include "world/user_position.h"
 
 namespace {
 
@@ -83,6 +84,18 @@ void gf_resetServiceClients() {
   g_engineQnh = kStandardQnh;
   g_rtProfessional = false;  // known again at the next login
 }
+
+void gf_setServiceTimeShift(std::int32_t minutes) {
+  g_trafficClient.toffset = minutes;
+  g_weatherClient.toffset = minutes;
+}
+
+void gf_stopServiceReaders() {
+  g_weatherClient.stop = true;
+  g_trafficClient.stop = true;
+}
+
+void gf_centreTrafficOnUser() { g_trafficClient.centre.store(gf_userLatLon()); }
 
 TrafficClient::TrafficClient() {
   buffer.reserve(kReceiveReserve);

@@ -28,8 +28,7 @@ void gf_setTimeShift(int minutes, bool quiet) {
     minutes = kMaxTimeShiftMinutes;
   }
   gf_splitTimeShift(minutes);
-  g_trafficClient.toffset = minutes;
-  g_weatherClient.toffset = minutes;
+  gf_setServiceTimeShift(minutes);
   if (minutes > 0) {
     if (!quiet) {
       g_mainWindow.setInfo(fmt::format("Time shifted {} minute{}", minutes, minutes > 1 ? "s" : ""), true);
