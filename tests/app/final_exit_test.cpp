@@ -228,6 +228,7 @@ TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
   g_lookupCallsignRequest = true;
   g_simEpoch = 1700000000;  // the simulator's clock of the run that ends
   g_userDataArrived = true;
+  g_trafficClient.replayTime = 1700000000.0;  // the last live record's time
   g_userPosition.latitude = 52.0;
   g_twinCheckIds = {0x484506};
   {
@@ -253,6 +254,7 @@ TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
   EXPECT_FALSE(g_lookupCallsignRequest.load());
   EXPECT_EQ(g_simEpoch.load(), 0);
   EXPECT_FALSE(g_userDataArrived.load());
+  EXPECT_EQ(g_trafficClient.replayTime.load(), 0.0);
   EXPECT_EQ(g_userPosition.latitude, 0.0);
   EXPECT_TRUE(g_twinCheckIds.empty());
   EXPECT_EQ(g_wndProcHwnd.load(), nullptr);
