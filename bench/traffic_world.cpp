@@ -526,7 +526,7 @@ TrafficWorld::TrafficWorld(const WorldOptions& options) : state_(std::make_uniqu
       WorldAircraft model;
       registrationOf(model, true);
       ParkCandidate candidate;
-      candidate.fromOptions = 1;
+      candidate.fromOptions = kFromStandOptions;
       candidate.standIndex = stand;
       candidate.airline = model.airline;
       candidate.type = model.type;

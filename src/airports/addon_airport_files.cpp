@@ -312,3 +312,5 @@ void gf_notRecognisedAirport(const fs::path& bglPath) {
                        apf.creator, apf.manufacturer));
   gf_addScanLogLine(fmt::format("==> TBLO entry {} created ", fileName));
 }
+
+void gf_clearAirportScanSucceeded() { g_airportScanSucceeded = false; }

@@ -104,3 +104,7 @@ void gf_generateAirportFile(Apf& apf, int helipads);
 // its ICAO code and, unless the archive holds the airport, writes its TBLO
 // entry.
 void gf_notRecognisedAirport(const std::filesystem::path& bglPath);
+
+// The served simulator was switched: no airport of the new one is linked or
+// generated yet. Any thread.
+void gf_clearAirportScanSucceeded();

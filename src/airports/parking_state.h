@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "core/week_slot.h"
+#include "world/aircraft_records.h"
 
 // One aircraft chosen for one stand, waiting to be placed.
 struct ParkCandidate {
-  std::int32_t hexId = 0;        // parked-traffic hex id, or a staying static's; 0 from the stand options
-  std::int32_t fromOptions = 0;  // a ParkKind: 1 from the stand options; 0 parked traffic or a static that stays
-  std::int32_t standIndex = 0;   // index of its stand in g_stands
-  std::int32_t offset = 0;       // half hours before now at which it was seen at the stand
+  std::int32_t hexId = 0;  // parked-traffic hex id, or a staying static's; 0 from the stand options
+  ParkKind fromOptions = kFromParkedReport;  // where the aircraft comes from; its placement's parkKind
+  std::int32_t standIndex = 0;  // index of its stand in g_stands
+  std::int32_t offset = 0;      // half hours before now at which it was seen at the stand
   std::string airline;    // ICAO airline code
   std::string type;       // ICAO type designator
   std::string callsign;   // ATC callsign

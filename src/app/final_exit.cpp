@@ -134,8 +134,7 @@ void lf_waitForTransfers() {
 // that this session ends.
 void lf_stopReaders() {
   const bool loggedIn = !g_weatherClient.guid.load().empty();
-  g_weatherClient.stop = true;
-  g_trafficClient.stop = true;
+  gf_stopServiceReaders();
   if (!loggedIn) {
     hcy::sleepFor(500ms);
     return;
@@ -152,11 +151,7 @@ void lf_stopReaders() {
 void lf_takeAircraftOut() {
   gf_takeOutLiveAircraft();
   gf_removeAllStatic();
-  while (!g_removeIdQueue.empty()) {
-    const std::uint32_t objectId = g_removeIdQueue.front();
-    g_removeIdQueue.pop_front();
-    gf_queueRemove(objectId);
-  }
+  gf_handOverAllRemovals();
 }
 
 void lf_finalSettings() {
@@ -214,7 +209,7 @@ void lf_finalExit(int delaySeconds) {
   // The SimConnect thread may have asked, on its way out, for the user's
   // stand to be recorded; nobody else uses the park airports any more.
   gf_serveUserStandRequests();
-  g_liveryByHexId.clear();
+  gf_forgetLiveriesByHexId();
   gf_removeFlightPlanFolder();
   const bool restart = reason == RESTART || reason == RESTART_IPP;
   if (restart) {
@@ -241,7 +236,7 @@ void lf_finalExit(int delaySeconds) {
     lf_post(kStartWorkerMessage);
     return;
   }
-  g_ghostCallsigns.clear();
+  gf_forgetGhostCallsigns();
   // g_exitInProgress stays set: the program ends with the next message, and
   // a second exit must not start while it goes down.
   lf_post(kEndProgramMessage);
@@ -256,26 +251,18 @@ void gf_resetRun() {
   g_mainWindow.clearInfo();
   gf_resetServiceClients();
   g_wndProcHwnd = nullptr;
-  g_userDataArrived.exchange(false);
-  g_readerError.exchange(false);
+  gf_clearReaderError();
   g_userClosed.exchange(false);
   g_notRunningLogged = false;
-  g_userPosition = UserSimData{};
-  g_rtProfessional = false;
   g_parkingRenewal = false;
   g_parkingRenewalPhase = false;
-  g_blockCallsignChanged = false;
-  g_lookupCallsignRequest = false;
   g_tickCounter = 0;
   // The restart put the time shift back to 0: the new run's first pass takes
-  // it from the simulator's clock again, as the program's first pass does.
-  g_simEpoch = 0;
+  // it from the simulator's clock again (g_simEpoch, reset with the link), as
+  // the program's first pass does.
   g_lastSimEpoch = 0;
-  g_twinCheckIds.clear();
   gf_clearWindowRequests();
   gf_setLateralRange(LATERAL_RANGE.value);
-  g_userStateKnown = false;
-  g_simRunning = false;
   gf_resetSimLink();
   gf_resetTrafficEngine();
   g_mainWindow.resetForRestart();

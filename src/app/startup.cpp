@@ -82,7 +82,7 @@ void lf_readServiceKey() {
   if (!appDataFile && !fs::exists(gf_workingLicensePath())) {
     gf_writeServiceKeyTemplate();
   }
-  g_rtLicenseKey = gf_findRtLicense();
+  gf_findRtLicense();
 }
 
 StringParameter& lf_servedInstallPath() { return MSFS_2020.value ? MSFS_INSTALL_PATH : MSFS_2024_INSTALL_PATH; }

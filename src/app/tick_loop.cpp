@@ -87,20 +87,20 @@ void lf_sendNavLights() {
 // Runs first in every 1 Hz pass, so a removal asked for by a new time shift
 // always comes before the renewal it asks for.
 void lf_serveWindowRequests() {
-  if (g_timeShiftRemovalRequest.exchange(false)) {
+  if (gf_takeTimeShiftRemovalRequest()) {
     lf_removeForTimeShift();
   }
-  if (g_trimToMaxLiveRequest.exchange(false)) {
+  if (gf_takeTrimToMaxLiveRequest()) {
     gf_trimToMaxLive();
   }
-  if (g_autoRangeRequest.exchange(false)) {
+  if (gf_takeAutoRangeRequest()) {
     gf_autoRange();
   }
   const std::optional<ParkAirportRequest> parkAirport = gf_takeParkAirportRequest();
   if (parkAirport) {
     gf_addParkAirportFromWindow(parkAirport->code, parkAirport->latitude, parkAirport->longitude);
   }
-  if (g_navLightsRequest.exchange(false)) {
+  if (gf_takeNavLightsRequest()) {
     lf_sendNavLights();
   }
 }
@@ -119,34 +119,9 @@ void lf_followSimClock() {
   g_lastSimEpoch = simEpoch;
 }
 
-// One queued id per pass: a live aircraft that stands where a static one of
-// the same flight was parked takes its place.
-void lf_checkStaticTwin() {
-  if (g_twinCheckIds.empty() || g_liveAircraft.empty()) {
-    return;
-  }
-  LiveAircraft* live = gf_findByHexId(g_liveAircraft, static_cast<std::int32_t>(g_twinCheckIds.front()));
-  if (live != nullptr) {
-    if (!live->coupledChecked) {
-      gf_searchForCoupledCsAroundThisTime(g_nowSlot.load(), *live);
-      live->coupledChecked = true;
-    }
-    if (!live->callsign.empty()) {
-      const std::string shortCallsign = live->callsign.substr(0, live->callsign.size() - 1);
-      for (AircraftRecord& staticAircraft : g_staticAircraft) {
-        if (gf_replaceStaticByLive(staticAircraft, *live, shortCallsign, live->onGroundMode)) {
-          staticAircraft.remove();
-          break;
-        }
-      }
-    }
-  }
-  g_twinCheckIds.pop_front();
-}
-
 void lf_flushStatic() {
   gf_removeAllStatic();
-  g_flushStatic = false;
+  gf_flushStaticServed();
   if (!INITIAL_LOAD_ONLY.value) {
     // In memory only: the flush holds for this run.
     INITIAL_LOAD_ONLY.value = true;
@@ -197,7 +172,7 @@ void lf_applyBlock() {
       live->remove();
     }
   }
-  g_blockCallsignChanged = false;
+  gf_blockCallsignApplied();
 }
 
 // ---- the count jobs -------------------------------------------------------------------
@@ -228,7 +203,7 @@ void lf_parkingRenewalStep() {
 
 void lf_tick15(int count) {
   gf_updateRtIndicators();
-  g_trafficClient.centre.store(gf_userLatLon());
+  gf_centreTrafficOnUser();
   gf_updateTrafficBox();
   if (!g_reservedStand.empty()) {
     gf_clearReservedStand();
@@ -268,7 +243,7 @@ void gf_serveStandReread() {
   }
   gf_enableControl(g_rereadButton, true);
   gf_enableControl(DESTINATION, true);
-  g_rereadReservedStand = false;
+  gf_standRereadServed();
 }
 
 void gf_tickWork() {
@@ -284,8 +259,8 @@ void gf_tickWork() {
   g_nowSlot = gf_weekSlotNow();
   lf_followSimClock();
   ++g_tickCounter;
-  lf_checkStaticTwin();
-  if (g_lookupCallsignRequest.exchange(false)) {
+  gf_checkStaticTwin();
+  if (gf_takeCallsignLookupRequest()) {
     gf_lookupCallsign();
   }
   if (g_flushStatic.load()) {
@@ -300,17 +275,10 @@ void gf_tickWork() {
 
 void gf_tickNotRunning() {
   if (!g_notRunningLogged) {
-    {
-      std::lock_guard lock(g_bufferMutex);
-      g_mainLoopActive = false;  // live batches are dropped from now on
-    }
+    gf_setBufferAccept(false);  // live batches are dropped from now on
     g_notRunningLogged = true;
     g_notRunningCountdown = kPassesPerSecond;
-    {
-      std::lock_guard lock(g_simConnectMutex);
-      g_positionBuffers.first.clear();
-      g_positionBuffers.second.clear();
-    }
+    gf_dropWaitingPositions();
     gf_logString(fmt::format("{} Flight not running", gf_hhmmss()));
   }
   gf_drainSimEvents();
@@ -332,10 +300,8 @@ void gf_tickNotRunning() {
 void gf_tick30() {
   const int count = g_tickCounter.load();
   if (g_rematchRequest.load()) {
-    if (!g_noMatchSet.empty()) {
-      g_noMatchSet.clear();
-    }
-    g_rematchRequest = false;
+    gf_clearNoMatchList();
+    gf_rematchServed();
   }
   if (AUTO_RANGE.value) {
     gf_autoRange();
@@ -358,7 +324,7 @@ void gf_tick30() {
   if (count % 86400 == 0) {
     g_tickCounter = 0;
     gf_liveryMatchingSummary();
-    g_liveryByHexId.clear();
+    gf_forgetLiveriesByHexId();
   }
 }
 
@@ -394,10 +360,7 @@ void mainLoop() {
     g_tickCounter = 0;
     hcy::SteadyTime deadline = hcy::steadyNow() + kPass;
     g_nowSlot = gf_weekSlotNow();
-    {
-      std::lock_guard lock(g_bufferMutex);
-      g_mainLoopActive = true;  // the intake accepts live batches
-    }
+    gf_setBufferAccept(true);  // the intake accepts live batches
     gf_enableControl(CALLSIGN_2_OBJECTID, true);
     const TimerResolution resolution;
     while (gf_tick()) {

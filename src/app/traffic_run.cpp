@@ -122,10 +122,7 @@ void lf_runFlightSteps() {
   if (gf_exitWanted()) {
     return;
   }
-  {
-    std::lock_guard lock(g_bufferMutex);
-    g_mainLoopActive = false;
-  }
+  gf_setBufferAccept(false);
   gf_updateTrafficBox();
   gf_rtLogin();
   lf_showReaderStatesIdle();
@@ -150,7 +147,7 @@ void lf_runFlightSteps() {
   // The centre of the range filter must be the user's before the first
   // reply comes in, or the buffered history is filtered against (0, 0) or
   // the position of the previous run.
-  g_trafficClient.centre.store(gf_userLatLon());
+  gf_centreTrafficOnUser();
   lf_startReader(g_trafficReaderRunning, gf_trafficReader, "Traffic Reader");
   if (g_readerError.load()) {
     g_mainWindow.setError("Reader error");
@@ -196,7 +193,7 @@ bool gf_waitForFlight() {
     }
   }
   while (!(g_userStateKnown.load() && lf_userPositionValid())) {
-    g_userPosition = gf_requestUserPosition();
+    gf_refreshUserPosition();
     hcy::sleepFor(500ms);
     if (gf_exitWanted()) {
       return false;
@@ -204,7 +201,7 @@ bool gf_waitForFlight() {
   }
   gf_requestUserTitleModel();
   while (!lf_userPositionValid() && !gf_exitWanted()) {
-    g_userPosition = gf_requestUserPosition();
+    gf_refreshUserPosition();
     hcy::sleepFor(200ms);
   }
   return !gf_exitWanted();

@@ -8,6 +8,8 @@ std::atomic<bool> g_rtProfessional{false};
 std::atomic<bool> g_timeOffsetActive{false};
 std::atomic<double> g_replayTime{0.0};
 
+void gf_setReplayTime(double seconds) { g_replayTime.store(seconds); }
+
 ClockReading gf_clockEpoch() {
   if (g_rtProfessional.load(std::memory_order_relaxed) && g_timeOffsetActive.load(std::memory_order_relaxed)) {
     const double replay = g_replayTime.load(std::memory_order_relaxed);

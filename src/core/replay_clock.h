@@ -15,6 +15,9 @@ extern std::atomic<bool> g_timeOffsetActive;
 // Timestamp in seconds since 1970 of the last processed live record; written
 // by the traffic client, 0 until a record came in.
 extern std::atomic<double> g_replayTime;
+// The one writer of g_replayTime: the traffic parse (each live entry's
+// time), the intake (0 for an empty batch) and the client's reset.
+void gf_setReplayTime(double seconds);
 
 struct ClockReading {
   std::time_t seconds = 0;  // whole seconds since 1970, UTC

@@ -76,3 +76,5 @@ void gf_readerStopped(std::string_view readerName, bool restartWanted) {
     g_readerError = true;
   }
 }
+
+void gf_clearReaderError() { g_readerError.exchange(false); }

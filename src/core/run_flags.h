@@ -61,3 +61,5 @@ extern void (*g_startExit)(int delaySeconds);
 // Called by a reader thread whose loop ended with an error; `restartWanted`
 // when the service asked for a new login (401).
 void gf_readerStopped(std::string_view readerName, bool restartWanted);
+// Before a restart: no reader of the new run has stopped yet.
+void gf_clearReaderError();

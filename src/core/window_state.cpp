@@ -42,7 +42,31 @@ std::optional<ParkAirportRequest> gf_takeParkAirportRequest() {
   return request;
 }
 
+void gf_requestStandReread() { g_rereadReservedStand = true; }
+void gf_standRereadServed() { g_rereadReservedStand = false; }
+void gf_requestFlushStatic() { g_flushStatic = true; }
+void gf_flushStaticServed() { g_flushStatic = false; }
+void gf_requestCallsignLookup() { g_lookupCallsignRequest = true; }
+bool gf_takeCallsignLookupRequest() { return g_lookupCallsignRequest.exchange(false); }
+void gf_blockCallsignChangedInWindow() { g_blockCallsignChanged = true; }
+void gf_blockCallsignApplied() { g_blockCallsignChanged = false; }
+void gf_requestRematch() { g_rematchRequest = true; }
+void gf_rematchServed() { g_rematchRequest = false; }
+
+void gf_requestTimeShiftRemoval() { g_timeShiftRemovalRequest = true; }
+void gf_requestTrimToMaxLive() { g_trimToMaxLiveRequest = true; }
+void gf_requestAutoRange() { g_autoRangeRequest = true; }
+void gf_withdrawAutoRangeRequest() { g_autoRangeRequest = false; }
+void gf_requestNavLights() { g_navLightsRequest = true; }
+
+bool gf_takeTimeShiftRemovalRequest() { return g_timeShiftRemovalRequest.exchange(false); }
+bool gf_takeTrimToMaxLiveRequest() { return g_trimToMaxLiveRequest.exchange(false); }
+bool gf_takeAutoRangeRequest() { return g_autoRangeRequest.exchange(false); }
+bool gf_takeNavLightsRequest() { return g_navLightsRequest.exchange(false); }
+
 void gf_clearWindowRequests() {
+  g_blockCallsignChanged = false;
+  g_lookupCallsignRequest = false;
   g_timeShiftRemovalRequest = false;
   g_trimToMaxLiveRequest = false;
   g_autoRangeRequest = false;

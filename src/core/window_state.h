@@ -195,6 +195,18 @@ extern std::atomic<bool> g_apfSettingsChanged;      // settings to store with th
 extern std::atomic<bool> g_lookupCallsignRequest;   // Enter in CALLSIGN_2_OBJECTID
 extern std::atomic<bool> g_blockCallsignChanged;    // BLOCK_CALLSIGN set or emptied
 extern std::atomic<bool> g_rematchRequest;          // MATCHING_DEPTH raised
+// The window raises these five (GUI thread) and the main loop clears each
+// once it has served it; only these functions write them.
+void gf_requestStandReread();
+void gf_standRereadServed();
+void gf_requestFlushStatic();
+void gf_flushStaticServed();
+void gf_requestCallsignLookup();
+bool gf_takeCallsignLookupRequest();  // true once for each request, which it clears
+void gf_blockCallsignChangedInWindow();
+void gf_blockCallsignApplied();
+void gf_requestRematch();
+void gf_rematchServed();
 // LATERAL_RANGE as the user set it (nm): restored when AUTO_RANGE goes off.
 extern std::atomic<int> g_userLateralRange;
 // MAX_LIVE as the user set it; restored when the park airport is left.
@@ -214,6 +226,9 @@ extern std::atomic<bool> g_parkingRenewal;
 extern std::atomic<std::int64_t> g_lastSimEpoch;
 
 // ---- work the window hands to the main loop (app/tick_loop.h serves it) ----
+// Each request is a flag that the window posts (GUI thread) and the main
+// loop's next 1 Hz pass takes (clearing it); only the functions below write
+// the flags.
 
 // A new time shift typed in the window: take every live and static aircraft
 // out, then ask for a parking renewal.
@@ -224,9 +239,22 @@ extern std::atomic<bool> g_trimToMaxLiveRequest;
 extern std::atomic<bool> g_autoRangeRequest;
 // NAV_LIGHTS_WHILE_PARKED toggled: send its value to the parked aircraft.
 extern std::atomic<bool> g_navLightsRequest;
+void gf_requestTimeShiftRemoval();
+void gf_requestTrimToMaxLive();
+void gf_requestAutoRange();
+// AUTO_RANGE switched off again: a computation asked for before it must not
+// undo the user's range.
+void gf_withdrawAutoRangeRequest();
+void gf_requestNavLights();
+// True once for each posting: the request is cleared as it is taken.
+bool gf_takeTimeShiftRemovalRequest();
+bool gf_takeTrimToMaxLiveRequest();
+bool gf_takeAutoRangeRequest();
+bool gf_takeNavLightsRequest();
 // A destination entered in the window becomes the first park airport.
 void gf_requestParkAirportFromWindow(const std::string& code, double latitude, double longitude);
-// Drops every request above (before a restart).
+// Drops every request above (before a restart), the lookup's and the
+// block's too.
 void gf_clearWindowRequests();
 // The destination the window asked for last, for the main loop's next 1 Hz
 // pass; none once taken.

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <string_view>
 
+#include "airports/stand_options.h"
 #include "airports/stands.h"
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/thread_role.h"
+#include "core/week_slot.h"
 #include "world/aircraft_records.h"
 #include "engine/creation_removal.h"
 #include "engine/user_aircraft.h"
@@ -289,6 +291,30 @@ bool gf_replaceStaticByLive(AircraftRecord& t, LiveAircraft& live, const std::st
     return true;
   }
   return false;
+}
+
+void gf_checkStaticTwin() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  if (g_twinCheckIds.empty() || g_liveAircraft.empty()) {
+    return;
+  }
+  LiveAircraft* live = gf_findByHexId(g_liveAircraft, static_cast<std::int32_t>(g_twinCheckIds.front()));
+  if (live != nullptr) {
+    if (!live->coupledChecked) {
+      gf_searchForCoupledCsAroundThisTime(g_nowSlot.load(), *live);
+      live->coupledChecked = true;
+    }
+    if (!live->callsign.empty()) {
+      const std::string shortCallsign = live->callsign.substr(0, live->callsign.size() - 1);
+      for (AircraftRecord& staticAircraft : g_staticAircraft) {
+        if (gf_replaceStaticByLive(staticAircraft, *live, shortCallsign, live->onGroundMode)) {
+          staticAircraft.remove();
+          break;
+        }
+      }
+    }
+  }
+  g_twinCheckIds.pop_front();
 }
 
 void gf_removeStaticTwin(LiveAircraft& live) {

@@ -49,6 +49,11 @@ void gf_removeGhost(const std::string& callsign);
 bool gf_replaceStaticByLive(AircraftRecord& staticAircraft, LiveAircraft& live, const std::string& shortCallsign,
                             bool onGround);
 
+// One queued id of g_twinCheckIds per call (the 1 Hz work calls it once a
+// pass): a live aircraft that stands where a static one of the same flight
+// was parked takes its place. Main-loop thread.
+void gf_checkStaticTwin();
+
 // A live aircraft on the ground in the simulator takes out its static twin
 // (callsign followed by "*", or the same registration).
 void gf_removeStaticTwin(LiveAircraft& live);

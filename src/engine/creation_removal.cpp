@@ -435,3 +435,5 @@ std::string AircraftRecord::standName() const {
   }
   return "unknown";
 }
+
+void gf_forgetGhostCallsigns() { g_ghostCallsigns.clear(); }

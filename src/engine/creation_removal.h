@@ -16,6 +16,7 @@ struct Stand;
 // Callsigns ending in "_" that the ghost rule took out; a waiting aircraft
 // with one of them is not created. Main-loop thread.
 extern std::vector<std::string> g_ghostCallsigns;
+void gf_forgetGhostCallsigns();
 
 // Distances of the gate and the creation step, nm.
 inline constexpr double kUserGroundCollisionNm = gf_metresToNm(150.0);

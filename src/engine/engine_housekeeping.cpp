@@ -101,6 +101,8 @@ void gf_resetTrafficEngine() {
   lf_deleteLiveList();
   g_liveAircraft.clear();
   g_noMatchSet.clear();
+  g_twinCheckIds.clear();
+  g_userPosition = UserSimData{};
   // A new run counts its ticks, its uncreatable liveries and its learned
   // stands from the start, with the intake closed until its main loop runs.
   g_engineTicks = 0;
@@ -239,3 +241,5 @@ void gf_logNoMatchList() {
   }
   gf_log("");
 }
+
+void gf_clearNoMatchList() { g_noMatchSet.clear(); }

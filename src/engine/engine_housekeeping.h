@@ -46,3 +46,5 @@ extern void (*g_autoRangeDecidedHook)();
 void gf_addNotCreatedTitle(const AircraftInfo& aircraft);
 // Logs the aircraft without a matching livery (with LOG on).
 void gf_logNoMatchList();
+// Empties that list: after MATCHING_DEPTH was raised they are tried again.
+void gf_clearNoMatchList();

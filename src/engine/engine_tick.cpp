@@ -74,6 +74,12 @@ void lf_swapPositionBuffers() {
   g_positionBuffers.write->clear();
 }
 
+void lf_handOverRemoval() {
+  const std::uint32_t objectId = g_removeIdQueue.front();
+  g_removeIdQueue.pop_front();
+  gf_queueRemove(objectId);
+}
+
 // Paced hand-over to the SimConnect side: one removal per 10 ticks, one
 // creation (live first) or static placement per 50 ticks.
 void lf_handOver(std::int32_t now) {
@@ -81,9 +87,7 @@ void lf_handOver(std::int32_t now) {
     return;
   }
   if (!g_removeIdQueue.empty()) {
-    const std::uint32_t objectId = g_removeIdQueue.front();
-    g_removeIdQueue.pop_front();
-    gf_queueRemove(objectId);
+    lf_handOverRemoval();
   }
   if (now % 50 != 0) {
     return;
@@ -145,6 +149,12 @@ void lf_requestAroundUser() {
 
 }  // namespace
 
+void gf_handOverAllRemovals() {
+  while (!g_removeIdQueue.empty()) {
+    lf_handOverRemoval();
+  }
+}
+
 void gf_queueStaticCreation(CreateRequest&& request) { g_staticCreateQueue.push_back(std::move(request)); }
 
 void gf_updateLiveAircraft() {
@@ -186,7 +196,7 @@ void gf_liveTick() {
     lf_requestAroundUser();
   }
   if (now % kTicksPerSecond == 0) {
-    g_userPosition = gf_requestUserPosition();
+    gf_refreshUserPosition();
     gf_serveUserStandRequests();  // asked by the SimConnect thread, served here
   }
   g_engineTicks.fetch_add(1);

@@ -42,6 +42,10 @@ extern std::uint32_t g_lookupObjectId;
 inline constexpr std::int32_t kTicksPerSecond = 100;
 inline constexpr std::int32_t kTicksPerMinute = 60 * kTicksPerSecond;
 
+// At the exit: every removal still queued goes to the SimConnect side at
+// once, in queue order. Main-loop thread, or the exit after it ended.
+void gf_handOverAllRemovals();
+
 // One engine tick; main-loop thread, while a flight runs.
 void gf_liveTick();
 // The per-aircraft step of the tick: motion of the aircraft in the

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "core/parameters.h"
 #include "core/random.h"
+#include "core/replay_clock.h"
 #include "core/run_flags.h"
 #include "core/thread_role.h"
 #include "core/window_state.h"
@@ -102,6 +103,8 @@ std::string lf_parkAirportIata() {
 
 }  // namespace
 
+void gf_forgetLiveriesByHexId() { g_liveryByHexId.clear(); }
+
 void gf_setBufferAccept(bool on) {
   std::lock_guard lock(g_bufferMutex);
   g_mainLoopActive = on;
@@ -110,7 +113,7 @@ void gf_setBufferAccept(bool on) {
 void intakeTrafficBatch(std::vector<LiveTrafficRecord>& batch, int ageSeconds) {
   hcy::requireThread(hcy::ThreadRole::kTrafficReader);
   if (batch.empty()) {
-    g_trafficClient.replayTime = 0.0;
+    gf_setReplayTime(0.0);
     return;
   }
   std::vector<double> times;

@@ -22,6 +22,8 @@ extern std::vector<LiveTrafficRecord> g_liveIntake;
 // The livery title each hex id got, kept for the next time the aircraft
 // appears: own copies of the titles. Main-loop thread.
 extern std::unordered_map<std::int32_t, std::string> g_liveryByHexId;
+// Forgets every kept title: a returning aircraft is matched afresh.
+void gf_forgetLiveriesByHexId();
 
 // Age of a live batch: its records fall due 30 s after they arrive.
 inline constexpr int kLiveBatchAgeSeconds = 30;

@@ -253,6 +253,8 @@ void gf_resetSimLink() {
   }
   g_userObjectId = 2;
   g_simRunning.exchange(false);
+  g_userDataArrived.exchange(false);
+  g_userStateKnown = false;
   g_beforeSimConnect.exchange(true);
   g_addedObjectIds.clear();
   gf_resetSimQueues();
@@ -269,4 +271,5 @@ void gf_resetSimLink() {
   g_simFrameRate = 0.0F;
   g_frameCount = 0;
   g_userOnGround = false;
+  g_simEpoch = 0;
 }

@@ -10,6 +10,7 @@
 #include "core/time_text.h"
 #include "core/window_state.h"
 #include "engine/sim_client.h"
+#include "world/user_position.h"
 
 std::mutex g_simConnectMutex;
 std::vector<CreateRequest> g_simCreateQueue;
@@ -115,6 +116,8 @@ UserSimData gf_requestUserPosition() {
   }
   return gf_userSimDataCopy();
 }
+
+void gf_refreshUserPosition() { g_userPosition = gf_requestUserPosition(); }
 
 void gf_requestUserTitleModel() {
   std::lock_guard lock(g_simConnectMutex);
@@ -227,6 +230,12 @@ void gf_removeFromSim(std::uint32_t objectId) {
     gf_logString(fmt::format("{}!Simconnect call to remove AI ac from sim failed, id {}?", gf_hhmmss(), objectId));
     gf_simRequestError();
   }
+}
+
+void gf_dropWaitingPositions() {
+  std::lock_guard lock(g_simConnectMutex);
+  g_positionBuffers.first.clear();
+  g_positionBuffers.second.clear();
 }
 
 void gf_resetSimQueues() {

@@ -37,6 +37,9 @@ extern std::vector<CreateRequest> g_simCreateQueue;
 extern std::vector<std::uint32_t> g_simRemoveQueue;
 extern std::vector<ClientEventRequest> g_clientEventQueue;
 extern PositionBuffers g_positionBuffers;
+// The flight stopped: the positions written and not yet sent are dropped
+// (under g_simConnectMutex).
+void gf_dropWaitingPositions();
 // Creations sent and not yet identified; SimConnect thread only while it
 // runs.
 extern std::vector<PendingCreate> g_pendingCreates;
@@ -54,6 +57,8 @@ void gf_prepareSimQueues();
 // Sends request 109 for the user block unless the error flag is set, and
 // returns a copy of the last block received (not the one just asked for).
 UserSimData gf_requestUserPosition();
+// g_userPosition becomes gf_requestUserPosition's answer.
+void gf_refreshUserPosition();
 // Requests 106 and 107: the user aircraft's title and model.
 void gf_requestUserTitleModel();
 // Takes a new AI object from the simulator's AI and queues the three freeze

@@ -133,7 +133,7 @@ void gf_placeOneStatic() {
     g_staticAircraft.pop_back();
     return;
   }
-  placed.parkKind = static_cast<ParkKind>(candidate.fromOptions);
+  placed.parkKind = candidate.fromOptions;
   placed.parkedSlot = gf_parkingGoBack(g_nowSlot.load(), std::clamp(candidate.offset, 0, kSlotsPerDay - 1));
   placed.parkedHexId = static_cast<std::uint32_t>(candidate.hexId);
   placed.simState = kCreationRequested;

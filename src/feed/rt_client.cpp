@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "core/clock.h"
+#include "core/replay_clock.h"
 #include "feed/feed_handover.h"
+#include "world/user_position.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ void lf_resetTrafficClient() {
   TrafficClient& client = g_trafficClient;
   gf_resetParkedTrafficFetch();
   client.reset();
-  client.replayTime = 0.0;
+  gf_setReplayTime(0.0);
   {
     std::lock_guard lock(client.idMutex);
     client.liveCallsigns.clear();  // the hex ids are kept
@@ -80,7 +82,20 @@ void gf_resetServiceClients() {
   lf_resetTrafficClient();
   lf_resetWeatherClient();
   g_engineQnh = kStandardQnh;
+  g_rtProfessional = false;  // known again at the next login
 }
+
+void gf_setServiceTimeShift(std::int32_t minutes) {
+  g_trafficClient.toffset = minutes;
+  g_weatherClient.toffset = minutes;
+}
+
+void gf_stopServiceReaders() {
+  g_weatherClient.stop = true;
+  g_trafficClient.stop = true;
+}
+
+void gf_centreTrafficOnUser() { g_trafficClient.centre.store(gf_userLatLon()); }
 
 TrafficClient::TrafficClient() {
   buffer.reserve(kReceiveReserve);

@@ -192,6 +192,13 @@ extern TrafficClient g_trafficClient;
 // pacing, the hex ids and the parked records are kept).
 void gf_resetServiceClients();
 
+// The time shift of both clients' requests, minutes; 0 is live.
+void gf_setServiceTimeShift(std::int32_t minutes);
+// Both reader loops end at their next check (the exit).
+void gf_stopServiceReaders();
+// The live range filter's origin becomes the user's position.
+void gf_centreTrafficOnUser();
+
 // The engine's copy of the published QNH, hPa.
 extern std::atomic<std::int32_t> g_engineQnh;
 

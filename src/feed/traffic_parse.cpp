@@ -21,6 +21,7 @@
 #include "core/geometry.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/replay_clock.h"
 #include "core/text.h"
 #include "core/thread_role.h"
 #include "core/time_text.h"
@@ -346,7 +347,7 @@ void TrafficClient::processLine() {
     LiveTrafficRecord record;
     // A float for most providers, whole seconds for some.
     record.timestamp = lf_number(lf_at(element, live::timestamp)).value_or(0.0);
-    replayTime.store(record.timestamp);
+    gf_setReplayTime(record.timestamp);
     if (!readRegistration(record)) {
       return;
     }

@@ -350,3 +350,5 @@ void gf_resetLiveries() {
     count = 0;
   }
 }
+
+void gf_clearLiveriesProcessed() { g_liveriesProcessed = false; }

@@ -60,3 +60,7 @@ void gf_clearLiveryIndex();
 // For tests: the liveries as at process start (no index built, no scan
 // reports, no similar types, no match counted, no title found uncreatable).
 void gf_resetLiveries();
+
+// With the index emptied by a window command (gf_clearLiveryIndex): the next
+// start-up builds it again. Any thread.
+void gf_clearLiveriesProcessed();

@@ -82,12 +82,12 @@ void lf_intBoxCommand(IntEditParameter& setting) {
       } else {
         g_userMaxLive = MAX_LIVE.value;
       }
-      g_trimToMaxLiveRequest = true;  // the live aircraft belong to the main loop
+      gf_requestTrimToMaxLive();  // the live aircraft belong to the main loop
     }
   } else if (&setting == &MATCHING_DEPTH) {
     const int old = MATCHING_DEPTH.value;
     if (procesTbInt(setting) && MATCHING_DEPTH.value > old) {
-      g_rematchRequest = true;
+      gf_requestRematch();
     }
   } else if (&setting == &TIME_SHIFT_DAYS || &setting == &TIME_SHIFT_HOURS || &setting == &TIME_SHIFT_MINS) {
     if (procesTbInt(setting)) {
@@ -155,7 +155,7 @@ void lf_blockCallsign() {
   BLOCK_CALLSIGN.showValue();
   gf_enableControl(g_unblockButton, true);
   lf_info(fmt::format("live aircraft with callsign \"{}\" will be blocked", callsign), true);
-  g_blockCallsignChanged = true;
+  gf_blockCallsignChangedInWindow();
 }
 
 void lf_storeDestination(const std::string& code, double latitude, double longitude, bool fromWindow) {
@@ -257,7 +257,7 @@ void lf_stringBoxCommand(StringEditParameter& setting) {
     if (!text.empty()) {
       CALLSIGN_2_OBJECTID.setValue(gf_upperAscii(text));
       CALLSIGN_2_OBJECTID.showValue();
-      g_lookupCallsignRequest = true;
+      gf_requestCallsignLookup();
     } else if (!CALLSIGN_2_OBJECTID.value().empty()) {
       CALLSIGN_2_OBJECTID.setValue("");
       gf_clearControlText(CALLSIGN_2_OBJECTID.controlId);
@@ -425,7 +425,7 @@ void gf_unblockCallsign() {
   gf_clearControlText(BLOCK_CALLSIGN.controlId);
   gf_enableControl(g_unblockButton, false);
   lf_info(fmt::format("no more blocking of live aircraft \"{}\"", old), true);
-  g_blockCallsignChanged = true;
+  gf_blockCallsignChangedInWindow();
 }
 
 void gf_setDestination(const std::string& code, double latitude, double longitude) {

@@ -28,8 +28,7 @@ void gf_setTimeShift(int minutes, bool quiet) {
     minutes = kMaxTimeShiftMinutes;
   }
   gf_splitTimeShift(minutes);
-  g_trafficClient.toffset = minutes;
-  g_weatherClient.toffset = minutes;
+  gf_setServiceTimeShift(minutes);
   if (minutes > 0) {
     if (!quiet) {
       g_mainWindow.setInfo(fmt::format("Time shifted {} minute{}", minutes, minutes > 1 ? "s" : ""), true);
@@ -45,7 +44,7 @@ void gf_setTimeShift(int minutes, bool quiet) {
   }
   // The aircraft belong to the main loop: its next pass takes every live and
   // static aircraft out and then asks for the parking renewal.
-  g_timeShiftRemovalRequest = true;
+  gf_requestTimeShiftRemoval();
 }
 
 void gf_splitTimeShift(int minutes) {

@@ -149,14 +149,14 @@ void lf_onAutoRange() {
   gf_enableControl(AUTO_RANGE_ABOVE_HEIGHT, on);
   if (on) {
     g_userLateralRange = LATERAL_RANGE.value;
-    g_autoRangeRequest = true;  // computed on the main-loop thread
+    gf_requestAutoRange();  // computed on the main-loop thread
     return;
   }
   {
     // A step of the main loop that began while the box was still on has
     // finished by now, and one that begins later sees it off.
     std::lock_guard lock(g_rangeMutex);
-    g_autoRangeRequest = false;  // one asked for just before must not undo this
+    gf_withdrawAutoRangeRequest();  // one asked for just before must not undo this
     g_rangeAtMinimum = false;
     gf_setLateralRange(g_userLateralRange.load());
   }
@@ -173,8 +173,8 @@ void lf_onSimulatorSwitch() {
         fmt::format("remove {}: {}", gf_pathToUtf8(g_liveriesScannedPath), error.message()));
   }
   gf_clearLiveryIndex();
-  g_airportScanSucceeded = false;
-  g_liveriesProcessed = false;
+  gf_clearAirportScanSucceeded();
+  gf_clearLiveriesProcessed();
   for (CheckboxParameter* scan : {&SCAN_AIRPORTS, &SCAN_LIVERIES}) {
     scan->value = true;
     scan->save();
@@ -197,7 +197,7 @@ void lf_onScanLiveries() {
   }
   if (g_beforeSimConnect.load()) {
     gf_clearLiveryIndex();
-    g_liveriesProcessed = false;
+    gf_clearLiveriesProcessed();
     lf_info("Your liveries will be scanned", true);
     requestExit(RESTART_IPP, 2);
     return;
@@ -235,12 +235,12 @@ void lf_onButton(std::uint16_t id) {
       gf_unblockCallsign();
     }
   } else if (id == g_rereadButton.controlId) {
-    g_rereadReservedStand = true;
+    gf_requestStandReread();
     gf_enableControl(g_rereadButton, false);
     gf_enableControl(DESTINATION, false);
   } else if (id == g_flushStaticButton.controlId) {
     lf_info("All static parked aircraft will be removed ...");
-    g_flushStatic = true;
+    gf_requestFlushStatic();
     gf_enableControl(g_flushStaticButton, false);
   }
 }
@@ -257,7 +257,7 @@ void lf_afterToggle(HWND parent, const CheckboxParameter& box) {
   } else if (&box == &SIM_TIME) {
     lf_simTimeToggled();
   } else if (&box == &NAV_LIGHTS_WHILE_PARKED) {
-    g_navLightsRequest = true;  // the aircraft tables belong to the main loop
+    gf_requestNavLights();  // the aircraft tables belong to the main loop
   } else if (&box == &AUTO_RANGE) {
     lf_onAutoRange();
   } else if (&box == &MSFS_2020) {

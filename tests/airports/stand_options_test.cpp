@@ -394,7 +394,7 @@ TEST_F(StandModel, SearchSwitchesOffOptionsWhoseAircraftIsElsewhere) {
   g_stands[1].options[0].callsign2 = "KLM2";  // parked live
   g_parkedLive.push_back(ParkedLiveEntry{"KLM2", 9, 10});
   g_stands[2].options[0].registration = "PH-BXC";  // already a candidate
-  g_parkCandidates.push_back(ParkCandidate{0, 1, 9, 0, "KLM", "B738", "", "", "PH-BXC", true});
+  g_parkCandidates.push_back(ParkCandidate{0, kFromStandOptions, 9, 0, "KLM", "B738", "", "", "PH-BXC", true});
   g_stands[3].options[0].callsign = "KLM4";  // stands as a static from the parked traffic
   AircraftRecord placed;
   placed.callsign = "KLM4*";

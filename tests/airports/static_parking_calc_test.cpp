@@ -66,7 +66,7 @@ TEST_F(StaticParkingTest, FullCalculationTakesTheStandsSeenMostRecently) {
     addOption(stand, {20 - offset});
   }
   // A candidate the last placement left is none of this calculation's.
-  g_parkCandidates.push_back(ParkCandidate{0, 1, 7, 0, "KLM", "B738", "KLM9", "", "", false});
+  g_parkCandidates.push_back(ParkCandidate{0, kFromStandOptions, 7, 0, "KLM", "B738", "KLM9", "", "", false});
   gf_calculateStaticParking();
 
   // Exactly the one missing of the second half hour's three stands is used.

@@ -35,7 +35,7 @@ class Placement : public StaticParkingTest {
   static void addCandidate(const std::string& callsign, const std::string& callsign2 = "", bool stays = true,
                            int standIndex = 2, int offset = 3) {
     g_parkCandidates.push_back(
-        ParkCandidate{0x4840a1, 1, standIndex, offset, "ABC", "B738", callsign, callsign2, "PH-ABC", stays});
+        ParkCandidate{0x4840a1, kFromStandOptions, standIndex, offset, "ABC", "B738", callsign, callsign2, "PH-ABC", stays});
   }
 };
 

@@ -19,11 +19,15 @@
 #include "core/control_services.h"
 #include "core/parameters.h"
 #include "engine/sim_client.h"
+#include "engine/creation_removal.h"
 #include "engine/engine_tick.h"
+#include "engine/feed_intake.h"
 #include "engine/sim_requests.h"
 #include "feed/rt_client.h"
 #include "feed/rt_request.h"
 #include "win32_standin.h"
+#include "world/aircraft_records.h"
+#include "world/user_position.h"
 
 namespace {
 
@@ -95,6 +99,8 @@ class FinalExitTest : public hcy::test::AppTest {
     g_staticAircraft[0].simState = kInSimulator;
     g_staticAircraft[0].objectId = 12;
     g_removeIdQueue = {99};
+    g_liveryByHexId[0x400003] = "KLM livery";
+    g_ghostCallsigns = {"KLM1_"};
     gf_startSimConnectThread();
     ASSERT_TRUE(gf_createFlightPlanFolder());
     {
@@ -144,6 +150,8 @@ TEST_P(ReasonTest, RunsItsStepsInOrder) {
   EXPECT_TRUE(g_stands.empty());
   EXPECT_FALSE(g_apfLoaded);
   EXPECT_TRUE(g_removeIdQueue.empty());
+  EXPECT_TRUE(g_liveryByHexId.empty());  // a returning aircraft is matched afresh
+  EXPECT_TRUE(g_ghostCallsigns.empty());
   EXPECT_FALSE(g_simConnectThread.joinable());
   EXPECT_FALSE(std::filesystem::exists(plans));
   EXPECT_EQ(logHas("User closed HLCR"), c.reason == USER_CLOSED_SIM);
@@ -216,6 +224,13 @@ TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
   g_userStateKnown = true;
   g_readerError = true;
   g_trimToMaxLiveRequest = true;
+  g_blockCallsignChanged = true;
+  g_lookupCallsignRequest = true;
+  g_simEpoch = 1700000000;  // the simulator's clock of the run that ends
+  g_userDataArrived = true;
+  g_trafficClient.replayTime = 1700000000.0;  // the last live record's time
+  g_userPosition.latitude = 52.0;
+  g_twinCheckIds = {0x484506};
   {
     std::lock_guard lock(g_userSimDataMutex);
     g_userSimData.latitude = 52.0;
@@ -235,6 +250,13 @@ TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
   EXPECT_FALSE(g_userStateKnown.load());
   EXPECT_FALSE(g_readerError.load());
   EXPECT_FALSE(g_trimToMaxLiveRequest.load());
+  EXPECT_FALSE(g_blockCallsignChanged.load());
+  EXPECT_FALSE(g_lookupCallsignRequest.load());
+  EXPECT_EQ(g_simEpoch.load(), 0);
+  EXPECT_FALSE(g_userDataArrived.load());
+  EXPECT_EQ(g_trafficClient.replayTime.load(), 0.0);
+  EXPECT_EQ(g_userPosition.latitude, 0.0);
+  EXPECT_TRUE(g_twinCheckIds.empty());
   EXPECT_EQ(g_wndProcHwnd.load(), nullptr);
   EXPECT_EQ(g_exitReason.load(), NOT_YET_SET);
   EXPECT_FALSE(g_exitInProgress.load());

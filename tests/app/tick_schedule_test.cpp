@@ -273,6 +273,7 @@ TEST_F(ScheduleTest, PendingRematchEmptiesTheNoMatchSet) {
 TEST_F(ScheduleTest, PauseOfTenSecondsLogsItsStartAndEndOnce) {
   g_simRunning = false;
   g_positionBuffers.first.push_back(PositionUpdate{});
+  g_positionBuffers.second.push_back(PositionUpdate{});  // the frame had not sent them yet
   g_mainLoopActive = true;
   g_liveAircraft[0].simState = kInSimulator;
   g_liveAircraft[0].objectId = 41;
@@ -290,6 +291,7 @@ TEST_F(ScheduleTest, PauseOfTenSecondsLogsItsStartAndEndOnce) {
   EXPECT_TRUE(g_liveAircraft.empty());     // but the simulator's events are served
   EXPECT_FALSE(g_mainLoopActive);
   EXPECT_TRUE(g_positionBuffers.first.empty());
+  EXPECT_TRUE(g_positionBuffers.second.empty());
 
   g_simRunning = true;
   nextPass();

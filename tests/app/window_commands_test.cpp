@@ -7,6 +7,7 @@
 #include <string>
 
 #include "window_app_fixture.h"
+#include "airports/addon_airport_files.h"
 #include "core/data_folders.h"
 #include "core/parameters.h"
 #include "engine/sim_client.h"
@@ -48,6 +49,7 @@ TEST_F(WindowCommandTest, SwitchingTheSimulatorScansAgainAfterARestart) {
   std::filesystem::create_directories("output");
   hcy::test::writeFile(g_liveriesScannedPath, "<liveries/>");
   g_liveriesProcessed = true;
+  g_airportScanSucceeded = true;  // the served simulator's airports were found
   ALL_INSTALL_PATH.setValue("D:\\MSFS");
   ALL_INSTALL_PATH.showValue();
   ASSERT_TRUE(win32_standin::click(control(MSFS_2020)));
@@ -55,6 +57,7 @@ TEST_F(WindowCommandTest, SwitchingTheSimulatorScansAgainAfterARestart) {
   EXPECT_EQ(storedValue("MSFS_2020"), "false");
   EXPECT_FALSE(std::filesystem::exists(g_liveriesScannedPath));
   EXPECT_FALSE(g_liveriesProcessed.load());
+  EXPECT_FALSE(g_airportScanSucceeded.load());
   EXPECT_EQ(storedValue("SCAN_LIVERIES"), "true");
   EXPECT_EQ(storedValue("SCAN_AIRPORTS"), "true");
   EXPECT_TRUE(win32_standin::isChecked(control(SCAN_LIVERIES)));

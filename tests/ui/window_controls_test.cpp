@@ -221,6 +221,16 @@ TEST_F(ControlsTest, AutoRangeOffRestoresTheUsersRange) {
   EXPECT_TRUE(win32_standin::isEnabled(control(AUTO_RANGE_ABOVE_HEIGHT)));
 }
 
+// Switched on and off again before the main loop's next pass: the pass must
+// not compute a range the user has just turned off.
+TEST_F(ControlsTest, AutoRangeOffWithdrawsTheComputationAskedForWhenItWentOn) {
+  ASSERT_TRUE(click(AUTO_RANGE));  // off
+  ASSERT_TRUE(click(AUTO_RANGE));  // on: asked of the main loop
+  ASSERT_TRUE(g_autoRangeRequest.load());
+  ASSERT_TRUE(click(AUTO_RANGE));  // off before the main loop took it
+  EXPECT_FALSE(g_autoRangeRequest.load());
+}
+
 // The main loop checks AUTO_RANGE and then computes the range; a step that
 // had checked just before the user turned it off must not put its range
 // over the user's.
