@@ -13,6 +13,7 @@
 #include "world/aircraft_records.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
+#include "feed/rt_client.h"
 #include "liveries/aircraft_dbase.h"
 
 namespace {

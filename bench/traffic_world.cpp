@@ -35,6 +35,7 @@
 #include "engine/engine_housekeeping.h"
 #include "engine/engine_tick.h"
 #include "engine/feed_intake.h"
+#include "feed/rt_client.h"
 #include "engine/flight_plans.h"
 #include "engine/sim_client.h"
 #include "world/sim_data.h"

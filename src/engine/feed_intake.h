@@ -25,9 +25,6 @@ extern std::unordered_map<std::int32_t, std::string> g_liveryByHexId;
 // Forgets every kept title: a returning aircraft is matched afresh.
 void gf_forgetLiveriesByHexId();
 
-// Age of a live batch: its records fall due 30 s after they arrive.
-inline constexpr int kLiveBatchAgeSeconds = 30;
-
 // Opens or closes the intake slot for live batches (g_mainLoopActive).
 void gf_setBufferAccept(bool on);
 

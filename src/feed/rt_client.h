@@ -39,6 +39,9 @@ inline constexpr QueryBox kInitialQueryBox{52.44, 52.17, 4.54, 4.98};
 
 inline constexpr std::int32_t kDefaultPauseMs = 2000;
 inline constexpr std::int32_t kStandardQnh = 1013;  // hPa
+// The age a live batch is handed over with: its records fall due 30 s after
+// they arrive, after the five buffered snapshots.
+inline constexpr int kLiveBatchAgeSeconds = 30;
 // The status a reader's loop ends with when its client was stopped; no
 // status of the service.
 inline constexpr int kStopped = 9999;

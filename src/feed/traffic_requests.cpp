@@ -23,7 +23,6 @@ using nlohmann::json;
 // The history asked for: five snapshots, 6 s apart.
 constexpr int kBufferCount = 5;
 constexpr int kBufferSeconds = 6;
-constexpr int kLiveBatchAge = 30;  // s: live records fall due after the five buffers
 // Oldest first, so that each aircraft's samples arrive in time order.
 constexpr std::array<const char*, kBufferCount> kBufferKeys{"buffer_4", "buffer_3", "buffer_2", "buffer_1",
                                                             "buffer_0"};
@@ -167,7 +166,7 @@ bool TrafficClient::locationRequest(int& status) {
       }
       // Also an empty batch: its size turns the Traffic indicator to idle.
       recordCount.store(static_cast<std::int64_t>(batch.size()));
-      handOverBatch(kLiveBatchAge);
+      handOverBatch(kLiveBatchAgeSeconds);
       return true;
     }
     if (*replyStatus == 406) {
