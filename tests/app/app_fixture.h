@@ -142,6 +142,14 @@ class AppTest : public InTempFolder {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
+  // Whether the exit that ran was one for `reason`, by its log line, read
+  // once the exit thread has ended: a restart clears the exit request at its
+  // end, so the reason itself races with the exit thread.
+  static bool exitedFor(int reason) {
+    waitForExits();
+    return logHas("Exiting: " + std::string(gf_exitReasonText(reason)));
+  }
+
   static int logCount(const std::string& line) {
     const std::vector<std::string> lines = logLines();
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));

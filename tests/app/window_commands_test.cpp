@@ -64,7 +64,7 @@ TEST_F(WindowCommandTest, SwitchingTheSimulatorScansAgainAfterARestart) {
   EXPECT_EQ(storedValue("MYSIMADDON24_VERSION"), "");
   EXPECT_EQ(win32_standin::textOf(control(ALL_INSTALL_PATH)), "");
   EXPECT_TRUE(logHas("Switching Simulator to MSFS 2024"));
-  EXPECT_EQ(g_exitReason.load(), RESTART_IPP);
+  EXPECT_TRUE(exitedFor(RESTART_IPP));
   waitForExits();
   EXPECT_TRUE(logHas("Restarting after 3 seconds"));
 }
@@ -76,7 +76,7 @@ TEST_F(WindowCommandTest, SwitchGoesOnWhenTheLiveriesFileCannotBeDeleted) {
   std::filesystem::create_directories(g_liveriesScannedPath / "keep");
   ASSERT_TRUE(win32_standin::click(control(MSFS_2020)));
   EXPECT_NE(errorText().find("LiveriesScanned.xml"), std::string::npos);
-  EXPECT_EQ(g_exitReason.load(), RESTART_IPP);
+  EXPECT_TRUE(exitedFor(RESTART_IPP));
   EXPECT_EQ(storedValue("SCAN_LIVERIES"), "true");
 }
 
@@ -87,7 +87,7 @@ TEST_F(WindowCommandTest, LiveryScanAskedForBeforeTheSimulatorConnectedRestartsA
   ASSERT_TRUE(win32_standin::click(control(SCAN_LIVERIES)));
   EXPECT_TRUE(logHas("Your liveries will be scanned"));
   EXPECT_FALSE(g_liveriesProcessed.load());
-  EXPECT_EQ(g_exitReason.load(), RESTART_IPP);
+  EXPECT_TRUE(exitedFor(RESTART_IPP));
   waitForExits();
   EXPECT_TRUE(logHas("Restarting after 2 seconds"));
 }
@@ -116,7 +116,7 @@ TEST_P(InstallPathTest, TypedPathIsCheckedForItsCommunityFolder) {
   if (*c.stored != '\0') {
     EXPECT_EQ(MSFS_INSTALL_PATH.value(), path(c.stored));
     EXPECT_EQ(storedValue("MSFS_INSTALL_PATH"), path(c.stored));
-    EXPECT_EQ(g_exitReason.load(), RESTART_IPP);
+    EXPECT_TRUE(exitedFor(RESTART_IPP));
   } else {
     EXPECT_EQ(MSFS_INSTALL_PATH.value(), before);
     EXPECT_FALSE(g_exitInProgress.load());
