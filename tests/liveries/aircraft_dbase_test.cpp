@@ -253,18 +253,19 @@ TEST_F(DbaseReadTest, WhenTheUnpackedFileCannotBeWrittenTheFileAsItIsIsRead) {
   // A folder in place of the temporary file: the write of temp2.xml fails,
   // with a line that says why, and the served data base is not read.
   fs::create_directories("input/temp2.xml.tmp");
+  const std::string unpacked = (fs::path("input") / "temp2.xml").string();  // as the system writes it
+  const std::string notSaved = "===> could not save to \"" + unpacked + "\": ";
   DbaseFile served;
   served.set("dbase", "<dbase><db reg=\"" + scrambleRegcode("PH-BXA") + "\" airl=\"" + scrambleAirline("KLM") +
                           "\"/></dbase>");
   serve(served);
-  std::vector<std::string> lines = loggedLines([] {
+  std::vector<std::string> lines = loggedLines([&unpacked] {
     const auto missing = readFails<hcy::UserErrorException>();
     EXPECT_EQ(missing.code(), 60);
-    EXPECT_EQ(missing.text(), "\"" + (fs::path("input") / "temp2.xml").string() +
-                                  "\" not read because of File was not found");
+    EXPECT_EQ(missing.text(), "\"" + unpacked + "\" not read because of File was not found");
   });
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_THAT(lines[0], testing::StartsWith("===> could not save to \"input/temp2.xml\": "));
+  EXPECT_THAT(lines[0], testing::StartsWith(notSaved));
   EXPECT_TRUE(g_dbModels.empty());
   EXPECT_TRUE(g_dbRegistrations.empty());
 
@@ -275,7 +276,7 @@ TEST_F(DbaseReadTest, WhenTheUnpackedFileCannotBeWrittenTheFileAsItIsIsRead) {
   std::ofstream("input/temp2.xml") << left.text();
   lines = read();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_THAT(lines[0], testing::StartsWith("===> could not save to \"input/temp2.xml\": "));
+  EXPECT_THAT(lines[0], testing::StartsWith(notSaved));
   EXPECT_EQ(g_dbRegistrations.size(), 1u);
   EXPECT_EQ(g_dbRegistrations.at("G-EUUA").airline, "BAW");
   EXPECT_FALSE(fs::exists("input/temp2.xml"));
