@@ -192,7 +192,7 @@ bool OfflineTests::startTask(bool wait) {
   try {
     tasks_.reserve(tasks_.size() + 1);
   } catch (...) {
-    --g_runningTasks;
+    gf_giveBackTaskSlot();
     throw;
   }
   auto task = std::make_shared<std::packaged_task<void()>>([this] {
@@ -207,7 +207,7 @@ bool OfflineTests::startTask(bool wait) {
   try {
     gf_startScanTask([task] { (*task)(); });
   } catch (const std::system_error&) {
-    --g_runningTasks;
+    gf_giveBackTaskSlot();
     tasks_.pop_back();
     const std::lock_guard lock(mutex_);
     --testing_;

@@ -158,7 +158,7 @@ void lf_finalSettings() {
   g_isRestart = false;
   DESTINATION.set("");
   BLOCK_CALLSIGN.set("");
-  g_timeOffsetActive = false;
+  gf_setTimeOffsetActive(false);
   if (!KEEP_SIM_TIME_PAR.value) {
     SIM_TIME.value = false;
     SIM_TIME.save();
@@ -250,17 +250,17 @@ void (*g_startExit)(int delaySeconds) = &lf_startFinalExit;
 void gf_resetRun() {
   g_mainWindow.clearInfo();
   gf_resetServiceClients();
-  g_wndProcHwnd = nullptr;
+  gf_forgetWndProcHwnd();
   gf_clearReaderError();
   g_userClosed.exchange(false);
   g_notRunningLogged = false;
-  g_parkingRenewal = false;
+  gf_clearParkingRenewal();
   g_parkingRenewalPhase = false;
   g_tickCounter = 0;
   // The restart put the time shift back to 0: the new run's first pass takes
   // it from the simulator's clock again (g_simEpoch, reset with the link), as
   // the program's first pass does.
-  g_lastSimEpoch = 0;
+  gf_setLastSimEpoch(0);
   gf_clearWindowRequests();
   gf_setLateralRange(LATERAL_RANGE.value);
   gf_resetSimLink();

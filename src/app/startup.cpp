@@ -121,7 +121,7 @@ void lf_setStartControls() {
   gf_enableControl(DESTINATION, false);
   gf_enableControl(AIRPORT_RANGE, true);
   gf_enableControl(AIRPORT_HEIGHT, true);
-  g_userLateralRange = LATERAL_RANGE.value;
+  gf_setUserLateralRange(LATERAL_RANGE.value);
   for (const CheckboxParameter* box : {&INITIAL_LOAD_ONLY, &PARK_SOFT, &STRAIGHT_PBS_ONLY, &PARK_FAKE, &WEEK,
                                        &NAV_LIGHTS_WHILE_PARKED, &COLLISION_USER_GND}) {
     gf_enableControl(*box, true);
@@ -181,7 +181,7 @@ void lf_startUpSteps() {
   gf_initialise();
   const std::int64_t startSeconds = hcy::systemEpochSeconds();
   g_taskLimit = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-  g_runningTasks.store(0);
+  gf_resetTaskSlots();
   lf_askForLiveryRescan();
   gf_scanLiveries();
   if (gf_exitWanted()) {
@@ -266,7 +266,7 @@ void gf_initialise() {
   g_mainWindow.invalidate(MainWindow::panelBand);
   gf_stripCommunity();
   gf_createFolders();
-  g_userMaxLive = MAX_LIVE.value;
+  gf_setUserMaxLive(MAX_LIVE.value);
   lf_readServiceKey();
   if (!g_isRestart) {
     gf_checkProgramUpdate();

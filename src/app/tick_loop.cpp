@@ -67,7 +67,7 @@ constexpr std::int64_t kSimClockJump = 30;
 void lf_removeForTimeShift() {
   gf_takeOutLiveAircraft();
   gf_removeAllStatic();
-  g_parkingRenewal = true;
+  gf_requestParkingRenewal();
 }
 
 void lf_sendNavLights() {
@@ -116,7 +116,7 @@ void lf_followSimClock() {
     const std::int64_t minutes = (hcy::systemEpochSeconds() - simEpoch) / 60;
     gf_setTimeShift(static_cast<int>(std::clamp<std::int64_t>(minutes, 0, std::numeric_limits<int>::max())), false);
   }
-  g_lastSimEpoch = simEpoch;
+  gf_setLastSimEpoch(simEpoch);
 }
 
 void lf_flushStatic() {
@@ -195,10 +195,9 @@ void lf_parkingRenewalStep() {
   g_parkingRenewalPhase = false;
   g_mainWindow.clearInfo();
   if (gf_hasParkAirport() && !g_stands.empty()) {
-    gf_parkingAdjustments(g_parkTrafficOnlyRenewal.load());
-    g_parkTrafficOnlyRenewal = false;
+    gf_parkingAdjustments(gf_takeParkTrafficOnlyRenewal());
   }
-  g_parkingRenewal = false;
+  gf_clearParkingRenewal();
 }
 
 void lf_tick15(int count) {
@@ -318,7 +317,7 @@ void gf_tick30() {
   if (count % 1200 == 0) {
     gf_logNoMatchList();
     if (g_apfLoaded.load() && (!INITIAL_LOAD_ONLY.value || RT_PARKTRAFFIC_ONLY.value) && !g_parkingRenewal.load()) {
-      g_parkingRenewal = true;
+      gf_requestParkingRenewal();
     }
   }
   if (count % 86400 == 0) {

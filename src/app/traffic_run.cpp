@@ -143,7 +143,7 @@ void lf_runFlightSteps() {
   if (gf_exitWanted()) {
     return;
   }
-  g_historyMerged = false;
+  gf_clearHistoryMerged();
   // The centre of the range filter must be the user's before the first
   // reply comes in, or the buffered history is filtered against (0, 0) or
   // the position of the previous run.

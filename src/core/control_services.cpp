@@ -19,6 +19,8 @@
 
 std::atomic<HWND> g_wndProcHwnd{nullptr};
 
+void gf_forgetWndProcHwnd() { g_wndProcHwnd = nullptr; }
+
 namespace {
 
 // The control under the main window; null while the window does not exist.

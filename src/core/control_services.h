@@ -14,6 +14,9 @@
 // The main window's handle as its window procedure last saw it: the parent
 // under which the control services find a control by its id.
 extern std::atomic<HWND> g_wndProcHwnd;
+// Before a restart: no window seen yet, so no control is found until the
+// window procedure runs again.
+void gf_forgetWndProcHwnd();
 
 void gf_enableControl(const ParameterControl& control, bool enable);
 // Sets the box's mark to the setting's value.

@@ -9,6 +9,7 @@ std::atomic<bool> g_timeOffsetActive{false};
 std::atomic<double> g_replayTime{0.0};
 
 void gf_setReplayTime(double seconds) { g_replayTime.store(seconds); }
+void gf_setTimeOffsetActive(bool active) { g_timeOffsetActive = active; }
 
 ClockReading gf_clockEpoch() {
   if (g_rtProfessional.load(std::memory_order_relaxed) && g_timeOffsetActive.load(std::memory_order_relaxed)) {

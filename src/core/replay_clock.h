@@ -12,6 +12,8 @@ extern std::atomic<bool> g_rtProfessional;
 // Set while the user runs a time shift (an offset above 0 minutes); cleared
 // by the exit.
 extern std::atomic<bool> g_timeOffsetActive;
+// The one writer of g_timeOffsetActive.
+void gf_setTimeOffsetActive(bool active);
 // Timestamp in seconds since 1970 of the last processed live record; written
 // by the traffic client, 0 until a record came in.
 extern std::atomic<double> g_replayTime;

@@ -78,3 +78,4 @@ void gf_readerStopped(std::string_view readerName, bool restartWanted) {
 }
 
 void gf_clearReaderError() { g_readerError.exchange(false); }
+void gf_clearHistoryMerged() { g_historyMerged = false; }

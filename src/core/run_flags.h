@@ -63,3 +63,5 @@ extern void (*g_startExit)(int delaySeconds);
 void gf_readerStopped(std::string_view readerName, bool restartWanted);
 // Before a restart: no reader of the new run has stopped yet.
 void gf_clearReaderError();
+// Before a run's first request: its buffered history has not been merged yet.
+void gf_clearHistoryMerged();

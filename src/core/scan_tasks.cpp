@@ -49,9 +49,12 @@ TaskBodyHere::~TaskBodyHere() { --t_bodiesHere; }
 
 void gf_taskDone() {
   if (t_bodiesHere == 0) {
-    g_runningTasks.fetch_sub(1);
+    gf_giveBackTaskSlot();
   }
 }
+
+void gf_giveBackTaskSlot() { g_runningTasks.fetch_sub(1); }
+void gf_resetTaskSlots() { g_runningTasks.store(0); }
 
 namespace {
 

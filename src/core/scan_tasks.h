@@ -44,6 +44,11 @@ decltype(auto) gf_runTaskBodyHere(Body&& body) {
 
 // The last thing every scan task does: gives its slot back.
 void gf_taskDone();
+// Gives back a slot that a driver took for a task that then could not start;
+// unlike gf_taskDone, also inside a TaskBodyHere.
+void gf_giveBackTaskSlot();
+// At start-up: no scan task runs.
+void gf_resetTaskSlots();
 
 // Calls gf_taskDone exactly once when the task's body ends, normally or by an
 // exception; the task's first local.

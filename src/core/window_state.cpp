@@ -52,6 +52,18 @@ void gf_blockCallsignChangedInWindow() { g_blockCallsignChanged = true; }
 void gf_blockCallsignApplied() { g_blockCallsignChanged = false; }
 void gf_requestRematch() { g_rematchRequest = true; }
 void gf_rematchServed() { g_rematchRequest = false; }
+void gf_setParkTrafficOnlyRenewal(bool on) { g_parkTrafficOnlyRenewal = on; }
+bool gf_takeParkTrafficOnlyRenewal() { return g_parkTrafficOnlyRenewal.exchange(false); }
+void gf_noteApfSettingsChanged() { g_apfSettingsChanged = true; }
+void gf_clearApfSettingsChanged() { g_apfSettingsChanged = false; }
+
+void gf_setUserLateralRange(int nm) { g_userLateralRange = nm; }
+void gf_setUserMaxLive(int maxLive) { g_userMaxLive = maxLive; }
+void gf_setRangeAtMinimum(bool atMinimum) { g_rangeAtMinimum = atMinimum; }
+
+void gf_requestParkingRenewal() { g_parkingRenewal = true; }
+void gf_clearParkingRenewal() { g_parkingRenewal = false; }
+void gf_setLastSimEpoch(std::int64_t seconds) { g_lastSimEpoch = seconds; }
 
 void gf_requestTimeShiftRemoval() { g_timeShiftRemovalRequest = true; }
 void gf_requestTrimToMaxLive() { g_trimToMaxLiveRequest = true; }

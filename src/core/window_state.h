@@ -207,12 +207,24 @@ void gf_blockCallsignChangedInWindow();
 void gf_blockCallsignApplied();
 void gf_requestRematch();
 void gf_rematchServed();
+// RT_PARKTRAFFIC_ONLY switched: the next renewal runs with `on`; the renewal
+// takes the value, which then goes back to false.
+void gf_setParkTrafficOnlyRenewal(bool on);
+bool gf_takeParkTrafficOnlyRenewal();
+// A setting stored with the park airport changed; a fresh load or a store
+// clears the mark.
+void gf_noteApfSettingsChanged();
+void gf_clearApfSettingsChanged();
 // LATERAL_RANGE as the user set it (nm): restored when AUTO_RANGE goes off.
 extern std::atomic<int> g_userLateralRange;
 // MAX_LIVE as the user set it; restored when the park airport is left.
 extern std::atomic<int> g_userMaxLive;
 // AUTO_RANGE is on and the range sits at its 10-nm minimum.
 extern std::atomic<bool> g_rangeAtMinimum;
+// The only writers of the three above outside the start values.
+void gf_setUserLateralRange(int nm);
+void gf_setUserMaxLive(int maxLive);
+void gf_setRangeAtMinimum(bool atMinimum);
 
 // ---- the main loop's 1 Hz state that the window reads and writes ----
 // The 1 Hz count: 0 when mainLoop starts, +1 per 1 Hz pass, 0 again after
@@ -224,6 +236,12 @@ extern std::atomic<bool> g_parkingRenewal;
 // The simulator clock (seconds since 1970) at the previous 1 Hz pass that
 // followed it; the SIM_TIME box writes it too.
 extern std::atomic<std::int64_t> g_lastSimEpoch;
+// The only writers of the two above: a renewal asked for, a renewal done (or
+// dropped by a restart), the simulator clock seen (0: take the next one as
+// a jump).
+void gf_requestParkingRenewal();
+void gf_clearParkingRenewal();
+void gf_setLastSimEpoch(std::int64_t seconds);
 
 // ---- work the window hands to the main loop (app/tick_loop.h serves it) ----
 // Each request is a flag that the window posts (GUI thread) and the main

@@ -211,7 +211,7 @@ void gf_autoRange() {
     before = LATERAL_RANGE.value;
     LATERAL_RANGE.setClamped(range);
     gf_deriveRange(range);
-    g_rangeAtMinimum = range == 10;
+    gf_setRangeAtMinimum(range == 10);
   }
   if (LATERAL_RANGE.value != before) {
     LATERAL_RANGE.showValue();

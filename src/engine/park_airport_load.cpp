@@ -110,7 +110,7 @@ std::string lf_readApfBody(const std::string& path, ApfHeader& header, ApfQualit
 
   g_apfLoaded.store(true);
   gf_enableControl(g_flushStaticButton, true);
-  g_apfSettingsChanged = false;
+  gf_clearApfSettingsChanged();
   g_mainWindow.invalidate(MainWindow::wholeWindow);
   return g_stands.empty() ? "no stands found" : "";
 }

@@ -485,7 +485,7 @@ std::string gf_loadParkAirport() {
       LEARN_SOFT.value = false;
       gf_showMark(LEARN_SOFT);
       gf_enableControl(LEARN_SOFT, false);
-      g_apfSettingsChanged = true;
+      gf_noteApfSettingsChanged();
     }
     lf_noteUserStand(park);
     g_stands.shrink_to_fit();

@@ -71,16 +71,16 @@ void lf_intBoxCommand(IntEditParameter& setting) {
     }
   } else if (&setting == &LATERAL_RANGE) {
     if (procesTbInt(setting)) {
-      g_apfSettingsChanged = true;
+      gf_noteApfSettingsChanged();
       gf_setLateralRange(LATERAL_RANGE.value);
-      g_rangeAtMinimum = AUTO_RANGE.value && g_lateralRangeNm.load() == 10.0;
+      gf_setRangeAtMinimum(AUTO_RANGE.value && g_lateralRangeNm.load() == 10.0);
     }
   } else if (&setting == &MAX_LIVE) {
     if (procesTbInt(setting)) {
       if (g_apfLoaded.load()) {
-        g_apfSettingsChanged = true;
+        gf_noteApfSettingsChanged();
       } else {
-        g_userMaxLive = MAX_LIVE.value;
+        gf_setUserMaxLive(MAX_LIVE.value);
       }
       gf_requestTrimToMaxLive();  // the live aircraft belong to the main loop
     }

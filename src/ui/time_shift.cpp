@@ -22,7 +22,7 @@ constexpr int kRenewalStep = 15;         // 1 Hz counts between renewal boundari
 
 void gf_setTimeShift(int minutes, bool quiet) {
   minutes = std::max(0, minutes);
-  g_timeOffsetActive = minutes > 0;
+  gf_setTimeOffsetActive(minutes > 0);
   if (minutes > kMaxTimeShiftMinutes) {
     gf_log("Time shifting is limited to 4 weeks");
     minutes = kMaxTimeShiftMinutes;
@@ -63,7 +63,7 @@ void gf_parkingWillRespond() {
   if (!g_apfLoaded.load()) {
     return;
   }
-  g_apfSettingsChanged = true;
+  gf_noteApfSettingsChanged();
   if (INITIAL_LOAD_ONLY.value) {
     g_mainWindow.clearInfo();
     return;
@@ -72,5 +72,5 @@ void gf_parkingWillRespond() {
   const int seconds = kRenewalStep * (n / kRenewalStep + 1) - n;
   g_mainWindow.setInfo(
       fmt::format("{} will respond in {} second{} ...", "HLCR", seconds, seconds > 1 ? "s" : ""), false);
-  g_parkingRenewal = true;
+  gf_requestParkingRenewal();
 }

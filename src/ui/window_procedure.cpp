@@ -122,11 +122,11 @@ void lf_createControls(HWND parent, const CREATESTRUCTW* create) {
 void lf_simTimeToggled() {
   if (SIM_TIME.value) {
     // The next 1 Hz pass takes the shift from the simulator's clock.
-    g_lastSimEpoch = 0;
+    gf_setLastSimEpoch(0);
   } else {
     gf_splitTimeShift(0);
     gf_setTimeShift(0, false);
-    g_lastSimEpoch = g_simEpoch.load();
+    gf_setLastSimEpoch(g_simEpoch.load());
   }
   for (const ParameterControl* box : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS}) {
     gf_enableControl(*box, !SIM_TIME.value);
@@ -143,12 +143,12 @@ void lf_warnWhen(bool warn, const char* text) {
 }
 
 void lf_onAutoRange() {
-  g_apfSettingsChanged = true;
+  gf_noteApfSettingsChanged();
   const bool on = AUTO_RANGE.value;
   gf_enableControl(LATERAL_RANGE, !on);
   gf_enableControl(AUTO_RANGE_ABOVE_HEIGHT, on);
   if (on) {
-    g_userLateralRange = LATERAL_RANGE.value;
+    gf_setUserLateralRange(LATERAL_RANGE.value);
     gf_requestAutoRange();  // computed on the main-loop thread
     return;
   }
@@ -157,7 +157,7 @@ void lf_onAutoRange() {
     // finished by now, and one that begins later sees it off.
     std::lock_guard lock(g_rangeMutex);
     gf_withdrawAutoRangeRequest();  // one asked for just before must not undo this
-    g_rangeAtMinimum = false;
+    gf_setRangeAtMinimum(false);
     gf_setLateralRange(g_userLateralRange.load());
   }
   LATERAL_RANGE.showValue();
@@ -250,8 +250,8 @@ void lf_afterToggle(HWND parent, const CheckboxParameter& box) {
   const bool on = box.value;
   if (&box == &RT_PARKTRAFFIC_ONLY) {
     gf_enableParkingOptions();
-    g_apfSettingsChanged = true;
-    g_parkTrafficOnlyRenewal = on;
+    gf_noteApfSettingsChanged();
+    gf_setParkTrafficOnlyRenewal(on);
     gf_parkingWillRespond();
     g_mainWindow.invalidate(MainWindow::statsBand);
   } else if (&box == &SIM_TIME) {
@@ -277,7 +277,7 @@ void lf_afterToggle(HWND parent, const CheckboxParameter& box) {
     lf_warnWhen(on, "Initial Load Only: static parked aircraft are generated once, no renewal every 20 minutes");
     g_mainWindow.invalidate(MainWindow::controlsBand);
     if (g_apfLoaded.load()) {
-      g_apfSettingsChanged = true;
+      gf_noteApfSettingsChanged();
     }
   } else if (&box == &COLLISION_LIVE_PARKED_GND) {
     lf_warnWhen(!on, "Be aware, no collision avoidance with live aircraft vs parked static on the ground");
@@ -291,7 +291,7 @@ void lf_afterToggle(HWND parent, const CheckboxParameter& box) {
     lf_onAlwaysOnTop(parent);
   } else if (&box == &LEARN_SOFT) {
     if (g_apfLoaded.load()) {
-      g_apfSettingsChanged = true;
+      gf_noteApfSettingsChanged();
     }
   } else if (&box == &GUID_CHANGES) {
     lf_warnWhen(!on, "Be aware, no more livery updates: you miss correct data for Learn, LittleNavMap, etc..");
