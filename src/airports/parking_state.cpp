@@ -29,6 +29,10 @@ std::string gf_reservedStandText() {
   return g_reservedStand;
 }
 
+void gf_markParkingBusy() { g_parkingBusy.exchange(true); }
+
+void gf_markParkingDone() { g_parkingBusy.exchange(false); }
+
 void gf_reserveParkingLists() {
   hcy::requireThread(hcy::ThreadRole::kMainLoop);
   g_parkCandidates.reserve(512);

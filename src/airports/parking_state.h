@@ -69,6 +69,10 @@ extern std::set<std::uint32_t> g_liveHexIds;
 
 // Static parking is being computed or placed.
 extern std::atomic<bool> g_parkingBusy;
+// Parking starts being computed or placed; the window greys its controls.
+void gf_markParkingBusy();
+// Parking is placed; the controls may be used again.
+void gf_markParkingDone();
 
 // Id of the user's reserved stand; empty = none. Written and read on the
 // main-loop thread; set it through gf_setReservedStand so that the window's

@@ -306,7 +306,7 @@ WeekSlot gf_logWeekSlotNow() {
 }
 
 void gf_disableParkingControls() {
-  g_parkingBusy.exchange(true);
+  gf_markParkingBusy();
   for (const std::uint16_t id :
        {parking_percentage.controlId, INITIAL_LOAD_ONLY.controlId, PARK_FAKE.controlId, PARK_SOFT.controlId,
         CUSTOM_MAX_PARK.controlId, RT_PARKTRAFFIC_ONLY.controlId, MAX_FIT_FL.controlId, WEEK.controlId,
@@ -318,7 +318,7 @@ void gf_disableParkingControls() {
 }
 
 void gf_enableParkingControls() {
-  g_parkingBusy.exchange(false);
+  gf_markParkingDone();
   g_mainWindow.renewalMinutes = 19;
   g_mainWindow.invalidate(MainWindow::controlsBand);
   lf_enableControl(CUSTOM_MAX_PARK.controlId, true);
