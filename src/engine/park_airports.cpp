@@ -521,8 +521,8 @@ void gf_unloadParkAirport() {
     g_mainWindow.learnedChanges = 0;
     g_mainWindow.invalidate(MainWindow::statsBand);
   }
-  g_staticsToRemove.clear();
-  g_parkCandidates.clear();
+  gf_forgetStaticsToRemove();
+  gf_forgetParkCandidates();
   g_stands.clear();
   gf_clearNearestStandCache();
   g_mainWindow.airportOk = false;
@@ -534,7 +534,7 @@ void gf_unloadParkAirport() {
 
 void gf_clearParkAirport() {
   hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
-  g_parkCandidates.clear();
+  gf_forgetParkCandidates();
   gf_removeAllStatic();
   // By index, without stepping on after a cancel: the cancel erases the
   // record and moves the last one into its place.

@@ -121,7 +121,7 @@ bool lf_staticOnParkedStand(AircraftRecord& placed, const ParkedTrafficRecord& r
   const WeekSlot seen = gf_parkingGoBack(now, std::clamp(report.fit, 0, kSlotsPerDay - 1));
   if (gf_parkingNotEarlier(seen, placed.parkedSlot)) {
     placed.simState = kRemoved;
-    g_staticsToRemove.push_back(StaticRemoval{placed.callsign, placed.standId});
+    gf_listStaticForRemoval(placed.callsign, placed.standId);
     keep = false;
     return true;
   }
@@ -335,9 +335,10 @@ void gf_calculateStaticParking() {
   const WeekSlot now = gf_logWeekSlotNow();
   g_mainWindow.setInfo("Making changes to airport parking parameters is disabled while static parking takes place ...",
                        false);
-  g_parkCandidates.clear();
-  g_keptStatics.clear();
-  g_parkedLive.clear();
+  // The removals listed since the last renewal still go.
+  gf_forgetParkCandidates();
+  gf_forgetKeptStatics();
+  gf_forgetParkedLive();
   // No mean fit is known until the new placement is made.
   g_mainWindow.liveMeanFit = -1.0F;
   g_mainWindow.staticMeanFit = -1.0F;
