@@ -5,3 +5,5 @@ bool g_apfHandmade = false;
 std::atomic<int> g_rtTrafficWeek{0};
 ApfHeader g_parkApfHeader;
 ApfQuality g_parkApfQuality;
+
+void gf_forgetApfHandmade() { g_apfHandmade = false; }

@@ -40,6 +40,8 @@ struct ApfQuality {
 
 extern std::atomic<bool> g_apfLoaded;  // the park airport's airport file is loaded
 extern bool g_apfHandmade;             // its learned file replaces the archived file as a whole
+// The loaded file is no longer taken as handmade (a new load starts, or the airport goes).
+void gf_forgetApfHandmade();
 extern std::atomic<int> g_rtTrafficWeek;  // RT_traffic_week of its file; 0 when absent (the window reads it)
 extern ApfHeader g_parkApfHeader;
 extern ApfQuality g_parkApfQuality;

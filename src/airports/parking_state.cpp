@@ -1,6 +1,7 @@
 #include "airports/parking_state.h"
 
 #include <mutex>
+#include <utility>
 
 #include "core/thread_role.h"
 #include "core/window_state.h"
@@ -29,6 +30,10 @@ std::string gf_reservedStandText() {
   return g_reservedStand;
 }
 
+void gf_markParkingBusy() { g_parkingBusy.exchange(true); }
+
+void gf_markParkingDone() { g_parkingBusy.exchange(false); }
+
 void gf_reserveParkingLists() {
   hcy::requireThread(hcy::ThreadRole::kMainLoop);
   g_parkCandidates.reserve(512);
@@ -37,11 +42,38 @@ void gf_reserveParkingLists() {
   g_staticsToRemove.reserve(256);
 }
 
+void gf_listStaticForRemoval(std::string shownCallsign, std::int32_t standIndex) {
+  g_staticsToRemove.push_back(StaticRemoval{std::move(shownCallsign), standIndex});
+}
+
+StaticRemoval gf_takeStaticToRemove() {
+  StaticRemoval entry = std::move(g_staticsToRemove.back());
+  g_staticsToRemove.pop_back();
+  return entry;
+}
+
+void gf_forgetStaticsToRemove() { g_staticsToRemove.clear(); }
+
+void gf_giveUpLastKeptStatic() {
+  gf_listStaticForRemoval(g_keptStatics.back().shownCallsign, g_keptStatics.back().standIndex);
+  g_keptStatics.pop_back();
+}
+
+void gf_forgetParkCandidates() { g_parkCandidates.clear(); }
+
+void gf_forgetKeptStatics() { g_keptStatics.clear(); }
+
+void gf_forgetParkedLive() { g_parkedLive.clear(); }
+
+void gf_forgetParkingLists() {
+  gf_forgetParkCandidates();
+  gf_forgetParkedLive();
+  gf_forgetKeptStatics();
+  gf_forgetStaticsToRemove();
+}
+
 void gf_resetParkingLists() {
-  g_parkCandidates.clear();
-  g_parkedLive.clear();
-  g_keptStatics.clear();
-  g_staticsToRemove.clear();
+  gf_forgetParkingLists();
   if (g_parkingBusy.exchange(false)) {
     g_mainWindow.invalidate(MainWindow::controlsBand);
   }

@@ -69,6 +69,10 @@ extern std::set<std::uint32_t> g_liveHexIds;
 
 // Static parking is being computed or placed.
 extern std::atomic<bool> g_parkingBusy;
+// Parking starts being computed or placed; the window greys its controls.
+void gf_markParkingBusy();
+// Parking is placed; the controls may be used again.
+void gf_markParkingDone();
 
 // Id of the user's reserved stand; empty = none. Written and read on the
 // main-loop thread; set it through gf_setReservedStand so that the window's
@@ -76,6 +80,22 @@ extern std::atomic<bool> g_parkingBusy;
 extern std::string g_reservedStand;
 void gf_setReservedStand(std::string id);
 std::string gf_reservedStandText();
+
+// Lists a static aircraft, by its shown callsign and stand, for removal.
+void gf_listStaticForRemoval(std::string shownCallsign, std::int32_t standIndex);
+// Takes the last listed removal off the list; the list must not be empty.
+StaticRemoval gf_takeStaticToRemove();
+// Empties the removal list.
+void gf_forgetStaticsToRemove();
+// Gives up the last kept static: it goes onto the removal list. The kept
+// list must not be empty.
+void gf_giveUpLastKeptStatic();
+// Each empties its list.
+void gf_forgetParkCandidates();
+void gf_forgetKeptStatics();
+void gf_forgetParkedLive();
+// Empties the four lists, as a new calculation starts; the busy flag stays.
+void gf_forgetParkingLists();
 
 // Gives the lists their room, as the start of a run does.
 void gf_reserveParkingLists();

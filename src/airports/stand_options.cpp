@@ -333,6 +333,10 @@ void gf_countLearnedChange() {
   }
 }
 
+void gf_forgetLearnedChanges() { g_learnedChanges = 0; }
+
+void gf_forgetLearnedSlots() { g_learnedStandSlots.clear(); }
+
 bool gf_addRealOption(std::int32_t standIndex, const LiveAircraft& aircraft, bool track, WeekSlot w, bool forget) {
   hcy::requireThread(hcy::ThreadRole::kMainLoop);
   try {

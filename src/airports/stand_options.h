@@ -20,9 +20,13 @@ struct LiveAircraft;
 extern std::int32_t g_learnedChanges;
 // Counts one learned change and shows the new count in the window.
 void gf_countLearnedChange();
+// Forgets the count: the learned file was saved, or the airport changed.
+void gf_forgetLearnedChanges();
 
 // (hex id, half-hour slot) of the last learning for each live aircraft.
 extern std::vector<std::pair<std::int32_t, std::int32_t>> g_learnedStandSlots;
+// Forgets every aircraft's last learning slot (a restart).
+void gf_forgetLearnedSlots();
 
 // Records that the aircraft stands at the stand of `standIndex` in slot `w`
 // as a real option; true when the model changed (and a change was counted).

@@ -45,7 +45,7 @@ std::string lf_readApfBody(const std::string& path, ApfHeader& header, ApfQualit
       return message;
     }
   }
-  g_apfHandmade = false;
+  gf_forgetApfHandmade();
 
   pugi::xml_document document;
   const pugi::xml_parse_result loaded = document.load_file(file.c_str());

@@ -494,7 +494,7 @@ std::string gf_loadParkAirport() {
   // In all cases, also when no file was found.
   g_mainWindow.airportOk = error.empty();
   g_mainWindow.setAirportNameText(g_parkApfHeader.airport_name);
-  g_learnedChanges = 0;
+  gf_forgetLearnedChanges();
   return error;
 }
 
@@ -502,12 +502,12 @@ void gf_unloadParkAirport() {
   hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
   if (g_apfLoaded.load() && (g_apfSettingsChanged.load() || g_learnedChanges > 0)) {
     gf_saveLearnedApf();
-    g_learnedChanges = 0;
+    gf_forgetLearnedChanges();
   }
   // A load asked for by the last check goes with the airport: a restart
   // must not try to load an airport nobody chose.
   g_loadPending = false;
-  g_apfHandmade = false;
+  gf_forgetApfHandmade();
   g_apfLoaded = false;
   gf_enableControl(g_flushStaticButton, false);
   gf_enableControl(parking_percentage, false);
@@ -521,8 +521,8 @@ void gf_unloadParkAirport() {
     g_mainWindow.learnedChanges = 0;
     g_mainWindow.invalidate(MainWindow::statsBand);
   }
-  g_staticsToRemove.clear();
-  g_parkCandidates.clear();
+  gf_forgetStaticsToRemove();
+  gf_forgetParkCandidates();
   g_stands.clear();
   gf_clearNearestStandCache();
   g_mainWindow.airportOk = false;
@@ -534,7 +534,7 @@ void gf_unloadParkAirport() {
 
 void gf_clearParkAirport() {
   hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
-  g_parkCandidates.clear();
+  gf_forgetParkCandidates();
   gf_removeAllStatic();
   // By index, without stepping on after a cancel: the cancel erases the
   // record and moves the last one into its place.
@@ -618,8 +618,8 @@ void gf_resetParkAirports() {
   }
   g_parkAirports.clear();
   gf_resetParkingLists();
-  g_learnedStandSlots.clear();
+  gf_forgetLearnedSlots();
   g_stands.clear();
   gf_clearNearestStandCache();
-  g_learnedChanges = 0;
+  gf_forgetLearnedChanges();
 }

@@ -194,13 +194,9 @@ void LiveAircraft::markCargoStand() {
   }
   stand->cargo = true;
   stand->cargoChanged = true;
-  ++g_learnedChanges;
+  gf_countLearnedChange();
   gf_logError(fmt::format("{} stand: {}, cargo attribute set to true, {} parked here", gf_parkAirportCode(),
                           standName(), logText()));
-  if (g_mainWindow.learnedChanges != g_learnedChanges) {
-    g_mainWindow.learnedChanges = g_learnedChanges;
-    g_mainWindow.invalidate(MainWindow::statsBand);
-  }
 }
 
 void AircraftRecord::park() {

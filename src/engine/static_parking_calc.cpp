@@ -121,7 +121,7 @@ bool lf_staticOnParkedStand(AircraftRecord& placed, const ParkedTrafficRecord& r
   const WeekSlot seen = gf_parkingGoBack(now, std::clamp(report.fit, 0, kSlotsPerDay - 1));
   if (gf_parkingNotEarlier(seen, placed.parkedSlot)) {
     placed.simState = kRemoved;
-    g_staticsToRemove.push_back(StaticRemoval{placed.callsign, placed.standId});
+    gf_listStaticForRemoval(placed.callsign, placed.standId);
     keep = false;
     return true;
   }
@@ -306,7 +306,7 @@ WeekSlot gf_logWeekSlotNow() {
 }
 
 void gf_disableParkingControls() {
-  g_parkingBusy.exchange(true);
+  gf_markParkingBusy();
   for (const std::uint16_t id :
        {parking_percentage.controlId, INITIAL_LOAD_ONLY.controlId, PARK_FAKE.controlId, PARK_SOFT.controlId,
         CUSTOM_MAX_PARK.controlId, RT_PARKTRAFFIC_ONLY.controlId, MAX_FIT_FL.controlId, WEEK.controlId,
@@ -318,7 +318,7 @@ void gf_disableParkingControls() {
 }
 
 void gf_enableParkingControls() {
-  g_parkingBusy.exchange(false);
+  gf_markParkingDone();
   g_mainWindow.renewalMinutes = 19;
   g_mainWindow.invalidate(MainWindow::controlsBand);
   lf_enableControl(CUSTOM_MAX_PARK.controlId, true);
@@ -335,9 +335,10 @@ void gf_calculateStaticParking() {
   const WeekSlot now = gf_logWeekSlotNow();
   g_mainWindow.setInfo("Making changes to airport parking parameters is disabled while static parking takes place ...",
                        false);
-  g_parkCandidates.clear();
-  g_keptStatics.clear();
-  g_parkedLive.clear();
+  // The removals listed since the last renewal still go.
+  gf_forgetParkCandidates();
+  gf_forgetKeptStatics();
+  gf_forgetParkedLive();
   // No mean fit is known until the new placement is made.
   g_mainWindow.liveMeanFit = -1.0F;
   g_mainWindow.staticMeanFit = -1.0F;

@@ -32,7 +32,7 @@ constexpr std::int64_t kTicksPerMinute = 600000000;  // 100-ns units
 constexpr std::int64_t kHeavyParkedMinutes = 180;
 constexpr std::int64_t kParkedMinutes = 90;
 
-void lf_giveWay(const AircraftRecord& placed) { g_staticsToRemove.push_back(StaticRemoval{placed.callsign, placed.standId}); }
+void lf_giveWay(const AircraftRecord& placed) { gf_listStaticForRemoval(placed.callsign, placed.standId); }
 
 void lf_keep(const AircraftRecord& placed) {
   g_keptStatics.push_back(KeptStatic{placed.callsign, placed.callsignCopy, placed.spare, placed.registration,
@@ -296,8 +296,7 @@ void gf_removeParkedLive(std::int64_t n) {
 void gf_removeListedStatics() {
   hcy::requireThread(hcy::ThreadRole::kMainLoop);
   while (!g_staticsToRemove.empty()) {
-    const StaticRemoval entry = std::move(g_staticsToRemove.back());
-    g_staticsToRemove.pop_back();
+    const StaticRemoval entry = gf_takeStaticToRemove();
     const auto onStand = [&entry](const AircraftRecord& a) {
       return a.standId == entry.standIndex && (a.simState == kInSimulator || a.simState == kRemoved);
     };
@@ -326,10 +325,7 @@ void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
   g_mainWindow.staticMark = false;
   g_mainWindow.invalidate(MainWindow::statsBand);
 
-  g_staticsToRemove.clear();
-  g_keptStatics.clear();
-  g_parkedLive.clear();
-  g_parkCandidates.clear();
+  gf_forgetParkingLists();
   for (Stand& stand : g_stands) {
     stand.taken = false;
     stand.reserved = false;
@@ -353,7 +349,7 @@ void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
     const std::int64_t excess = static_cast<std::int64_t>(g_parkedLive.size()) - wanted;
     g_mainWindow.setInfo(fmt::format("Parking adjustments: {} more live ac than wanted", excess), true);
     gf_removeParkedLive(excess);
-    g_parkedLive.clear();
+    gf_forgetParkedLive();
     gf_removeLongParkedLive();
   }
   for (const ParkedLiveEntry& parked : g_parkedLive) {
@@ -413,7 +409,7 @@ void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
     const int offset = std::min(gf_parkedAge(now, kept.parkedAt), kSlotsPerDay - 1);
     g_parkCandidates.push_back(ParkCandidate{0, kFromStandOptions, kept.standIndex, offset, kept.airline, kept.type,
                                              kept.callsign, kept.callsign2, kept.registration, false});
-    g_staticsToRemove.push_back(StaticRemoval{kept.shownCallsign, kept.standIndex});
+    gf_listStaticForRemoval(kept.shownCallsign, kept.standIndex);
   }
   std::erase_if(g_keptStatics, [](const KeptStatic& kept) { return kept.leaving; });
 
@@ -424,8 +420,7 @@ void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
     if (!g_parkCandidates.empty()) {
       g_parkCandidates.pop_back();
     } else if (!g_keptStatics.empty()) {
-      g_staticsToRemove.push_back(StaticRemoval{g_keptStatics.back().shownCallsign, g_keptStatics.back().standIndex});
-      g_keptStatics.pop_back();
+      gf_giveUpLastKeptStatic();
     } else if (!INITIAL_LOAD_ONLY.value && !g_parkedLive.empty()) {
       const std::int32_t standIndex = g_parkedLive.back().standIndex;
       g_parkedLive.pop_back();
