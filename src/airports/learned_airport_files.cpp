@@ -98,14 +98,14 @@ void lf_applyAutoRange(const pugi::xml_document& document, void (*autoRange)()) 
     gf_setLateralRange(LATERAL_RANGE.value);
     g_mainWindow.clearInfo();
   } else {
-    g_userLateralRange = LATERAL_RANGE.value;
+    gf_setUserLateralRange(LATERAL_RANGE.value);
     if (autoRange != nullptr) {
       autoRange();
     }
     gf_enableControl(LATERAL_RANGE, false);
   }
   LATERAL_RANGE.showValue();
-  g_rangeAtMinimum = AUTO_RANGE.value && g_lateralRangeNm.load() == 10.0;
+  gf_setRangeAtMinimum(AUTO_RANGE.value && g_lateralRangeNm.load() == 10.0);
 }
 
 // The airport's own settings, in memory only: parameters.xml keeps the
@@ -369,7 +369,7 @@ void gf_saveLearnedApf() {
     g_mainWindow.setInfo(fmt::format("{} saving \"{}\" did not succeed", t, gf_pathToUtf8(file)), true);
   }
   g_learnedChanges = 0;
-  g_apfSettingsChanged = false;
+  gf_clearApfSettingsChanged();
 }
 
 ApfQuality gf_QualityFactor() {
