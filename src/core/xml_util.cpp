@@ -47,6 +47,72 @@ bool gf_appendNameValueNode(pugi::xml_node parent, const char* element, std::str
          valueAttribute.set_value(std::string(value).c_str());
 }
 
+XmlTextWriter::XmlTextWriter(std::string& text) : text_(text) { text_ += "<?xml version=\"1.0\"?>\n"; }
+
+void XmlTextWriter::start(std::string_view element) {
+  if (startTagOpen_) {
+    text_ += ">\n";
+  }
+  text_.append(open_.size(), '\t');
+  text_ += '<';
+  text_ += element;
+  open_.push_back(element);
+  startTagOpen_ = true;
+}
+
+void XmlTextWriter::attribute(std::string_view name, std::string_view value) {
+  text_ += ' ';
+  text_ += name;
+  text_ += "=\"";
+  gf_appendXmlAttributeValue(text_, value);
+  text_ += '"';
+}
+
+void XmlTextWriter::end() {
+  const std::string_view element = open_.back();
+  open_.pop_back();
+  if (startTagOpen_) {
+    text_ += " />\n";
+    startTagOpen_ = false;
+    return;
+  }
+  text_.append(open_.size(), '\t');
+  text_ += "</";
+  text_ += element;
+  text_ += ">\n";
+}
+
+void gf_appendXmlAttributeValue(std::string& text, std::string_view value) {
+  std::size_t plainFrom = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c >= 32 && c != '&' && c != '<' && c != '"') {
+      continue;
+    }
+    text.append(value, plainFrom, i - plainFrom);
+    plainFrom = i + 1;
+    switch (c) {
+      case '\0':
+        return;
+      case '&':
+        text += "&amp;";
+        break;
+      case '<':
+        text += "&lt;";
+        break;
+      case '"':
+        text += "&quot;";
+        break;
+      default:
+        text += "&#";
+        text += static_cast<char>('0' + c / 10);
+        text += static_cast<char>('0' + c % 10);
+        text += ';';
+    }
+  }
+  text.append(value, plainFrom);
+}
+
 namespace {
 
 // The arguments of save_file's defaults.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "core/log.h"
@@ -58,6 +59,63 @@ TEST(XmlAttributes, OneWalkGivesEachNamedAttributesFirstValue) {
   EXPECT_STREQ(title, "first");
   EXPECT_STREQ(title, node.attribute("title").value());
   EXPECT_STREQ(atcId, "");
+}
+
+// Every byte, in an attribute value between plain characters, is written
+// as the XML library saves it; the value ends at a NUL as the library's
+// C strings do.
+TEST(XmlTextWriter, AttributeValuesAreEscapedAsTheLibrarySavesThem) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string value = std::string("a") + static_cast<char>(byte) + "b";
+    pugi::xml_document document;
+    document.append_child("e").append_attribute("v").set_value(value.data(), value.size());
+    std::string text;
+    XmlTextWriter writer(text);
+    writer.start("e");
+    writer.attribute("v", value);
+    writer.end();
+    EXPECT_EQ(text, gf_xmlFileText(document)) << "byte " << byte;
+  }
+  std::string escaped;
+  gf_appendXmlAttributeValue(escaped, "&<>\"'\t\n\r\x1f\x7f\xc3\xa9");
+  EXPECT_EQ(escaped, "&amp;&lt;>&quot;'&#09;&#10;&#13;&#31;\x7f\xc3\xa9");
+}
+
+// Nesting, elements with and without children or attributes, and several
+// top-level elements, as a document of the same elements saves them.
+TEST(XmlTextWriter, ElementsAreLaidOutAsTheLibrarySavesThem) {
+  pugi::xml_document document;
+  pugi::xml_node a = document.append_child("a");
+  a.append_attribute("x").set_value("1");
+  pugi::xml_node b = a.append_child("b");
+  b.append_child("c").append_attribute("y").set_value("");
+  b.append_child("d");
+  a.append_child("e").append_attribute("z").set_value("2");
+  document.append_child("f");
+  document.append_child("g").append_child("h");
+
+  std::string text;
+  XmlTextWriter writer(text);
+  writer.start("a");
+  writer.attribute("x", "1");
+  writer.start("b");
+  writer.start("c");
+  writer.attribute("y", "");
+  writer.end();
+  writer.start("d");
+  writer.end();
+  writer.end();
+  writer.start("e");
+  writer.attribute("z", "2");
+  writer.end();
+  writer.end();
+  writer.start("f");
+  writer.end();
+  writer.start("g");
+  writer.start("h");
+  writer.end();
+  writer.end();
+  EXPECT_EQ(text, gf_xmlFileText(document));
 }
 
 TEST_F(XmlUtil, SaveXmlLogsWhetherTheDocumentWasSaved) {
