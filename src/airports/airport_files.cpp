@@ -1,10 +1,8 @@
 #include "airports/airport_files.h"
 
-#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <cstring>
-#include <iterator>
 #include <set>
 #include <string_view>
 
@@ -65,29 +63,16 @@ void lf_addFlag(Element& parameters, std::string_view key, bool flag) {
   lf_addText(parameters, key, lf_trueFalse(flag));
 }
 
-// Positions with six decimals (about 0.1 m), headings and radii with one,
-// formatted into a buffer on the stack: four a stand, and a text of their
-// own each was most of the writing's allocations.
-fmt::memory_buffer lf_sixDecimals(double value) {
-  fmt::memory_buffer digits;
-  fmt::format_to(std::back_inserter(digits), FMT_COMPILE("{:.6f}"), value);
-  return digits;
-}
-
-fmt::memory_buffer lf_oneDecimal(double value) {
-  fmt::memory_buffer digits;
-  fmt::format_to(std::back_inserter(digits), FMT_COMPILE("{:.1F}"), value);
-  return digits;
-}
-
-std::string_view lf_view(const fmt::memory_buffer& digits) { return {digits.data(), digits.size()}; }
+// Positions with six decimals (about 0.1 m), headings and radii with one.
+FixedText lf_sixDecimals(double value) { return FixedText(value, 6); }
+FixedText lf_oneDecimal(double value) { return FixedText(value, 1, true); }
 
 template <typename Element>
 void lf_writeFullStand(Element& parkpos, const Stand& stand) {
-  lf_addAttribute(parkpos, "latitude", lf_view(lf_sixDecimals(stand.latitude)));
-  lf_addAttribute(parkpos, "longitude", lf_view(lf_sixDecimals(stand.longitude)));
-  lf_addAttribute(parkpos, "heading", lf_view(lf_oneDecimal(stand.heading * kRadToDeg)));
-  lf_addAttribute(parkpos, "radius", lf_view(lf_oneDecimal(stand.radius * kMetresPerNm)));
+  lf_addAttribute(parkpos, "latitude", lf_sixDecimals(stand.latitude).view());
+  lf_addAttribute(parkpos, "longitude", lf_sixDecimals(stand.longitude).view());
+  lf_addAttribute(parkpos, "heading", lf_oneDecimal(stand.heading * kRadToDeg).view());
+  lf_addAttribute(parkpos, "radius", lf_oneDecimal(stand.radius * kMetresPerNm).view());
   if (stand.helipad) {
     lf_addAttribute(parkpos, "heli", "true");
   } else {
@@ -208,7 +193,7 @@ void gf_writeParkPos(pugi::xml_node parkpositions, const Stand& stand, int mode)
     // A learned file over an archived one holds only what was learned.
     if (stand.radiusChanged) {
       lf_addAttribute(parkpos, "radius_change", "true");
-      lf_addAttribute(parkpos, "radius", lf_view(lf_oneDecimal(stand.radius * kMetresPerNm)));
+      lf_addAttribute(parkpos, "radius", lf_oneDecimal(stand.radius * kMetresPerNm).view());
     }
     if (stand.cargoChanged) {
       lf_addAttribute(parkpos, "cargo_change", "true");

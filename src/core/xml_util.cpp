@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <utility>
@@ -111,6 +115,23 @@ void gf_appendXmlAttributeValue(std::string& text, std::string_view value) {
     }
   }
   text.append(value, plainFrom);
+}
+
+FixedText::FixedText(double value, int decimals, bool capitals) {
+  assert(decimals >= 0 && decimals <= 17);
+  if (std::isfinite(value)) {
+    const std::to_chars_result written =
+        std::to_chars(chars_.data(), chars_.data() + chars_.size(), value, std::chars_format::fixed, decimals);
+    size_ = static_cast<std::size_t>(written.ptr - chars_.data());
+    return;
+  }
+  const char* name = std::isnan(value) ? (capitals ? "NAN" : "nan") : (capitals ? "INF" : "inf");
+  char* end = chars_.data();
+  if (std::signbit(value)) {
+    *end++ = '-';
+  }
+  end = std::copy_n(name, 3, end);
+  size_ = static_cast<std::size_t>(end - chars_.data());
 }
 
 namespace {

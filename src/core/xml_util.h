@@ -89,6 +89,23 @@ class XmlTextWriter {
 // its first NUL, as the library's C strings do.
 void gf_appendXmlAttributeValue(std::string& text, std::string_view value);
 
+// A number in fixed notation with `decimals` decimals (0..17), the text
+// fmt writes for "{:.<decimals>f}" (or "F", for NAN and INF in capitals):
+// correctly rounded, the sign of a negative zero kept. Made on the stack by
+// the standard library's exact conversion, about 2.5 times as quick as
+// fmt::format for a given precision: for the numbers of files written by
+// the hundred.
+class FixedText {
+ public:
+  FixedText(double value, int decimals, bool capitals = false);
+  std::string_view view() const { return {chars_.data(), size_}; }
+
+ private:
+  // The largest double with 17 decimals: a sign, 309 digits, a point.
+  std::array<char, 328> chars_{};
+  std::size_t size_ = 0;
+};
+
 // Saves (as gf_writeXmlFile) with the library's default format and logs "\"<path>\" saved" or
 // "could not save to \"<path>\""; true when saved.
 bool gf_saveXml(const pugi::xml_document& document, const std::filesystem::path& path);

@@ -226,9 +226,9 @@ TEST_F(GeneratedAirportFileText, HoldsTheEscapedTextsAndRoundedNumbers) {
            "\t<parameter name=\"Qf_real\" value=\"73\" />\n",
            "\t<parameter name=\"BGLpath\" value=\"C:\\Community\\a&amp;b &lt;pkg>\\scenery\\&quot;x&quot;.bgl\" />",
            "\t<parameter name=\"creator\" value=\"Cre'ator&#31;\xc3\xa9\" />",
-           // fmt's digits, which the files have always had: the doubles nearest
-           // 52.3000005 and 4.7600015 lie just below them, and the C library
-           // gives 52.300000 and 4.760001; for -0.0000005 it gives -0.000001.
+           // Halves at the sixth decimal: the doubles nearest 52.3000005 and
+           // 4.7600015 lie just above them, the one nearest -0.0000005 just
+           // below it in size.
            "\t<parkpos id=\"e0\" latitude=\"52.300001\" longitude=\"4.760002\" heading=\"0.0\"",
            "latitude=\"-0.000000\" longitude=\"-0.000000\"",
            "latitude=\"nan\" longitude=\"inf\"",

@@ -1,8 +1,13 @@
 #include "core/xml_util.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -59,6 +64,32 @@ TEST(XmlAttributes, OneWalkGivesEachNamedAttributesFirstValue) {
   EXPECT_STREQ(title, "first");
   EXPECT_STREQ(title, node.attribute("title").value());
   EXPECT_STREQ(atcId, "");
+}
+
+// The fixed-notation texts are fmt's, digit for digit: at the rounding edges
+// (halves that the nearest double puts just above or below), negative zero
+// and what rounds to it, the extremes and the non-finite values, and over a
+// spread of random values of every magnitude.
+TEST(FixedText, IsWhatFmtWritesForThePrecision) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> values = {0.0,        -0.0,       0.05,      0.15,       0.25,      2.25,        -0.04,
+                                359.95,     359.96,     52.3000005, 4.7600015, -0.0000005, -0.0000004, 0.0000005,
+                                1e-300,     -1e-300,    1e22,      123456789.123456789,    9.9999995, 99.95,
+                                std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+                                std::numeric_limits<double>::denorm_min(), kInf,  -kInf,  kNan,  -kNan};
+  std::mt19937_64 random(20261227);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-12, 12);
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+  }
+  for (const double value : values) {
+    EXPECT_EQ(FixedText(value, 6).view(), fmt::format("{:.6f}", value)) << value;
+    EXPECT_EQ(FixedText(value, 1, true).view(), fmt::format("{:.1F}", value)) << value;
+    EXPECT_EQ(FixedText(value, 0).view(), fmt::format("{:.0f}", value)) << value;
+    EXPECT_EQ(FixedText(value, 17).view(), fmt::format("{:.17f}", value)) << value;
+  }
 }
 
 // Every byte, in an attribute value between plain characters, is written
