@@ -34,7 +34,7 @@ std::string_view lf_trueFalse(bool flag) { return flag ? "true" : "false"; }
 // (generated files, hundreds a scan). Each writer below serves both, so the
 // two forms hold the same attributes in the same order.
 void lf_addAttribute(pugi::xml_node element, const char* name, std::string_view value) {
-  // Ends at a NUL, as in the text form.
+  // Saved up to its first NUL, as the text form writes it.
   element.append_attribute(name).set_value(value.data(), value.size());
 }
 

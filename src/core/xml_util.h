@@ -85,8 +85,8 @@ class XmlTextWriter {
 
 // Appends an attribute value as the XML library saves it: '&', '<' and '"'
 // as entities, each character below 32 (tab and line ends too) as "&#NN;",
-// all else ('>', the apostrophe, the bytes of UTF-8) as it stands; the value ends at
-// its first NUL, as the library's C strings do.
+// all else ('>', the apostrophe, the bytes of UTF-8) as it stands; the value
+// ends at its first NUL, as the library's C strings do.
 void gf_appendXmlAttributeValue(std::string& text, std::string_view value);
 
 // A number in fixed notation with `decimals` decimals (0..17), the text
