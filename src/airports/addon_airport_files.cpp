@@ -282,13 +282,9 @@ void gf_generateAirportFile(Apf& apf, int helipads) {
   lf_sortStandsById(apf.stands);
   const fs::path file = folder / gf_icaoXmlPath(apf.name);
   // Made on the task; the scan's own thread only writes the text.
-  pugi::xml_document document;
-  if (!apf.buildDocument(document, 1)) {
-    gf_addScanLogLine(fmt::format("{}Generating {} did not succeed", "===> ", gf_pathToUtf8(file)));
-    return;
-  }
+  std::string text = apf.generatedFileText();
   lf_createFolder(folder);
-  lf_write(AddonFileWrite::Kind::kAirportFile, file, gf_xmlFileText(document));
+  lf_write(AddonFileWrite::Kind::kAirportFile, file, std::move(text));
 }
 
 void gf_notRecognisedAirport(const fs::path& bglPath) {

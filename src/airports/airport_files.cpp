@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <set>
+#include <string_view>
 
 #include "core/exceptions.h"
 #include "core/geometry.h"
@@ -21,23 +22,103 @@ constexpr double kAdjacentMargin = 1.1;
 // Tugs and towed aircraft reported at a stand are no occupancy of their own.
 constexpr const char* kTowPrefix = "TOW ";
 
-void lf_appendAttribute(pugi::xml_node node, const char* name, const std::string& value) {
-  node.append_attribute(name).set_value(value.c_str());
+constexpr const char* kParametersElement = "parameters";
+constexpr const char* kParameterElement = "parameter";  // as core's parameter writer names it
+constexpr const char* kParkPositionsElement = "parkpositions";
+constexpr const char* kParkPosElement = "parkpos";
+
+std::string_view lf_trueFalse(bool flag) { return flag ? "true" : "false"; }
+
+// The two forms a file is written in: elements of a document (learned
+// files, which are read back and merged first), or straight text
+// (generated files, hundreds a scan). Each writer below serves both, so the
+// two forms hold the same attributes in the same order.
+void lf_addAttribute(pugi::xml_node element, const char* name, std::string_view value) {
+  // Saved up to its first NUL, as the text form writes it.
+  element.append_attribute(name).set_value(value.data(), value.size());
 }
 
-void lf_writeFullStand(pugi::xml_node parkpos, const Stand& stand) {
-  lf_appendAttribute(parkpos, "latitude", fmt::format("{:.6f}", stand.latitude));
-  lf_appendAttribute(parkpos, "longitude", fmt::format("{:.6f}", stand.longitude));
-  lf_appendAttribute(parkpos, "heading", fmt::format("{:.1F}", stand.heading * kRadToDeg));
-  lf_appendAttribute(parkpos, "radius", fmt::format("{:.1F}", stand.radius * kMetresPerNm));
+void lf_addAttribute(XmlTextWriter& element, const char* name, std::string_view value) {
+  element.attribute(name, value);
+}
+
+void lf_addText(pugi::xml_node parameters, std::string_view key, std::string_view text) {
+  gf_appendParameterNode(parameters, key, text);
+}
+
+void lf_addText(XmlTextWriter& parameters, std::string_view key, std::string_view text) {
+  parameters.start(kParameterElement);
+  parameters.attribute("name", key);
+  parameters.attribute("value", text);
+  parameters.end();
+}
+
+template <typename Element>
+void lf_addNumber(Element& parameters, std::string_view key, int number) {
+  lf_addText(parameters, key, std::to_string(number));
+}
+
+template <typename Element>
+void lf_addFlag(Element& parameters, std::string_view key, bool flag) {
+  lf_addText(parameters, key, lf_trueFalse(flag));
+}
+
+// Positions with six decimals (about 0.1 m), headings and radii with one.
+FixedText lf_sixDecimals(double value) { return FixedText(value, 6); }
+FixedText lf_oneDecimal(double value) { return FixedText(value, 1, true); }
+
+template <typename Element>
+void lf_writeFullStand(Element& parkpos, const Stand& stand) {
+  lf_addAttribute(parkpos, "latitude", lf_sixDecimals(stand.latitude).view());
+  lf_addAttribute(parkpos, "longitude", lf_sixDecimals(stand.longitude).view());
+  lf_addAttribute(parkpos, "heading", lf_oneDecimal(stand.heading * kRadToDeg).view());
+  lf_addAttribute(parkpos, "radius", lf_oneDecimal(stand.radius * kMetresPerNm).view());
   if (stand.helipad) {
-    lf_appendAttribute(parkpos, "heli", "true");
+    lf_addAttribute(parkpos, "heli", "true");
   } else {
-    lf_appendAttribute(parkpos, "cargo", stand.cargo ? "true" : "false");
+    lf_addAttribute(parkpos, "cargo", lf_trueFalse(stand.cargo));
   }
-  lf_appendAttribute(parkpos, "ramp", stand.ramp ? "true" : "false");
+  lf_addAttribute(parkpos, "ramp", lf_trueFalse(stand.ramp));
   if (stand.manual) {
-    lf_appendAttribute(parkpos, "manual", "true");
+    lf_addAttribute(parkpos, "manual", "true");
+  }
+}
+
+template <typename Element>
+void lf_writeParameters(Element& parameters, const Apf& apf, int mode) {
+  lf_addText(parameters, "airport_name", apf.airport_name);
+  lf_addText(parameters, "publisher", apf.publisher);
+  if (g_apfHandmade) {
+    lf_addFlag(parameters, "handmade", true);
+  }
+  if (g_apfHandmade || mode == 1) {
+    lf_addNumber(parameters, "altitude", apf.altitude);
+  }
+  lf_addNumber(parameters, "num_parkpos", static_cast<int>(apf.stands.size()));
+  if (g_apfHandmade) {
+    lf_addNumber(parameters, "Qf_real", apf.Qf_real);
+    lf_addNumber(parameters, "Qf_soft", apf.Qf_soft);
+  }
+  if (apf.publisher == "unknown") {
+    lf_addText(parameters, "BGLpath", apf.BGLpath);
+    lf_addText(parameters, "manufacturer", apf.manufacturer);
+    lf_addText(parameters, "creator", apf.creator);
+  }
+  if (mode == 0) {
+    // The settings the user keeps per airport.
+    lf_addNumber(parameters, LATERAL_RANGE.key, LATERAL_RANGE.value);
+    lf_addFlag(parameters, AUTO_RANGE.key, AUTO_RANGE.value);
+    lf_addFlag(parameters, WEEK.key, WEEK.value);
+    lf_addFlag(parameters, PARK_FAKE.key, PARK_FAKE.value);
+    lf_addFlag(parameters, PARK_SOFT.key, PARK_SOFT.value);
+    lf_addNumber(parameters, parking_percentage.key, parking_percentage.value);
+    lf_addFlag(parameters, INITIAL_LOAD_ONLY.key, INITIAL_LOAD_ONLY.value);
+    lf_addNumber(parameters, MAX_FIT.key, MAX_FIT.value);
+    lf_addFlag(parameters, RT_PARKTRAFFIC_ONLY.key, RT_PARKTRAFFIC_ONLY.value);
+    if (MAX_LIVE.value >= 0) {
+      lf_addNumber(parameters, MAX_LIVE.key, MAX_LIVE.value);
+    }
+    lf_addFlag(parameters, LEARN_SOFT.key, LEARN_SOFT.value);
   }
 }
 
@@ -52,11 +133,32 @@ bool Apf::buildDocument(pugi::xml_document& document, int mode) const {
   if (!gf_writeMetaBlock(document) || !gf_writeApfParameters(document, *this, mode)) {
     return false;
   }
-  pugi::xml_node parkpositions = document.append_child("parkpositions");
+  pugi::xml_node parkpositions = document.append_child(kParkPositionsElement);
   for (const Stand& stand : stands) {
     gf_writeParkPos(parkpositions, stand, mode);
   }
   return true;
+}
+
+std::string Apf::generatedFileText() const {
+  // About 120 bytes a stand and 700 for the rest: one allocation a file.
+  std::string text;
+  text.reserve(1024 + 160 * stands.size());
+  XmlTextWriter writer(text);
+  gf_writeMetaBlockText(writer);
+  writer.start(kParametersElement);
+  lf_writeParameters(writer, *this, 1);
+  writer.end();
+  writer.start(kParkPositionsElement);
+  for (const Stand& stand : stands) {
+    // A generated file holds the decoded stands only: no options.
+    writer.start(kParkPosElement);
+    lf_addAttribute(writer, "id", stand.id);
+    lf_writeFullStand(writer, stand);
+    writer.end();
+  }
+  writer.end();
+  return text;
 }
 
 bool Apf::save(const std::filesystem::path& path, int mode) const {
@@ -70,50 +172,17 @@ bool Apf::save(const std::filesystem::path& path, int mode) const {
 }
 
 bool gf_writeApfParameters(pugi::xml_document& document, const Apf& apf, int mode) {
-  pugi::xml_node parameters = document.append_child("parameters");
+  pugi::xml_node parameters = document.append_child(kParametersElement);
   if (!parameters) {
     return false;
   }
-  gf_appendParameterNode(parameters, "airport_name", apf.airport_name);
-  gf_appendParameterNode(parameters, "publisher", apf.publisher);
-  if (g_apfHandmade) {
-    gf_appendParameterNode(parameters, "handmade", "true");
-  }
-  if (g_apfHandmade || mode == 1) {
-    gf_appendIntParameterNode(parameters, "altitude", apf.altitude);
-  }
-  gf_appendIntParameterNode(parameters, "num_parkpos", static_cast<int>(apf.stands.size()));
-  if (g_apfHandmade) {
-    gf_appendIntParameterNode(parameters, "Qf_real", apf.Qf_real);
-    gf_appendIntParameterNode(parameters, "Qf_soft", apf.Qf_soft);
-  }
-  if (apf.publisher == "unknown") {
-    gf_appendParameterNode(parameters, "BGLpath", apf.BGLpath);
-    gf_appendParameterNode(parameters, "manufacturer", apf.manufacturer);
-    gf_appendParameterNode(parameters, "creator", apf.creator);
-  }
-  if (mode == 0) {
-    // The settings the user keeps per airport.
-    gf_appendIntParameterNode(parameters, LATERAL_RANGE.key, LATERAL_RANGE.value);
-    gf_appendBoolParameterNode(parameters, AUTO_RANGE.key, AUTO_RANGE.value);
-    gf_appendBoolParameterNode(parameters, WEEK.key, WEEK.value);
-    gf_appendBoolParameterNode(parameters, PARK_FAKE.key, PARK_FAKE.value);
-    gf_appendBoolParameterNode(parameters, PARK_SOFT.key, PARK_SOFT.value);
-    gf_appendIntParameterNode(parameters, parking_percentage.key, parking_percentage.value);
-    gf_appendBoolParameterNode(parameters, INITIAL_LOAD_ONLY.key, INITIAL_LOAD_ONLY.value);
-    gf_appendIntParameterNode(parameters, MAX_FIT.key, MAX_FIT.value);
-    gf_appendBoolParameterNode(parameters, RT_PARKTRAFFIC_ONLY.key, RT_PARKTRAFFIC_ONLY.value);
-    if (MAX_LIVE.value >= 0) {
-      gf_appendIntParameterNode(parameters, MAX_LIVE.key, MAX_LIVE.value);
-    }
-    gf_appendBoolParameterNode(parameters, LEARN_SOFT.key, LEARN_SOFT.value);
-  }
+  lf_writeParameters(parameters, apf, mode);
   return true;
 }
 
 void gf_writeParkPos(pugi::xml_node parkpositions, const Stand& stand, int mode) {
-  pugi::xml_node parkpos = parkpositions.append_child("parkpos");
-  lf_appendAttribute(parkpos, "id", stand.id);
+  pugi::xml_node parkpos = parkpositions.append_child(kParkPosElement);
+  lf_addAttribute(parkpos, "id", stand.id);
   if (mode == 1) {
     lf_writeFullStand(parkpos, stand);
     return;
@@ -123,12 +192,12 @@ void gf_writeParkPos(pugi::xml_node parkpositions, const Stand& stand, int mode)
   } else {
     // A learned file over an archived one holds only what was learned.
     if (stand.radiusChanged) {
-      lf_appendAttribute(parkpos, "radius_change", "true");
-      lf_appendAttribute(parkpos, "radius", fmt::format("{:.1F}", stand.radius * kMetresPerNm));
+      lf_addAttribute(parkpos, "radius_change", "true");
+      lf_addAttribute(parkpos, "radius", lf_oneDecimal(stand.radius * kMetresPerNm).view());
     }
     if (stand.cargoChanged) {
-      lf_appendAttribute(parkpos, "cargo_change", "true");
-      lf_appendAttribute(parkpos, "cargo", stand.cargo ? "true" : "false");
+      lf_addAttribute(parkpos, "cargo_change", "true");
+      lf_addAttribute(parkpos, "cargo", lf_trueFalse(stand.cargo));
     }
   }
   for (const StandOption& option : stand.options) {
@@ -141,29 +210,29 @@ void gf_writeOption(pugi::xml_node parkpos, const StandOption& option) {
     return;
   }
   pugi::xml_node opt = parkpos.append_child("opt");
-  lf_appendAttribute(opt, "reg", option.registration);
+  lf_addAttribute(opt, "reg", option.registration);
   if (option.registration.empty() || !gf_registrationInfo(option.registration)) {
-    lf_appendAttribute(opt, "airl", option.airline);
-    lf_appendAttribute(opt, "type", option.type);
+    lf_addAttribute(opt, "airl", option.airline);
+    lf_addAttribute(opt, "type", option.type);
   }
   if (option.real == 0) {
-    lf_appendAttribute(opt, "soft", "true");
+    lf_addAttribute(opt, "soft", "true");
   }
-  lf_appendAttribute(opt, "day", std::to_string(option.day));
-  lf_appendAttribute(opt, "hh", gf_bitset2hours(option.hours));
+  lf_addAttribute(opt, "day", std::to_string(option.day));
+  lf_addAttribute(opt, "hh", gf_bitset2hours(option.hours));
   const std::string cs = option.callsign2.empty() ? option.callsign : option.callsign + ":" + option.callsign2;
   if (!cs.empty()) {
-    lf_appendAttribute(opt, "cs", cs);
+    lf_addAttribute(opt, "cs", cs);
   }
 }
 
 void gf_readParkPositions(const pugi::xml_document& document) {
-  const pugi::xml_node parkpositions = document.child("parkpositions");
+  const pugi::xml_node parkpositions = document.child(kParkPositionsElement);
   if (!parkpositions) {
     return;
   }
   std::set<std::string> seen;
-  for (const pugi::xml_node& parkpos : parkpositions.children("parkpos")) {
+  for (const pugi::xml_node& parkpos : parkpositions.children(kParkPosElement)) {
     std::string id = gf_stringAttribute(parkpos, "id");
     if (!seen.insert(id).second) {
       throw hcy::UserErrorException(94, "Parking position " + id + " appears more than once?");

@@ -27,6 +27,9 @@ struct Apf {
   bool save(const std::filesystem::path& path, int mode) const;
   // The document that save writes; false when it cannot be made.
   bool buildDocument(pugi::xml_document& document, int mode) const;
+  // The bytes save writes for a generated file (mode 1), made straight as
+  // text without a document: the add-on scan writes hundreds of them.
+  std::string generatedFileText() const;
   // An add-on airport decoded from its BGL file (name = its ICAO code):
   // fills BGLpath and the publisher fields and writes a link file when the
   // maker's archive holds the airport. True when linked; `archivedCount` is

@@ -13,17 +13,47 @@ StringParameter g_metaDate("date");
 StringParameter g_metaCopyright("copyright", "Copyright (c) Halcyra developers. All rights reserved.");
 StringParameter g_metaMsfs("MSFS");
 
+namespace {
+
+constexpr const char* kMetaElement = "meta";
+constexpr const char* kInfoElement = "info";
+
+}  // namespace
+
 bool gf_appendMetaInfo(pugi::xml_node meta, std::string_view name, std::string_view value) {
-  return gf_appendNameValueNode(meta, "info", name, value);
+  return gf_appendNameValueNode(meta, kInfoElement, name, value);
+}
+
+std::array<std::pair<std::string_view, std::string>, 5> gf_metaEntries() {
+  return {{{g_metaAuthor.key, "HLCR"},
+           {g_metaVersion.key, g_programVersion.toString()},
+           {g_metaDate.key, gf_dateText()},
+           {g_metaCopyright.key, g_metaCopyright.value()},
+           {g_metaMsfs.key, MSFS_2020.value ? "2020" : "2024"}}};
 }
 
 bool gf_writeMetaBlock(pugi::xml_document& document) {
-  pugi::xml_node meta = document.append_child("meta");
-  return meta && gf_appendMetaInfo(meta, g_metaAuthor.key, "HLCR") &&
-         gf_appendMetaInfo(meta, g_metaVersion.key, g_programVersion.toString()) &&
-         gf_appendMetaInfo(meta, g_metaDate.key, gf_dateText()) &&
-         gf_appendMetaInfo(meta, g_metaCopyright.key, g_metaCopyright.value()) &&
-         gf_appendMetaInfo(meta, g_metaMsfs.key, MSFS_2020.value ? "2020" : "2024");
+  pugi::xml_node meta = document.append_child(kMetaElement);
+  if (!meta) {
+    return false;
+  }
+  for (const auto& [name, value] : gf_metaEntries()) {
+    if (!gf_appendMetaInfo(meta, name, value)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void gf_writeMetaBlockText(XmlTextWriter& writer) {
+  writer.start(kMetaElement);
+  for (const auto& [name, value] : gf_metaEntries()) {
+    writer.start(kInfoElement);
+    writer.attribute("name", name);
+    writer.attribute("value", value);
+    writer.end();
+  }
+  writer.end();
 }
 
 std::string gf_metaXPath(std::string_view name) { return fmt::format("/meta/info[@name='{}']", name); }

@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <utility>
@@ -45,6 +49,89 @@ bool gf_appendNameValueNode(pugi::xml_node parent, const char* element, std::str
   pugi::xml_attribute valueAttribute = node.append_attribute("value");
   return nameAttribute && valueAttribute && nameAttribute.set_value(std::string(name).c_str()) &&
          valueAttribute.set_value(std::string(value).c_str());
+}
+
+XmlTextWriter::XmlTextWriter(std::string& text) : text_(text) { text_ += "<?xml version=\"1.0\"?>\n"; }
+
+void XmlTextWriter::start(std::string_view element) {
+  if (startTagOpen_) {
+    text_ += ">\n";
+  }
+  text_.append(open_.size(), '\t');
+  text_ += '<';
+  text_ += element;
+  open_.push_back(element);
+  startTagOpen_ = true;
+}
+
+void XmlTextWriter::attribute(std::string_view name, std::string_view value) {
+  text_ += ' ';
+  text_ += name;
+  text_ += "=\"";
+  gf_appendXmlAttributeValue(text_, value);
+  text_ += '"';
+}
+
+void XmlTextWriter::end() {
+  const std::string_view element = open_.back();
+  open_.pop_back();
+  if (startTagOpen_) {
+    text_ += " />\n";
+    startTagOpen_ = false;
+    return;
+  }
+  text_.append(open_.size(), '\t');
+  text_ += "</";
+  text_ += element;
+  text_ += ">\n";
+}
+
+void gf_appendXmlAttributeValue(std::string& text, std::string_view value) {
+  std::size_t plainFrom = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c >= 32 && c != '&' && c != '<' && c != '"') {
+      continue;
+    }
+    text.append(value, plainFrom, i - plainFrom);
+    plainFrom = i + 1;
+    switch (c) {
+      case '\0':
+        return;
+      case '&':
+        text += "&amp;";
+        break;
+      case '<':
+        text += "&lt;";
+        break;
+      case '"':
+        text += "&quot;";
+        break;
+      default:
+        text += "&#";
+        text += static_cast<char>('0' + c / 10);
+        text += static_cast<char>('0' + c % 10);
+        text += ';';
+    }
+  }
+  text.append(value, plainFrom);
+}
+
+FixedText::FixedText(double value, int decimals, bool capitals) {
+  assert(decimals >= 0 && decimals <= 17);
+  if (std::isfinite(value)) {
+    const std::to_chars_result written =
+        std::to_chars(chars_.data(), chars_.data() + chars_.size(), value, std::chars_format::fixed, decimals);
+    size_ = static_cast<std::size_t>(written.ptr - chars_.data());
+    return;
+  }
+  const char* name = std::isnan(value) ? (capitals ? "NAN" : "nan") : (capitals ? "INF" : "inf");
+  char* end = chars_.data();
+  if (std::signbit(value)) {
+    *end++ = '-';
+  }
+  end = std::copy_n(name, 3, end);
+  size_ = static_cast<std::size_t>(end - chars_.data());
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The values of the attributes called `names`, found in one walk of the
 // node's attributes (a look-up by name walks them once per name, comparing
@@ -57,6 +58,53 @@ bool gf_writeXmlFile(const pugi::xml_document& document, const std::filesystem::
 // before it takes a lock that only the writing needs.
 std::string gf_xmlFileText(const pugi::xml_document& document);
 bool gf_writeXmlFileText(std::string_view text, const std::filesystem::path& path);
+
+// Writes elements straight into a text, byte for byte as gf_xmlFileText
+// saves a document of the same elements: the declaration line first, one
+// element a line indented by a tab for each level, attributes in double
+// quotes, an element without children as <name ... />. For files made by the
+// hundred (the add-on scan's airport files), where building the document
+// first cost more than the writing.
+class XmlTextWriter {
+ public:
+  // Appends to `text`, starting with the declaration.
+  explicit XmlTextWriter(std::string& text);
+  // Starts a child of the element started last and not ended, or a
+  // top-level element. `element` must outlive the writer (a literal).
+  void start(std::string_view element);
+  // An attribute of the element just started, before any child of it.
+  void attribute(std::string_view name, std::string_view value);
+  // Ends the element started last.
+  void end();
+
+ private:
+  std::string& text_;
+  std::vector<std::string_view> open_;  // the elements started and not ended
+  bool startTagOpen_ = false;           // the last started element's tag awaits its '>'
+};
+
+// Appends an attribute value as the XML library saves it: '&', '<' and '"'
+// as entities, each character below 32 (tab and line ends too) as "&#NN;",
+// all else ('>', the apostrophe, the bytes of UTF-8) as it stands; the value
+// ends at its first NUL, as the library's C strings do.
+void gf_appendXmlAttributeValue(std::string& text, std::string_view value);
+
+// A number in fixed notation with `decimals` decimals (0..17), the text
+// fmt writes for "{:.<decimals>f}" (or "F", for NAN and INF in capitals):
+// correctly rounded, the sign of a negative zero kept. Made on the stack by
+// the standard library's exact conversion, about 2.5 times as quick as
+// fmt::format for a given precision: for the numbers of files written by
+// the hundred.
+class FixedText {
+ public:
+  FixedText(double value, int decimals, bool capitals = false);
+  std::string_view view() const { return {chars_.data(), size_}; }
+
+ private:
+  // The largest double with 17 decimals: a sign, 309 digits, a point.
+  std::array<char, 328> chars_{};
+  std::size_t size_ = 0;
+};
 
 // Saves (as gf_writeXmlFile) with the library's default format and logs "\"<path>\" saved" or
 // "could not save to \"<path>\""; true when saved.

@@ -1,8 +1,14 @@
 #include "core/xml_util.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+#include <string>
 #include <string_view>
 
 #include "core/log.h"
@@ -58,6 +64,89 @@ TEST(XmlAttributes, OneWalkGivesEachNamedAttributesFirstValue) {
   EXPECT_STREQ(title, "first");
   EXPECT_STREQ(title, node.attribute("title").value());
   EXPECT_STREQ(atcId, "");
+}
+
+// The fixed-notation texts are fmt's, digit for digit: at the rounding edges
+// (halves that the nearest double puts just above or below), negative zero
+// and what rounds to it, the extremes and the non-finite values, and over a
+// spread of random values of every magnitude.
+TEST(FixedText, IsWhatFmtWritesForThePrecision) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> values = {0.0,        -0.0,       0.05,      0.15,       0.25,      2.25,        -0.04,
+                                359.95,     359.96,     52.3000005, 4.7600015, -0.0000005, -0.0000004, 0.0000005,
+                                1e-300,     -1e-300,    1e22,      123456789.123456789,    9.9999995, 99.95,
+                                std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+                                std::numeric_limits<double>::denorm_min(), kInf,  -kInf,  kNan,  -kNan};
+  std::mt19937_64 random(20261227);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-12, 12);
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+  }
+  for (const double value : values) {
+    EXPECT_EQ(FixedText(value, 6).view(), fmt::format("{:.6f}", value)) << value;
+    EXPECT_EQ(FixedText(value, 1, true).view(), fmt::format("{:.1F}", value)) << value;
+    EXPECT_EQ(FixedText(value, 0).view(), fmt::format("{:.0f}", value)) << value;
+    EXPECT_EQ(FixedText(value, 17).view(), fmt::format("{:.17f}", value)) << value;
+  }
+}
+
+// Every byte, in an attribute value between plain characters, is written
+// as the XML library saves it; the value ends at a NUL as the library's
+// C strings do.
+TEST(XmlTextWriter, AttributeValuesAreEscapedAsTheLibrarySavesThem) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string value = std::string("a") + static_cast<char>(byte) + "b";
+    pugi::xml_document document;
+    document.append_child("e").append_attribute("v").set_value(value.data(), value.size());
+    std::string text;
+    XmlTextWriter writer(text);
+    writer.start("e");
+    writer.attribute("v", value);
+    writer.end();
+    EXPECT_EQ(text, gf_xmlFileText(document)) << "byte " << byte;
+  }
+  std::string escaped;
+  gf_appendXmlAttributeValue(escaped, "&<>\"'\t\n\r\x1f\x7f\xc3\xa9");
+  EXPECT_EQ(escaped, "&amp;&lt;>&quot;'&#09;&#10;&#13;&#31;\x7f\xc3\xa9");
+}
+
+// Nesting, elements with and without children or attributes, and several
+// top-level elements, as a document of the same elements saves them.
+TEST(XmlTextWriter, ElementsAreLaidOutAsTheLibrarySavesThem) {
+  pugi::xml_document document;
+  pugi::xml_node a = document.append_child("a");
+  a.append_attribute("x").set_value("1");
+  pugi::xml_node b = a.append_child("b");
+  b.append_child("c").append_attribute("y").set_value("");
+  b.append_child("d");
+  a.append_child("e").append_attribute("z").set_value("2");
+  document.append_child("f");
+  document.append_child("g").append_child("h");
+
+  std::string text;
+  XmlTextWriter writer(text);
+  writer.start("a");
+  writer.attribute("x", "1");
+  writer.start("b");
+  writer.start("c");
+  writer.attribute("y", "");
+  writer.end();
+  writer.start("d");
+  writer.end();
+  writer.end();
+  writer.start("e");
+  writer.attribute("z", "2");
+  writer.end();
+  writer.end();
+  writer.start("f");
+  writer.end();
+  writer.start("g");
+  writer.start("h");
+  writer.end();
+  writer.end();
+  EXPECT_EQ(text, gf_xmlFileText(document));
 }
 
 TEST_F(XmlUtil, SaveXmlLogsWhetherTheDocumentWasSaved) {
