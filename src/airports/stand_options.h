@@ -52,7 +52,8 @@ void gf_searchStands(WeekSlot now, int real, int offset, std::vector<ParkCandida
 // The kept statics of a coupled flight whose option of today ends in the
 // next half hour go: each is listed for removal and comes back as a
 // candidate under its coupled callsign, as parked since it came, and leaves
-// the kept list. The kept list is in its final order.
+// the kept list. The new candidates and removals follow the kept list's
+// order, so it is ordered first.
 void gf_replaceLeavingStatics(WeekSlot now);
 
 // Finds the coupled callsign pair of the looked-up live aircraft in the
