@@ -517,7 +517,7 @@ TrafficWorld::TrafficWorld(const WorldOptions& options) : state_(std::make_uniqu
   // parking places its candidates.
   // A candidate without a fitting livery is dropped by the placement; its
   // stand gets another one.
-  g_parkCandidates.clear();
+  gf_forgetParkCandidates();
   std::vector<bool> placed(static_cast<std::size_t>(options.statics) + 1, false);
   for (int round = 0; round < 30; ++round) {
     for (int stand = 1; stand <= options.statics; ++stand) {
@@ -533,7 +533,7 @@ TrafficWorld::TrafficWorld(const WorldOptions& options) : state_(std::make_uniqu
       candidate.type = model.type;
       candidate.callsign = fmt::format("{}{}", model.airline, 2000 + stand);
       candidate.registration = model.registration;
-      g_parkCandidates.push_back(std::move(candidate));
+      gf_addParkCandidate(std::move(candidate));
     }
     while (!g_parkCandidates.empty()) {
       gf_placeOneStatic();

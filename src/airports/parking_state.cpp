@@ -1,5 +1,7 @@
 #include "airports/parking_state.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -17,6 +19,20 @@ std::string g_reservedStand;
 
 namespace {
 std::mutex g_reservedStandMutex;  // held only around a write or a copy
+
+// By the offset at which the candidates were seen at their stands.
+void lf_sortByOffset(bool ascending) {
+  std::sort(g_parkCandidates.begin(), g_parkCandidates.end(),
+            [ascending](const ParkCandidate& a, const ParkCandidate& b) {
+              return ascending ? a.offset < b.offset : a.offset > b.offset;
+            });
+}
+
+// The slot's place in the week, Monday's first slot 0.
+int lf_linearSlot(WeekSlot w) {
+  const int day = std::clamp(static_cast<int>(w.weekday()), 1, 7);
+  return (day - 1) * kSlotsPerDay + std::min(static_cast<int>(w.slot()), kSlotsPerDay - 1);
+}
 }  // namespace
 
 void gf_setReservedStand(std::string id) {
@@ -59,6 +75,79 @@ void gf_giveUpLastKeptStatic() {
   g_keptStatics.pop_back();
 }
 
+void gf_addParkCandidate(ParkCandidate candidate) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  g_parkCandidates.push_back(std::move(candidate));
+}
+
+void gf_addParkCandidates(std::span<const ParkCandidate> batch) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  g_parkCandidates.insert(g_parkCandidates.end(), batch.begin(), batch.end());
+}
+
+void gf_dropParkCandidate(std::vector<ParkCandidate>::const_iterator candidate) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  g_parkCandidates.erase(candidate);
+}
+
+void gf_dropCandidatesOnStand(std::int32_t standIndex) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  std::erase_if(g_parkCandidates, [standIndex](const ParkCandidate& c) { return c.standIndex == standIndex; });
+}
+
+void gf_keepLatestCandidates(std::int64_t n) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  lf_sortByOffset(true);
+  const auto kept = static_cast<std::size_t>(std::max<std::int64_t>(n, 0));
+  if (g_parkCandidates.size() > kept) {
+    g_parkCandidates.erase(g_parkCandidates.begin() + static_cast<std::ptrdiff_t>(kept), g_parkCandidates.end());
+  }
+}
+
+void gf_orderCandidatesForPlacement() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  lf_sortByOffset(false);
+}
+
+ParkCandidate gf_takeParkCandidate() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  ParkCandidate candidate = std::move(g_parkCandidates.back());
+  g_parkCandidates.pop_back();
+  return candidate;
+}
+
+void gf_keepStatic(const AircraftRecord& placed) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  g_keptStatics.push_back(KeptStatic{placed.callsign, placed.callsignCopy, placed.spare, placed.registration,
+                                     placed.airline, placed.icaoType, placed.parkedSlot, placed.standId, false});
+}
+
+void gf_keepStaticInPlaceOf(const AircraftRecord& placed, std::vector<ParkCandidate>::const_iterator candidate) {
+  gf_keepStatic(placed);
+  gf_dropParkCandidate(candidate);
+}
+
+void gf_orderKeptStaticsLatestFirst(WeekSlot now) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  std::sort(g_keptStatics.begin(), g_keptStatics.end(), [now](const KeptStatic& a, const KeptStatic& b) {
+    return gf_parkedAge(now, a.parkedAt) < gf_parkedAge(now, b.parkedAt);
+  });
+}
+
+void gf_listParkedLive(std::vector<ParkedLiveEntry> entries) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  std::move(entries.begin(), entries.end(), std::back_inserter(g_parkedLive));
+  std::sort(g_parkedLive.begin(), g_parkedLive.end(),
+            [](const ParkedLiveEntry& a, const ParkedLiveEntry& b) { return a.minutesParked < b.minutesParked; });
+}
+
+ParkedLiveEntry gf_takeLongestParkedLive() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  ParkedLiveEntry entry = std::move(g_parkedLive.back());
+  g_parkedLive.pop_back();
+  return entry;
+}
+
 void gf_forgetParkCandidates() { g_parkCandidates.clear(); }
 
 void gf_forgetKeptStatics() { g_keptStatics.clear(); }
@@ -92,6 +181,10 @@ bool gf_parkingLater(WeekSlot a, WeekSlot b) {
     return dayA > dayB;
   }
   return a.slot() > b.slot();
+}
+
+int gf_parkedAge(WeekSlot now, WeekSlot at) {
+  return ((lf_linearSlot(now) - lf_linearSlot(at)) % kSlotsPerWeek + kSlotsPerWeek) % kSlotsPerWeek;
 }
 
 WeekSlot gf_parkingGoBack(WeekSlot slot, int n) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,39 @@ void gf_forgetStaticsToRemove();
 // Gives up the last kept static: it goes onto the removal list. The kept
 // list must not be empty.
 void gf_giveUpLastKeptStatic();
+// Adds a candidate for the placement.
+void gf_addParkCandidate(ParkCandidate candidate);
+// Adds a search's candidates, in their order.
+void gf_addParkCandidates(std::span<const ParkCandidate> batch);
+// Drops one candidate: a static aircraft in place decides on its stand.
+void gf_dropParkCandidate(std::vector<ParkCandidate>::const_iterator candidate);
+// Drops every candidate for the stand: a live aircraft has parked there.
+void gf_dropCandidatesOnStand(std::int32_t standIndex);
+// Keeps the n candidates seen latest (smallest offsets) and drops the rest;
+// the list is left latest seen first. A negative n keeps none.
+void gf_keepLatestCandidates(std::int64_t n);
+// Orders the candidates for the placement, which takes the last first: the
+// latest seen (smallest offset) come last.
+void gf_orderCandidatesForPlacement();
+// Takes the candidate the placement places next (the last) off the list;
+// the list must not be empty.
+ParkCandidate gf_takeParkCandidate();
+
+// The static aircraft stays on its stand through the renewal.
+void gf_keepStatic(const AircraftRecord& placed);
+// The static aircraft stays in place of the candidate that the new data put
+// on its stand: kept, and the candidate dropped.
+void gf_keepStaticInPlaceOf(const AircraftRecord& placed, std::vector<ParkCandidate>::const_iterator candidate);
+// Orders the kept statics latest parked first, so that the one parked
+// earliest is given up first.
+void gf_orderKeptStaticsLatestFirst(WeekSlot now);
+
+// Lists parked live aircraft; the list stays ordered shortest parked first.
+void gf_listParkedLive(std::vector<ParkedLiveEntry> entries);
+// Takes the longest-parked live aircraft (the last) off the list; the list
+// must not be empty.
+ParkedLiveEntry gf_takeLongestParkedLive();
+
 // Each empties its list.
 void gf_forgetParkCandidates();
 void gf_forgetKeptStatics();
@@ -110,6 +144,11 @@ void gf_resetParkingLists();
 bool gf_parkingLater(WeekSlot a, WeekSlot b);
 // a is not earlier than b in the week order.
 inline bool gf_parkingNotEarlier(WeekSlot a, WeekSlot b) { return !gf_parkingLater(b, a); }
+
+// Half hours from `at` back to `now` round the week (0..335). Sorting by it
+// gives the parking's week order for every slot of the last day, and, unlike
+// that order, it never runs in a circle over three weekdays.
+int gf_parkedAge(WeekSlot now, WeekSlot at);
 
 // `slot` moved back n half hours (0 <= n <= 47): below slot 0 the weekday
 // steps back once, Monday to Sunday.

@@ -323,7 +323,60 @@ void lf_searchOneStand(Stand& stand, WeekSlot now, WeekSlot searched, int real, 
   stand.markTaken();
 }
 
+// Whether the option's aircraft is gone in the half hour after now: at the
+// last half hour of the day the next weekday's options decide.
+bool lf_optionLeavesNextHalfHour(const Stand& stand, const StandOption& option, WeekSlot now) {
+  if (now.slot() + 1 < static_cast<std::uint32_t>(kSlotsPerDay)) {
+    return !option.hours.test(now.slot() + 1);
+  }
+  const auto nextDay = static_cast<std::int32_t>(lf_nextWeekday(now.weekday()));
+  return std::none_of(stand.options.begin(), stand.options.end(), [&](const StandOption& other) {
+    return other.number >= 1 && other.day == nextDay && gf_sameAirlineAndType(other, option) && other.hours.test(0);
+  });
+}
+
+// Marks the kept statics of a coupled flight whose own option of today ends
+// in the next half hour.
+void lf_markLeavingStatics(WeekSlot now) {
+  for (KeptStatic& kept : g_keptStatics) {
+    if (kept.callsign2.empty() ||
+        (!kept.callsign.empty() && kept.shownCallsign.find(kept.callsign) == std::string::npos)) {
+      continue;
+    }
+    std::string callsign = kept.shownCallsign;
+    if (!callsign.empty() && callsign.back() == '*') {
+      callsign.pop_back();
+    }
+    const Stand* stand = gf_standByIndex(kept.standIndex);
+    if (stand == nullptr) {
+      continue;
+    }
+    for (const StandOption& option : stand->options) {
+      if (option.number > 0 && option.day == static_cast<std::int32_t>(now.weekday()) && option.callsign == callsign &&
+          option.airline == kept.airline && option.type == kept.type) {
+        kept.leaving = lf_optionLeavesNextHalfHour(*stand, option, now);
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
+
+void gf_replaceLeavingStatics(WeekSlot now) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  lf_markLeavingStatics(now);
+  for (const KeptStatic& kept : g_keptStatics) {
+    if (!kept.leaving) {
+      continue;
+    }
+    const int offset = std::min(gf_parkedAge(now, kept.parkedAt), kSlotsPerDay - 1);
+    gf_addParkCandidate(ParkCandidate{0, kFromStandOptions, kept.standIndex, offset, kept.airline, kept.type,
+                                      kept.callsign, kept.callsign2, kept.registration, false});
+    gf_listStaticForRemoval(kept.shownCallsign, kept.standIndex);
+  }
+  std::erase_if(g_keptStatics, [](const KeptStatic& kept) { return kept.leaving; });
+}
 
 void gf_countLearnedChange() {
   ++g_learnedChanges;

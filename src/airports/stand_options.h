@@ -49,6 +49,13 @@ bool gf_noteLearnedSlot(WeekSlot w, std::int32_t hexId, bool force);
 // switched off instead.
 void gf_searchStands(WeekSlot now, int real, int offset, std::vector<ParkCandidate>& out);
 
+// The kept statics of a coupled flight whose option of today ends in the
+// next half hour go: each is listed for removal and comes back as a
+// candidate under its coupled callsign, as parked since it came, and leaves
+// the kept list. The new candidates and removals follow the kept list's
+// order, so it is ordered first.
+void gf_replaceLeavingStatics(WeekSlot now);
+
 // Finds the coupled callsign pair of the looked-up live aircraft in the
 // options around `now` and writes it into its callsignCopy and spare.
 void gf_searchForCoupledCsAroundThisTime(WeekSlot now, LiveAircraft& aircraft);

@@ -60,7 +60,6 @@ void gf_initTrafficEngine() {
   g_liveAircraft.reserve(512);
   g_staticAircraft.reserve(256);
   g_stands.reserve(512);
-  g_parkCandidates.reserve(512);
   gf_reserveParkingLists();
   {
     std::lock_guard lock(g_simEventMutex);

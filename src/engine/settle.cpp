@@ -263,8 +263,7 @@ bool gf_onLiveCreated(LiveAircraft& aircraft, const SimEvent& event) {
       if (LOG.value && !aircraft.recreationMark) {
         gf_log(fmt::format("{:8}: {:8} parks", aircraft.standName(), aircraft.callsign));
       }
-      const std::int32_t standIndex = aircraft.standId;
-      std::erase_if(g_parkCandidates, [standIndex](const ParkCandidate& c) { return c.standIndex == standIndex; });
+      gf_dropCandidatesOnStand(aircraft.standId);
     }
     aircraft.recreationMark = false;
     aircraft.countdown = 1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,13 +56,6 @@ void lf_enableControl(std::uint16_t controlId, bool enable) {
   }
 }
 
-void lf_sortByOffset(bool ascending) {
-  std::sort(g_parkCandidates.begin(), g_parkCandidates.end(),
-            [ascending](const ParkCandidate& a, const ParkCandidate& b) {
-              return ascending ? a.offset < b.offset : a.offset > b.offset;
-            });
-}
-
 // Searches one kind of option back from now, offset by offset. The stands
 // of every offset before the last go straight into g_parkCandidates; true
 // when the taken stands reached `wanted`, and then the last offset's
@@ -77,7 +71,7 @@ bool lf_searchByOffsets(WeekSlot now, int real, std::int64_t wanted, std::vector
       reached = true;
       break;
     }
-    g_parkCandidates.insert(g_parkCandidates.end(), batch.begin(), batch.end());
+    gf_addParkCandidates(batch);
     batch.clear();
     if (offset >= maxFit) {
       break;
@@ -129,9 +123,9 @@ bool lf_staticOnParkedStand(AircraftRecord& placed, const ParkedTrafficRecord& r
   if (!callsign.empty()) {
     callsign.pop_back();  // its '*'
   }
-  g_parkCandidates.push_back(ParkCandidate{static_cast<std::int32_t>(placed.parkedHexId), kFromParkedReport,
-                                           stand.index, gf_weekSlotDistance(now, placed.parkedSlot), placed.airline,
-                                           placed.icaoType, callsign, "", placed.registration, true});
+  gf_addParkCandidate(ParkCandidate{static_cast<std::int32_t>(placed.parkedHexId), kFromParkedReport, stand.index,
+                                    gf_weekSlotDistance(now, placed.parkedSlot), placed.airline, placed.icaoType,
+                                    callsign, "", placed.registration, true});
   keep = true;
   return true;
 }
@@ -211,8 +205,8 @@ void lf_matchParkedRecord(const ParkedTrafficRecord& report, std::int64_t wanted
       break;
     }
   }
-  g_parkCandidates.push_back(ParkCandidate{info.hexId, kFromParkedReport, stand.index, report.fit, info.airline,
-                                           info.icaoType, info.callsign, "", info.registration, true});
+  gf_addParkCandidate(ParkCandidate{info.hexId, kFromParkedReport, stand.index, report.fit, info.airline, info.icaoType,
+                                    info.callsign, "", info.registration, true});
   stand.markTaken();
 }
 
@@ -259,7 +253,7 @@ void gf_fillFromOptions(WeekSlot now, std::int64_t wanted, int counted) {
       std::shuffle(batch.begin(), batch.end(), g_threadRng);
       take = std::max<std::int64_t>(missing, 0);
     }
-    g_parkCandidates.insert(g_parkCandidates.end(), batch.begin(), batch.begin() + take);
+    gf_addParkCandidates(std::span(batch).first(static_cast<std::size_t>(take)));
     added += take;
   };
   search(1);
@@ -356,7 +350,7 @@ void gf_calculateStaticParking() {
     gf_matchParkedTraffic();
   }
   if (RT_PARKTRAFFIC_ONLY.value) {
-    lf_sortByOffset(false);
+    gf_orderCandidatesForPlacement();
   } else {
     const auto fromParked = static_cast<int>(g_parkCandidates.size());
     gf_log(fmt::format("{} parking position{} from PT", fromParked, gf_pluralS(fromParked)));
@@ -364,10 +358,7 @@ void gf_calculateStaticParking() {
     if (wanted > fromParked) {
       gf_fillFromOptions(now, wanted, fromParked);
     }
-    lf_sortByOffset(true);
-    while (static_cast<std::int64_t>(g_parkCandidates.size()) > wanted) {
-      g_parkCandidates.pop_back();
-    }
+    gf_keepLatestCandidates(wanted);
   }
   // Static aircraft that gave way to newer parked traffic are marked removed
   // above; they must leave the simulator too, or they would stand there
@@ -390,7 +381,6 @@ void gf_calculateStaticParking() {
                        parking_percentage.value.load(), lf_hoursText(MAX_FIT.value)));
   }
   gf_log("");
-  // The placement takes the last candidate first: the smallest offsets.
-  lf_sortByOffset(false);
+  gf_orderCandidatesForPlacement();
   gf_disableParkingControls();
 }

@@ -26,11 +26,6 @@ bool lf_isParkedLive(const LiveAircraft& live) {
   return live.motionState == kParkedAtStand && live.simState == kInSimulator;
 }
 
-int lf_linearSlot(WeekSlot w) {
-  const int day = std::clamp(static_cast<int>(w.weekday()), 1, 7);
-  return (day - 1) * kSlotsPerDay + std::min(static_cast<int>(w.slot()), kSlotsPerDay - 1);
-}
-
 // The callsign a candidate is shown with: its own or, when it leaves within
 // the next half hour, its coupled one; ghost marks dropped, a '*' last.
 std::string lf_shownCallsign(const ParkCandidate& candidate, std::int32_t number) {
@@ -78,17 +73,12 @@ std::string gf_standText(std::int32_t standIndex) {
   return stand != nullptr ? stand->id : "unknown";
 }
 
-int gf_parkedAge(WeekSlot now, WeekSlot at) {
-  return ((lf_linearSlot(now) - lf_linearSlot(at)) % kSlotsPerWeek + kSlotsPerWeek) % kSlotsPerWeek;
-}
-
 void gf_placeOneStatic() {
   hcy::requireThread(hcy::ThreadRole::kMainLoop);
   if (g_stands.empty() || g_parkCandidates.empty()) {
     return;
   }
-  const ParkCandidate candidate = std::move(g_parkCandidates.back());
-  g_parkCandidates.pop_back();
+  const ParkCandidate candidate = gf_takeParkCandidate();
 
   bool sameStand = false;
   if (const LiveAircraft* live = lf_liveInTheWay(candidate.standIndex, sameStand)) {

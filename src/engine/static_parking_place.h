@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/week_slot.h"
-
 // The number of the last static aircraft placed: 1 .. 9999, then 1 again.
 extern std::int32_t g_staticCounter;
 
@@ -41,11 +39,6 @@ int gf_countLiveParked(bool show);
 // Removes the longest-parked live aircraft and the earliest-parked static
 // one when the parked population exceeds the wanted number.
 void gf_limitParkedLive(int arriving);
-
-// Half hours from `at` back to `now` round the week (0..335). Sorting by it
-// gives the parking's week order for every slot of the last day, and, unlike
-// that order, it never runs in a circle over three weekdays.
-int gf_parkedAge(WeekSlot now, WeekSlot at);
 
 // The stand's name for log lines: "sid==0?" for index 0, "unknown" when no
 // stand has the index, else its id.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "airports/parking_state.h"
+#include "airports/stand_options.h"
 #include "airports/stands.h"
 #include "engine/static_parking_calc.h"
 #include "engine/static_parking_place.h"
@@ -34,11 +35,6 @@ constexpr std::int64_t kParkedMinutes = 90;
 
 void lf_giveWay(const AircraftRecord& placed) { gf_listStaticForRemoval(placed.callsign, placed.standId); }
 
-void lf_keep(const AircraftRecord& placed) {
-  g_keptStatics.push_back(KeptStatic{placed.callsign, placed.callsignCopy, placed.spare, placed.registration,
-                                     placed.airline, placed.icaoType, placed.parkedSlot, placed.standId, false});
-}
-
 bool lf_sameAircraft(const ParkCandidate& candidate, const AircraftRecord& placed) {
   return candidate.airline == placed.airline && candidate.type == placed.icaoType;
 }
@@ -51,8 +47,7 @@ void lf_newerStays(AircraftRecord& placed, std::vector<ParkCandidate>::iterator 
   if (gf_parkingLater(seen, placed.parkedSlot)) {
     lf_giveWay(placed);
   } else {
-    lf_keep(placed);
-    g_parkCandidates.erase(candidate);
+    gf_keepStaticInPlaceOf(placed, candidate);
   }
 }
 
@@ -73,7 +68,7 @@ void lf_reviewStaticAgainstParkedTraffic(AircraftRecord& placed, bool switched, 
       placed.simState = kRemoved;
       lf_giveWay(placed);
     } else {
-      g_parkCandidates.erase(candidate);  // the option review decides on it
+      gf_dropParkCandidate(candidate);  // the option review decides on it
     }
     return;
   }
@@ -94,8 +89,7 @@ void lf_reviewStaticAgainstParkedTraffic(AircraftRecord& placed, bool switched, 
     lf_giveWay(placed);
     return;
   }
-  lf_keep(placed);
-  g_parkCandidates.erase(candidate);
+  gf_keepStaticInPlaceOf(placed, candidate);
 }
 
 // The first candidate on neighbouring stand j whose wings would touch those
@@ -169,8 +163,7 @@ void lf_reviewOptionStatic(AircraftRecord& placed, WeekSlot now) {
   if (onStand != g_parkCandidates.end()) {
     if (lf_sameAircraft(*onStand, placed) &&
         (gf_equalsWithStar(onStand->callsign, placed.callsign) || gf_equalsWithStar(onStand->callsign2, placed.callsign))) {
-      lf_keep(placed);
-      g_parkCandidates.erase(onStand);
+      gf_keepStaticInPlaceOf(placed, onStand);
     } else {
       lf_newerStays(placed, onStand, now);
     }
@@ -189,53 +182,10 @@ void lf_reviewOptionStatic(AircraftRecord& placed, WeekSlot now) {
     }
   }
   if (lf_optionStillCovers(*stand, placed, now)) {
-    lf_keep(placed);
+    gf_keepStatic(placed);
   } else {
     lf_giveWay(placed);
   }
-}
-
-// Whether the option's aircraft is gone in the half hour after now: at the
-// last half hour of the day the next weekday's options decide.
-bool lf_optionLeavesNextHalfHour(const Stand& stand, const StandOption& option, WeekSlot now) {
-  if (now.slot() + 1 < static_cast<std::uint32_t>(kSlotsPerDay)) {
-    return !option.hours.test(now.slot() + 1);
-  }
-  const auto nextDay = static_cast<std::int32_t>(now.weekday() == 7 ? 1 : now.weekday() + 1);
-  return std::none_of(stand.options.begin(), stand.options.end(), [&](const StandOption& other) {
-    return other.number >= 1 && other.day == nextDay && gf_sameAirlineAndType(other, option) && other.hours.test(0);
-  });
-}
-
-void lf_markLeavingStatics(WeekSlot now) {
-  for (KeptStatic& kept : g_keptStatics) {
-    if (kept.callsign2.empty() ||
-        (!kept.callsign.empty() && kept.shownCallsign.find(kept.callsign) == std::string::npos)) {
-      continue;
-    }
-    std::string callsign = kept.shownCallsign;
-    if (!callsign.empty() && callsign.back() == '*') {
-      callsign.pop_back();
-    }
-    const Stand* stand = gf_standByIndex(kept.standIndex);
-    if (stand == nullptr) {
-      continue;
-    }
-    for (const StandOption& option : stand->options) {
-      if (option.number > 0 && option.day == static_cast<std::int32_t>(now.weekday()) && option.callsign == callsign &&
-          option.airline == kept.airline && option.type == kept.type) {
-        kept.leaving = lf_optionLeavesNextHalfHour(*stand, option, now);
-        break;
-      }
-    }
-  }
-}
-
-void lf_sortCandidates(bool ascending) {
-  std::sort(g_parkCandidates.begin(), g_parkCandidates.end(),
-            [ascending](const ParkCandidate& a, const ParkCandidate& b) {
-              return ascending ? a.offset < b.offset : a.offset > b.offset;
-            });
 }
 
 void lf_markTakenStands(std::int32_t standIndex) {
@@ -249,12 +199,13 @@ void lf_markTakenStands(std::int32_t standIndex) {
 void gf_removeLongParkedLive() {
   hcy::requireThread(hcy::ThreadRole::kMainLoop);
   const std::int64_t now = gf_systemClock100ns(hcy::systemNow());
+  std::vector<ParkedLiveEntry> parked;
   for (LiveAircraft& live : g_liveAircraft) {
     if (live.motionState != kParkedAtStand || live.simState != kInSimulator) {
       continue;
     }
     if (live.atStand) {  // still reported by the feed
-      g_parkedLive.push_back(ParkedLiveEntry{live.callsign, live.standId, 0});
+      parked.push_back(ParkedLiveEntry{live.callsign, live.standId, 0});
       continue;
     }
     const std::int64_t minutes = (now - live.parkedSince) / kTicksPerMinute;
@@ -262,12 +213,11 @@ void gf_removeLongParkedLive() {
     if (!INITIAL_LOAD_ONLY.value && minutes > limit) {
       live.remove();
     } else {
-      g_parkedLive.push_back(ParkedLiveEntry{live.callsign, live.standId,
-                                             static_cast<std::int32_t>(std::clamp<std::int64_t>(minutes, 0, std::numeric_limits<std::int32_t>::max()))});
+      parked.push_back(ParkedLiveEntry{live.callsign, live.standId,
+                                       static_cast<std::int32_t>(std::clamp<std::int64_t>(minutes, 0, std::numeric_limits<std::int32_t>::max()))});
     }
   }
-  std::sort(g_parkedLive.begin(), g_parkedLive.end(),
-            [](const ParkedLiveEntry& a, const ParkedLiveEntry& b) { return a.minutesParked < b.minutesParked; });
+  gf_listParkedLive(std::move(parked));
 }
 
 void gf_removeParkedLive(std::int64_t n) {
@@ -380,7 +330,7 @@ void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
     // is put on top of them.
     for (const AircraftRecord& placed : g_staticAircraft) {
       if (placed.parkKind == kFromParkedReport && placed.simState == kInSimulator) {
-        lf_keep(placed);
+        gf_keepStatic(placed);
       }
     }
   }
@@ -395,35 +345,22 @@ void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
   for (AircraftRecord& placed : g_staticAircraft) {
     lf_reviewOptionStatic(placed, now);
   }
-  // Latest parked first.
-  std::sort(g_keptStatics.begin(), g_keptStatics.end(), [now](const KeptStatic& a, const KeptStatic& b) {
-    return gf_parkedAge(now, a.parkedAt) < gf_parkedAge(now, b.parkedAt);
-  });
-  lf_markLeavingStatics(now);
-  // An aircraft leaving within the half hour is shown again under its
-  // coupled callsign, as parked since it came.
-  for (const KeptStatic& kept : g_keptStatics) {
-    if (!kept.leaving) {
-      continue;
-    }
-    const int offset = std::min(gf_parkedAge(now, kept.parkedAt), kSlotsPerDay - 1);
-    g_parkCandidates.push_back(ParkCandidate{0, kFromStandOptions, kept.standIndex, offset, kept.airline, kept.type,
-                                             kept.callsign, kept.callsign2, kept.registration, false});
-    gf_listStaticForRemoval(kept.shownCallsign, kept.standIndex);
-  }
-  std::erase_if(g_keptStatics, [](const KeptStatic& kept) { return kept.leaving; });
+  gf_orderKeptStaticsLatestFirst(now);
+  gf_replaceLeavingStatics(now);
 
-  lf_sortCandidates(true);
+  // Too many: the candidates seen earliest go first, then the kept statics
+  // parked earliest, then the parked live aircraft parked longest.
   std::int64_t excess = static_cast<std::int64_t>(g_parkCandidates.size() + g_parkedLive.size() + g_keptStatics.size()) -
                         wanted;
+  const auto candidates = static_cast<std::int64_t>(g_parkCandidates.size());
+  const std::int64_t droppedCandidates = std::clamp<std::int64_t>(excess, 0, candidates);
+  gf_keepLatestCandidates(candidates - droppedCandidates);
+  excess -= droppedCandidates;
   while (excess > 0) {
-    if (!g_parkCandidates.empty()) {
-      g_parkCandidates.pop_back();
-    } else if (!g_keptStatics.empty()) {
+    if (!g_keptStatics.empty()) {
       gf_giveUpLastKeptStatic();
     } else if (!INITIAL_LOAD_ONLY.value && !g_parkedLive.empty()) {
-      const std::int32_t standIndex = g_parkedLive.back().standIndex;
-      g_parkedLive.pop_back();
+      const std::int32_t standIndex = gf_takeLongestParkedLive().standIndex;
       const auto live = std::find_if(g_liveAircraft.begin(), g_liveAircraft.end(),
                                      [standIndex](const LiveAircraft& l) { return l.standId == standIndex; });
       if (live != g_liveAircraft.end()) {
@@ -434,7 +371,7 @@ void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
     }
     --excess;
   }
-  lf_sortCandidates(false);
+  gf_orderCandidatesForPlacement();
   g_mainWindow.setInfo(fmt::format("Parking adjustments: {} to be removed, {} to be added", g_staticsToRemove.size(),
                                    g_parkCandidates.size()),
                        true);

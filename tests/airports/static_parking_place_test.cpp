@@ -69,6 +69,15 @@ TEST_F(Placement, CandidateBecomesAStaticAircraftWaitingForCreation) {
   EXPECT_EQ(request.initPosition.Altitude, 0.0);
 }
 
+TEST_F(Placement, TheLastCandidateIsPlacedFirst) {
+  addCandidate("KLM1", "", true, 1);
+  addCandidate("KLM3", "", true, 3);
+  gf_placeOneStatic();
+  ASSERT_EQ(g_staticAircraft.size(), 1U);
+  EXPECT_EQ(g_staticAircraft[0].callsign, "KLM3*");
+  EXPECT_THAT(candidateStands(), ElementsAre(1));
+}
+
 struct CallsignCase {
   const char* callsign;
   const char* callsign2;

@@ -307,6 +307,32 @@ TEST_F(Settle, AnObjectTheSimulatorRemovesGivesItsStandBack) {
   g_stands.clear();
 }
 
+// A live aircraft created parked on a stand: no static aircraft is placed
+// there any more; the candidates of other stands wait on. One created
+// taxiing leaves the candidates of its stand alone.
+TEST_F(Settle, ALiveAircraftCreatedParkedTakesItsStandFromTheStaticCandidates) {
+  for (const std::int32_t motionState : {kParkedAtStand, kOnGround}) {
+    SCOPED_TRACE(motionState);
+    g_liveAircraft.clear();
+    g_parkCandidates.clear();
+    for (const std::int32_t standIndex : {4, 5, 4}) {
+      ParkCandidate candidate;
+      candidate.standIndex = standIndex;
+      g_parkCandidates.push_back(candidate);
+    }
+    requested(0x484C15, false, motionState).standId = 4;
+    gf_pushSimEvent(lf_event(LiveCreated, 130, 0x484C15, 0.0, 3.0));
+    drain();
+    std::vector<std::int32_t> stands;
+    for (const ParkCandidate& candidate : g_parkCandidates) {
+      stands.push_back(candidate.standIndex);
+    }
+    const std::vector<std::int32_t> left =
+        motionState == kParkedAtStand ? std::vector<std::int32_t>{5} : std::vector<std::int32_t>{4, 5, 4};
+    EXPECT_EQ(stands, left);
+  }
+}
+
 // Only the holder gives a stand back: a record removed by us, whose object
 // the simulator then reports removed, does not free the hold of the new
 // record of the same aircraft on the same stand.
