@@ -62,6 +62,9 @@ constexpr const char* kNoAirportWords[] = {"statics", "AFCAD Updates", "_helipor
 
 bool lf_contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
+// A BGL file where airports may be; whether it holds one its section table
+// tells (BglFile::hasAirportSection), which the task that decodes the file
+// reads.
 bool lf_isCandidate(const fs::directory_entry& entry, const std::string& pathText) {
   if (!entry.is_regular_file() || !gf_isBglFile(gf_pathToUtf8(entry.path().extension()))) {
     return false;
@@ -71,7 +74,7 @@ bool lf_isCandidate(const fs::directory_entry& entry, const std::string& pathTex
       return false;
     }
   }
-  return gf_hasAirportSection(entry.path());
+  return true;
 }
 
 // The offline-learning tests of the export's stems. Each asks the maker's
@@ -285,6 +288,10 @@ struct EntryFailure {
 };
 using WalkItem = std::variant<FileDecode, EntryFailure>;
 
+EntryFailure lf_entryFailure(const std::string& rootText, const std::exception& error) {
+  return {fmt::format("{} airports search in folder {} aborted, cause: {}", "===> ", rootText, error.what())};
+}
+
 WalkStep lf_examineEntry(const std::string& rootText, const fs::directory_entry& entry,
                          std::vector<WalkItem>& items) {
   try {
@@ -295,19 +302,24 @@ WalkStep lf_examineEntry(const std::string& rootText, const fs::directory_entry&
     if (!lf_isCandidate(entry, pathText)) {
       return WalkStep::kOn;
     }
+    // An exit ends the walk at the next file with an airport section; the
+    // files before it without one are passed.
     if (g_exitInProgress || g_userClosed) {
-      return WalkStep::kStop;
+      return gf_hasAirportSection(entry.path()) ? WalkStep::kStop : WalkStep::kOn;
     }
     return WalkStep::kWork;
   } catch (const std::exception& error) {
-    items.emplace_back(EntryFailure{
-        fmt::format("{} airports search in folder {} aborted, cause: {}", "===> ", rootText, error.what())});
+    items.emplace_back(lf_entryFailure(rootText, error));
     return WalkStep::kOn;
   }
 }
 
-void lf_decodeEntry(const AirportFileDecoder& decoder, const fs::directory_entry& entry,
-                    std::vector<WalkItem>& items) {
+// Decodes a candidate file that has an airport section. A file without one
+// gives nothing, not even a result without lines: results count towards
+// the window of pending ones (ResultTaking). The test's error is the
+// examining's, as when the walk made the test.
+void lf_decodeEntry(const std::string& rootText, const AirportFileDecoder& decoder,
+                    const fs::directory_entry& entry, std::vector<WalkItem>& items) {
   FileDecode decode;
   try {
     decode.pathText = gf_pathToUtf8(entry.path());
@@ -315,12 +327,21 @@ void lf_decodeEntry(const AirportFileDecoder& decoder, const fs::directory_entry
     // Examined already, so the text converts; nothing left to decode else.
     return;
   }
+  BglFile file(entry.path());
+  try {
+    if (!file.hasAirportSection()) {
+      return;
+    }
+  } catch (const std::exception& error) {
+    items.emplace_back(lf_entryFailure(rootText, error));
+    return;
+  }
   {
     HeldScanLogLines scanLogLines;
     HeldLogLines logLines;
     HeldAddonWrites writes;
     try {
-      gf_runTaskBodyHere([&decoder, &entry] { decoder(entry.path()); });
+      gf_runTaskBodyHere([&decoder, &file] { decoder(file); });
     } catch (...) {
       decode.error = std::current_exception();
     }
@@ -564,7 +585,7 @@ bool gf_skipScanPath(const std::string& path) {
 bool gf_isBglFile(const std::string& extension) { return extension == ".BGL" || extension == ".bgl"; }
 
 void gf_scanAirportFolder(const fs::path& root, const std::function<void()>& beforeResults) {
-  gf_scanAirportFolderWith(root, gf_toParkingPositions, beforeResults);
+  gf_scanAirportFolderWith(root, [](BglFile& file) { gf_toParkingPositions(file); }, beforeResults);
 }
 
 void gf_scanAirportFolderWith(const fs::path& root, const AirportFileDecoder& decode,
@@ -575,8 +596,8 @@ void gf_scanAirportFolderWith(const fs::path& root, const AirportFileDecoder& de
       [&rootText](const fs::directory_entry& entry, std::vector<WalkItem>& items) {
         return lf_examineEntry(rootText, entry, items);
       },
-      [&decode](const fs::directory_entry& entry, std::vector<WalkItem>& items) {
-        lf_decodeEntry(decode, entry, items);
+      [&rootText, &decode](const fs::directory_entry& entry, std::vector<WalkItem>& items) {
+        lf_decodeEntry(rootText, decode, entry, items);
       });
   ResultTaking taking(rootText, beforeResults);
   walk.run(

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class BglFile;  // airports/bgl_decoder.h
+
 extern const std::filesystem::path g_airportScanLogPath;
 extern const char* const g_fsBaseName;  // "fs-base": the simulator's own base package
 
@@ -34,9 +36,10 @@ bool gf_scanAirportRoots(const std::vector<std::filesystem::path>& roots,
                          const std::function<void()>& beforeResults = {});
 void gf_scanAirportRoot(const std::filesystem::path& root, const std::function<void()>& beforeResults = {});
 void gf_scanAirportFolder(const std::filesystem::path& root, const std::function<void()>& beforeResults = {});
-// The same with the decoder of each candidate file given (gf_toParkingPositions
-// in the scan; a scan task, which gives its slot back when it ends).
-using AirportFileDecoder = std::function<void(const std::filesystem::path&)>;
+// The same with the decoder of each candidate file with an airport section
+// given (gf_toParkingPositions in the scan; a scan task, which gives its
+// slot back when it ends). It gets the file its section test read.
+using AirportFileDecoder = std::function<void(BglFile&)>;
 void gf_scanAirportFolderWith(const std::filesystem::path& root, const AirportFileDecoder& decode,
                               const std::function<void()>& beforeResults = {});
 

@@ -87,12 +87,13 @@ class AddonAirportScanFiles : public InTempFolder {
   std::mutex mutex;
 
   AirportFileDecoder lf_notingDecoder() {
-    return [this](const fs::path& path) {
+    return [this](BglFile& file) {
+      const fs::path& path = file.path();
       {
         const std::lock_guard lock(mutex);
         decoded.push_back(path);
       }
-      gf_toParkingPositions(path);
+      gf_toParkingPositions(file);
     };
   }
 
@@ -130,7 +131,8 @@ TEST_F(AddonAirportScanFiles, FilesWithoutAnAirportSectionAreNotDecodedAndLeaveN
   std::condition_variable changed;
   std::vector<fs::path> finished;
   const AirportFileDecoder noting = lf_notingDecoder();
-  const AirportFileDecoder decode = [&](const fs::path& path) {
+  const AirportFileDecoder decode = [&](BglFile& file) {
+    const fs::path& path = file.path();
     const auto at = std::find(airportFiles.begin(), airportFiles.end(), path);
     const auto later = at == airportFiles.end() ? 0U : static_cast<std::size_t>(airportFiles.end() - at - 1);
     {
@@ -138,7 +140,7 @@ TEST_F(AddonAirportScanFiles, FilesWithoutAnAirportSectionAreNotDecodedAndLeaveN
       changed.wait(lock, [&] { return finished.size() >= later; });
     }
     try {
-      noting(path);
+      noting(file);
     } catch (...) {
       const std::lock_guard lock(mutex);
       finished.push_back(path);
@@ -218,8 +220,8 @@ TEST_F(AddonAirportScanFiles, AnExitStopsTheWalkAtTheNextFileWithAnAirportSectio
   writeFile(packages[3] / "scenery" / "airport.bgl", lf_airportFile("EHGG"));
   g_taskLimit = 1;
   const AirportFileDecoder noting = lf_notingDecoder();
-  const AirportFileDecoder decode = [&](const fs::path& path) {
-    noting(path);
+  const AirportFileDecoder decode = [&](BglFile& file) {
+    noting(file);
     fs::remove_all(packages[2]);
     g_exitInProgress = true;
   };
@@ -229,6 +231,25 @@ TEST_F(AddonAirportScanFiles, AnExitStopsTheWalkAtTheNextFileWithAnAirportSectio
   EXPECT_EQ(decoded, std::vector<fs::path>{packages[0] / "scenery" / "airport.bgl"});
   EXPECT_THAT(lf_scanLogLinesWith("iterator problem"), testing::SizeIs(1));
   EXPECT_EQ(entryNames(g_myThirdpartyFolder), std::vector<std::string>{"EHAM.xml"});
+  EXPECT_EQ(g_runningTasks.load(), 0);
+}
+
+// A file that ends inside a word (two bytes into its stand's latitude) is
+// read with nought in the missing bytes, also into a buffer that held an
+// earlier file's bytes: the stand lies near the pole, not off the globe.
+TEST_F(AddonAirportScanFiles, AFileEndingInsideAWordHasNoughtInItsMissingBytes) {
+  gf_releaseBglBuffers();
+  std::string cut = lf_airportFile("EHAM");
+  cut.resize(cut.size() - 22);  // the stand's last 14 words: 2 bytes of its 9th are left
+  writeFile("earlier.bgl", std::string(cut.size() + 64, '\xff'));
+  writeFile("cut.bgl", cut);
+  g_runningTasks = 2;
+  loggedLines([] {
+    gf_toParkingPositions(fs::path("earlier.bgl"));
+    gf_toParkingPositions(fs::path("cut.bgl"));
+  });
+  gf_releaseBglBuffers();
+  EXPECT_THAT(g_airportScanLog, testing::Contains("Generated EHAM.xml: 1 position"));
   EXPECT_EQ(g_runningTasks.load(), 0);
 }
 

@@ -86,12 +86,13 @@ struct DecodingOrder {
   std::vector<fs::path> ended;
 
   AirportFileDecoder decoder() {
-    return [this](const fs::path& path) {
+    return [this](BglFile& file) {
+      const fs::path& path = file.path();
       if (path == last) {
         std::unique_lock lock(mutex);
         changed.wait(lock, [this] { return !ended.empty(); });
       }
-      gf_toParkingPositions(path);
+      gf_toParkingPositions(file);
       {
         const std::lock_guard lock(mutex);
         ended.push_back(path);
@@ -315,7 +316,8 @@ TEST_F(AddonAirportScan, PackagesDecodedInAnotherOrderKeepTheWalkOrder) {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::string> finished;
-  const AirportFileDecoder decode = [&](const fs::path& path) {
+  const AirportFileDecoder decode = [&](BglFile& file) {
+    const fs::path& path = file.path();
     const std::string code = path.parent_path().parent_path().filename().string().substr(4);
     const auto at = std::find(walkOrder.begin(), walkOrder.end(), code);
     const auto later = static_cast<std::size_t>(walkOrder.end() - at - 1);
@@ -324,7 +326,7 @@ TEST_F(AddonAirportScan, PackagesDecodedInAnotherOrderKeepTheWalkOrder) {
       changed.wait(lock, [&] { return finished.size() >= later; });
     }
     try {
-      gf_toParkingPositions(path);
+      gf_toParkingPositions(file);
     } catch (...) {
       const std::lock_guard lock(mutex);
       finished.push_back(code);
@@ -411,13 +413,14 @@ TEST_F(AddonAirportScan, AWalkErrorLeavesNoFilesOfFilesDecodedBeyondIt) {
   writeFile(walkOrder[2] / "scenery" / "generated.bgl", lf_airportFile("EHGG"));
   g_taskLimit = 1;
   std::atomic<int> beyond{0};
-  const AirportFileDecoder decode = [&](const fs::path& path) {
+  const AirportFileDecoder decode = [&](BglFile& file) {
+    const fs::path& path = file.path();
     if (path.parent_path().parent_path() == walkOrder[0]) {
       fs::remove_all(walkOrder[1]);
     } else {
       ++beyond;
     }
-    gf_toParkingPositions(path);
+    gf_toParkingPositions(file);
   };
   loggedLines([&] { gf_scanAirportFolderWith(root, decode); });
   ASSERT_EQ(beyond.load(), 2);
