@@ -26,6 +26,7 @@
 #include "core/scan_tasks.h"
 #include "core/utf.h"
 #include "liveries/aircraft_lookups.h"
+#include "addon_scan_fixture.h"
 #include "support/bgl_builder.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
@@ -40,32 +41,7 @@ std::string lf_airportFile(const std::string& icao) {
   return bglFile({bglAirport(icao, 0, {bglParkingList({BglParking{}})})});
 }
 
-class AddonAirportScanNames : public InTempFolder {
- protected:
-  void SetUp() override {
-    g_exitInProgress = false;
-    g_airportScanLog.clear();
-    g_airportScanSucceeded = false;
-    g_tbloCount = 0;
-    g_runningTasks = 0;
-    g_addonFoldersReady = true;
-    g_taskLimit = 4;
-    MSFS_2020.value = true;
-    MSFS_INSTALL_PATH.setValue(gf_pathToUtf8(folder() / "sim"));
-    g_dbPublisherGroups = {};
-    g_dbSimAddons20 = {};
-    g_airportNames = {};
-    fs::create_directories("input");
-    fs::create_directories(g_parametersPath.parent_path());
-    gf_createFolders();
-    fs::create_directories("sim/Community");
-  }
-
-  void TearDown() override {
-    g_airportNames.clear();
-    g_airportNamesReady = true;
-  }
-};
+class AddonAirportScanNames : public AddonScanFolder {};
 
 // The names' line stands where the read stood before the walk: after the
 // scan's first line and before every line of the scan (a root that is
@@ -142,6 +118,25 @@ TEST_F(AddonAirportScanNames, TheNamesLineStandsBeforeTheScansLinesWithAnyNamesF
       EXPECT_EQ(g_runningTasks.load(), 0);
     }
   }
+}
+
+// A names file as large as the real one takes longer to read than a small
+// package takes to walk and decode: the scan's first airport still gets its
+// name.
+TEST_F(AddonAirportScanNames, TheFirstAirportGetsItsNameFromALargeNamesFile) {
+  std::string names = "<AirportNames>";
+  for (int n = 0; n < 40000; ++n) {
+    names += fmt::format(R"(<airport ICAO="X{:05}" name="Airport number {}" />)", n, n);
+  }
+  names += R"(<airport ICAO="EHAM" name="Schiphol" /></AirportNames>)";
+  writeFile("input/airports_msfs_names.xml", names);
+  writeFile("sim/Community/pkg-eham/scenery/airport.bgl", lf_airportFile("EHAM"));
+  g_taskLimit = 16;
+
+  loggedLines([] { gf_readNamesAndScanAirportRoots({fs::absolute("sim/Community")}); });
+
+  EXPECT_THAT(readFile("airports/my_thirdparty/EHAM.xml"), HasSubstr("Schiphol"));
+  EXPECT_TRUE(g_airportNamesReady.load());
 }
 
 // A decoding that looks the airport's name up while the names are being

@@ -25,6 +25,7 @@
 #include "core/scan_tasks.h"
 #include "core/utf.h"
 #include "liveries/aircraft_lookups.h"
+#include "addon_scan_fixture.h"
 #include "support/bgl_builder.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
@@ -59,29 +60,8 @@ std::vector<fs::path> lf_packagesInWalkOrder(const std::vector<std::string>& nam
   return order;
 }
 
-class AddonAirportScanFiles : public InTempFolder {
+class AddonAirportScanFiles : public AddonScanFolder {
  protected:
-  void SetUp() override {
-    g_exitInProgress = false;
-    g_userClosed = false;
-    g_airportScanLog.clear();
-    g_airportScanSucceeded = false;
-    g_runningTasks = 0;
-    g_addonFoldersReady = true;
-    g_taskLimit = 4;
-    MSFS_2020.value = true;
-    g_dbPublisherGroups = {};
-    g_dbSimAddons20 = {};
-    g_airportNames = {};
-    fs::create_directories("input");
-    gf_createFolders();
-  }
-
-  void TearDown() override {
-    g_exitInProgress = false;
-    g_runningTasks = 0;
-  }
-
   // The decoded files, in the order their decodings began.
   std::vector<fs::path> decoded;
   std::mutex mutex;

@@ -34,6 +34,7 @@
 #include "core/window_state.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_lookups.h"
+#include "addon_scan_fixture.h"
 #include "parkapt_fixture.h"
 #include "standin/service_standin.h"
 #include "support/bgl_builder.h"
@@ -105,31 +106,8 @@ struct DecodingOrder {
   }
 };
 
-class AddonAirportScan : public InTempFolder {
+class AddonAirportScan : public AddonScanFolder {
  protected:
-  void SetUp() override {
-    g_exitInProgress = false;
-    g_airportScanLog.clear();
-    g_airportScanSucceeded = false;
-    g_tbloCount = 0;
-    g_runningTasks = 0;
-    g_addonFoldersReady = true;
-    g_taskLimit = 4;
-    MSFS_2020.value = true;
-    SCAN_AIRPORTS.value = true;
-    MSFS_INSTALL_PATH.setValue(gf_pathToUtf8(folder() / "sim"));
-    MSFS_2024_INSTALL_PATH.setValue(gf_pathToUtf8(folder() / "sim"));
-    g_dbPublisherGroups = {};
-    g_dbSimAddons20 = {"KSEA"};
-    g_airports = {Airport{"EHAM", "AMS", 52.3, 4.76, -11.0F}};
-    fs::create_directories("input");
-    fs::create_directories(g_parametersPath.parent_path());
-    gf_createFolders();
-    fs::create_directories("sim/Community");
-  }
-
-  void TearDown() override { g_exitInProgress = false; }
-
   // Runs the scan; the lines it wrote to Log.txt.
   static std::vector<std::string> lf_scan() { return loggedLines([] { gf_scanAddonAirports(); }); }
 
