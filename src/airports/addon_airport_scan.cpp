@@ -8,9 +8,10 @@
 #include <exception>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -62,6 +63,9 @@ constexpr const char* kNoAirportWords[] = {"statics", "AFCAD Updates", "_helipor
 
 bool lf_contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
+// A BGL file where airports may be; whether it holds one its section table
+// tells (BglFile::hasAirportSection), which the task that decodes the file
+// reads.
 bool lf_isCandidate(const fs::directory_entry& entry, const std::string& pathText) {
   if (!entry.is_regular_file() || !gf_isBglFile(gf_pathToUtf8(entry.path().extension()))) {
     return false;
@@ -71,7 +75,7 @@ bool lf_isCandidate(const fs::directory_entry& entry, const std::string& pathTex
       return false;
     }
   }
-  return gf_hasAirportSection(entry.path());
+  return true;
 }
 
 // The offline-learning tests of the export's stems. Each asks the maker's
@@ -285,6 +289,10 @@ struct EntryFailure {
 };
 using WalkItem = std::variant<FileDecode, EntryFailure>;
 
+EntryFailure lf_entryFailure(const std::string& rootText, const std::exception& error) {
+  return {fmt::format("{} airports search in folder {} aborted, cause: {}", "===> ", rootText, error.what())};
+}
+
 WalkStep lf_examineEntry(const std::string& rootText, const fs::directory_entry& entry,
                          std::vector<WalkItem>& items) {
   try {
@@ -295,19 +303,24 @@ WalkStep lf_examineEntry(const std::string& rootText, const fs::directory_entry&
     if (!lf_isCandidate(entry, pathText)) {
       return WalkStep::kOn;
     }
+    // An exit ends the walk at the next file with an airport section; the
+    // files before it without one are passed.
     if (g_exitInProgress || g_userClosed) {
-      return WalkStep::kStop;
+      return gf_hasAirportSection(entry.path()) ? WalkStep::kStop : WalkStep::kOn;
     }
     return WalkStep::kWork;
   } catch (const std::exception& error) {
-    items.emplace_back(EntryFailure{
-        fmt::format("{} airports search in folder {} aborted, cause: {}", "===> ", rootText, error.what())});
+    items.emplace_back(lf_entryFailure(rootText, error));
     return WalkStep::kOn;
   }
 }
 
-void lf_decodeEntry(const AirportFileDecoder& decoder, const fs::directory_entry& entry,
-                    std::vector<WalkItem>& items) {
+// Decodes a candidate file that has an airport section. A file without one
+// gives nothing, not even a result without lines: results count towards
+// the window of pending ones (ResultTaking). The test's error is the
+// examining's, as when the walk made the test.
+void lf_decodeEntry(const std::string& rootText, const AirportFileDecoder& decoder,
+                    const fs::directory_entry& entry, std::vector<WalkItem>& items) {
   FileDecode decode;
   try {
     decode.pathText = gf_pathToUtf8(entry.path());
@@ -315,12 +328,21 @@ void lf_decodeEntry(const AirportFileDecoder& decoder, const fs::directory_entry
     // Examined already, so the text converts; nothing left to decode else.
     return;
   }
+  BglFile file(entry.path());
+  try {
+    if (!file.hasAirportSection()) {
+      return;
+    }
+  } catch (const std::exception& error) {
+    items.emplace_back(lf_entryFailure(rootText, error));
+    return;
+  }
   {
     HeldScanLogLines scanLogLines;
     HeldLogLines logLines;
     HeldAddonWrites writes;
     try {
-      gf_runTaskBodyHere([&decoder, &entry] { decoder(entry.path()); });
+      gf_runTaskBodyHere([&decoder, &file] { decoder(file); });
     } catch (...) {
       decode.error = std::current_exception();
     }
@@ -488,6 +510,55 @@ class GeneratedFoldersEmptying {
   std::jthread thread_;  // last: joined before the results it writes go
 };
 
+// The airport names' read (gf_readAirportNames) on a thread of its own.
+// Reading some 40000 names takes 10 ms and more on a loaded machine, and
+// only the decodings' name lookups need them: the walk and the decoding go
+// on beside the read, and each lookup waits for the names
+// (g_airportNamesReady). The lines the read logs are held, and the scan
+// logs them, and raises the read's error, where the read stood before the
+// scan (see gf_readNamesAndScanAirportRoots).
+class AirportNamesReading {
+ public:
+  AirportNamesReading() : thread_(lf_start(*this)) {}
+
+  // Once the names are in; the first call logs the held lines and gives the
+  // read's error, later calls give none.
+  std::exception_ptr end() {
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+    gf_logHeldLines(std::exchange(logLines_, {}));
+    return std::exchange(error_, nullptr);
+  }
+
+ private:
+  static std::jthread lf_start(AirportNamesReading& reading) {
+    g_airportNamesReady = false;
+    try {
+      return std::jthread([&reading] { reading.read(); });
+    } catch (const std::system_error&) {
+      reading.read();  // no thread to be had: read here
+      return {};
+    }
+  }
+
+  void read() {
+    HeldLogLines held;
+    try {
+      gf_readAirportNames();
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+    logLines_ = held.take();
+    g_airportNamesReady.store(true, std::memory_order_release);
+    g_airportNamesReady.notify_all();
+  }
+
+  std::vector<std::string> logLines_;
+  std::exception_ptr error_;
+  std::jthread thread_;  // last: joined before the lines and the error it writes go
+};
+
 void lf_removeAirportScanLog() {
   std::error_code error;
   const bool present = fs::exists(g_airportScanLogPath, error);
@@ -564,7 +635,7 @@ bool gf_skipScanPath(const std::string& path) {
 bool gf_isBglFile(const std::string& extension) { return extension == ".BGL" || extension == ".bgl"; }
 
 void gf_scanAirportFolder(const fs::path& root, const std::function<void()>& beforeResults) {
-  gf_scanAirportFolderWith(root, gf_toParkingPositions, beforeResults);
+  gf_scanAirportFolderWith(root, [](BglFile& file) { gf_toParkingPositions(file); }, beforeResults);
 }
 
 void gf_scanAirportFolderWith(const fs::path& root, const AirportFileDecoder& decode,
@@ -575,8 +646,8 @@ void gf_scanAirportFolderWith(const fs::path& root, const AirportFileDecoder& de
       [&rootText](const fs::directory_entry& entry, std::vector<WalkItem>& items) {
         return lf_examineEntry(rootText, entry, items);
       },
-      [&decode](const fs::directory_entry& entry, std::vector<WalkItem>& items) {
-        lf_decodeEntry(decode, entry, items);
+      [&rootText, &decode](const fs::directory_entry& entry, std::vector<WalkItem>& items) {
+        lf_decodeEntry(rootText, decode, entry, items);
       });
   ResultTaking taking(rootText, beforeResults);
   walk.run(
@@ -653,13 +724,31 @@ bool gf_scanAirportRoots(const std::vector<fs::path>& roots, const std::function
 
 bool gf_readNamesAndScanAirportRoots(const std::vector<fs::path>& roots) {
   GeneratedFoldersEmptying emptying;
+  AirportNamesReading names;
+  // What this thread logs before the names are in waits for the names'
+  // lines, which the read logged before the scan began.
+  std::optional<HeldLogLines> scanLines(std::in_place);
+  const auto namesInTheirPlace = [&emptying, &names, &scanLines] {
+    if (!scanLines) {
+      return;
+    }
+    const std::vector<std::string> held = scanLines->take();
+    scanLines.reset();
+    if (const std::exception_ptr error = names.end()) {
+      emptying.wait();  // its error goes first, as the folders were emptied first
+      std::rethrow_exception(error);
+    }
+    gf_logHeldLines(held);
+  };
   try {
-    gf_readAirportNames();
+    return gf_scanAirportRoots(roots, [&emptying, &namesInTheirPlace] {
+      namesInTheirPlace();
+      emptying.wait();
+    });
   } catch (...) {
-    emptying.wait();  // its error goes first, as the folders were emptied first
+    namesInTheirPlace();
     throw;
   }
-  return gf_scanAirportRoots(roots, [&emptying] { emptying.wait(); });
 }
 
 void gf_scanAddonAirports() {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class BglFile;  // airports/bgl_decoder.h
+
 extern const std::filesystem::path g_airportScanLogPath;
 extern const char* const g_fsBaseName;  // "fs-base": the simulator's own base package
 
@@ -20,10 +22,12 @@ void gf_scanAddonAirports();
 
 // The steps of the scan from the names on: reads the airport names
 // (gf_readAirportNames), empties the generated-files folders (my_thirdparty,
-// and my_simaddon when MSFS 2020 is served) and scans the roots. The
-// emptying goes on beside the names' read and the walk, and the scan takes
-// no decoded file's results before it is done; its user error
-// (gf_removeAllFiles) is raised then.
+// and my_simaddon when MSFS 2020 is served) and scans the roots. The names'
+// read and the emptying go on beside the walk, and the scan takes no
+// decoded file's results before both are done: the names' lines are logged
+// then, before every line the scan logged meanwhile, and the names' error
+// (only when memory runs out) is raised then, after the emptying's user
+// error (gf_removeAllFiles).
 bool gf_readNamesAndScanAirportRoots(const std::vector<std::filesystem::path>& roots);
 
 // Scans the roots, writes the scan log and runs the TBLO export; true when
@@ -34,9 +38,10 @@ bool gf_scanAirportRoots(const std::vector<std::filesystem::path>& roots,
                          const std::function<void()>& beforeResults = {});
 void gf_scanAirportRoot(const std::filesystem::path& root, const std::function<void()>& beforeResults = {});
 void gf_scanAirportFolder(const std::filesystem::path& root, const std::function<void()>& beforeResults = {});
-// The same with the decoder of each candidate file given (gf_toParkingPositions
-// in the scan; a scan task, which gives its slot back when it ends).
-using AirportFileDecoder = std::function<void(const std::filesystem::path&)>;
+// The same with the decoder of each candidate file with an airport section
+// given (gf_toParkingPositions in the scan; a scan task, which gives its
+// slot back when it ends). It gets the file its section test read.
+using AirportFileDecoder = std::function<void(BglFile&)>;
 void gf_scanAirportFolderWith(const std::filesystem::path& root, const AirportFileDecoder& decode,
                               const std::function<void()>& beforeResults = {});
 

@@ -20,6 +20,7 @@
 
 std::vector<Airport> g_airports;
 AirportNames g_airportNames;
+std::atomic<bool> g_airportNamesReady{true};
 std::mutex g_parkAirportMutex;
 Airport g_parkAirport;
 
@@ -173,6 +174,12 @@ bool gf_readAirportNames() {
   }
   gf_logString(fmt::format("{} airport names read from \"{}\"", g_airportNames.size(), gf_pathToUtf8(path)));
   return !g_airportNames.empty();
+}
+
+const std::string* gf_findAirportName(std::string_view code) {
+  // Once per airport: a load when the names are in.
+  g_airportNamesReady.wait(false, std::memory_order_acquire);
+  return g_airportNames.find(code);
 }
 
 std::optional<Airport> gf_findAirport(const std::string& code) {

@@ -8,11 +8,14 @@
 // add-on airport scan; and the current park airport.
 //
 // g_airports and g_airportNames are filled on the start-up worker before the
-// main loop runs and only read afterwards, so they need no lock. The
+// main loop runs and only read afterwards, so they need no lock; the add-on
+// airport scan reads the names on a thread of its own, and its tasks wait
+// for g_airportNamesReady before they look a name up. The
 // park-airport code (main loop) writes g_parkAirport under g_parkAirportMutex;
 // the Traffic Reader takes a copy under the same lock.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <initializer_list>
 #include <mutex>
@@ -65,6 +68,13 @@ class AirportNames {
   std::vector<Name> names_;  // sorted by code, one for each code
 };
 extern AirportNames g_airportNames;
+// Set while no read of g_airportNames is under way on another thread;
+// cleared by the add-on airport scan while it reads the names beside its
+// walk, and set (release) once they are in.
+extern std::atomic<bool> g_airportNamesReady;
+// The name of the code in g_airportNames, once a read under way has put
+// them in; null when there is none. For the scan's decoding tasks.
+const std::string* gf_findAirportName(std::string_view code);
 
 extern std::mutex g_parkAirportMutex;
 extern Airport g_parkAirport;  // guarded by g_parkAirportMutex; empty code = none
@@ -87,7 +97,8 @@ bool gf_readAirports();
 
 // Reads airports_msfs_names.xml into g_airportNames (the first name of a
 // code wins) and logs the count; a missing file leaves the map empty. True
-// when the map is not empty.
+// when the map is not empty. It throws only when memory runs out (a file
+// that cannot be read or parsed gives no names).
 bool gf_readAirportNames();
 
 // The first airport whose code is exactly `code`.

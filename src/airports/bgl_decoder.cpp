@@ -143,43 +143,6 @@ class KeptWords {
   BglWords words_;
 };
 
-// The whole file as words, with its length in bytes; false when it cannot
-// be opened. The file is read in one piece straight into the words where
-// they are the file's bytes in memory (little-endian machines); a
-// character-by-character copy into a text and a conversion of that byte by
-// byte were the larger part of decoding a big airport. A file whose size
-// cannot be told, or that changes while it is read, is read the plain way.
-bool lf_readWords(const fs::path& path, BglWords& words, std::size_t& byteCount) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      return false;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (in && size >= 0) {
-      // Emptied first, so that growing the buffer copies nothing; the
-      // resize sets every word to nought, so a last word that the file ends
-      // inside keeps nought in its missing bytes.
-      words.clear();
-      words.resize((static_cast<std::size_t>(size) + 3) / 4);
-      in.read(reinterpret_cast<char*>(words.data()), static_cast<std::streamsize>(size));
-      if (in.gcount() == size && in.peek() == std::ifstream::traits_type::eof()) {
-        byteCount = static_cast<std::size_t>(size);
-        return true;
-      }
-    }
-  }
-  const std::optional<std::string> bytes = lf_readBytes(path);
-  if (!bytes) {
-    return false;
-  }
-  byteCount = bytes->size();
-  words = lf_toWords(*bytes);
-  return true;
-}
-
 struct Position {
   double latitude = 0.0;
   double longitude = 0.0;
@@ -238,10 +201,11 @@ bool lf_walkRecords(std::size_t first, const BglWords& words, const fs::path& pa
   }
 }
 
-void lf_decodeFile(const fs::path& path) {
+void lf_decodeFile(BglFile& file) {
+  const fs::path& path = file.path();
   std::size_t byteCount = 0;
   KeptWords kept;
-  if (!lf_readWords(path, kept.words(), byteCount) || byteCount < kMinimumBytes) {
+  if (!file.readWords(kept.words(), byteCount) || byteCount < kMinimumBytes) {
     return;
   }
   const BglWords& words = kept.words();
@@ -428,7 +392,7 @@ void gf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t si
   apf.RT_traffic_week = 0;
   apf.Qf_real = 0;
   apf.Qf_soft = 0;
-  if (const std::string* name = g_airportNames.find(icao)) {
+  if (const std::string* name = gf_findAirportName(icao)) {
     apf.airport_name = *name;
   }
   AirportWork work;
@@ -466,35 +430,89 @@ void gf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t si
   }
 }
 
-bool gf_hasAirportSection(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    return false;
+bool BglFile::open() {
+  if (!opened_) {
+    opened_ = true;
+    in_.open(path_, std::ios::binary | std::ios::ate);
+    if (in_) {
+      size_ = in_.tellg();
+    }
   }
-  const std::streamoff fileSize = in.tellg();
-  if (fileSize <= 14) {
+  return static_cast<bool>(in_);
+}
+
+bool BglFile::hasAirportSection() {
+  if (!open() || size_ <= 14) {
     return false;
   }
   // The header is read as 14 words even from a file shorter than that.
-  std::string head(56, '\0');
-  in.seekg(0);
-  in.read(head.data(), static_cast<std::streamsize>(std::min<std::streamoff>(fileSize, 56)));
-  const std::uint64_t sections = lf_toWords(head)[5];
-  if (sections == 0 || static_cast<std::uint64_t>(fileSize) <= 56 + 20 * sections) {
+  head_.assign(kHeaderSize, '\0');
+  in_.seekg(0);
+  in_.read(head_.data(), static_cast<std::streamsize>(std::min<std::streamoff>(size_, kHeaderSize)));
+  const std::uint64_t sections = lf_toWords(head_)[5];
+  if (sections == 0 || static_cast<std::uint64_t>(size_) <= kHeaderSize + 20 * sections) {
     return false;
   }
-  std::string table(static_cast<std::size_t>(20 * sections), '\0');
-  in.seekg(56);
-  if (!in.read(table.data(), static_cast<std::streamsize>(table.size()))) {
+  // The table follows the header: read on from where the header ended.
+  head_.resize(static_cast<std::size_t>(kHeaderSize + 20 * sections));
+  if (!in_.read(head_.data() + kHeaderSize, static_cast<std::streamsize>(head_.size() - kHeaderSize))) {
     return false;
   }
-  const BglWords words = lf_toWords(table);
+  headRead_ = head_.size();
+  const BglWords words = lf_toWords(head_);
   for (std::uint64_t i = 0; i < sections; ++i) {
-    if (words[5 * i] == kAirportSection) {
+    if (words[kSectionTableWord + 5 * i] == kAirportSection) {
       return true;
     }
   }
   return false;
+}
+
+// The file is read in one piece straight into the words where they are the
+// file's bytes in memory (little-endian machines); a character-by-character
+// copy into a text and a conversion of that byte by byte were the larger
+// part of decoding a big airport. A file whose size cannot be told, or that
+// changes while it is read, is read the plain way.
+bool BglFile::readWords(BglWords& words, std::size_t& byteCount) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (!open()) {
+      return false;
+    }
+    if (size_ >= 0 && static_cast<std::size_t>(size_) >= headRead_) {
+      const auto size = static_cast<std::size_t>(size_);
+      // Emptied first, so that growing the buffer copies nothing. The
+      // resize leaves the words as they were (a kept buffer holds an earlier
+      // file's), so the last one is noughted before the file's bytes go in.
+      words.clear();
+      words.resize((size + 3) / 4);
+      if (!words.empty()) {
+        words.back() = 0;
+      }
+      char* bytes = reinterpret_cast<char*>(words.data());
+      std::memcpy(bytes, head_.data(), headRead_);
+      if (headRead_ == 0) {
+        in_.seekg(0);
+      }
+      const auto rest = static_cast<std::streamsize>(size - headRead_);
+      in_.read(bytes + headRead_, rest);
+      if (in_.gcount() == rest && in_.peek() == std::ifstream::traits_type::eof()) {
+        byteCount = size;
+        return true;
+      }
+    }
+  }
+  const std::optional<std::string> bytes = lf_readBytes(path_);
+  if (!bytes) {
+    return false;
+  }
+  byteCount = bytes->size();
+  words = lf_toWords(*bytes);
+  return true;
+}
+
+bool gf_hasAirportSection(const fs::path& path) {
+  BglFile file(path);
+  return file.hasAirportSection();
 }
 
 void gf_releaseBglBuffers() {
@@ -503,12 +521,26 @@ void gf_releaseBglBuffers() {
   released.swap(g_keptWords);
 }
 
-void gf_toParkingPositions(const fs::path& path) {
-  const TaskDoneGuard done;
+namespace {
+
+void lf_decodeLogged(BglFile& file) {
   try {
-    lf_decodeFile(path);
+    lf_decodeFile(file);
   } catch (const std::exception&) {
-    gf_logError(fmt::format("Exception in lf_toParkingPositions: {}", gf_pathToUtf8(path)));
+    gf_logError(fmt::format("Exception in lf_toParkingPositions: {}", gf_pathToUtf8(file.path())));
     throw;
   }
+}
+
+}  // namespace
+
+void gf_toParkingPositions(BglFile& file) {
+  const TaskDoneGuard done;
+  lf_decodeLogged(file);
+}
+
+void gf_toParkingPositions(const fs::path& path) {
+  const TaskDoneGuard done;
+  BglFile file(path);
+  lf_decodeLogged(file);
 }

@@ -7,8 +7,10 @@
 // 32-bit words, and any read past its end is a std::out_of_range error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -16,18 +18,6 @@
 #include <vector>
 
 #include "airports/airport_files.h"
-
-// The task body for one BGL file. Ends with gf_taskDone on every way out;
-// an error is logged and thrown on to the scan.
-void gf_toParkingPositions(const std::filesystem::path& path);
-
-// Gives back the buffers that the decodings of the scan kept for the files
-// after them; the scan calls it when it ends.
-void gf_releaseBglBuffers();
-
-// Quick test for the scan: the file's section table lists an airport
-// section.
-bool gf_hasAirportSection(const std::filesystem::path& path);
 
 // A packed identifier: base 38 digits above the low 5 bits. `valid` when it
 // gives exactly 4 characters without a blank.
@@ -66,6 +56,52 @@ struct BglWordAllocator : std::allocator<T> {
 };
 
 using BglWords = std::vector<std::uint32_t, BglWordAllocator<std::uint32_t>>;
+
+// A BGL file of the scan, read in two steps from one open file: its header
+// and section table for the airport-section test, then the rest for the
+// decoding, only when the table lists an airport section. Opening a file
+// for the test and again for the decoding cost the scan an open, a close
+// and a read for every airport file; a file without an airport section
+// still costs no more than its test.
+class BglFile {
+ public:
+  explicit BglFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // The file's section table lists an airport section; false when the file
+  // cannot be opened or read, or is too short for its table. Reads the
+  // header and the table.
+  bool hasAirportSection();
+
+  // The whole file as words, with its length in bytes; false when it cannot
+  // be opened. The bytes the test read are not read again. A last word the
+  // file ends inside has nought in its missing bytes.
+  bool readWords(BglWords& words, std::size_t& byteCount);
+
+ private:
+  bool open();
+
+  std::filesystem::path path_;
+  std::ifstream in_;
+  bool opened_ = false;
+  std::streamoff size_ = -1;  // bytes; -1 when it cannot be told
+  std::string head_;          // the header and the section table
+  std::size_t headRead_ = 0;  // bytes of head_ read, where the stream stands
+};
+
+// The task body for one BGL file (the whole file read, whether or not its
+// airport-section test was made). Ends with gf_taskDone on every way out;
+// an error is logged and thrown on to the scan.
+void gf_toParkingPositions(BglFile& file);
+void gf_toParkingPositions(const std::filesystem::path& path);
+
+// Gives back the buffers that the decodings of the scan kept for the files
+// after them; the scan calls it when it ends.
+void gf_releaseBglBuffers();
+
+// BglFile::hasAirportSection of the file at the path.
+bool gf_hasAirportSection(const std::filesystem::path& path);
 
 void gf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t sizeWords, const std::string& icao,
                       const std::filesystem::path& path);

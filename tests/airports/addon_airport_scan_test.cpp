@@ -34,6 +34,7 @@
 #include "core/window_state.h"
 #include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_lookups.h"
+#include "addon_scan_fixture.h"
 #include "parkapt_fixture.h"
 #include "standin/service_standin.h"
 #include "support/bgl_builder.h"
@@ -86,12 +87,13 @@ struct DecodingOrder {
   std::vector<fs::path> ended;
 
   AirportFileDecoder decoder() {
-    return [this](const fs::path& path) {
+    return [this](BglFile& file) {
+      const fs::path& path = file.path();
       if (path == last) {
         std::unique_lock lock(mutex);
         changed.wait(lock, [this] { return !ended.empty(); });
       }
-      gf_toParkingPositions(path);
+      gf_toParkingPositions(file);
       {
         const std::lock_guard lock(mutex);
         ended.push_back(path);
@@ -104,31 +106,8 @@ struct DecodingOrder {
   }
 };
 
-class AddonAirportScan : public InTempFolder {
+class AddonAirportScan : public AddonScanFolder {
  protected:
-  void SetUp() override {
-    g_exitInProgress = false;
-    g_airportScanLog.clear();
-    g_airportScanSucceeded = false;
-    g_tbloCount = 0;
-    g_runningTasks = 0;
-    g_addonFoldersReady = true;
-    g_taskLimit = 4;
-    MSFS_2020.value = true;
-    SCAN_AIRPORTS.value = true;
-    MSFS_INSTALL_PATH.setValue(gf_pathToUtf8(folder() / "sim"));
-    MSFS_2024_INSTALL_PATH.setValue(gf_pathToUtf8(folder() / "sim"));
-    g_dbPublisherGroups = {};
-    g_dbSimAddons20 = {"KSEA"};
-    g_airports = {Airport{"EHAM", "AMS", 52.3, 4.76, -11.0F}};
-    fs::create_directories("input");
-    fs::create_directories(g_parametersPath.parent_path());
-    gf_createFolders();
-    fs::create_directories("sim/Community");
-  }
-
-  void TearDown() override { g_exitInProgress = false; }
-
   // Runs the scan; the lines it wrote to Log.txt.
   static std::vector<std::string> lf_scan() { return loggedLines([] { gf_scanAddonAirports(); }); }
 
@@ -315,7 +294,8 @@ TEST_F(AddonAirportScan, PackagesDecodedInAnotherOrderKeepTheWalkOrder) {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::string> finished;
-  const AirportFileDecoder decode = [&](const fs::path& path) {
+  const AirportFileDecoder decode = [&](BglFile& file) {
+    const fs::path& path = file.path();
     const std::string code = path.parent_path().parent_path().filename().string().substr(4);
     const auto at = std::find(walkOrder.begin(), walkOrder.end(), code);
     const auto later = static_cast<std::size_t>(walkOrder.end() - at - 1);
@@ -324,7 +304,7 @@ TEST_F(AddonAirportScan, PackagesDecodedInAnotherOrderKeepTheWalkOrder) {
       changed.wait(lock, [&] { return finished.size() >= later; });
     }
     try {
-      gf_toParkingPositions(path);
+      gf_toParkingPositions(file);
     } catch (...) {
       const std::lock_guard lock(mutex);
       finished.push_back(code);
@@ -411,13 +391,14 @@ TEST_F(AddonAirportScan, AWalkErrorLeavesNoFilesOfFilesDecodedBeyondIt) {
   writeFile(walkOrder[2] / "scenery" / "generated.bgl", lf_airportFile("EHGG"));
   g_taskLimit = 1;
   std::atomic<int> beyond{0};
-  const AirportFileDecoder decode = [&](const fs::path& path) {
+  const AirportFileDecoder decode = [&](BglFile& file) {
+    const fs::path& path = file.path();
     if (path.parent_path().parent_path() == walkOrder[0]) {
       fs::remove_all(walkOrder[1]);
     } else {
       ++beyond;
     }
-    gf_toParkingPositions(path);
+    gf_toParkingPositions(file);
   };
   loggedLines([&] { gf_scanAirportFolderWith(root, decode); });
   ASSERT_EQ(beyond.load(), 2);
