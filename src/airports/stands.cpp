@@ -155,13 +155,11 @@ void Stand::holdFor(std::int32_t hexId) {
   liveHolder = hexId;
 }
 
-bool Stand::releaseBy(std::int32_t hexId) {
-  if (!heldByLive || liveHolder != hexId) {
-    return false;
+void Stand::releaseBy(std::int32_t hexId) {
+  if (heldByLive && liveHolder == hexId) {
+    heldByLive = false;
+    liveHolder = 0;
   }
-  heldByLive = false;
-  liveHolder = 0;
-  return true;
 }
 
 void Stand::learnCargo() {

@@ -83,8 +83,8 @@ struct Stand {
   // The live aircraft with that hex id holds the stand (heldByLive).
   void holdFor(std::int32_t hexId);
   // Gives the hold back, but only when the aircraft with that hex id holds
-  // it; true when it did.
-  bool releaseBy(std::int32_t hexId);
+  // it.
+  void releaseBy(std::int32_t hexId);
   // A freighter parked here: from now on a cargo stand, a change the learned
   // file keeps.
   void learnCargo();
