@@ -16,6 +16,10 @@ std::vector<Stand> g_stands;
 
 namespace {
 
+// Room made for the stands before the first load; a large hub has a few
+// hundred.
+constexpr std::size_t kStandRoom = 512;
+
 constexpr double kUserStandRadiusNm = gf_metresToNm(55.0);
 static_assert(kUserStandRadiusNm == 0.029697624190064796);
 
@@ -143,6 +147,80 @@ void Stand::markTaken() {
     if (Stand* stand = gf_standByIndex(neighbour)) {
       stand->adjacentBlocked = true;
     }
+  }
+}
+
+void Stand::holdFor(std::int32_t hexId) {
+  heldByLive = true;
+  liveHolder = hexId;
+}
+
+void Stand::releaseBy(std::int32_t hexId) {
+  if (heldByLive && liveHolder == hexId) {
+    heldByLive = false;
+    liveHolder = 0;
+  }
+}
+
+void Stand::learnCargo() {
+  cargo = true;
+  cargoChanged = true;
+}
+
+void gf_reserveStands() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  g_stands.reserve(kStandRoom);
+}
+
+void gf_forgetStands() {
+  g_stands.clear();
+  gf_clearNearestStandCache();
+}
+
+void gf_numberStands() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  std::int32_t index = 1;
+  for (Stand& stand : g_stands) {
+    stand.index = index++;
+  }
+}
+
+void gf_shrinkStands() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  g_stands.shrink_to_fit();
+}
+
+void gf_freeAllStands() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  for (Stand& stand : g_stands) {
+    stand.taken = false;
+    stand.reserved = false;
+    stand.adjacentBlocked = false;
+  }
+}
+
+void gf_switchOnAllOptions() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  for (Stand& stand : g_stands) {
+    std::int32_t number = 0;
+    for (StandOption& option : stand.options) {
+      option.number = ++number;
+    }
+  }
+}
+
+bool gf_markStandReserved(const std::string& id) {
+  const auto stand = gf_findStand(id);
+  if (stand == g_stands.end()) {
+    return false;
+  }
+  stand->reserved = true;
+  return true;
+}
+
+void gf_unmarkStandReserved(const std::string& id) {
+  if (const auto stand = gf_findStand(id); stand != g_stands.end()) {
+    stand->reserved = false;
   }
 }
 

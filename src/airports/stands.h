@@ -15,6 +15,29 @@
 // is loaded. index = position + 1.
 extern std::vector<Stand> g_stands;
 
+// Room for a large airport's stands, made once per process so that the
+// loads seldom reallocate.
+void gf_reserveStands();
+// Empties the stands (the park airport is left, reloaded or reset) and
+// forgets the nearest-stand answer, which named one of them.
+void gf_forgetStands();
+// After a load: numbers the stands 1..n in file order.
+void gf_numberStands();
+// After a load: gives back the room the airport's stands do not need.
+void gf_shrinkStands();
+
+// Before the static parking is calculated or renewed: no stand is taken,
+// reserved or blocked by a taken neighbour any more.
+void gf_freeAllStands();
+// Numbers every stand's options 1..n anew, which switches on the options the
+// last search switched off.
+void gf_switchOnAllOptions();
+// Marks the stand whose id is exactly `id` as reserved for the user; false
+// when there is no such stand.
+bool gf_markStandReserved(const std::string& id);
+// The stand whose id is exactly `id`, if any, is no longer reserved.
+void gf_unmarkStandReserved(const std::string& id);
+
 // The first stand whose index is `index`; null when there is none.
 Stand* gf_standByIndex(std::int32_t index);
 // The first stand whose id is exactly `id`; g_stands.end() when none.

@@ -139,19 +139,14 @@ bool lf_nearParkAirport(const PositionSample& sample) {
 
 }  // namespace
 
-void gf_holdStand(Stand& stand, const AircraftRecord& aircraft) {
-  stand.heldByLive = true;
-  stand.liveHolder = aircraft.hexId;
-}
+void gf_holdStand(Stand& stand, const AircraftRecord& aircraft) { stand.holdFor(aircraft.hexId); }
 
 void gf_releaseStand(const AircraftRecord& aircraft) {
   if (aircraft.standId == 0 || aircraft.hexId == 0 || aircraft.simState == kRemoved) {
     return;  // no stand, no identity, or given back when it was removed
   }
-  Stand* stand = gf_standByIndex(aircraft.standId);
-  if (stand != nullptr && stand->heldByLive && stand->liveHolder == aircraft.hexId) {
-    stand->heldByLive = false;
-    stand->liveHolder = 0;
+  if (Stand* stand = gf_standByIndex(aircraft.standId)) {
+    stand->releaseBy(aircraft.hexId);
   }
 }
 

@@ -59,7 +59,7 @@ void gf_initTrafficEngine() {
   g_engineInitialised = true;
   g_liveAircraft.reserve(512);
   g_staticAircraft.reserve(256);
-  g_stands.reserve(512);
+  gf_reserveStands();
   gf_reserveParkingLists();
   {
     std::lock_guard lock(g_simEventMutex);

@@ -90,10 +90,7 @@ std::string lf_readApfBody(const std::string& path, ApfHeader& header, ApfQualit
   }
 
   g_mainWindow.standCount = static_cast<int>(g_stands.size());
-  std::int32_t index = 1;
-  for (Stand& stand : g_stands) {
-    stand.index = index++;
-  }
+  gf_numberStands();
   gf_linkAdjacentStands();
 
   gf_logString(fmt::format("Airport file read from \"{}\" for {}", g_apfHandmade ? gf_pathToUtf8(learned) : path,

@@ -250,10 +250,8 @@ void lf_applyReservedStand() {
     return;
   }
   const std::string& id = g_parkAirports.front().stand;
-  const auto stand = gf_findStand(id);
-  if (stand != g_stands.end()) {
+  if (gf_markStandReserved(id)) {
     gf_setReservedStand(id);
-    stand->reserved = true;
     g_mainWindow.reservedStandFound = true;
   } else {
     g_mainWindow.reservedStandFound = false;
@@ -457,8 +455,7 @@ bool gf_setParkAirport(const std::string& code) {
 
 std::string gf_loadParkAirport() {
   hcy::requireThread(hcy::ThreadRole::kMainLoop);
-  g_stands.clear();
-  gf_clearNearestStandCache();
+  gf_forgetStands();
   const Airport park = gf_parkAirportCopy();
   std::string error;
   // The header belongs to this load: without a file the window shows no
@@ -488,7 +485,7 @@ std::string gf_loadParkAirport() {
       gf_noteApfSettingsChanged();
     }
     lf_noteUserStand(park);
-    g_stands.shrink_to_fit();
+    gf_shrinkStands();
     lf_applyReservedStand();
   }
   // In all cases, also when no file was found.
@@ -523,8 +520,7 @@ void gf_unloadParkAirport() {
   }
   gf_forgetStaticsToRemove();
   gf_forgetParkCandidates();
-  g_stands.clear();
-  gf_clearNearestStandCache();
+  gf_forgetStands();
   g_mainWindow.airportOk = false;
   g_mainWindow.setAirportNameText("");
   g_mainWindow.setAirportFolderText("");
@@ -585,17 +581,11 @@ bool gf_checkReservedStand(bool apply, std::string& message) {
     if (userStand.empty() && !wanted.empty() && wanted != g_reservedStand) {
       const std::string old = g_reservedStand;
       if (!old.empty()) {
-        if (const auto stand = gf_findStand(old); stand != g_stands.end()) {
-          stand->reserved = false;
-        }
+        gf_unmarkStandReserved(old);
       }
       gf_setReservedStand(wanted);
       gf_clearReservedStand();
-      const auto stand = gf_findStand(wanted);
-      if (stand != g_stands.end()) {
-        stand->reserved = true;
-      }
-      g_mainWindow.reservedStandFound = stand != g_stands.end();
+      g_mainWindow.reservedStandFound = gf_markStandReserved(wanted);
       g_mainWindow.invalidate(MainWindow::wholeWindow);
       message = fmt::format("reserved stand changed from \"{}\" to \"{}\"", old, wanted);
     }
@@ -619,7 +609,6 @@ void gf_resetParkAirports() {
   g_parkAirports.clear();
   gf_resetParkingLists();
   gf_forgetLearnedSlots();
-  g_stands.clear();
-  gf_clearNearestStandCache();
+  gf_forgetStands();
   gf_forgetLearnedChanges();
 }

@@ -192,8 +192,7 @@ void LiveAircraft::markCargoStand() {
   if (stand == nullptr) {
     return;
   }
-  stand->cargo = true;
-  stand->cargoChanged = true;
+  stand->learnCargo();
   gf_countLearnedChange();
   gf_logError(fmt::format("{} stand: {}, cargo attribute set to true, {} parked here", gf_parkAirportCode(),
                           standName(), logText()));

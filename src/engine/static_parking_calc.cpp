@@ -275,15 +275,11 @@ void gf_matchParkedTraffic() {
 
 void gf_markReservedStands() {
   if (!g_reservedStand.empty()) {
-    if (const auto reserved = gf_findStand(g_reservedStand); reserved != g_stands.end()) {
-      reserved->reserved = true;
-    }
+    gf_markStandReserved(g_reservedStand);
   }
   const std::string underUser = gf_nearestStandName(g_userPosition.latitude, g_userPosition.longitude);
   if (!underUser.empty() && underUser != g_reservedStand) {
-    if (const auto stand = gf_findStand(underUser); stand != g_stands.end()) {
-      stand->reserved = true;
-    }
+    gf_markStandReserved(underUser);
   }
 }
 
@@ -339,11 +335,7 @@ void gf_calculateStaticParking() {
   g_mainWindow.staticMark = false;
   g_mainWindow.invalidate(MainWindow::statsBand);
   gf_refreshLiveIds();
-  for (Stand& stand : g_stands) {
-    stand.taken = false;
-    stand.reserved = false;
-    stand.adjacentBlocked = false;
-  }
+  gf_freeAllStands();
   gf_markReservedStands();
   gf_enableParkingOptions();
   if (gf_fetchParkedTraffic()) {

@@ -276,15 +276,8 @@ void gf_parkingAdjustments(bool switchedToParkTrafficOnly) {
   g_mainWindow.invalidate(MainWindow::statsBand);
 
   gf_forgetParkingLists();
-  for (Stand& stand : g_stands) {
-    stand.taken = false;
-    stand.reserved = false;
-    stand.adjacentBlocked = false;
-    std::int32_t number = 0;
-    for (StandOption& option : stand.options) {
-      option.number = ++number;  // switches on what the last search switched off
-    }
-  }
+  gf_freeAllStands();
+  gf_switchOnAllOptions();
   gf_markReservedStands();
   if (switchedToParkTrafficOnly) {
     for (const AircraftRecord& placed : g_staticAircraft) {

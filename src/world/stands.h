@@ -80,6 +80,14 @@ struct Stand {
   bool markSlot(WeekSlot w, std::int32_t optionNumber, const std::string& callsignSeen);
   // A static candidate goes here: taken, and its neighbours blocked.
   void markTaken();
+  // The live aircraft with that hex id holds the stand (heldByLive).
+  void holdFor(std::int32_t hexId);
+  // Gives the hold back, but only when the aircraft with that hex id holds
+  // it.
+  void releaseBy(std::int32_t hexId);
+  // A freighter parked here: from now on a cargo stand, a change the learned
+  // file keeps.
+  void learnCargo();
 
   std::vector<StandOption> options;  // who parks here when, learned and read
   std::unordered_map<std::int32_t, StandTrack> realTracks;  // hex id -> last real sighting

@@ -304,6 +304,7 @@ TEST_F(ParkAirports, LearningIsAllowedForFilesOfLittleQualityOrFewStands) {
     ASSERT_TRUE(gf_setParkAirport("EHAM"));
     ASSERT_EQ(gf_loadParkAirport(), "");
     ASSERT_EQ(g_stands.size(), static_cast<std::size_t>(c.stands));
+    EXPECT_EQ(g_stands.capacity(), g_stands.size());  // the load gives back the room it did not fill
     EXPECT_EQ(g_learningAllowed, c.allowed);
     EXPECT_EQ(LEARN_SOFT.value, c.allowed);
     gf_unloadParkAirport();

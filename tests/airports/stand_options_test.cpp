@@ -13,6 +13,7 @@
 #include "core/random.h"
 #include "core/window_state.h"
 #include "world/aircraft_records.h"
+#include "world/user_position.h"
 #include "feed/feed_handover.h"
 #include "liveries/aircraft_dbase.h"
 #include "support/log_capture.h"
@@ -65,6 +66,8 @@ class StandModel : public testing::Test {
 
   static void lf_reset() {
     g_stands.clear();
+    gf_clearNearestStandCache();
+    g_userOnGround = false;
     g_learnedChanges = 0;
     g_mainWindow.learnedChanges = 0;
     g_learnedStandSlots.clear();
@@ -85,6 +88,44 @@ class StandModel : public testing::Test {
     }
   }
 };
+
+// A calculation or renewal of the static parking starts over: no stand is
+// taken, reserved or blocked, and every option is switched on again.
+TEST_F(StandModel, AParkingRunStartsFromFreeStandsWithEveryOptionSwitchedOn) {
+  lf_makeStands(3);
+  for (Stand& stand : g_stands) {
+    stand.taken = true;
+    stand.reserved = true;
+    stand.adjacentBlocked = true;
+    stand.options = {lf_option(0, 1, {5}), lf_option(2, 1, {6}), lf_option(0, 2, {7})};
+  }
+  gf_freeAllStands();
+  gf_switchOnAllOptions();
+  for (const Stand& stand : g_stands) {
+    SCOPED_TRACE(stand.id);
+    EXPECT_FALSE(stand.taken);
+    EXPECT_FALSE(stand.reserved);
+    EXPECT_FALSE(stand.adjacentBlocked);
+    std::vector<std::int32_t> numbers;
+    for (const StandOption& option : stand.options) {
+      numbers.push_back(option.number);
+    }
+    EXPECT_THAT(numbers, testing::ElementsAre(1, 2, 3));
+  }
+}
+
+// The stand under the user is kept for a position asked again; once the
+// stands are forgotten, a new airport's stand at the same place is found.
+TEST_F(StandModel, ForgottenStandsAreNotNamedAsTheStandUnderTheUser) {
+  g_userOnGround = true;
+  lf_makeStands(1);
+  const double latitude = g_stands[0].latitude;
+  ASSERT_EQ(gf_nearestStandName(latitude, 4.0), "S1");
+  gf_forgetStands();
+  EXPECT_TRUE(g_stands.empty());
+  g_stands.emplace_back(1, "T1", latitude, 4.0, 0.0, 0.01);
+  EXPECT_EQ(gf_nearestStandName(latitude, 4.0), "T1");
+}
 
 TEST_F(StandModel, AddOptionNumbersAfterTheLastSwitchedOnOption) {
   Stand stand{1, "A1"};

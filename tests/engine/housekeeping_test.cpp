@@ -198,6 +198,7 @@ TEST_F(Housekeeping, ResetEmptiesTheEngineAndTheFirstRunDeletesTheLiveList) {
   gf_initTrafficEngine();
   EXPECT_FALSE(std::filesystem::exists("Callsign2ObjectId.txt"));
   EXPECT_GE(g_liveAircraft.capacity(), 512U);
+  EXPECT_GE(g_stands.capacity(), 512U);
   hcy::test::writeFile("Callsign2ObjectId.txt", "old\n");
   gf_initTrafficEngine();  // once per process
   EXPECT_TRUE(std::filesystem::exists("Callsign2ObjectId.txt"));
