@@ -13,6 +13,7 @@
 #include "airports/airport_data.h"
 #include "airports/airport_files.h"
 #include "airports/stand_options.h"
+#include "airports/stands.h"
 #include "core/control_services.h"
 #include "core/window_state.h"
 #include "core/clock.h"
@@ -297,7 +298,7 @@ void gf_readLearned(const fs::path& learnedPath, const ApfHeader& header, void (
       // Present is enough, whatever it says: a file made by hand says so by
       // carrying the parameter at all.
       g_apfHandmade = true;
-      g_stands.clear();
+      gf_forgetStands();  // the archived stands give way, and the nearest one named with them
       gf_readParkPositions(document);
       lf_logSetting("handmade", *handmade);
       return;
