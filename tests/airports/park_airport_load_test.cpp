@@ -51,6 +51,8 @@ class ParkAirportLoad : public hcy::test::ParkAptFolder {
   }
   static void lf_reset() {
     g_stands.clear();
+    g_parkApfHeader = ApfHeader{};
+    g_parkApfQuality = ApfQuality{};
     g_apfHandmade = false;
     g_apfLoaded = false;
     g_rtTrafficWeek = 0;

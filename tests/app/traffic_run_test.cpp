@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "app/final_exit.h"
 #include "app/tick_loop.h"
 #include "core/window_state.h"
 #include "app_fixture.h"
@@ -212,6 +213,23 @@ TEST_F(TrafficRunTest, MainLoopOfTheNextRunWaitsForItsOwnHistory) {
   ASSERT_TRUE(runToMainLoop());
   EXPECT_EQ(ticksAtHistory.load(), 0);
   closeAndWait();
+}
+
+// The account type is known anew at each login: after a restart from a
+// professional run, a login the service refuses without a reason to show
+// leaves the account standard, as at the program's start, and the time
+// shift goes to 0.
+TEST_F(TrafficRunTest, AfterARestartOnlyTheNextLoginMakesTheAccountProfessional) {
+  writeParameters({{"TIME_SHIFT_MINS", "15"}});
+  gf_loadParameters();
+  g_rtProfessional = true;  // the login of the run before
+  gf_resetRun();            // the restart's reset
+  server.setDefaultReply(Route::Auth, Reply{.body = gf_statusReply(400, "bad request").dump()});
+  flyHere();
+  runToMainLoop();
+  closeAndWait();
+  EXPECT_EQ(storedValue("TIME_SHIFT_MINS"), "0");
+  EXPECT_FALSE(g_mainWindow.timeShiftAvailable);
 }
 
 TEST_F(TrafficRunTest, ReaderErrorBeforeTheMainLoopEndsTheRun) {
