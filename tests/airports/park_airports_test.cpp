@@ -7,7 +7,9 @@
 #include <string>
 
 #include "airports/airport_data.h"
+#include "airports/addon_airport_files.h"
 #include "airports/airport_files.h"
+#include "airports/scan_log.h"
 #include "airports/apf_state.h"
 #include "airports/learned_airport_files.h"
 #include "engine/park_airports.h"
@@ -15,6 +17,7 @@
 #include "airports/stand_options.h"
 #include "airports/stands.h"
 #include "app/startup.h"
+#include "core/data_folders.h"
 #include "core/parameters.h"
 #include "core/run_flags.h"
 #include "core/window_state.h"
@@ -466,10 +469,12 @@ TEST_F(ParkAirports, AfterLeavingAHandmadeAirportGeneratedFilesAreNotHandmade) {
   generated.publisher = "simaddon";
   generated.altitude = 433;
   generated.stands.emplace_back().id = "1";
-  pugi::xml_document document;
-  ASSERT_TRUE(generated.buildDocument(document, 1));
-  EXPECT_FALSE(gf_apfStringParameter(document, "handmade"));
-  EXPECT_FALSE(gf_apfIntParameter(document, "Qf_real"));
+  gf_generateAirportFile(generated, 0);
+  g_airportScanLog.clear();
+  const std::string text = readFile(g_mySimaddonFolder / "KSEA.xml");
+  EXPECT_THAT(text, testing::HasSubstr("\"num_parkpos\" value=\"1\""));
+  EXPECT_THAT(text, testing::Not(testing::HasSubstr("handmade")));
+  EXPECT_THAT(text, testing::Not(testing::HasSubstr("Qf_real")));
 }
 
 TEST_F(ParkAirports, LeavingCancelsEveryQueuedCreationOfItsStandingAircraft) {
