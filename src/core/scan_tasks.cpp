@@ -93,7 +93,12 @@ TaskThreads& lf_taskThreads() {
 
 }  // namespace
 
+void (*g_scanTaskStartHook)() = nullptr;
+
 void gf_startScanTask(std::function<void()> task) {
+  if (g_scanTaskStartHook != nullptr) {
+    g_scanTaskStartHook();
+  }
   TaskThreads& threads = lf_taskThreads();
   {
     std::unique_lock lock(threads.mutex);

@@ -68,3 +68,6 @@ struct TaskDoneGuard {
 // dropped without running (a packaged task in it gives a broken promise).
 // The task must not let an exception escape (a packaged task does not).
 void gf_startScanTask(std::function<void()> task);
+// Tests: when set, called first by gf_startScanTask; one that throws
+// std::system_error stands for a thread that cannot be started.
+extern void (*g_scanTaskStartHook)();

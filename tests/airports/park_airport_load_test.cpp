@@ -8,10 +8,13 @@
 #include <string>
 
 #include "airports/airport_data.h"
+#include "airports/apf_state.h"
+#include "airports/learned_airport_files.h"
 #include "engine/engine_housekeeping.h"
 #include "engine/park_airport_load.h"
 #include "airports/stand_options.h"
 #include "airports/stands.h"
+#include "core/data_folders.h"
 #include "core/exceptions.h"
 #include "core/parameters.h"
 #include "core/window_state.h"
@@ -48,6 +51,8 @@ class ParkAirportLoad : public hcy::test::ParkAptFolder {
   }
   static void lf_reset() {
     g_stands.clear();
+    g_parkApfHeader = ApfHeader{};
+    g_parkApfQuality = ApfQuality{};
     g_apfHandmade = false;
     g_apfLoaded = false;
     g_rtTrafficWeek = 0;
@@ -131,6 +136,30 @@ TEST_F(ParkAirportLoad, LocalFileWithItsLearnedFile) {
   EXPECT_THAT(lines, Contains("Airport file read from \"" +
                               fs::path("airports/learned/simaddon/EHAM.xml").make_preferred().string() +
                               "\" for Schiphol"));
+}
+
+// The handmade mark belongs to the file read: the learned file saved for a
+// plain airport read after a handmade one holds what was learned there, not
+// a handmade copy of the whole airport.
+TEST_F(ParkAirportLoad, APlainAirportReadAfterAHandmadeOneIsSavedAsLearned) {
+  writeFile("airports/my_simaddon/EHAM.xml", lf_stockFile(lf_threeStands()));
+  writeFile("airports/learned/simaddon/EHAM.xml", apfText({{"handmade", "true"}}, parkposText("H1", 52.3, 4.76)));
+  ASSERT_EQ(gf_readApf("airports/my_simaddon/EHAM.xml", g_parkApfHeader, g_parkApfQuality), "");
+  ASSERT_TRUE(g_mainWindow.handmade);
+
+  g_stands.clear();
+  {
+    std::lock_guard lock(g_parkAirportMutex);
+    g_parkAirport = Airport{"EHRD", "RTM", 51.9569, 4.4372, 0.0F};
+  }
+  writeFile("airports/my_simaddon/EHRD.xml", lf_stockFile(lf_threeStands()));
+  ASSERT_EQ(gf_readApf("airports/my_simaddon/EHRD.xml", g_parkApfHeader, g_parkApfQuality), "");
+  EXPECT_FALSE(g_mainWindow.handmade);
+  EXPECT_TRUE(loggedLine("Airport file read from \"airports/my_simaddon/EHRD.xml\" for Schiphol"));
+  gf_saveLearnedApf();
+  const std::string saved = hcy::test::readFile(g_learnedStockFolder / "EHRD.xml");
+  EXPECT_THAT(saved, testing::Not(testing::HasSubstr("handmade")));
+  EXPECT_THAT(saved, testing::Not(testing::HasSubstr("\"A1\"")));
 }
 
 // The load hands the engine's range step down to the learned file: a file

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "airports/airport_data.h"
+#include "airports/addon_airport_files.h"
+#include "airports/airport_files.h"
+#include "airports/scan_log.h"
 #include "airports/apf_state.h"
 #include "airports/learned_airport_files.h"
 #include "engine/park_airports.h"
@@ -14,6 +17,7 @@
 #include "airports/stand_options.h"
 #include "airports/stands.h"
 #include "app/startup.h"
+#include "core/data_folders.h"
 #include "core/parameters.h"
 #include "core/run_flags.h"
 #include "core/window_state.h"
@@ -448,6 +452,30 @@ TEST_F(ParkAirports, LeavingTheParkAirportSavesWhatWasLearnedAndTakesTheAircraft
   EXPECT_EQ(MAX_LIVE.value, 1);
   EXPECT_EQ(g_liveAircraft[3].simState, kRemoved);
   EXPECT_THAT(logged(), Contains(testing::EndsWith(" EHAM (AMS) is out of sight (0.0 nm), parked aircraft will be removed")));
+}
+
+// Leaving a handmade park airport leaves no mark on what is written after
+// it: a restart's add-on scan, which runs once the exit has left the
+// airport, generates plain airport files.
+TEST_F(ParkAirports, AfterLeavingAHandmadeAirportGeneratedFilesAreNotHandmade) {
+  lf_schipholFile();
+  writeFile("airports/learned/simaddon/EHAM.xml", apfText({{"handmade", "true"}}, parkposText("H1", 52.3086, 4.7639)));
+  ASSERT_TRUE(gf_setParkAirport("EHAM"));
+  ASSERT_EQ(gf_loadParkAirport(), "");
+  ASSERT_TRUE(g_mainWindow.handmade);
+  gf_clearParkAirport();
+
+  Apf generated;
+  generated.name = "KSEA";
+  generated.publisher = "simaddon";
+  generated.altitude = 433;
+  generated.stands.emplace_back().id = "1";
+  gf_generateAirportFile(generated, 0);
+  g_airportScanLog.clear();
+  const std::string text = readFile(g_mySimaddonFolder / "KSEA.xml");
+  EXPECT_THAT(text, testing::HasSubstr("\"num_parkpos\" value=\"1\""));
+  EXPECT_THAT(text, testing::Not(testing::HasSubstr("handmade")));
+  EXPECT_THAT(text, testing::Not(testing::HasSubstr("Qf_real")));
 }
 
 TEST_F(ParkAirports, LeavingCancelsEveryQueuedCreationOfItsStandingAircraft) {

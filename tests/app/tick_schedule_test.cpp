@@ -146,9 +146,14 @@ TEST_P(CountJobsTest, RunTheJobsOfTheirCounts) {
   onReserved.simState = kInSimulator;
   onReserved.objectId = 51;
   g_staticAircraft.push_back(onReserved);
+  // The range filter of the feed, centred where the user was: the 15-count
+  // job centres it on the user again.
+  g_trafficClient.centre.store(LatLon{50.0, 8.0});
   const bool parkAirportChecked = pass(c.count);
   EXPECT_EQ(g_tickCounter.load(), c.count);
   EXPECT_EQ(g_staticAircraft.back().simState == kRemoved, c.every15);
+  const LatLon centre = g_trafficClient.centre.load();
+  EXPECT_EQ(centre.latitude == g_userPosition.latitude && centre.longitude == g_userPosition.longitude, c.every15);
   EXPECT_EQ(LATERAL_RANGE.value == 10, c.every30);
   EXPECT_EQ(parkAirportChecked, c.every16);
   EXPECT_EQ(twin.simState == kRemoved, c.every61);

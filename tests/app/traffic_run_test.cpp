@@ -8,12 +8,15 @@
 #include <stop_token>
 #include <thread>
 
+#include "app/final_exit.h"
 #include "app/tick_loop.h"
 #include "core/window_state.h"
 #include "app_fixture.h"
+#include "core/clock.h"
 #include "core/geometry.h"
 #include "core/parameters.h"
 #include "core/replay_clock.h"
+#include "core/run_flags.h"
 #include "core/thread_role.h"
 #include "engine/sim_client.h"
 #include "world/aircraft_records.h"
@@ -188,6 +191,45 @@ TEST_F(TrafficRunTest, FirstTrafficRecordEndsTheWaitWithoutComplaint) {
   ASSERT_TRUE(runToMainLoop());
   EXPECT_FALSE(logHas("No traffic in this region?"));
   closeAndWait();
+}
+
+// The Traffic Reader of the run before marked its history merged as it
+// ended: the next run's main loop still waits for its own history, which
+// the Traffic Reader merges on its thread.
+TEST_F(TrafficRunTest, MainLoopOfTheNextRunWaitsForItsOwnHistory) {
+  gf_loadParameters();
+  login(1);
+  g_historyMerged = true;
+  std::atomic<int> ticksAtHistory{-1};
+  server.setResponder(Route::BufferedTraffic, [&ticksAtHistory](const hcy::standin::CapturedRequest&) {
+    // Held for a minute of the program's clock, far beyond the run's wait
+    // of 15 s for a first record, or until the engine ticks.
+    const hcy::SteadyTime until = hcy::steadyNow() + 60s;
+    waitUntil([until] { return g_engineTicks.load() > 0 || hcy::steadyNow() >= until; });
+    ticksAtHistory = g_engineTicks.load();
+    return Reply{.body = gf_bufferedTrafficReply({json::object()}).dump()};
+  });
+  flyHere();
+  ASSERT_TRUE(runToMainLoop());
+  EXPECT_EQ(ticksAtHistory.load(), 0);
+  closeAndWait();
+}
+
+// The account type is known anew at each login: after a restart from a
+// professional run, a login the service refuses without a reason to show
+// leaves the account standard, as at the program's start, and the time
+// shift goes to 0.
+TEST_F(TrafficRunTest, AfterARestartOnlyTheNextLoginMakesTheAccountProfessional) {
+  writeParameters({{"TIME_SHIFT_MINS", "15"}});
+  gf_loadParameters();
+  g_rtProfessional = true;  // the login of the run before
+  gf_resetRun();            // the restart's reset
+  server.setDefaultReply(Route::Auth, Reply{.body = gf_statusReply(400, "bad request").dump()});
+  flyHere();
+  runToMainLoop();
+  closeAndWait();
+  EXPECT_EQ(storedValue("TIME_SHIFT_MINS"), "0");
+  EXPECT_FALSE(g_mainWindow.timeShiftAvailable);
 }
 
 TEST_F(TrafficRunTest, ReaderErrorBeforeTheMainLoopEndsTheRun) {
