@@ -69,6 +69,7 @@ class FinalExitTest : public hcy::test::AppTest {
   void TearDown() override {
     AppTest::TearDown();
     g_mainWindow.hwnd = nullptr;
+    g_wndProcHwnd = nullptr;
     DestroyWindow(window_);
   }
 
@@ -231,6 +232,7 @@ TEST_F(FinalExitTest, RestartLeavesACleanRunState) {
   g_trafficClient.replayTime = 1700000000.0;  // the last live record's time
   g_userPosition.latitude = 52.0;
   g_twinCheckIds = {0x484506};
+  g_wndProcHwnd = window_;  // as the window procedure stored it in the run that ends
   {
     std::lock_guard lock(g_userSimDataMutex);
     g_userSimData.latitude = 52.0;

@@ -93,6 +93,7 @@ TEST_F(SimThread, WaitsForTheSimulatorRetryingEverySecond) {
   EXPECT_FALSE(g_mainWindow.simConnected);
   simstandin::startSimulator();
   ASSERT_TRUE(gf_waitUntil([] { return !gf_windowText(&MainWindow::simText).empty(); }));
+  handled();  // the name is shown before the wait's info is cleared: let the open's handling end
   EXPECT_FALSE(g_beforeSimConnect);
   EXPECT_EQ(simstandin::openConnections(), 1);
   EXPECT_EQ(gf_countLines("Waiting for MSFS 2020 ..."), 1);  // shown once, however long the wait
