@@ -108,33 +108,12 @@ TEST_F(AddonAirportScanFiles, FilesWithoutAnAirportSectionAreNotDecodedAndLeaveN
     lf_writeFilesWithoutAirport(package / "scenery");
   }
   g_taskLimit = 16;
-  std::condition_variable changed;
-  std::vector<fs::path> finished;
-  const AirportFileDecoder noting = lf_notingDecoder();
-  const AirportFileDecoder decode = [&](BglFile& file) {
-    const fs::path& path = file.path();
-    const auto at = std::find(airportFiles.begin(), airportFiles.end(), path);
-    const auto later = at == airportFiles.end() ? 0U : static_cast<std::size_t>(airportFiles.end() - at - 1);
-    {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return finished.size() >= later; });
-    }
-    try {
-      noting(file);
-    } catch (...) {
-      const std::lock_guard lock(mutex);
-      finished.push_back(path);
-      changed.notify_all();
-      throw;
-    }
-    const std::lock_guard lock(mutex);
-    finished.push_back(path);
-    changed.notify_all();
-  };
-
+  ReverseFinishing<fs::path> reverse(airportFiles, [](const fs::path& path) { return path; }, lf_notingDecoder());
+  const AirportFileDecoder decode = reverse.decoder();
   const std::vector<std::string> log =
       loggedLines([&] { gf_scanAirportFolderWith(fs::absolute("sim/Community"), decode); });
 
+  const std::vector<fs::path> finished = reverse.finished();
   EXPECT_EQ(finished, std::vector<fs::path>(airportFiles.rbegin(), airportFiles.rend()));
   EXPECT_EQ(decoded, finished);
   std::vector<std::string> expected = {"Scanning for addon airports in " + gf_pathToUtf8(fs::absolute("sim/Community"))};

@@ -291,32 +291,13 @@ TEST_F(AddonAirportScan, PackagesDecodedInAnotherOrderKeepTheWalkOrder) {
     }
   }
   g_taskLimit = 16;
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::string> finished;
-  const AirportFileDecoder decode = [&](BglFile& file) {
-    const fs::path& path = file.path();
-    const std::string code = path.parent_path().parent_path().filename().string().substr(4);
-    const auto at = std::find(walkOrder.begin(), walkOrder.end(), code);
-    const auto later = static_cast<std::size_t>(walkOrder.end() - at - 1);
-    {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return finished.size() >= later; });
-    }
-    try {
-      gf_toParkingPositions(file);
-    } catch (...) {
-      const std::lock_guard lock(mutex);
-      finished.push_back(code);
-      changed.notify_all();
-      throw;
-    }
-    const std::lock_guard lock(mutex);
-    finished.push_back(code);
-    changed.notify_all();
-  };
+  ReverseFinishing<std::string> reverse(
+      walkOrder, [](const fs::path& path) { return path.parent_path().parent_path().filename().string().substr(4); },
+      [](BglFile& file) { gf_toParkingPositions(file); });
+  const AirportFileDecoder decode = reverse.decoder();
   const std::vector<std::string> log =
       loggedLines([&] { gf_scanAirportFolderWith(fs::absolute("sim/Community"), decode); });
+  const std::vector<std::string> finished = reverse.finished();
   ASSERT_EQ(finished.size(), codes.size());
   EXPECT_EQ(finished, std::vector<std::string>(walkOrder.rbegin(), walkOrder.rend()));
   std::vector<std::string> expected = {"Scanning for addon airports in " + gf_pathToUtf8(fs::absolute("sim/Community"))};

@@ -5,10 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "airports/addon_airport_files.h"
+#include "airports/addon_airport_scan.h"
 #include "airports/airport_data.h"
+#include "airports/bgl_decoder.h"
 #include "airports/scan_log.h"
 #include "core/data_folders.h"
 #include "core/parameters.h"
@@ -52,6 +61,57 @@ class AddonScanFolder : public InTempFolder {
     g_airportNames.clear();
     g_airportNamesReady = true;
   }
+};
+
+// A decoder whose files finish in the reverse of `order`: each waits until
+// every file after it in `order` has ended, then runs `inner`; a file not in
+// `order` waits for none. The files' keys are noted as they end, also when
+// `inner` throws.
+template <typename Key>
+class ReverseFinishing {
+ public:
+  using KeyOf = std::function<Key(const std::filesystem::path&)>;
+
+  ReverseFinishing(std::vector<Key> order, KeyOf keyOf, AirportFileDecoder inner)
+      : order_(std::move(order)), keyOf_(std::move(keyOf)), inner_(std::move(inner)) {}
+
+  AirportFileDecoder decoder() {
+    return [this](BglFile& file) {
+      const Key key = keyOf_(file.path());
+      const auto at = std::find(order_.begin(), order_.end(), key);
+      const std::size_t later = at == order_.end() ? 0 : static_cast<std::size_t>(order_.end() - at - 1);
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return finished_.size() >= later; });
+      }
+      try {
+        inner_(file);
+      } catch (...) {
+        ended(key);
+        throw;
+      }
+      ended(key);
+    };
+  }
+
+  std::vector<Key> finished() {
+    const std::lock_guard lock(mutex_);
+    return finished_;
+  }
+
+ private:
+  void ended(const Key& key) {
+    const std::lock_guard lock(mutex_);
+    finished_.push_back(key);
+    changed_.notify_all();
+  }
+
+  const std::vector<Key> order_;
+  const KeyOf keyOf_;
+  const AirportFileDecoder inner_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Key> finished_;
 };
 
 }  // namespace hcy::test
