@@ -197,7 +197,7 @@ void gf_autoRange() {
       range = static_cast<int>(std::round(distance)) + 3;
     }
   }
-  int before = 0;
+  bool changed = false;
   {
     std::lock_guard lock(g_rangeMutex);
     // Turned off since this step was asked for: the user's range stands.
@@ -207,12 +207,15 @@ void gf_autoRange() {
     if (g_autoRangeDecidedHook != nullptr) {
       g_autoRangeDecidedHook();
     }
-    before = LATERAL_RANGE.value;
+    const int before = LATERAL_RANGE.value;
     LATERAL_RANGE.setClamped(range);
     gf_deriveRange(range);
     gf_setRangeAtMinimum(range == 10);
+    // Told apart under the lock: once it is let go, a switch to off may
+    // already have put the user's range back, which is not this step's to show.
+    changed = LATERAL_RANGE.value != before;
   }
-  if (LATERAL_RANGE.value != before) {
+  if (changed) {
     LATERAL_RANGE.showValue();
     gf_updateTrafficBox();
   }
