@@ -15,6 +15,7 @@
 #include "core/exceptions.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "core/thread_role.h"
 #include "core/utf.h"
 #include "core/xml_util.h"
 
@@ -89,6 +90,24 @@ std::string gf_parkAirportCode() {
 bool gf_hasParkAirport() {
   std::lock_guard lock(g_parkAirportMutex);
   return !g_parkAirport.code.empty();
+}
+
+void gf_storeParkAirport(const Airport& airport) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  std::lock_guard lock(g_parkAirportMutex);
+  g_parkAirport = airport;
+}
+
+void gf_forgetParkAirport() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop, hcy::ThreadRole::kFinalExit);
+  std::lock_guard lock(g_parkAirportMutex);
+  g_parkAirport = Airport{};
+}
+
+void gf_storeParkAirportElevation(float feet) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  std::lock_guard lock(g_parkAirportMutex);
+  g_parkAirport.elevation = feet;
 }
 
 namespace {

@@ -11,8 +11,9 @@
 // main loop runs and only read afterwards, so they need no lock; the add-on
 // airport scan reads the names on a thread of its own, and its tasks wait
 // for g_airportNamesReady before they look a name up. The
-// park-airport code (main loop) writes g_parkAirport under g_parkAirportMutex;
-// the Traffic Reader takes a copy under the same lock.
+// park-airport code (main loop) writes g_parkAirport only through the
+// writing functions below, which take g_parkAirportMutex; the Traffic Reader
+// takes a copy under the same lock.
 #pragma once
 
 #include <atomic>
@@ -88,6 +89,13 @@ inline constexpr double kNoParkAirportElevationFt = -1000.0;
 Airport gf_parkAirportCopy();
 std::string gf_parkAirportCode();
 bool gf_hasParkAirport();
+
+// The writes of the park airport, under its lock: the airport chosen, none
+// (the park airport is left, or the reset), and the elevation its airport
+// file gives (ft). Main loop; the forget also on the exit.
+void gf_storeParkAirport(const Airport& airport);
+void gf_forgetParkAirport();
+void gf_storeParkAirportElevation(float feet);
 
 // Reads airports_msfs.xml into g_airports on the first successful call of the
 // process; later calls read nothing. True when g_airports is not empty.

@@ -2,8 +2,9 @@
 // factors, whether it is handmade, its parked-traffic week figure and the
 // loaded flag.
 //
-// Written by the park airport's load (main loop); g_apfLoaded is atomic
-// because the per-second schedule and the Traffic Reader read it.
+// Written by the park airport's load (main loop) and its unload (main loop,
+// or the exit) through the functions below; g_apfLoaded is atomic because
+// the per-second schedule and the Traffic Reader read it.
 #pragma once
 
 #include <atomic>
@@ -45,3 +46,13 @@ void gf_forgetApfHandmade();
 extern std::atomic<int> g_rtTrafficWeek;  // RT_traffic_week of its file; 0 when absent (the window reads it)
 extern ApfHeader g_parkApfHeader;
 extern ApfQuality g_parkApfQuality;
+
+// The load's last step marks the file loaded; a broken file and the unload
+// mark it not loaded.
+void gf_noteApfLoaded();
+void gf_forgetApfLoaded();
+// RT_traffic_week of the file being loaded; 0 when the airport is left.
+void gf_setRtTrafficWeek(int week);
+// The header and the quality factors of the load just done: what its read
+// filled in, empty and "not available" for what it did not reach.
+void gf_keepParkApf(const ApfHeader& header, ApfQuality quality);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -36,6 +38,10 @@ namespace fs = std::filesystem;
 bool g_learningAllowed = false;
 
 namespace {
+
+// Soft learning only where the real options know little of the stands.
+constexpr std::int32_t kWellKnownQuality = 45;
+constexpr std::size_t kSmallAirportStands = 20;
 
 constexpr std::string_view kArchive = "archive";
 constexpr std::string_view kAirports = "airports";
@@ -371,6 +377,12 @@ void gf_saveLearnedApf() {
   }
   g_learnedChanges = 0;
   gf_clearApfSettingsChanged();
+}
+
+bool gf_decideLearningAllowed() {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  g_learningAllowed = g_parkApfQuality.real() < kWellKnownQuality || g_stands.size() < kSmallAirportStands;
+  return g_learningAllowed;
 }
 
 ApfQuality gf_QualityFactor() {

@@ -18,8 +18,12 @@
 #include "airports/stands.h"
 
 // Soft learning is allowed at the park airport: its file's real quality is
-// below 45 or it has fewer than 20 stands. Set by the park airport's load.
+// below 45 or it has fewer than 20 stands. Set by the park airport's load
+// through gf_decideLearningAllowed.
 extern bool g_learningAllowed;
+// Decides g_learningAllowed from g_parkApfQuality and g_stands once the park
+// airport's file is loaded, and returns it.
+bool gf_decideLearningAllowed();
 
 // The learned file that belongs to an airport file path as the search found
 // it (a server path "archive/...", or a generated file "airports/my_...").

@@ -55,17 +55,14 @@ std::string lf_readApfBody(const std::string& path, ApfHeader& header, ApfQualit
   if (!gf_checkMeta(document)) {
     return fmt::format("{} but refused to load, copyright problem", path);
   }
-  g_rtTrafficWeek = gf_apfIntParameter(document, "RT_traffic_week").value_or(0);
+  gf_setRtTrafficWeek(gf_apfIntParameter(document, "RT_traffic_week").value_or(0));
   header.publisher = gf_apfStringParameter(document, "publisher").value_or("");
   const std::optional<std::int32_t> altitude = gf_apfIntParameter(document, "altitude");
   if (!altitude) {
     throw hcy::UserErrorException(65, std::string("Parameter ") + "altitude" + " not found");
   }
   header.altitude = *altitude;
-  {
-    std::lock_guard lock(g_parkAirportMutex);
-    g_parkAirport.elevation = static_cast<float>(*altitude);
-  }
+  gf_storeParkAirportElevation(static_cast<float>(*altitude));
   // The feed tells parked from airborne traffic by its height above the
   // park airport.
   gf_setParkAirportElevation(static_cast<double>(*altitude));
@@ -105,7 +102,7 @@ std::string lf_readApfBody(const std::string& path, ApfHeader& header, ApfQualit
   lf_logValue("RT traffic week", std::to_string(g_rtTrafficWeek));
   g_mainWindow.setQualityText(qualityText);
 
-  g_apfLoaded.store(true);
+  gf_noteApfLoaded();
   gf_enableControl(g_flushStaticButton, true);
   gf_clearApfSettingsChanged();
   g_mainWindow.invalidate(MainWindow::wholeWindow);

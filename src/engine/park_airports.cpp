@@ -53,9 +53,6 @@ namespace {
 constexpr double kOnAirportNm = 5.0;
 constexpr double kNoAirportNm = 100.0;
 constexpr std::size_t kManyParkAirports = 3000;
-// Soft learning only where the real options know little of the stands.
-constexpr std::int32_t kWellKnownQuality = 45;
-constexpr std::size_t kSmallAirportStands = 20;
 
 bool g_loadPending = false;
 std::optional<LatLon> g_lastPosition;
@@ -445,10 +442,7 @@ bool gf_setParkAirport(const std::string& code) {
   if (!airport) {
     return false;
   }
-  {
-    std::lock_guard lock(g_parkAirportMutex);
-    g_parkAirport = *airport;
-  }
+  gf_storeParkAirport(*airport);
   gf_logString(fmt::format("The park airport is {}", airport->label()));
   return true;
 }
@@ -460,23 +454,24 @@ std::string gf_loadParkAirport() {
   std::string error;
   // The header belongs to this load: without a file the window shows no
   // name of an airport loaded before.
-  g_parkApfHeader = ApfHeader{};
+  ApfHeader header;
+  ApfQuality quality;
   const std::string path = gf_findApfPath(park.code);
   if (path.empty()) {
     error = fmt::format("{} not found", park.code);
   } else {
     try {
-      error = gf_readApf(path, g_parkApfHeader, g_parkApfQuality);
+      error = gf_readApf(path, header, quality);
     } catch (const hcy::UserErrorException& e) {
       // A broken airport file is a message and the next check chooses again;
       // it must not end the main loop's work.
       error = e.what();
-      g_apfLoaded = false;
+      gf_forgetApfLoaded();
     }
   }
+  gf_keepParkApf(header, quality);
   if (!path.empty() && error.empty()) {
-    g_learningAllowed = g_parkApfQuality.real() < kWellKnownQuality || g_stands.size() < kSmallAirportStands;
-    if (g_learningAllowed) {
+    if (gf_decideLearningAllowed()) {
       gf_enableControl(LEARN_SOFT, true);
     } else if (LEARN_SOFT.value) {
       LEARN_SOFT.value = false;
@@ -505,14 +500,11 @@ void gf_unloadParkAirport() {
   // must not try to load an airport nobody chose.
   g_loadPending = false;
   gf_forgetApfHandmade();
-  g_apfLoaded = false;
+  gf_forgetApfLoaded();
   gf_enableControl(g_flushStaticButton, false);
   gf_enableControl(parking_percentage, false);
-  g_rtTrafficWeek = 0;
-  {
-    std::lock_guard lock(g_parkAirportMutex);
-    g_parkAirport = Airport{};
-  }
+  gf_setRtTrafficWeek(0);
+  gf_forgetParkAirport();
   gf_setParkAirportElevation(std::nullopt);
   if (g_mainWindow.learnedChanges != 0) {
     g_mainWindow.learnedChanges = 0;
@@ -602,10 +594,7 @@ void gf_resetParkAirportCheck() {
 }
 
 void gf_resetParkAirports() {
-  {
-    std::lock_guard lock(g_parkAirportMutex);
-    g_parkAirport = Airport{};
-  }
+  gf_forgetParkAirport();
   g_parkAirports.clear();
   gf_resetParkingLists();
   gf_forgetLearnedSlots();

@@ -645,3 +645,27 @@ TEST_F(ParkAirports, ReservedStandAtLoadAndOnReRead) {
 }
 
 }  // namespace
+
+// What a loaded file leaves behind goes with it: a broken file read over a
+// loaded one leaves nothing loaded, leaving the airport takes its traffic
+// week from the window, and the reset forgets the airport itself.
+TEST_F(ParkAirports, ABrokenFileLeavingAndTheResetEachForgetTheirPartOfTheLoad) {
+  writeFile("airports/my_simaddon/EHAM.xml",
+            apfText({{"airport_name", "Schiphol"}, {"altitude", "-11"}, {"RT_traffic_week", "23"}},
+                    parkposText("B12", 52.3086, 4.7639)));
+  ASSERT_TRUE(gf_setParkAirport("EHAM"));
+  ASSERT_EQ(gf_loadParkAirport(), "");
+  ASSERT_EQ(g_rtTrafficWeek, 23);
+  gf_unloadParkAirport();
+  EXPECT_EQ(g_rtTrafficWeek, 0);
+
+  ASSERT_TRUE(gf_setParkAirport("EHAM"));
+  ASSERT_EQ(gf_loadParkAirport(), "");
+  ASSERT_TRUE(g_apfLoaded);
+  lf_schipholFile("no altitude");
+  EXPECT_EQ(gf_loadParkAirport(), "65: Parameter altitude not found");
+  EXPECT_FALSE(g_apfLoaded);
+
+  gf_resetParkAirports();
+  EXPECT_FALSE(gf_hasParkAirport());
+}
