@@ -50,6 +50,12 @@ void gf_markParkingBusy() { g_parkingBusy.exchange(true); }
 
 void gf_markParkingDone() { g_parkingBusy.exchange(false); }
 
+void gf_keepLiveIds(const std::set<std::string>& callsigns, const std::set<std::uint32_t>& hexIds) {
+  hcy::requireThread(hcy::ThreadRole::kMainLoop);
+  g_liveCallsigns = callsigns;
+  g_liveHexIds = hexIds;
+}
+
 void gf_reserveParkingLists() {
   hcy::requireThread(hcy::ThreadRole::kMainLoop);
   g_parkCandidates.reserve(512);

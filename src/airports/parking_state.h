@@ -67,6 +67,9 @@ extern std::vector<StaticRemoval> g_staticsToRemove;  // room for 256
 // static parking and the stand search.
 extern std::set<std::string> g_liveCallsigns;
 extern std::set<std::uint32_t> g_liveHexIds;
+// The ids the feed collected since its last hand-over take the place of
+// the last ones.
+void gf_keepLiveIds(const std::set<std::string>& callsigns, const std::set<std::uint32_t>& hexIds);
 
 // Static parking is being computed or placed.
 extern std::atomic<bool> g_parkingBusy;

@@ -45,8 +45,7 @@ void gf_takeLiveIds() {
   // Under the lock the reader inserts with: an insertion that began before
   // the flag was cleared ends before the copy, or waits and lands after it.
   std::lock_guard lock(client.idMutex);
-  g_liveCallsigns = client.liveCallsigns;
-  g_liveHexIds = client.liveHexIds;
+  gf_keepLiveIds(client.liveCallsigns, client.liveHexIds);
   client.liveCallsigns.clear();
   client.liveHexIds.clear();
 }
