@@ -30,9 +30,13 @@ void hcy::fuzz::setUp() { g_simExitRequest = lf_noExit; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   hcy::fuzz::Input input;
+  {
+    // Each input starts from the state the restart's reset leaves.
+    const hcy::ThreadRoleScope reset(hcy::ThreadRole::kFinalExit);
+    gf_resetSimLink();
+    gf_resetTrafficEngine();
+  }
   const hcy::ThreadRoleScope link(hcy::ThreadRole::kSimConnect);
-  gf_resetSimLink();
-  gf_resetTrafficEngine();
   g_frameCount = 0;
   g_rtProfessional = (size % 2) == 0;
   MSFS_2020.value = (size % 3) != 0;

@@ -488,14 +488,17 @@ bool BglFile::readWords(BglWords& words, std::size_t& byteCount) {
       if (!words.empty()) {
         words.back() = 0;
       }
-      char* bytes = reinterpret_cast<char*>(words.data());
-      std::memcpy(bytes, head_.data(), headRead_);
+      char* bytes = reinterpret_cast<char*>(words.data());  // null for an empty file
       if (headRead_ == 0) {
         in_.seekg(0);
+      } else {
+        std::memcpy(bytes, head_.data(), headRead_);
       }
       const auto rest = static_cast<std::streamsize>(size - headRead_);
-      in_.read(bytes + headRead_, rest);
-      if (in_.gcount() == rest && in_.peek() == std::ifstream::traits_type::eof()) {
+      if (rest > 0) {
+        in_.read(bytes + headRead_, rest);
+      }
+      if ((rest == 0 || in_.gcount() == rest) && in_.peek() == std::ifstream::traits_type::eof()) {
         byteCount = size;
         return true;
       }

@@ -212,4 +212,13 @@ TEST_F(AddonAirportScanFiles, AFileEndingInsideAWordHasNoughtInItsMissingBytes) 
   EXPECT_EQ(g_runningTasks.load(), 0);
 }
 
+// An empty file has no words at all: its read copies nothing anywhere.
+TEST_F(AddonAirportScanFiles, AnEmptyFileDecodesToNothing) {
+  writeFile("empty.bgl", "");
+  g_runningTasks = 1;
+  loggedLines([] { gf_toParkingPositions(fs::path("empty.bgl")); });
+  EXPECT_THAT(g_airportScanLog, testing::Not(testing::Contains(testing::HasSubstr("Generated"))));
+  EXPECT_EQ(g_runningTasks.load(), 0);
+}
+
 }  // namespace
