@@ -24,18 +24,21 @@ namespace {
 
 void lf_noExit(int /*reason*/, int /*delaySeconds*/) {}
 
+// Each input starts from, and leaves, the state the restart's reset gives;
+// the reset runs on the exit's thread.
+void lf_resetAsTheRestartDoes() {
+  const hcy::ThreadRoleScope reset(hcy::ThreadRole::kFinalExit);
+  gf_resetSimLink();
+  gf_resetTrafficEngine();
+}
+
 }  // namespace
 
 void hcy::fuzz::setUp() { g_simExitRequest = lf_noExit; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   hcy::fuzz::Input input;
-  {
-    // Each input starts from the state the restart's reset leaves.
-    const hcy::ThreadRoleScope reset(hcy::ThreadRole::kFinalExit);
-    gf_resetSimLink();
-    gf_resetTrafficEngine();
-  }
+  lf_resetAsTheRestartDoes();
   const hcy::ThreadRoleScope link(hcy::ThreadRole::kSimConnect);
   g_frameCount = 0;
   g_rtProfessional = (size % 2) == 0;
@@ -62,7 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // mismatch): the SimConnect thread ends the run with it.
   }
   g_pendingCreates.clear();
-  gf_resetSimLink();
-  gf_resetTrafficEngine();
+  lf_resetAsTheRestartDoes();
   return 0;
 }
