@@ -50,10 +50,10 @@ void gf_markParkingBusy() { g_parkingBusy.exchange(true); }
 
 void gf_markParkingDone() { g_parkingBusy.exchange(false); }
 
-void gf_keepLiveIds(const std::set<std::string>& callsigns, const std::set<std::uint32_t>& hexIds) {
+void gf_keepLiveIds(std::set<std::string> callsigns, std::set<std::uint32_t> hexIds) {
   hcy::requireThread(hcy::ThreadRole::kMainLoop);
-  g_liveCallsigns = callsigns;
-  g_liveHexIds = hexIds;
+  g_liveCallsigns = std::move(callsigns);
+  g_liveHexIds = std::move(hexIds);
 }
 
 void gf_reserveParkingLists() {

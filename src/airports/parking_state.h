@@ -69,7 +69,7 @@ extern std::set<std::string> g_liveCallsigns;
 extern std::set<std::uint32_t> g_liveHexIds;
 // The ids the feed collected since its last hand-over take the place of
 // the last ones.
-void gf_keepLiveIds(const std::set<std::string>& callsigns, const std::set<std::uint32_t>& hexIds);
+void gf_keepLiveIds(std::set<std::string> callsigns, std::set<std::uint32_t> hexIds);
 
 // Static parking is being computed or placed.
 extern std::atomic<bool> g_parkingBusy;

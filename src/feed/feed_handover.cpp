@@ -45,9 +45,9 @@ void gf_takeLiveIds() {
   // Under the lock the reader inserts with: an insertion that began before
   // the flag was cleared ends before the copy, or waits and lands after it.
   std::lock_guard lock(client.idMutex);
-  gf_keepLiveIds(client.liveCallsigns, client.liveHexIds);
-  client.liveCallsigns.clear();
-  client.liveHexIds.clear();
+  // Moved, not copied, while the reader waits on the lock; the reader's
+  // sets are left empty for the next collection.
+  gf_keepLiveIds(std::exchange(client.liveCallsigns, {}), std::exchange(client.liveHexIds, {}));
 }
 
 namespace {
