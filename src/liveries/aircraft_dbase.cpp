@@ -24,6 +24,7 @@
 #include "core/scan_tasks.h"
 #include "core/text.h"
 #include "core/utf.h"
+#include "liveries/dbase_items.h"
 
 namespace fs = std::filesystem;
 
@@ -201,50 +202,32 @@ void lf_readDbaseThirdParties(const pugi::xml_document& document, const char* se
   }
 }
 
-// The attributes of a data base item, each the first of its name; null
-// when missing. One walk over the item's attributes in place of one search
-// per name: with 300000 items the searches were a good part of the reading.
-struct RegistrationItem {
-  const char* reg = nullptr;
-  const char* airl = nullptr;
-  const char* type = nullptr;
-  const char* opr = nullptr;
-  const char* cargo = nullptr;
-};
-
-// The field of the attribute `name`, null for any other name. The first
-// byte picks the one name to compare with.
-const char** lf_itemField(RegistrationItem& fields, const char* name) {
-  const auto is = [name](const char* expected) { return std::strcmp(name, expected) == 0; };
-  switch (name[0]) {
-    case 'r':
-      return is("reg") ? &fields.reg : nullptr;
-    case 'a':
-      return is("airl") ? &fields.airl : nullptr;
-    case 't':
-      return is("type") ? &fields.type : nullptr;
-    case 'o':
-      return is("opr") ? &fields.opr : nullptr;
-    case 'c':
-      return is("cargo") ? &fields.cargo : nullptr;
-    default:
-      return nullptr;
-  }
-}
-
 RegistrationItem lf_registrationItem(const pugi::xml_node& item) {
   RegistrationItem fields;
   for (const pugi::xml_attribute& attribute : item.attributes()) {
-    const char** field = lf_itemField(fields, attribute.name());
-    if (field != nullptr && *field == nullptr) {
-      *field = attribute.value();
-    }
+    gf_setItemField(fields, attribute.name(), attribute.value());
   }
   return fields;
 }
 
-// A missing attribute reads as an empty text.
-std::string_view lf_text(const char* value) { return value == nullptr ? std::string_view() : value; }
+// The items of a share as parsed nodes, read as PlainItems reads the text:
+// the reader of a file that is not in the plain form.
+class NodeItems {
+ public:
+  explicit NodeItems(std::span<const pugi::xml_node> nodes) : nodes_(nodes) {}
+
+  ItemStep next(RegistrationItem& item) {
+    if (at_ == nodes_.size()) {
+      return ItemStep::kEnd;
+    }
+    item = lf_registrationItem(nodes_[at_++]);
+    return ItemStep::kItem;
+  }
+
+ private:
+  std::span<const pugi::xml_node> nodes_;
+  std::size_t at_ = 0;
+};
 
 // An airline or operator code that gf_unscrambleAirline reads without an
 // error line or an exception: none, or six hex digits.
@@ -258,19 +241,20 @@ void lf_logRepeatedRegistration(std::string_view registration) {
 }
 
 bool lf_isQuietItem(const RegistrationItem& fields) {
-  return lf_isQuietAirline(lf_text(fields.airl)) && lf_isQuietAirline(lf_text(fields.opr));
+  return lf_isQuietAirline(fields.airl) && lf_isQuietAirline(fields.opr);
 }
 
 void lf_appendQuietItem(RegistrationTable& table, const RegistrationItem& fields) {
   // An empty code unscrambles to an empty text, no value.
-  table.append(RegistrationView{gf_unscrambleRegcode(lf_text(fields.reg)), gf_unscrambleAirline(lf_text(fields.airl)),
-                                gf_unscrambleCode3(lf_text(fields.type)), gf_unscrambleAirline(lf_text(fields.opr)),
-                                lf_isTrue(lf_text(fields.cargo))});
+  table.append(RegistrationView{gf_unscrambleRegcode(fields.reg), gf_unscrambleAirline(fields.airl),
+                                gf_unscrambleCode3(fields.type), gf_unscrambleAirline(fields.opr),
+                                lf_isTrue(fields.cargo)});
 }
 
-void lf_readRegistrationItems(std::span<const pugi::xml_node> items) {
-  for (const pugi::xml_node& item : items) {
-    const RegistrationItem fields = lf_registrationItem(item);
+template <class Items>
+void lf_readRegistrationItems(Items items) {
+  RegistrationItem fields;
+  while (items.next(fields) == ItemStep::kItem) {
     if (lf_isQuietItem(fields)) {
       lf_appendQuietItem(g_dbRegistrations, fields);
       continue;
@@ -279,12 +263,11 @@ void lf_readRegistrationItems(std::span<const pugi::xml_node> items) {
     // table first, so that the error lines keep the order of the file and
     // a failed read keeps every entry before the failure.
     g_dbRegistrations.indexAppended(lf_logRepeatedRegistration);
-    const std::string key = gf_unscrambleRegcode(lf_text(fields.reg));
-    const std::string airline = gf_unscrambleAirline(lf_text(fields.airl));
-    const std::string icaoType = gf_unscrambleCode3(lf_text(fields.type));
-    const std::string operatorCode = gf_unscrambleAirline(lf_text(fields.opr));
-    if (!g_dbRegistrations.tryAdd(
-            RegistrationView{key, airline, icaoType, operatorCode, lf_isTrue(lf_text(fields.cargo))})) {
+    const std::string key = gf_unscrambleRegcode(fields.reg);
+    const std::string airline = gf_unscrambleAirline(fields.airl);
+    const std::string icaoType = gf_unscrambleCode3(fields.type);
+    const std::string operatorCode = gf_unscrambleAirline(fields.opr);
+    if (!g_dbRegistrations.tryAdd(RegistrationView{key, airline, icaoType, operatorCode, lf_isTrue(fields.cargo)})) {
       lf_logRepeatedRegistration(key);
     }
   }
@@ -295,44 +278,72 @@ void lf_readRegistrationItems(std::span<const pugi::xml_node> items) {
 // they save, and more shares than kMostItemShares gain little more.
 constexpr std::size_t kItemsPerShare = 25000;
 constexpr std::size_t kMostItemShares = 8;
+// An item of the plain form takes some 45 bytes of the text.
+constexpr std::size_t kBytesPerPlainItem = 45;
+
+std::size_t lf_shareCount(std::size_t items) {
+  const std::size_t tasks = static_cast<std::size_t>(std::max(1, g_taskLimit.load()));
+  return std::clamp(std::min(items / kItemsPerShare, tasks), std::size_t{1}, kMostItemShares);
+}
 
 // What a task read of its share: the entries of the items before the first
-// one that would log a line or throw. The rest of the share is read on the
-// main loop, item by item, where its lines keep the order of the file.
+// one that would log a line or throw, and the reader standing at that item.
+// The rest of the share is read on the main loop, item by item, where its
+// lines keep the order of the file; `plain` says whether the reader can, to
+// the share's end.
+template <class Items>
 struct QuietItems {
   RegistrationTable entries;
-  std::size_t read = 0;
+  Items rest;
+  bool plain = true;
 };
 
-QuietItems lf_readQuietItems(std::span<const pugi::xml_node> share) {
-  QuietItems quiet;
+bool lf_tryAppendQuietItem(RegistrationTable& table, const RegistrationItem& fields) {
   try {
-    for (const pugi::xml_node& item : share) {
-      const RegistrationItem fields = lf_registrationItem(item);
-      if (!lf_isQuietItem(fields)) {
-        break;
-      }
-      lf_appendQuietItem(quiet.entries, fields);
-      ++quiet.read;
-    }
+    lf_appendQuietItem(table, fields);
+    return true;
   } catch (const std::exception&) {
     // The item is read again on the main loop, where it throws as it would
     // have there.
+    return false;
   }
+}
+
+template <class Items>
+QuietItems<Items> lf_readQuietItems(Items items) {
+  QuietItems<Items> quiet{{}, items};
+  RegistrationItem fields;
+  ItemStep step = ItemStep::kItem;
+  for (;;) {
+    quiet.rest = items;
+    step = items.next(fields);
+    if (step != ItemStep::kItem) {
+      quiet.plain = step == ItemStep::kEnd;
+      return quiet;
+    }
+    if (!lf_isQuietItem(fields) || !lf_tryAppendQuietItem(quiet.entries, fields)) {
+      break;
+    }
+  }
+  do {
+    step = items.next(fields);
+  } while (step == ItemStep::kItem);
+  quiet.plain = step == ItemStep::kEnd;
   return quiet;
 }
 
 // No future (an invalid one) when no task slot is free or no task can
 // start: the share is then read on the main loop.
-std::future<QuietItems> lf_startQuietRead(std::span<const pugi::xml_node> share) {
+template <class Items>
+std::future<QuietItems<Items>> lf_startQuietRead(const Items& share) {
   if (!gf_tryTakeTaskSlot()) {
     return {};
   }
-  auto task = std::make_shared<std::packaged_task<QuietItems()>>([share] {
+  auto task = std::make_shared<std::packaged_task<QuietItems<Items>()>>([share] {
     const TaskDoneGuard done;
     return lf_readQuietItems(share);
   });
-  std::future<QuietItems> result = task->get_future();
+  std::future<QuietItems<Items>> result = task->get_future();
   try {
     gf_startScanTask([task] { (*task)(); });
   } catch (const std::system_error&) {
@@ -342,23 +353,25 @@ std::future<QuietItems> lf_startQuietRead(std::span<const pugi::xml_node> share)
   return result;
 }
 
-QuietItems lf_takeQuietItems(std::future<QuietItems>& read) {
+template <class Items>
+std::optional<QuietItems<Items>> lf_takeQuietItems(std::future<QuietItems<Items>>& read) {
   if (!read.valid()) {
-    return {};
+    return std::nullopt;
   }
   try {
     return read.get();
   } catch (const std::future_error&) {
-    return {};  // a task that was dropped unrun
+    return std::nullopt;  // a task that was dropped unrun
   }
 }
 
-// The tasks read the document: each has ended before it goes, also when
-// the main loop's reading throws.
+// The tasks read the text or the document: each has ended before it goes,
+// also when the main loop's reading throws.
+template <class Items>
 struct QuietReadsEnded {
-  std::vector<std::future<QuietItems>>& reads;
+  std::vector<std::future<QuietItems<Items>>>& reads;
   ~QuietReadsEnded() {
-    for (std::future<QuietItems>& read : reads) {
+    for (std::future<QuietItems<Items>>& read : reads) {
       if (read.valid()) {
         read.wait();
       }
@@ -366,53 +379,124 @@ struct QuietReadsEnded {
   }
 };
 
-// The items, in shares read side by side: the table receives exactly the
-// entries, index steps and lines that reading them one by one gives.
-void lf_readItemsInShares(std::span<const pugi::xml_node> items) {
-  const std::size_t tasks = static_cast<std::size_t>(std::max(1, g_taskLimit.load()));
-  const std::size_t shares = std::clamp(std::min(items.size() / kItemsPerShare, tasks), std::size_t{1}, kMostItemShares);
-  const std::size_t shareSize = (items.size() + shares - 1) / shares;
-  const auto share = [&](std::size_t n) {
-    const std::size_t first = std::min(n * shareSize, items.size());
-    return items.subspan(first, std::min(shareSize, items.size() - first));
-  };
-  std::vector<std::future<QuietItems>> reads;
-  const QuietReadsEnded ended{reads};
-  for (std::size_t n = 1; n < shares; ++n) {
-    reads.push_back(lf_startQuietRead(share(n)));
+// The shares read side by side, the first on the main loop; none when one
+// of them is not plain. Nothing is logged and no table written yet.
+template <class Items>
+std::optional<std::vector<QuietItems<Items>>> lf_readSharesQuietly(const std::vector<Items>& shares) {
+  std::vector<std::future<QuietItems<Items>>> reads;
+  const QuietReadsEnded<Items> ended{reads};
+  for (std::size_t n = 1; n < shares.size(); ++n) {
+    reads.push_back(lf_startQuietRead(shares[n]));
   }
-  lf_readRegistrationItems(share(0));
-  for (std::size_t n = 1; n < shares; ++n) {
-    const QuietItems quiet = lf_takeQuietItems(reads[n - 1]);
-    for (std::size_t position = 0; position < quiet.entries.size(); ++position) {
-      g_dbRegistrations.append(quiet.entries.entry(position));
-    }
-    lf_readRegistrationItems(share(n).subspan(quiet.read));
+  std::vector<QuietItems<Items>> read;
+  read.push_back(lf_readQuietItems(shares[0]));
+  for (std::size_t n = 1; n < shares.size(); ++n) {
+    std::optional<QuietItems<Items>> quiet = lf_takeQuietItems(reads[n - 1]);
+    read.push_back(quiet ? std::move(*quiet) : lf_readQuietItems(shares[n]));
   }
+  if (!std::all_of(read.begin(), read.end(), [](const QuietItems<Items>& quiet) { return quiet.plain; })) {
+    return std::nullopt;
+  }
+  return read;
+}
+
+// The shares' entries into the table, in the order of the file: the table
+// receives exactly the entries, index steps and lines that reading the
+// items one by one gives.
+template <class Items>
+void lf_keepShares(std::vector<QuietItems<Items>>& shares) {
+  g_dbRegistrations.clear();
+  std::size_t entries = 0;
+  for (const QuietItems<Items>& share : shares) {
+    entries += share.entries.size();
+  }
+  g_dbRegistrations.reserve(entries);
+  for (QuietItems<Items>& share : shares) {
+    g_dbRegistrations.append(share.entries);
+    share.entries.clear();
+    lf_readRegistrationItems(share.rest);
+  }
+  g_dbRegistrations.indexAppended(lf_logRepeatedRegistration);
 }
 
 void lf_readRegistrations(const pugi::xml_document& document) {
-  g_dbRegistrations.clear();
   std::vector<pugi::xml_node> items;
   for (const pugi::xml_node& item : document.child("dbase").children("db")) {
     items.push_back(item);
   }
-  g_dbRegistrations.reserve(items.size());
-  lf_readItemsInShares(items);
-  g_dbRegistrations.indexAppended(lf_logRepeatedRegistration);
+  const std::span<const pugi::xml_node> all(items);
+  const std::size_t shares = lf_shareCount(items.size());
+  const std::size_t shareSize = (items.size() + shares - 1) / shares;
+  std::vector<NodeItems> pieces;
+  for (std::size_t first = 0; pieces.size() < shares; first = std::min(first + shareSize, items.size())) {
+    pieces.emplace_back(all.subspan(first, std::min(shareSize, items.size() - first)));
+  }
+  // Nodes are always read to their end.
+  std::optional<std::vector<QuietItems<NodeItems>>> read = lf_readSharesQuietly(pieces);
+  lf_keepShares(*read);
 }
 
-// Parses the file and fills every table from the document, which goes when
-// the reading ends. `written` is the text the file was written with: parsed
-// where it lies, it spares reading the file back into a second copy. Without
-// it (the write failed), the file is read as it is.
-void lf_readDbaseFile(const fs::path& path, std::optional<std::string> written) {
-  pugi::xml_document document;
+// The items of the section's text in shares of about the same size, each
+// beginning where an item may begin.
+std::vector<PlainItems> lf_plainShares(std::string_view items) {
+  const std::size_t shares = lf_shareCount(items.size() / kBytesPerPlainItem);
+  std::vector<PlainItems> pieces;
+  std::size_t first = 0;
+  for (std::size_t n = 1; n <= shares; ++n) {
+    const std::size_t end = n == shares ? items.size() : gf_itemStartFrom(items, std::max(first, n * items.size() / shares));
+    pieces.emplace_back(items.substr(first, end - first));
+    first = end;
+  }
+  return pieces;
+}
+
+// The file's text with its items in the plain form: `document` then holds
+// the rest of the file, parsed in place from `outside` (the text without
+// the items), and the items are read in shares. None (and `document` to be
+// parsed again) when the text is not so.
+std::optional<std::vector<QuietItems<PlainItems>>> lf_readPlainItems(std::string_view text, pugi::xml_document& document,
+                                                                     std::string& outside) {
+  const std::optional<DbaseItemsText> found = gf_findDbaseItems(text);
+  if (!found) {
+    return std::nullopt;
+  }
+  outside.reserve(text.size() - (found->end - found->begin));
+  outside.append(text.substr(0, found->begin)).append(text.substr(found->end));
+  if (!document.load_buffer_inplace(outside.data(), outside.size())) {
+    return std::nullopt;
+  }
+  // The document's <dbase> must be the one found: parsed in place, a name
+  // points into the text it was read from. A "<dbase" in a comment or inside
+  // another element fails this, and so does a text the parser converted
+  // (one in UTF-16 or Latin-1) or one whose parse the cut broke.
+  if (document.child("dbase").name() != outside.data() + found->nameAt) {
+    return std::nullopt;
+  }
+  return lf_readSharesQuietly(lf_plainShares(text.substr(found->begin, found->end - found->begin)));
+}
+
+void lf_parseDbaseDocument(pugi::xml_document& document, const fs::path& path, std::optional<std::string>& written) {
   const pugi::xml_parse_result parsed = written ? document.load_buffer_inplace(written->data(), written->size())
                                                 : document.load_file(path.c_str());
   if (!parsed) {
     throw hcy::UserErrorException(60,
                                   fmt::format("\"{}\" not read because of {}", gf_pathToUtf8(path), parsed.description()));
+  }
+}
+
+// Fills every table from the file, whose document goes when the reading
+// ends. `written` is the text the file was written with: read where it
+// lies, it spares reading the file back into a second copy. Without it (the
+// write failed), the file is parsed as it is.
+void lf_readDbaseFile(const fs::path& path, std::optional<std::string> written) {
+  pugi::xml_document document;
+  std::string outside;
+  std::optional<std::vector<QuietItems<PlainItems>>> plainItems;
+  if (written) {
+    plainItems = lf_readPlainItems(*written, document, outside);
+  }
+  if (!plainItems) {
+    lf_parseDbaseDocument(document, path, written);
   }
   gf_clearDbase();
   lf_readDbaseTypeSet(document, "aircrafts", g_dbModels, "aircraft");
@@ -432,7 +516,11 @@ void lf_readDbaseFile(const fs::path& path, std::optional<std::string> written) 
   g_dbThirdParties20.reserve(600);
   lf_readDbaseThirdParties(document, "thirdparties20", g_dbThirdParties20, "thirdpartie20");
   lf_readDbaseThirdParties(document, "thirdparties24", g_dbThirdParties24, "thirdpartie24");
-  lf_readRegistrations(document);
+  if (plainItems) {
+    lf_keepShares(*plainItems);
+  } else {
+    lf_readRegistrations(document);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,13 @@ std::uint8_t lf_codeSize(std::string_view code) {
   return static_cast<std::uint8_t>(code.size());
 }
 
+// An entry finds its texts by a 32-bit position in the buffer.
+void lf_requireTextRoom(std::size_t textsSize) {
+  if (textsSize > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("registration table: more than 4 GB of texts");
+  }
+}
+
 RegistrationView lf_viewOf(std::string_view registration, const RegistrationInfo& info) {
   return RegistrationView{registration, info.airline, info.icaoType, info.operatorCode, info.cargo};
 }
@@ -55,14 +62,23 @@ void RegistrationTable::clear() {
 RegistrationTable::Entry RegistrationTable::store(const RegistrationView& entry) {
   const std::size_t size =
       entry.registration.size() + entry.airline.size() + entry.icaoType.size() + entry.operatorCode.size();
-  if (texts_.size() + size > std::numeric_limits<std::uint32_t>::max()) {
-    throw std::length_error("registration table: more than 4 GB of texts");
-  }
+  lf_requireTextRoom(texts_.size() + size);
   const Entry stored{static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(entry.registration.size()),
                      lf_codeSize(entry.airline), lf_codeSize(entry.icaoType), lf_codeSize(entry.operatorCode),
                      entry.cargo};
   texts_.append(entry.registration).append(entry.airline).append(entry.icaoType).append(entry.operatorCode);
   return stored;
+}
+
+void RegistrationTable::append(const RegistrationTable& other) {
+  lf_requireTextRoom(texts_.size() + other.texts_.size());
+  const auto shift = static_cast<std::uint32_t>(texts_.size());
+  texts_.append(other.texts_);
+  entries_.reserve(entries_.size() + other.entries_.size());
+  for (Entry entry : other.entries_) {
+    entry.at += shift;
+    entries_.push_back(entry);
+  }
 }
 
 bool RegistrationTable::tryAdd(const RegistrationView& entry) {

@@ -71,6 +71,9 @@ class RegistrationTable {
   // other entry may be added. Indexing after the reading lets the index's
   // look-ups hit the cache, which the document being read otherwise fills.
   void append(const RegistrationView& entry) { entries_.push_back(store(entry)); }
+  // Appends every entry of `other` in its order, as append() would one by
+  // one, with one copy of its texts.
+  void append(const RegistrationTable& other);
   template <class OnRepeated>
   void indexAppended(const OnRepeated& onRepeated);
   // The entry of the registration, none when the table does not hold it.

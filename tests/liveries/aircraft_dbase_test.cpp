@@ -418,8 +418,11 @@ TEST_F(DbaseReadTest, ItemsReadInSharesSideBySideGiveTheTableAndLinesOfAReadOneB
   // 100000 items: four shares of 25000 when four tasks may run. Items that
   // log a line stand in the first share, at the start and the end of a later
   // one, and repeats reach across shares; the second case ends with an item
-  // that throws in the third share, before the last of those lines.
-  for (const bool throws : {false, true}) {
+  // that throws in the third share, before the last of those lines, and in
+  // the third an item there is in a form that only the XML parser reads.
+  enum class Odd { kNone, kThrows, kEntity };
+  for (const Odd odd : {Odd::kNone, Odd::kThrows, Odd::kEntity}) {
+    const bool throws = odd == Odd::kThrows;
     std::string items;
     for (int n = 0; n < 100000; ++n) {
       std::string registration = fmt::format("N{}", n % 99000);  // the last 1000 repeat the first
@@ -427,6 +430,9 @@ TEST_F(DbaseReadTest, ItemsReadInSharesSideBySideGiveTheTableAndLinesOfAReadOneB
         items += lf_dbItem(registration, "BAW", "");  // plain: logs a line
       } else if (throws && n == 60000) {
         items += lf_dbItem(registration, "61D5A", "");
+      } else if (odd == Odd::kEntity && n == 60000) {
+        const std::string scrambled = scrambleRegcode("G-EUUA");
+        items += "<db reg=\"&#" + std::to_string(static_cast<int>(scrambled[0])) + ";" + scrambled.substr(1) + "\"/>";
       } else {
         items += "<db reg=\"" + scrambleRegcode(registration) + "\" airl=\"" + scrambleAirline("KLM") +
                  "\" type=\"" + scrambleCode3(n % 2 == 0 ? "B738" : "A320") + "\" cargo=\"" + (n % 3 == 0 ? "1" : "0") +
@@ -451,6 +457,65 @@ TEST_F(DbaseReadTest, ItemsReadInSharesSideBySideGiveTheTableAndLinesOfAReadOneB
     EXPECT_EQ(oneByOne.lines.size(), throws ? 2u : 1003u);  // the throw comes before the third line and the repeats
     EXPECT_EQ(oneByOne.thrown, throws ? "decrypt airl \"61D5A\" error" : "");
     EXPECT_EQ(oneByOne.entries.size(), throws ? 60000u : 99000u);
+    if (odd == Odd::kEntity) {
+      EXPECT_THAT(oneByOne.entries, Contains("G-EUUA    false"));
+    }
+  }
+}
+
+// The download server writes every item as <db reg="..." airl="..."/> and
+// so on; items in any other form are read as the XML parser reads them, and
+// a form the parser refuses stops the read as it would.
+TEST_F(DbaseReadTest, ItemsInAnyOtherFormAreReadAsTheXmlParserReadsThem) {
+  const std::string a = scrambleRegcode("PH-BXA");
+  const std::string b = scrambleRegcode("PH-BXB");
+  const std::string klm = scrambleAirline("KLM");
+  const auto item = [&klm](const std::string& registration) { return "<db reg=\"" + registration + "\" airl=\"" + klm + "\"/>"; };
+  const std::string spaced = scrambleRegcode("PH BXA");
+  struct Case {
+    std::string what;
+    std::string before;  // a section ahead of <dbase>
+    std::string items;
+    std::vector<std::string> registrations;  // in table order; none when the read fails
+    std::string error;                       // the parser's reason
+  };
+  const Case cases[] = {
+      {"blanks, tabs and line breaks around items and attributes, values in single quotes", "",
+       "\n <db\treg = '" + a + "'\r\n airl=\"" + klm + "\" />\n" + item(b) + " ", {"PH-BXA", "PH-BXB"}, ""},
+      {"an entity in a value", "", "<db reg=\"&#" + std::to_string(static_cast<int>(a[0])) + ";" + a.substr(1) + "\"/>",
+       {"PH-BXA"}, ""},
+      {"a tab in a value, read as a blank", "", "<db reg=\"" + spaced.substr(0, 2) + "\t" + spaced.substr(3) + "\"/>",
+       {"PH BXA"}, ""},
+      {"a comment holding an item", "", item(a) + "<!-- " + item(b) + " -->", {"PH-BXA"}, ""},
+      {"an item with content", "", "<db reg=\"" + a + "\"><x/></db>" + item(b), {"PH-BXA", "PH-BXB"}, ""},
+      {"an element of another name", "", "<dbx reg=\"" + a + "\"/>" + item(b), {"PH-BXB"}, ""},
+      {"a <dbase> inside another element ahead of the document's", "<wrap><dbase>" + item(a) + "</dbase></wrap>",
+       item(b), {"PH-BXB"}, ""},
+      {"two attributes run together", "", "<db reg=\"" + a + "\"airl=\"" + klm + "\"/>", {},
+       "Error parsing element attribute"},
+      {"an attribute name that begins with a digit", "", "<db reg=\"" + a + "\" 9=\"1\"/>", {},
+       "Error parsing start element tag"},
+  };
+  for (const Case& c : cases) {
+    gf_clearDbase();
+    DbaseFile file;
+    if (!c.before.empty()) {
+      file.set("a", c.before);  // the sections stand in the order of their names
+    }
+    file.set("dbase", "<dbase>" + c.items + "</dbase>");
+    serve(file);
+    if (!c.error.empty()) {
+      const auto error = readFails<hcy::UserErrorException>();
+      EXPECT_EQ(error.code(), 60) << c.what;
+      EXPECT_THAT(error.text(), testing::EndsWith(" not read because of " + c.error)) << c.what;
+      continue;
+    }
+    read();
+    std::vector<std::string> registrations;
+    for (std::size_t position = 0; position < g_dbRegistrations.size(); ++position) {
+      registrations.emplace_back(g_dbRegistrations.entry(position).registration);
+    }
+    EXPECT_EQ(registrations, c.registrations) << c.what;
   }
 }
 
