@@ -298,36 +298,19 @@ struct QuietItems {
   bool plain = true;
 };
 
-bool lf_tryAppendQuietItem(RegistrationTable& table, const RegistrationItem& fields) {
-  try {
-    lf_appendQuietItem(table, fields);
-    return true;
-  } catch (const std::exception&) {
-    // The item is read again on the main loop, where it throws as it would
-    // have there.
-    return false;
-  }
-}
-
 template <class Items>
 QuietItems<Items> lf_readQuietItems(Items items) {
   QuietItems<Items> quiet{{}, items};
   RegistrationItem fields;
-  ItemStep step = ItemStep::kItem;
-  for (;;) {
+  ItemStep step = items.next(fields);
+  while (step == ItemStep::kItem && lf_isQuietItem(fields)) {
+    lf_appendQuietItem(quiet.entries, fields);
     quiet.rest = items;
     step = items.next(fields);
-    if (step != ItemStep::kItem) {
-      quiet.plain = step == ItemStep::kEnd;
-      return quiet;
-    }
-    if (!lf_isQuietItem(fields) || !lf_tryAppendQuietItem(quiet.entries, fields)) {
-      break;
-    }
   }
-  do {
+  while (step == ItemStep::kItem) {
     step = items.next(fields);
-  } while (step == ItemStep::kItem);
+  }
   quiet.plain = step == ItemStep::kEnd;
   return quiet;
 }
