@@ -51,6 +51,11 @@ void liverySeeds() {
   seed("zip_archive", "entries", hcy::test::readFile("entries.zip"));
   dbase.erase("wingspans");
   seed("dbase", "no-wingspans", dbase.text());
+  seed("dbase_items", "plain",
+       "<db reg=\"LQ-05AF\" airl=\"6B1056\" type=\"MNOX\"/>"
+       "<db reg=\"LE-05AF\" airl=\"7C1540\" type=\"L9SS\" cargo=\"Y\"/>");
+  seed("dbase_items", "spaced", "\n <db\treg = 'LQ-05AF'\r\n opr=\"6B1056\" reg=\"X\" />\n<db/>");
+  seed("dbase_items", "entity", "<db reg=\"L&#81;-05AF\"/><!-- <db reg=\"x\"/> --><db reg=\"a<b\"/>");
 
   seed("aircraft_cfg", "klm", kCfgKlm);
   seed("aircraft_cfg", "stock", kCfgStock);

@@ -414,7 +414,7 @@ void lf_readRegistrations(const pugi::xml_document& document) {
   for (std::size_t first = 0; pieces.size() < shares; first = std::min(first + shareSize, items.size())) {
     pieces.emplace_back(all.subspan(first, std::min(shareSize, items.size() - first)));
   }
-  // Nodes are always read to their end.
+  // Nodes are always read to their end: there is no text that is not plain.
   std::optional<std::vector<QuietItems<NodeItems>>> read = lf_readSharesQuietly(pieces);
   lf_keepShares(*read);
 }
@@ -426,19 +426,21 @@ std::vector<PlainItems> lf_plainShares(std::string_view items) {
   std::vector<PlainItems> pieces;
   std::size_t first = 0;
   for (std::size_t n = 1; n <= shares; ++n) {
-    const std::size_t end = n == shares ? items.size() : gf_itemStartFrom(items, std::max(first, n * items.size() / shares));
+    const std::size_t end =
+        n == shares ? items.size() : gf_itemStartFrom(items, std::max(first, n * items.size() / shares));
     pieces.emplace_back(items.substr(first, end - first));
     first = end;
   }
   return pieces;
 }
 
+using PlainShares = std::vector<QuietItems<PlainItems>>;
+
 // The file's text with its items in the plain form: `document` then holds
 // the rest of the file, parsed in place from `outside` (the text without
 // the items), and the items are read in shares. None (and `document` to be
 // parsed again) when the text is not so.
-std::optional<std::vector<QuietItems<PlainItems>>> lf_readPlainItems(std::string_view text, pugi::xml_document& document,
-                                                                     std::string& outside) {
+std::optional<PlainShares> lf_readPlainItems(std::string_view text, pugi::xml_document& document, std::string& outside) {
   const std::optional<DbaseItemsText> found = gf_findDbaseItems(text);
   if (!found) {
     return std::nullopt;
@@ -451,7 +453,7 @@ std::optional<std::vector<QuietItems<PlainItems>>> lf_readPlainItems(std::string
   // The document's <dbase> must be the one found: parsed in place, a name
   // points into the text it was read from. A "<dbase" in a comment or inside
   // another element fails this, and so does a text the parser converted
-  // (one in UTF-16 or Latin-1) or one whose parse the cut broke.
+  // (one in UTF-16 or Latin-1).
   if (document.child("dbase").name() != outside.data() + found->nameAt) {
     return std::nullopt;
   }
@@ -474,7 +476,7 @@ void lf_parseDbaseDocument(pugi::xml_document& document, const fs::path& path, s
 void lf_readDbaseFile(const fs::path& path, std::optional<std::string> written) {
   pugi::xml_document document;
   std::string outside;
-  std::optional<std::vector<QuietItems<PlainItems>>> plainItems;
+  std::optional<PlainShares> plainItems;
   if (written) {
     plainItems = lf_readPlainItems(*written, document, outside);
   }

@@ -470,7 +470,9 @@ TEST_F(DbaseReadTest, ItemsInAnyOtherFormAreReadAsTheXmlParserReadsThem) {
   const std::string a = scrambleRegcode("PH-BXA");
   const std::string b = scrambleRegcode("PH-BXB");
   const std::string klm = scrambleAirline("KLM");
-  const auto item = [&klm](const std::string& registration) { return "<db reg=\"" + registration + "\" airl=\"" + klm + "\"/>"; };
+  const auto item = [&klm](const std::string& registration) {
+    return "<db reg=\"" + registration + "\" airl=\"" + klm + "\"/>";
+  };
   const std::string spaced = scrambleRegcode("PH BXA");
   struct Case {
     std::string what;
