@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -278,7 +277,8 @@ void lf_readRegistrationItems(Items items) {
 // they save, and more shares than kMostItemShares gain little more.
 constexpr std::size_t kItemsPerShare = 25000;
 constexpr std::size_t kMostItemShares = 8;
-// An item of the plain form takes some 45 bytes of the text.
+// An item of the plain form takes some 45 bytes of the text: the shares of
+// the text are counted from its size.
 constexpr std::size_t kBytesPerPlainItem = 45;
 
 std::size_t lf_shareCount(std::size_t items) {
@@ -308,6 +308,8 @@ QuietItems<Items> lf_readQuietItems(Items items) {
     quiet.rest = items;
     step = items.next(fields);
   }
+  // The main loop reads the rest item by item, and can only where the text
+  // is plain to the share's end.
   while (step == ItemStep::kItem) {
     step = items.next(fields);
   }
