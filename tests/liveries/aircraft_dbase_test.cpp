@@ -415,17 +415,17 @@ DbaseReadResult lf_readWithTaskLimit(int taskLimit) {
 }
 
 TEST_F(DbaseReadTest, ItemsReadInSharesSideBySideGiveTheTableAndLinesOfAReadOneByOne) {
-  // 100000 items: four shares of 25000 when four tasks may run. Items that
-  // log a line stand in the first share, at the start and the end of a later
-  // one, and repeats reach across shares; the second case ends with an item
+  // 100003 items: four shares of about 25000 when four tasks may run, the
+  // last one shorter. Items that log a line stand in the first share and
+  // near the ends of two later ones, and repeats reach across shares; the second case ends with an item
   // that throws in the third share, before the last of those lines, and in
   // the third an item there is in a form that only the XML parser reads.
   enum class Odd { kNone, kThrows, kEntity };
   for (const Odd odd : {Odd::kNone, Odd::kThrows, Odd::kEntity}) {
     const bool throws = odd == Odd::kThrows;
     std::string items;
-    for (int n = 0; n < 100000; ++n) {
-      std::string registration = fmt::format("N{}", n % 99000);  // the last 1000 repeat the first
+    for (int n = 0; n < 100003; ++n) {
+      std::string registration = fmt::format("N{}", n % 99000);  // the last 1003 repeat the first
       if (n == 10 || n == 50000 || n == 74999) {
         items += lf_dbItem(registration, "BAW", "");  // plain: logs a line
       } else if (throws && n == 60000) {
@@ -454,7 +454,7 @@ TEST_F(DbaseReadTest, ItemsReadInSharesSideBySideGiveTheTableAndLinesOfAReadOneB
     if (!throws) {
       EXPECT_THAT(oneByOne.lines, Contains("===> regcode N999 already exists"));
     }
-    EXPECT_EQ(oneByOne.lines.size(), throws ? 2u : 1003u);  // the throw comes before the third line and the repeats
+    EXPECT_EQ(oneByOne.lines.size(), throws ? 2u : 1006u);  // the throw comes before the third line and the repeats
     EXPECT_EQ(oneByOne.thrown, throws ? "decrypt airl \"61D5A\" error" : "");
     EXPECT_EQ(oneByOne.entries.size(), throws ? 60000u : 99000u);
     if (odd == Odd::kEntity) {
