@@ -209,6 +209,61 @@ TEST_F(TraceCheck, OnlyTimeTheSimulatorSaysItLostExcusesAJump) {
   EXPECT_NE(output.find("PAST A LIMIT: 101 TST1: step"), std::string::npos) << output;
 }
 
+TEST_F(TraceCheck, TheRunsCloseIsNoStopButAJumpBeforeItIsAStep) {
+  // The program's close: it comes one pass into frame 285, and from then on
+  // the program no longer moves its aircraft: they stand where its last pass
+  // put them (frozen, still reporting their speed) until it takes them out.
+  // Object 0 taxis at 6 kt and speeds up to 15 kt at frame `speedUp`;
+  // object 1 taxis at 15 kt, shows at frame `late` no move and at the next
+  // two frames' move, and goes `jump` metres more from frame `jumpFrame` on
+  // (where a frame goes 0.26 m).
+  static constexpr int kClose = 285;
+  struct Case {
+    const char* name;
+    int speedUp;
+    int late;
+    int jumpFrame;
+    double jump;
+    int code;
+  };
+  const Case cases[] = {
+      {"a speed-up 0.4 s before the close", kClose - 12, 0, 0, 0.0, 0},
+      {"a speed-up 4 frames before the close", kClose - 4, 0, 0, 0.0, 0},
+      {"a late frame just before the close", kClose - 12, kClose - 2, 0, 0.0, 0},
+      // Motion the frames before lacked none of, in the frame the close came
+      // in or just before: the close's frame and those after it lacked no
+      // motion that the step made up for.
+      {"a jump in the close's frame", kClose - 12, 0, kClose, 0.8, 1},
+      {"a jump in the last whole frame", kClose - 12, 0, kClose - 1, 0.8, 1},
+      {"a frame's worth more in the last whole frame", kClose - 12, 0, kClose - 1, 0.26, 1},
+      {"a jump just before the close", kClose - 12, 0, kClose - 3, 0.8, 1},
+      {"a jump in mid-run", kClose - 12, 0, 150, 0.8, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string trace = lf_trace(2, 360, [&c](int o, int f) {
+      // Frames' worth of motion.
+      const int shown = o == 1 && f == c.late ? f - 1 : f;
+      const double moved = shown < kClose ? shown : kClose - 1 + 1.0 / 3.0;
+      Place p;
+      if (o == 0) {
+        const double slow = std::min<double>(moved, c.speedUp);
+        p.north = (slow * 6.0 + (moved - slow) * 15.0) * kFrame * kKnot;
+        p.airspeed = f < c.speedUp ? 6.0 : 15.0;
+      } else {
+        p.north = moved * kFrame * 15.0 * kKnot + (c.jumpFrame > 0 && f >= c.jumpFrame ? c.jump : 0.0);
+        p.east = 100.0;
+        p.airspeed = 15.0;
+      }
+      return p;
+    });
+    EXPECT_EQ(check(trace), c.code) << output;
+    if (c.code != 0) {
+      EXPECT_NE(output.find("PAST A LIMIT: 101 TST1: step"), std::string::npos) << output;
+    }
+  }
+}
+
 TEST_F(TraceCheck, MotionFasterThanTheReportedSpeedForASecondIsASurge) {
   // Taxiing north at `base` kt, as reported, but for `frames` frames from
   // 5 s on at `knots` while the simulator reports `reported`.

@@ -23,7 +23,15 @@ Figures, per traced object:
             pass at once, and a frame shows the last pass before it, so a late
             pass or a frame early or late against the passes gives one frame
             less than its share and one beside it more (a late frame: the
-            moves of two, then frames without a move).
+            moves of two, then frames without a move). The run's close: the
+            program stops moving its aircraft when it closes, and they stand
+            where its last pass put them until it takes them out. The frame
+            it came in (the last in which any object moves, showing only the
+            passes before it) and the frames after it count neither in the
+            speed after a step nor as frames whose shortfall a step makes up;
+            where the close cuts the second after a step short, the speed on
+            either side is also taken over what is left of it (0.15 s at
+            least), the larger counting.
   surge     the largest mean speed along the path over one second against the
             speed the simulator reports for the object over that second (its
             mean airspeed, 3 kt at least), from the end of its first second.
@@ -88,6 +96,11 @@ TURN_WINDOW_S = 1.0
 TOUCHDOWN_WINDOW_S = 1.0
 STILL_STEP_M = 0.02
 LATE_SECONDS = 0.25  # the most a late update or a late frame may cover
+# The shortest span the speed before and after a step is taken over, where
+# the run's close cuts them short: 15 of the program's 10 ms passes, so that
+# a frame showing a pass more or fewer than the others moves the mean little,
+# and a speed-up a few frames before the close shows in it.
+CLOSE_SPEED_WINDOW_S = 0.15
 RUNWAY_MARGIN_M = 30.0  # beside the runway's half width, still "on" it
 
 
@@ -189,13 +202,38 @@ def lf_path(frames):
     return steps, path
 
 
-def weigh_steps(traced):
+def lf_mean_speed(times, path, first, last):
+    """m/s along the path from frame `first` to frame `last`; 0 when they
+    are one frame."""
+    return (path[last] - path[first]) / (times[last] - times[first]) if last > first else 0.0
+
+
+def motion_end(objects):
+    """The simulator's clock (s) at the last frame in which any object moves
+    (a step of STILL_STEP_M at least): the run's close, when the program
+    stops moving its aircraft; -inf when none moves."""
+    end = -math.inf
+    for traced in objects:
+        steps, _ = lf_path(traced.frames)
+        moved = [traced.frames[i].seconds for i in range(1, len(steps)) if steps[i] >= STILL_STEP_M]
+        if moved:
+            end = max(end, moved[-1])
+    return end
+
+
+def weigh_steps(traced, closed_after):
     """Each step of an object from its first second on, against its speed x
-    the time the step covers."""
+    the time the step covers. `closed_after` is the simulator's clock (s) at
+    the frame the run's close came in: from it on the frames show no more
+    of the program's motion, only where it left the object."""
     frames = traced.frames
     times = [f.time for f in frames]
     n = len(frames)
     steps, path = lf_path(frames)
+    # The frame the close came in shows the passes before it only, part of a
+    # frame's motion, and the frames after it none: the speed after a step
+    # is seen up to the frame before it.
+    closing = bisect.bisect_right([f.seconds for f in frames], closed_after + 1e-9) - 1
     made_good = [0.0] * n  # metres of each frame's shortfall a step has made up
     weighed = []
     for i in range(1, n):
@@ -205,11 +243,15 @@ def weigh_steps(traced):
         dt = t - times[i - 1]
         # The mean speed over the second before this step and over the second
         # after it, the step itself left out; the larger counts, so that a
-        # start from standing is no jump.
-        a = lf_index_at_or_after(times, t - dt - SPEED_WINDOW_S)
-        b = lf_index_at_or_before(times, t + SPEED_WINDOW_S)
-        before = (path[i - 1] - path[a]) / (times[i - 1] - times[a]) if i - 1 > a else 0.0
-        after = (path[b] - path[i]) / (times[b] - t) if b > i else 0.0
+        # start from standing is no jump. The close cuts the second after a
+        # step short: the speed after is taken up to the close, and the speed
+        # before also over a span as short (CLOSE_SPEED_WINDOW_S at least),
+        # the larger counting, so that a speed-up just before the close is no
+        # jump either.
+        span = min(SPEED_WINDOW_S, max(CLOSE_SPEED_WINDOW_S, times[closing - 1] - t))
+        before = max(lf_mean_speed(times, path, lf_index_at_or_after(times, t - dt - window), i - 1)
+                     for window in (SPEED_WINDOW_S, span))
+        after = lf_mean_speed(times, path, i, min(lf_index_at_or_before(times, t + span), closing - 1))
         speed = max(before, after)
         # The program moves its aircraft in passes of 10 ms and the simulator
         # shows the last one before each frame, so a pass that comes late, or
@@ -223,7 +265,7 @@ def weigh_steps(traced):
         share = speed * dt
         excess = steps[i] - share
         made_up = 0.0
-        for order in (range(i - 1, 0, -1), range(i + 1, n)):
+        for order in (range(i - 1, 0, -1), range(i + 1, closing)):
             for k in order:
                 if excess - made_up <= 0.0 or abs(times[k] - t) > dt + LATE_SECONDS:
                     break
@@ -272,7 +314,7 @@ def weigh_surges(traced):
     return weighed
 
 
-def check_object(traced, ground, runways, list_limit):
+def check_object(traced, ground, runways, list_limit, closed_after):
     frames = traced.frames
     figures = Figures(traced.object_id, traced.atc_id, len(frames))
     if not frames:
@@ -293,7 +335,7 @@ def check_object(traced, ground, runways, list_limit):
             figures.offenders.append((kind, seconds, text))
 
     # Steps against speed x frame time.
-    for step in weigh_steps(traced):
+    for step in weigh_steps(traced, closed_after):
         if step.ratio > figures.step:
             figures.step, figures.step_at = step.ratio, step.seconds
         if step.ratio > STEP_LIMIT:
@@ -529,7 +571,8 @@ def main(argv):
         return 2
     required = {what for what, wanted in (("landing", args.require_landing), ("takeoff", args.require_takeoff))
                 if wanted}
-    all_figures = [check_object(o, ground, runways, args.list) for o in objects]
+    closed_after = motion_end(objects)
+    all_figures = [check_object(o, ground, runways, args.list, closed_after) for o in objects]
     return 0 if report(all_figures, ground, args.trace, required, sys.stdout) else 1
 
 
