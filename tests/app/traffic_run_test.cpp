@@ -91,11 +91,15 @@ class TrafficRunTest : public hcy::test::AppTest {
   }
 
   // Runs the traffic run until the main loop has started (or the run ended).
+  // The run is marked as the window marks the start-up worker, so that an
+  // exit waits for it as it waits for the program's own.
   bool runToMainLoop() {
+    g_workerActive = true;
     run_ = std::thread([this] {
       const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
       gf_runFlight();
       ended_ = true;
+      g_workerActive = false;
     });
     // Only the main loop ticks the engine.
     return waitUntil([this] { return g_engineTicks.load() > 0 || ended_.load(); }) && g_engineTicks.load() > 0;
