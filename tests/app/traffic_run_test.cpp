@@ -241,10 +241,12 @@ TEST_F(TrafficRunTest, ReaderErrorBeforeTheMainLoopEndsTheRun) {
   login(1);
   flyHere();
   server.queueReply(Route::Weather, Reply{.body = gf_statusReply(403, "standard").dump()});
+  g_workerActive = true;  // as the window marks the start-up worker
   run_ = std::thread([this] {
     const hcy::ThreadRoleScope role(hcy::ThreadRole::kMainLoop);
     gf_runFlight();
     ended_ = true;
+    g_workerActive = false;
   });
   ASSERT_TRUE(waitUntil([this] { return ended_.load(); }));
   run_.join();
