@@ -533,7 +533,7 @@ class AirportNamesReading {
 
  private:
   static std::jthread lf_start(AirportNamesReading& reading) {
-    g_airportNamesReady = false;
+    gf_setAirportNamesReady(false);
     try {
       return std::jthread([&reading] { reading.read(); });
     } catch (const std::system_error&) {
@@ -550,8 +550,7 @@ class AirportNamesReading {
       error_ = std::current_exception();
     }
     logLines_ = held.take();
-    g_airportNamesReady.store(true, std::memory_order_release);
-    g_airportNamesReady.notify_all();
+    gf_setAirportNamesReady(true);
   }
 
   std::vector<std::string> logLines_;

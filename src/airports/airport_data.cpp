@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <iterator>
@@ -22,6 +23,17 @@
 std::vector<Airport> g_airports;
 AirportNames g_airportNames;
 std::atomic<bool> g_airportNamesReady{true};
+
+namespace {
+
+// The names' arrival, for the tasks that wait for it. Not the flag's own
+// wait and notify: the Windows build's standard library has no wait of the
+// system's to build them on, and its own can miss a notify, which left a
+// task (and the scan) waiting for good under Wine.
+std::mutex g_airportNamesMutex;
+std::condition_variable g_airportNamesArrived;
+
+}  // namespace
 std::mutex g_parkAirportMutex;
 Airport g_parkAirport;
 
@@ -195,9 +207,22 @@ bool gf_readAirportNames() {
   return !g_airportNames.empty();
 }
 
+void gf_setAirportNamesReady(bool ready) {
+  {
+    const std::lock_guard lock(g_airportNamesMutex);
+    g_airportNamesReady.store(ready, std::memory_order_release);
+  }
+  if (ready) {
+    g_airportNamesArrived.notify_all();
+  }
+}
+
 const std::string* gf_findAirportName(std::string_view code) {
   // Once per airport: a load when the names are in.
-  g_airportNamesReady.wait(false, std::memory_order_acquire);
+  if (!g_airportNamesReady.load(std::memory_order_acquire)) {
+    std::unique_lock lock(g_airportNamesMutex);
+    g_airportNamesArrived.wait(lock, [] { return g_airportNamesReady.load(std::memory_order_acquire); });
+  }
   return g_airportNames.find(code);
 }
 

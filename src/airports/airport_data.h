@@ -71,8 +71,12 @@ class AirportNames {
 extern AirportNames g_airportNames;
 // Set while no read of g_airportNames is under way on another thread;
 // cleared by the add-on airport scan while it reads the names beside its
-// walk, and set (release) once they are in.
+// walk, and set (release) once they are in. Written only through
+// gf_setAirportNamesReady.
 extern std::atomic<bool> g_airportNamesReady;
+// Clears or sets g_airportNamesReady; setting it wakes every task waiting in
+// gf_findAirportName.
+void gf_setAirportNamesReady(bool ready);
 // The name of the code in g_airportNames, once a read under way has put
 // them in; null when there is none. For the scan's decoding tasks.
 const std::string* gf_findAirportName(std::string_view code);

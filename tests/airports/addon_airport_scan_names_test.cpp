@@ -144,7 +144,7 @@ TEST_F(AddonAirportScanNames, TheFirstAirportGetsItsNameFromALargeNamesFile) {
 TEST_F(AddonAirportScanNames, ALookupBeforeTheNamesAreInWaitsForThem) {
   fs::create_directories(g_mySimaddonFolder);
   writeFile("sim/Community/pkg/scenery/airport.bgl", lf_airportFile("EHAM"));
-  g_airportNamesReady = false;
+  gf_setAirportNamesReady(false);
   g_runningTasks = 1;
   std::thread decoding([] { gf_toParkingPositions(fs::path("sim/Community/pkg/scenery/airport.bgl")); });
   // The decoding has asked for the publisher, just before the name.
@@ -154,8 +154,7 @@ TEST_F(AddonAirportScanNames, ALookupBeforeTheNamesAreInWaitsForThem) {
             g_airportScanLog.end();
   }
   g_airportNames = {{"EHAM", "Schiphol"}};
-  g_airportNamesReady.store(true, std::memory_order_release);
-  g_airportNamesReady.notify_all();
+  gf_setAirportNamesReady(true);
   decoding.join();
   EXPECT_THAT(readFile("airports/my_thirdparty/EHAM.xml"), HasSubstr("Schiphol"));
   EXPECT_EQ(g_runningTasks.load(), 0);
