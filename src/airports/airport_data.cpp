@@ -34,6 +34,7 @@ std::mutex g_airportNamesMutex;
 std::condition_variable g_airportNamesArrived;
 
 }  // namespace
+
 std::mutex g_parkAirportMutex;
 Airport g_parkAirport;
 

@@ -23,7 +23,6 @@ constexpr double kAdjacentMargin = 1.1;
 constexpr const char* kTowPrefix = "TOW ";
 
 constexpr const char* kParametersElement = "parameters";
-constexpr const char* kParameterElement = "parameter";  // as core's parameter writer names it
 constexpr const char* kParkPositionsElement = "parkpositions";
 constexpr const char* kParkPosElement = "parkpos";
 
@@ -47,10 +46,7 @@ void lf_addText(pugi::xml_node parameters, std::string_view key, std::string_vie
 }
 
 void lf_addText(XmlTextWriter& parameters, std::string_view key, std::string_view text) {
-  parameters.start(kParameterElement);
-  parameters.attribute("name", key);
-  parameters.attribute("value", text);
-  parameters.end();
+  gf_appendNameValueText(parameters, kParameterElement, key, text);
 }
 
 template <typename Element>

@@ -48,10 +48,7 @@ bool gf_writeMetaBlock(pugi::xml_document& document) {
 void gf_writeMetaBlockText(XmlTextWriter& writer) {
   writer.start(kMetaElement);
   for (const auto& [name, value] : gf_metaEntries()) {
-    writer.start(kInfoElement);
-    writer.attribute("name", name);
-    writer.attribute("value", value);
-    writer.end();
+    gf_appendNameValueText(writer, kInfoElement, name, value);
   }
   writer.end();
 }

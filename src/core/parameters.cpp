@@ -20,15 +20,7 @@ std::string gf_parameterXPath(std::string_view key) { return fmt::format("/param
 bool gf_isLfolderKey(std::string_view key) { return key.find("lfolder") != std::string_view::npos; }
 
 bool gf_appendParameterNode(pugi::xml_node parent, std::string_view key, std::string_view text) {
-  return gf_appendNameValueNode(parent, "parameter", key, text);
-}
-
-bool gf_appendIntParameterNode(pugi::xml_node parent, std::string_view key, int number) {
-  return gf_appendParameterNode(parent, key, std::to_string(number));
-}
-
-bool gf_appendBoolParameterNode(pugi::xml_node parent, std::string_view key, bool flag) {
-  return gf_appendParameterNode(parent, key, flag ? "true" : "false");
+  return gf_appendNameValueNode(parent, kParameterElement, key, text);
 }
 
 namespace {

@@ -271,6 +271,6 @@ extern std::mutex g_rangeMutex;
 
 std::string gf_parameterXPath(std::string_view key);
 bool gf_isLfolderKey(std::string_view key);
+// The element of one parameter in the files that keep parameters.
+inline constexpr const char* kParameterElement = "parameter";
 bool gf_appendParameterNode(pugi::xml_node parent, std::string_view key, std::string_view text);
-bool gf_appendIntParameterNode(pugi::xml_node parent, std::string_view key, int number);
-bool gf_appendBoolParameterNode(pugi::xml_node parent, std::string_view key, bool flag);

@@ -86,6 +86,13 @@ void XmlTextWriter::end() {
   text_ += ">\n";
 }
 
+void gf_appendNameValueText(XmlTextWriter& writer, const char* element, std::string_view name, std::string_view value) {
+  writer.start(element);
+  writer.attribute("name", name);
+  writer.attribute("value", value);
+  writer.end();
+}
+
 void gf_appendXmlAttributeValue(std::string& text, std::string_view value) {
   std::size_t plainFrom = 0;
   for (std::size_t i = 0; i < value.size(); ++i) {

@@ -83,6 +83,9 @@ class XmlTextWriter {
   bool startTagOpen_ = false;           // the last started element's tag awaits its '>'
 };
 
+// gf_appendNameValueNode's element written as text.
+void gf_appendNameValueText(XmlTextWriter& writer, const char* element, std::string_view name, std::string_view value);
+
 // Appends an attribute value as the XML library saves it: '&', '<' and '"'
 // as entities, each character below 32 (tab and line ends too) as "&#NN;",
 // all else ('>', the apostrophe, the bytes of UTF-8) as it stands; the value
