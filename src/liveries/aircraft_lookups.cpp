@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "core/log.h"
 #include "core/text.h"
@@ -28,11 +31,36 @@ bool gf_containsRegexIcase(std::string_view text, std::string_view pattern) {
   return found != text.end();
 }
 
+namespace {
+
+// gf_containsRegexIcase for a text already in lower case: each place of the
+// pattern's first letter is found by the library's search, and only there
+// the rest is compared. The add-on airport scan tries some 1200 publisher
+// names against every BGL file's path.
+bool lf_containsInLowered(std::string_view lowered, std::string_view pattern) {
+  if (pattern.empty()) {
+    return true;
+  }
+  const char first = gf_lowerAscii(pattern.front());
+  const std::string_view rest = pattern.substr(1);
+  for (std::size_t at = lowered.find(first); at != std::string_view::npos && lowered.size() - at >= pattern.size();
+       at = lowered.find(first, at + 1)) {
+    if (std::equal(rest.begin(), rest.end(), lowered.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                   [](char p, char t) { return gf_lowerAscii(p) == t; })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string gf_publisherOf(std::string_view text) {
+  // A name found as it is is also found in any letter case.
+  const std::string lowered = gf_lowerAscii(std::string(text));
   for (const std::vector<std::string>& group : g_dbPublisherGroups) {
     for (const std::string& name : group) {
-      const bool plain = text.size() >= name.size() && (name.empty() || text.find(name) != std::string_view::npos);
-      if (plain || gf_containsRegexIcase(text, name)) {
+      if (lf_containsInLowered(lowered, name)) {
         return group.front();
       }
     }

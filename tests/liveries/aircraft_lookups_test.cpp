@@ -98,6 +98,11 @@ TEST_F(LookupTest, PublishersMatchAsSubstringOrInAnyLetterCase) {
   // A name is text, not an expression; the group's next name still matches.
   EXPECT_EQ(gf_publisherOf("aerosoft-lowi"), "Bad(");
   EXPECT_EQ(gf_publisherOf("justsim-lemd"), "unknown");
+  // The first letter met before the place where the name stands, the name
+  // at the very end, and a name cut short by the end.
+  EXPECT_EQ(gf_publisherOf("ftftx-eham"), "FlyTampa");
+  EXPECT_EQ(gf_publisherOf("eham-by-FTx"), "FlyTampa");
+  EXPECT_EQ(gf_publisherOf("eham-orb"), "unknown");
   EXPECT_TRUE(gf_containsRegexIcase("abcDEF", "cd"));
   EXPECT_TRUE(gf_containsRegexIcase("anything", ""));
   EXPECT_FALSE(gf_containsRegexIcase("abc", "("));
