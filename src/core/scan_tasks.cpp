@@ -7,17 +7,39 @@
 #include <utility>
 #include <vector>
 
-#include "core/clock.h"
 #include "core/thread_role.h"
 
 std::atomic<int> g_taskLimit{1};
 std::atomic<int> g_runningTasks{0};
 
-void gf_waitForTaskSlot() {
-  using namespace std::chrono_literals;
-  while (g_runningTasks.load() >= g_taskLimit.load()) {
-    hcy::sleepFor(10us);
+namespace {
+
+// Slot waits sleep until a slot is given back. Polling instead (every 10 us)
+// cost a wake-up each time, and on a loaded machine each of those waited for
+// a core of its own before it saw the free slot, while the slot stayed idle.
+std::mutex g_slotMutex;
+std::condition_variable g_slotGivenBack;
+// A bound on each sleep: the counts are also set straight (the start-up's
+// limit, a reset), without a wake-up.
+constexpr auto kSlotRecheck = std::chrono::milliseconds(1);
+
+template <typename Ready>
+void lf_waitForSlot(Ready ready) {
+  std::unique_lock lock(g_slotMutex);
+  while (!ready()) {
+    if (g_taskSlotWaitHook != nullptr) {
+      g_taskSlotWaitHook();
+    }
+    g_slotGivenBack.wait_for(lock, kSlotRecheck);
   }
+}
+
+}  // namespace
+
+void (*g_taskSlotWaitHook)() = nullptr;
+
+void gf_waitForTaskSlot() {
+  lf_waitForSlot([] { return g_runningTasks.load() < g_taskLimit.load(); });
 }
 
 bool gf_tryTakeTaskSlot() {
@@ -30,12 +52,7 @@ bool gf_tryTakeTaskSlot() {
   return false;
 }
 
-void gf_takeTaskSlot() {
-  using namespace std::chrono_literals;
-  while (!gf_tryTakeTaskSlot()) {
-    hcy::sleepFor(10us);
-  }
-}
+void gf_takeTaskSlot() { lf_waitForSlot(gf_tryTakeTaskSlot); }
 
 namespace {
 
@@ -53,7 +70,14 @@ void gf_taskDone() {
   }
 }
 
-void gf_giveBackTaskSlot() { g_runningTasks.fetch_sub(1); }
+void gf_giveBackTaskSlot() {
+  g_runningTasks.fetch_sub(1);
+  // A waiter tests the count under the lock and sleeps in one step, so once
+  // the lock was had here, any waiter that saw the slot taken is asleep and
+  // gets the wake-up.
+  { const std::lock_guard lock(g_slotMutex); }
+  g_slotGivenBack.notify_all();
+}
 void gf_resetTaskSlots() { g_runningTasks.store(0); }
 
 namespace {

@@ -14,15 +14,18 @@ extern std::atomic<int> g_taskLimit;
 // Scan tasks running now.
 extern std::atomic<int> g_runningTasks;
 
-// Returns once fewer than g_taskLimit tasks run, testing every 10 us.
+// Returns once fewer than g_taskLimit tasks run.
 void gf_waitForTaskSlot();
 
 // Counts one more running task when fewer than g_taskLimit run, in one step,
 // so that drivers on several threads together never pass the limit; false
 // when every slot is taken.
 bool gf_tryTakeTaskSlot();
-// The same, waiting (testing every 10 us) until a slot is free.
+// The same, waiting until a slot is free.
 void gf_takeTaskSlot();
+// Tests: when set, called by a slot wait each time it finds every slot
+// taken, before it sleeps (under the waits' lock: it must not wait itself).
+extern void (*g_taskSlotWaitHook)();
 
 // Runs the body of a scan task (one that gives its slot back when it ends)
 // inside a task that already holds a slot: while it runs, gf_taskDone on

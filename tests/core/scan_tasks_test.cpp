@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/clock.h"
 
 namespace {
 
@@ -25,6 +24,11 @@ TEST(ScanTasks, NeverMoreThanTheLimitRunAtOnce) {
   std::atomic<int> mostActive{0};
   std::atomic<int> started{0};
   constexpr int kTasks = 10;
+
+  // Each time the driver finds every slot taken, before it sleeps.
+  static std::atomic<int> waits{0};
+  waits = 0;
+  g_taskSlotWaitHook = [] { ++waits; };
 
   // The driver, as the scans run it: wait for a slot, count, start.
   std::vector<std::thread> tasks;
@@ -48,20 +52,14 @@ TEST(ScanTasks, NeverMoreThanTheLimitRunAtOnce) {
     }
   });
 
-  // Three tasks hold their slots; the driver must wait for the fourth. On
-  // the stepped clock only the driver's waiting steps move program time: 50
-  // ms of it are 5,000 looks at the slots, however busy the machine.
-  while (started.load() < 3) {
+  // Three tasks hold their slots; the driver must wait for the fourth: it
+  // goes to sleep in its slot wait with three started, and starts no more
+  // until a slot is given back.
+  const auto giveUp = std::chrono::steady_clock::now() + 20s;  // a hang guard: a driver that never waits
+  while (waits.load() == 0 && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(1ms);
   }
-  hcy::setSteppedClock(true);
-  const hcy::SteadyTime waitStart = hcy::steadyNow();
-  const auto giveUp = std::chrono::steady_clock::now() + 20s;  // a hang guard: a driver that never sleeps
-  while (hcy::steadyNow() - waitStart < 50ms && started.load() == 3 && std::chrono::steady_clock::now() < giveUp) {
-    std::this_thread::sleep_for(1ms);
-  }
-  EXPECT_GE(hcy::steadyNow() - waitStart, 50ms);
-  hcy::setSteppedClock(false);
+  EXPECT_GT(waits.load(), 0);
   EXPECT_EQ(started.load(), 3);
   EXPECT_EQ(g_runningTasks.load(), 3);
 
@@ -74,6 +72,7 @@ TEST(ScanTasks, NeverMoreThanTheLimitRunAtOnce) {
   for (auto& task : tasks) {
     task.join();
   }
+  g_taskSlotWaitHook = nullptr;
   EXPECT_EQ(started.load(), kTasks);
   EXPECT_LE(mostActive.load(), 3);
   EXPECT_EQ(g_runningTasks.load(), 0);
