@@ -555,8 +555,15 @@ bool BglFile::readWords(BglWords& words, std::size_t& byteCount) {
       // Emptied first, so that growing the buffer copies nothing. The
       // resize leaves the words as they were (a kept buffer holds an earlier
       // file's), so the last one is noughted before the file's bytes go in.
+      // A buffer that will be kept grows once to the most it is kept with:
+      // grown to each larger file's size, it took fresh memory (a page fault
+      // for every 4 kB) some four times in every scan.
       words.clear();
-      words.resize((size + 3) / 4);
+      const std::size_t count = (size + 3) / 4;
+      if (count > words.capacity() && count <= kKeptWords) {
+        words.reserve(kKeptWords);
+      }
+      words.resize(count);
       if (!words.empty()) {
         words.back() = 0;
       }
