@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <iterator>
-#include <numeric>
 #include <string_view>
 #include <utility>
 
@@ -68,26 +68,58 @@ void lf_sortStably(std::vector<T>& list, Less less) {
 
 }  // namespace
 
-AirportNames::AirportNames(std::vector<Name> names) {
-  // Stable, and the first of each code kept: the file's first name wins.
-  // The order is found on indices and each pair is then moved once: sorting
-  // the 40000 pairs themselves moved each of them some sixteen times over,
-  // a third of the names' read.
-  std::vector<std::size_t> order(names.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  lf_sortStably(order, [&names](std::size_t a, std::size_t b) { return names[a].first < names[b].first; });
-  names_.reserve(names.size());
-  for (const std::size_t index : order) {
-    if (names_.empty() || names_.back().first != names[index].first) {
-      names_.push_back(std::move(names[index]));
-    }
-  }
+void AirportNames::Builder::reserve(std::size_t names, std::size_t bytes) {
+  entries_.reserve(names);
+  text_.reserve(bytes);
 }
 
-const std::string* AirportNames::find(std::string_view code) const {
-  const auto found = std::lower_bound(names_.begin(), names_.end(), code,
-                                      [](const Name& name, std::string_view wanted) { return name.first < wanted; });
-  return found != names_.end() && found->first == code ? &found->second : nullptr;
+namespace {
+
+std::uint64_t lf_codeKey(std::string_view code) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < sizeof key; ++i) {
+    key = key << 8 | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0U);
+  }
+  return key;
+}
+
+}  // namespace
+
+void AirportNames::Builder::add(std::string_view code, std::string_view name) {
+  entries_.push_back(Entry{lf_codeKey(code), text_.size(), code.size(), name.size()});
+  text_.append(code).append(name);
+}
+
+AirportNames AirportNames::Builder::build() {
+  // Stable, and the first of each code kept: the file's first name wins.
+  lf_sortStably(entries_, [this](const Entry& a, const Entry& b) {
+    return a.key != b.key ? a.key < b.key : codeOf(a) < codeOf(b);
+  });
+  const auto kept = std::unique(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
+    return a.key == b.key && codeOf(a) == codeOf(b);
+  });
+  entries_.erase(kept, entries_.end());
+  AirportNames names;
+  names.entries_ = std::exchange(entries_, {});
+  names.text_ = std::exchange(text_, {});
+  return names;
+}
+
+AirportNames::AirportNames(const std::vector<Name>& names) {
+  Builder builder;
+  for (const auto& [code, name] : names) {
+    builder.add(code, name);
+  }
+  *this = builder.build();
+}
+
+std::optional<std::string_view> AirportNames::find(std::string_view code) const {
+  const auto found = std::lower_bound(entries_.begin(), entries_.end(), code,
+                                      [this](const Entry& entry, std::string_view wanted) { return codeOf(entry) < wanted; });
+  if (found == entries_.end() || codeOf(*found) != code) {
+    return std::nullopt;
+  }
+  return std::string_view(text_.data() + found->start + found->codeSize, found->nameSize);
 }
 
 Airport gf_parkAirportCopy() {
@@ -189,19 +221,61 @@ bool gf_readAirports() {
   return !g_airports.empty();
 }
 
+namespace {
+
+// The shortest element of the names' file, <airport/> (bytes): the file's
+// size over it bounds the count of names, which gives their list its room
+// without a counting walk over the elements (room not filled costs no
+// memory).
+constexpr std::size_t kShortestNameElement = 10;
+
+// The text is exactly `wanted`. Inline: a call of strcmp for each element
+// and each of its attributes was a fifth of the names' read.
+bool lf_isNamed(const char* text, std::string_view wanted) {
+  for (const char letter : wanted) {
+    if (*text++ != letter) {
+      return false;
+    }
+  }
+  return *text == '\0';
+}
+
+// The first ICAO and name attributes of the element, in one walk over its
+// attributes; empty for one it has not.
+void lf_addName(const pugi::xml_node& node, AirportNames::Builder& names) {
+  const char* code = nullptr;
+  const char* name = nullptr;
+  for (pugi::xml_attribute attribute = node.first_attribute(); attribute && !(code && name);
+       attribute = attribute.next_attribute()) {
+    if (!code && lf_isNamed(attribute.name(), "ICAO")) {
+      code = attribute.value();
+    } else if (!name && lf_isNamed(attribute.name(), "name")) {
+      name = attribute.value();
+    }
+  }
+  names.add(code ? code : "", name ? name : "");
+}
+
+}  // namespace
+
 bool gf_readAirportNames() {
   const std::filesystem::path path = g_inputFolder / kAirportNamesFile;
   pugi::xml_document document;
   if (document.load_file(path.c_str())) {
     if (const pugi::xml_node list = document.child("AirportNames")) {
-      std::vector<AirportNames::Name> names;
-      // Counted first, so that the pairs are not moved as the list grows.
-      const auto airports = list.children("airport");
-      names.reserve(static_cast<std::size_t>(std::distance(airports.begin(), airports.end())));
-      for (const pugi::xml_node& node : airports) {
-        names.emplace_back(gf_stringAttribute(node, "ICAO"), gf_stringAttribute(node, "name"));
+      AirportNames::Builder names;
+      // Room so that the pairs are not moved as the list grows; their text is
+      // no longer than the file's (UTF-8, escapes decoded).
+      std::error_code sizeError;
+      const std::uintmax_t fileSize = std::filesystem::file_size(path, sizeError);
+      const std::size_t room = sizeError ? 0 : static_cast<std::size_t>(fileSize);
+      names.reserve(room / kShortestNameElement, room);
+      for (const pugi::xml_node& node : list.children()) {
+        if (lf_isNamed(node.name(), "airport")) {
+          lf_addName(node, names);
+        }
       }
-      g_airportNames = AirportNames(std::move(names));
+      g_airportNames = names.build();
     }
   }
   gf_logString(fmt::format("{} airport names read from \"{}\"", g_airportNames.size(), gf_pathToUtf8(path)));
@@ -218,7 +292,7 @@ void gf_setAirportNamesReady(bool ready) {
   }
 }
 
-const std::string* gf_findAirportName(std::string_view code) {
+std::optional<std::string_view> gf_findAirportName(std::string_view code) {
   // Once per airport: a load when the names are in.
   if (!g_airportNamesReady.load(std::memory_order_acquire)) {
     std::unique_lock lock(g_airportNamesMutex);

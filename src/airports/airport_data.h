@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
@@ -46,27 +47,61 @@ inline constexpr const char* kAirportNamesFile = "airports_msfs_names.xml";
 // Sorted ascending by code (byte-wise).
 extern std::vector<Airport> g_airports;
 // ICAO code -> airport name. Some 40000 of them are read for every add-on
-// scan, which looks up a few hundred: kept as pairs sorted by code, which
-// fill in a fraction of the time that as many hash-map nodes took (each
-// insertion there waited for memory three times over).
+// scan, which looks up a few hundred: kept in one block of text with their
+// places in it sorted by code, which fill in a fraction of the time that as
+// many hash-map nodes took (each insertion there waited for memory three
+// times over), or as many strings of their own.
 class AirportNames {
+  // Where one pair lies in the text: its code, then its name (bytes); with
+  // the code's first eight bytes as one number that orders as they do, so
+  // that the sort seldom looks at the text (ICAO codes have four).
+  struct Entry {
+    std::uint64_t key = 0;
+    std::size_t start = 0;
+    std::size_t codeSize = 0;
+    std::size_t nameSize = 0;
+  };
+
  public:
   using Name = std::pair<std::string, std::string>;  // code, name
+
+  // Gathers the names one pair at a time, in the file's order.
+  class Builder {
+   public:
+    // Room for this many pairs and bytes of their text.
+    void reserve(std::size_t names, std::size_t bytes);
+    void add(std::string_view code, std::string_view name);
+    // The names, the first of each code kept; the builder is empty after.
+    AirportNames build();
+
+   private:
+    std::string_view codeOf(const Entry& entry) const { return {text_.data() + entry.start, entry.codeSize}; }
+
+    std::string text_;
+    std::vector<Entry> entries_;  // in the file's order
+  };
 
   AirportNames() = default;
   // The first name of a code wins.
   AirportNames(std::initializer_list<Name> names) : AirportNames(std::vector<Name>(names)) {}
-  explicit AirportNames(std::vector<Name> names);
+  explicit AirportNames(const std::vector<Name>& names);
 
-  // The name of the code; null when there is none.
-  const std::string* find(std::string_view code) const;
-  std::size_t size() const { return names_.size(); }
-  bool empty() const { return names_.empty(); }
+  // The name of the code; none when there is none. Valid while the names
+  // are kept.
+  std::optional<std::string_view> find(std::string_view code) const;
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
   // Also gives the room back.
-  void clear() { names_ = {}; }
+  void clear() {
+    text_ = {};
+    entries_ = {};
+  }
 
  private:
-  std::vector<Name> names_;  // sorted by code, one for each code
+  std::string_view codeOf(const Entry& entry) const { return {text_.data() + entry.start, entry.codeSize}; }
+
+  std::string text_;            // every code and name, one after the other
+  std::vector<Entry> entries_;  // sorted by code, one for each code
 };
 extern AirportNames g_airportNames;
 // Set while no read of g_airportNames is under way on another thread;
@@ -78,8 +113,8 @@ extern std::atomic<bool> g_airportNamesReady;
 // gf_findAirportName.
 void gf_setAirportNamesReady(bool ready);
 // The name of the code in g_airportNames, once a read under way has put
-// them in; null when there is none. For the scan's decoding tasks.
-const std::string* gf_findAirportName(std::string_view code);
+// them in; none when there is none. For the scan's decoding tasks.
+std::optional<std::string_view> gf_findAirportName(std::string_view code);
 
 extern std::mutex g_parkAirportMutex;
 extern Airport g_parkAirport;  // guarded by g_parkAirportMutex; empty code = none

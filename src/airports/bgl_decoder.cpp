@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -262,12 +263,85 @@ std::string gf_decodeIdentifierOrRegionCode(std::uint32_t value, bool& valid) {
   return text;
 }
 
+namespace {
+
+constexpr const char* kPrefixes[] = {"", "r", "p", "np", "ep", "sep", "sp", "swp", "wp", "nwp", "g", ""};
+constexpr unsigned kNameCodes = 64;
+
+// The first name code whose prefix is that of each name code: the codes of
+// one prefix ("p" is both 2 and 59) give the same ids.
+const std::array<unsigned char, kNameCodes>& lf_prefixClasses() {
+  static const std::array<unsigned char, kNameCodes> classes = [] {
+    std::array<unsigned char, kNameCodes> first{};
+    for (unsigned code = 0; code < kNameCodes; ++code) {
+      unsigned same = 0;
+      while (gf_parkingNamePrefix(same) != gf_parkingNamePrefix(code)) {
+        ++same;
+      }
+      first[code] = static_cast<unsigned char>(same);
+    }
+    return first;
+  }();
+  return classes;
+}
+
+constexpr unsigned kIdNumberBits = 12;
+constexpr unsigned kIdSuffixBits = 3;
+
+}  // namespace
+
 std::string gf_parkingNamePrefix(unsigned nameCode) {
-  static constexpr const char* kPrefixes[] = {"", "r", "p", "np", "ep", "sep", "sp", "swp", "wp", "nwp", "g", ""};
   if (nameCode < std::size(kPrefixes)) {
     return kPrefixes[nameCode];
   }
   return std::string(1, static_cast<char>(nameCode + 53));
+}
+
+std::uint32_t StandIds::key(unsigned nameCode, unsigned number, unsigned suffix) {
+  return (static_cast<std::uint32_t>(lf_prefixClasses()[nameCode]) << (kIdNumberBits + kIdSuffixBits)) |
+         (number << kIdSuffixBits) | suffix;
+}
+
+void StandIds::reserve(std::size_t more) {
+  std::size_t slots = std::max<std::size_t>(slots_.size(), kFewestSlots);
+  while (slots < 2 * (count_ + more)) {
+    slots *= 2;
+  }
+  if (slots != slots_.size()) {
+    rehash(slots);
+  }
+}
+
+bool StandIds::insert(std::uint32_t key) {
+  if (2 * (count_ + 1) > slots_.size()) {
+    rehash(std::max<std::size_t>(2 * slots_.size(), kFewestSlots));
+  }
+  const std::size_t mask = slots_.size() - 1;
+  // Fibonacci hashing: the product's top bits mix all of the key's, where
+  // ids of one number and another prefix differ only in its high bits.
+  for (std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);;
+       slot = (slot + 1) & mask) {
+    if (slots_[slot] == key + 1) {
+      return false;
+    }
+    if (slots_[slot] == 0) {
+      slots_[slot] = key + 1;
+      ++count_;
+      return true;
+    }
+  }
+}
+
+void StandIds::rehash(std::size_t slots) {
+  std::vector<std::uint32_t> old(slots, 0);
+  old.swap(slots_);
+  shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots));
+  count_ = 0;
+  for (const std::uint32_t stored : old) {
+    if (stored != 0) {
+      insert(stored - 1);
+    }
+  }
 }
 
 void gf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, AirportWork& work) {
@@ -297,7 +371,7 @@ void gf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, Airpor
 }
 
 void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf,
-                            std::unordered_set<std::string>& ids, bool& duplicate, const fs::path& path) {
+                            StandIds& ids, bool& duplicate, const fs::path& path) {
   const std::string pathText = gf_pathToUtf8(path);
   const std::uint32_t count = lf_word(words, position + 1) >> 16;
   std::size_t entry = position + 2;
@@ -306,7 +380,7 @@ void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& ap
   // and again as the list grows.
   const std::size_t room = std::min<std::size_t>(count, (words.size() - std::min(entry, words.size())) / kParkingFixedWords);
   apf.stands.reserve(apf.stands.size() + room);
-  ids.reserve(ids.size() + room);
+  ids.reserve(room);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t head = lf_word(words, entry);
     const std::size_t current = entry;
@@ -318,7 +392,6 @@ void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& ap
       continue;
     }
     const unsigned type = (head >> 8) & 0xF;
-    const std::string plainId = gf_parkingNamePrefix(head & 0x3F) + std::to_string((head >> 12) & 0xFFF);
     if (type == kParkingNone || type == kParkingFuel || type == kParkingVehicles) {
       continue;  // not a stand
     }
@@ -332,26 +405,25 @@ void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& ap
       gf_addScanLogLine(fmt::format("skipped position with heading {:.1F}, in {}", degrees, pathText));
       continue;
     }
-    std::string id = plainId;
-    bool suffixed = false;
-    if (!ids.insert(id).second) {
+    const unsigned nameCode = head & 0x3F;
+    const unsigned number = (head >> 12) & 0xFFF;
+    unsigned suffix = 0;
+    while (suffix <= std::size(kSuffixes) && !ids.insert(StandIds::key(nameCode, number, suffix))) {
+      ++suffix;
+    }
+    std::string id = gf_parkingNamePrefix(nameCode) + std::to_string(number);
+    if (suffix > 0) {
       duplicate = true;
-      id.clear();
-      for (const char* suffix : kSuffixes) {
-        if (ids.insert(plainId + suffix).second) {
-          id = plainId + suffix;
-          suffixed = true;
-          break;
-        }
-      }
-      if (id.empty()) {
-        gf_addScanLogLine(fmt::format("{}Warning more then 6 the same ids {}, in {}", "===> ", plainId, pathText));
+      if (suffix > std::size(kSuffixes)) {
+        gf_addScanLogLine(fmt::format("{}Warning more then 6 the same ids {}, in {}", "===> ", id, pathText));
         continue;
       }
+      id += kSuffixes[suffix - 1];
     }
+    const bool suffixed = suffix > 0;
     const double heading = degrees == 0.0F ? kTwoPi : degrees * kDegToRad;
     const bool ramp = (type >= kRampGa && type <= kRampMilitaryCombat) || type == kRampGaExtra;
-    Stand& stand = apf.stands.emplace_back(id, std::vector<StandOption>{},
+    Stand& stand = apf.stands.emplace_back(std::move(id), std::vector<StandOption>{},
                                            StandPlace{place.latitude, place.longitude, heading}, radius,
                                            type == kRampCargo, ramp, false);
     stand.matched = suffixed;
@@ -392,7 +464,7 @@ void gf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t si
   apf.RT_traffic_week = 0;
   apf.Qf_real = 0;
   apf.Qf_soft = 0;
-  if (const std::string* name = gf_findAirportName(icao)) {
+  if (const auto name = gf_findAirportName(icao)) {
     apf.airport_name = *name;
   }
   AirportWork work;
@@ -483,8 +555,15 @@ bool BglFile::readWords(BglWords& words, std::size_t& byteCount) {
       // Emptied first, so that growing the buffer copies nothing. The
       // resize leaves the words as they were (a kept buffer holds an earlier
       // file's), so the last one is noughted before the file's bytes go in.
+      // A buffer that will be kept grows once to the most it is kept with:
+      // grown to each larger file's size, it took fresh memory (a page fault
+      // for every 4 kB) some four times in every scan.
       words.clear();
-      words.resize((size + 3) / 4);
+      const std::size_t count = (size + 3) / 4;
+      if (count > words.capacity() && count <= kKeptWords) {
+        words.reserve(kKeptWords);
+      }
+      words.resize(count);
       if (!words.empty()) {
         words.back() = 0;
       }

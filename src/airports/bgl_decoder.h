@@ -13,7 +13,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,9 +25,33 @@ std::string gf_decodeIdentifierOrRegionCode(std::uint32_t value, bool& valid);
 // The stand-id prefix of a parking name code (0..63).
 std::string gf_parkingNamePrefix(unsigned nameCode);
 
+// The parking stand ids one airport has given so far, each packed in a
+// number (the kind of its prefix, its number, its suffix): a set of strings
+// cost an allocation and a hash of a text for every stand, and a walk over
+// its nodes to free them.
+class StandIds {
+ public:
+  // The id's number: its name code (0..63, those of the same prefix alike),
+  // its number (0..4095) and its suffix (0 none, 1..6 "a".."f").
+  static std::uint32_t key(unsigned nameCode, unsigned number, unsigned suffix);
+  // Room for this many more ids without a rehash.
+  void reserve(std::size_t more);
+  // False when the id was given already.
+  bool insert(std::uint32_t key);
+
+ private:
+  static constexpr std::size_t kFewestSlots = 16;
+
+  void rehash(std::size_t slots);
+
+  std::vector<std::uint32_t> slots_;  // key + 1, 0 = free; a power of two of them
+  unsigned shift_ = 64;               // 64 - log2 of the slots' count
+  std::size_t count_ = 0;
+};
+
 // What one airport's decoding keeps while it reads the sub-records.
 struct AirportWork {
-  std::unordered_set<std::string> ids;  // parking stand ids given so far
+  StandIds ids;  // parking stand ids given so far
   int helipadCounter = 1;     // number of the next helipad
   std::vector<std::pair<double, double>> helipads;  // latitude, longitude of those added
 };
@@ -106,8 +129,8 @@ bool gf_hasAirportSection(const std::filesystem::path& path);
 void gf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t sizeWords, const std::string& icao,
                       const std::filesystem::path& path);
 void gf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, AirportWork& work);
-void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf, std::unordered_set<std::string>& ids,
-                            bool& duplicate, const std::filesystem::path& path);
+void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf, StandIds& ids, bool& duplicate,
+                            const std::filesystem::path& path);
 // Letters the stands of one id by decreasing radius: the largest keeps the
 // plain id.
 void gf_renumberDuplicateIds(Apf& apf);

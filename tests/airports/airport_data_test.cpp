@@ -94,11 +94,11 @@ TEST_F(AirportDataTest, NamesKeepTheFirstNameOfACode) {
   bool read = false;
   const auto lines = loggedLines([&read] { read = gf_readAirportNames(); });
   EXPECT_TRUE(read);
-  ASSERT_NE(g_airportNames.find("EHAM"), nullptr);
+  ASSERT_TRUE(g_airportNames.find("EHAM").has_value());
   EXPECT_EQ(*g_airportNames.find("EHAM"), "Schiphol");
-  ASSERT_NE(g_airportNames.find(""), nullptr);
+  ASSERT_TRUE(g_airportNames.find("").has_value());
   EXPECT_EQ(*g_airportNames.find(""), "No code");
-  EXPECT_EQ(g_airportNames.find("EHA"), nullptr);
+  EXPECT_FALSE(g_airportNames.find("EHA").has_value());
   EXPECT_THAT(lines, testing::Contains("2 airport names read from \"" + nativePath("input/airports_msfs_names.xml") + "\""));
 }
 
@@ -117,12 +117,30 @@ TEST(AirportNamesTest, FindTheFirstNameOfEachCodeInAnyOrder) {
     EXPECT_EQ(names.size(), file.size() - 1);
     for (const auto& [code, name] : {AirportNames::Name{"EGLL", "Heathrow"}, AirportNames::Name{"EHAM", "Schiphol"},
                                      AirportNames::Name{"LFPG", "Roissy"}}) {
-      ASSERT_NE(names.find(code), nullptr) << code;
+      ASSERT_TRUE(names.find(code).has_value()) << code;
       EXPECT_EQ(*names.find(code), name);
     }
-    EXPECT_EQ(names.find("EHA"), nullptr);
-    EXPECT_EQ(names.find("EHAMX"), nullptr);
+    EXPECT_FALSE(names.find("EHA").has_value());
+    EXPECT_FALSE(names.find("EHAMX").has_value());
   }
+}
+
+// Codes alike in their first eight bytes are told apart by the rest, the
+// name is found whichever attribute comes first, and entities decode.
+TEST_F(AirportDataTest, NamesOfLongCodesAndTheirEntities) {
+  writeFile("input/airports_msfs_names.xml",
+            R"(<AirportNames><airport name="Fields &amp; Sons" ICAO="LONGCODE2" />)"
+            R"(<airport ICAO="LONGCODE1" name="First &#233;" /><airport ICAO="LONGCODE" name="Short" />)"
+            R"(<airport ICAO="LONGCODE1" name="Second" /></AirportNames>)");
+  EXPECT_TRUE(gf_readAirportNames());
+  EXPECT_EQ(g_airportNames.size(), 3U);
+  for (const auto& [code, name] : {AirportNames::Name{"LONGCODE2", "Fields & Sons"},
+                                   AirportNames::Name{"LONGCODE1", "First \xC3\xA9"},
+                                   AirportNames::Name{"LONGCODE", "Short"}}) {
+    ASSERT_TRUE(g_airportNames.find(code).has_value()) << code;
+    EXPECT_EQ(*g_airportNames.find(code), name);
+  }
+  EXPECT_FALSE(g_airportNames.find("LONGCODE3").has_value());
 }
 
 TEST_F(AirportDataTest, MissingNamesFileGivesAnEmptyMapAndItsLogLine) {

@@ -201,6 +201,26 @@ TEST_F(BglDecoder, EqualIdsAreLetteredByDecreasingRadius) {
   EXPECT_THAT(lf_log(), Contains("===> Warning more then 6 the same ids g5, in " + gf_pathToUtf8(path)));
 }
 
+// Name codes of one prefix ("p" is 2 and 59, none is 0 and 11) give one id;
+// other prefixes and numbers give ids of their own, even more than the
+// letters for one id.
+TEST_F(BglDecoder, IdsAreEqualByTheirTextWhateverTheNameCode) {
+  const std::vector<BglParking> entries = {
+      lf_parking(2, 5, 1, 20.0F), lf_parking(59, 5, 1, 30.0F), lf_parking(0, 7, 1), lf_parking(11, 7, 1),
+      lf_parking(10, 5, 1),       lf_parking(3, 5, 1),         lf_parking(2, 6, 1), lf_parking(12, 5, 1),
+      lf_parking(1, 5, 1),        lf_parking(4, 5, 1),         lf_parking(5, 5, 1),
+  };
+  lf_decode(bglFile({bglAirport("EHAM", 0, {bglParkingList(entries)})}));
+  std::map<std::string, std::string> radiusOf;
+  for (const ParkPos& stand : lf_generated()) {
+    radiusOf[stand.at("id")] = stand.at("radius");
+  }
+  const std::map<std::string, std::string> expected = {
+      {"7", "20.0"},   {"7a", "20.0"},  {"A5", "20.0"}, {"ep5", "20.0"}, {"g5", "20.0"}, {"np5", "20.0"},
+      {"p5", "30.0"},  {"p5a", "20.0"}, {"p6", "20.0"}, {"r5", "20.0"},  {"sep5", "20.0"}};
+  EXPECT_EQ(radiusOf, expected);
+}
+
 TEST_F(BglDecoder, HelipadsTwiceAtOnePlaceAndAfterTheParkingList) {
   const std::string airport = bglAirport("EHAM", 0,
                                          {bglHelipad(52.31, 4.77, 20.0F), bglHelipad(52.31, 4.77, 30.0F),
