@@ -78,6 +78,9 @@ class XmlTextWriter {
   void end();
 
  private:
+  // Makes room for `count` characters at the end of the text.
+  char* grow(std::size_t count);
+
   std::string& text_;
   std::vector<std::string_view> open_;  // the elements started and not ended
   bool startTagOpen_ = false;           // the last started element's tag awaits its '>'
@@ -105,7 +108,8 @@ class FixedText {
 
  private:
   // The largest double with 17 decimals: a sign, 309 digits, a point.
-  std::array<char, 328> chars_{};
+  // Left unset past size_: clearing it cost more than the conversion.
+  std::array<char, 328> chars_;
   std::size_t size_ = 0;
 };
 
