@@ -94,7 +94,14 @@ void XmlTextWriter::start(std::string_view element) {
 }
 
 void XmlTextWriter::attribute(std::string_view name, std::string_view value) {
-  const std::size_t plain = lf_plainLength(value);
+  writeAttribute(name, value, lf_plainLength(value));
+}
+
+void XmlTextWriter::attribute(std::string_view name, const FixedText& number) {
+  writeAttribute(name, number.view(), number.view().size());
+}
+
+void XmlTextWriter::writeAttribute(std::string_view name, std::string_view value, std::size_t plain) {
   const bool escaped = plain < value.size();
   // ' ' name '=' '"' value '"', the closing quote after the escaped rest.
   char* out = grow(name.size() + plain + (escaped ? 3 : 4));
@@ -170,6 +177,12 @@ namespace {
 constexpr std::array<double, 18> kPowersOfTen = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
                                                  1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
 
+// "00" to "99".
+constexpr std::string_view kDigitPairs =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // The digits of a finite value rounded to `decimals` decimals, in one
 // multiplication by the power of ten, when that is sure to round as the
 // exact decimal value of the double does; else 0 characters and the caller
@@ -189,14 +202,25 @@ std::size_t lf_quickFixed(double value, int decimals, char* out) {
     return 0;
   }
   std::uint64_t rounded = whole + (fraction > 0.5 ? 1 : 0);
-  // The digits from the last, at least one before the point.
+  // The digits from the last, two at a time, then zeros up to one before
+  // the point.
   std::array<char, 24> digits;
   char* first = digits.data() + digits.size();
   const char* const point = first - decimals;
-  do {
-    *--first = static_cast<char>('0' + rounded % 10);
-    rounded /= 10;
-  } while (rounded != 0 || first >= point);
+  while (rounded >= 100) {
+    first -= 2;
+    std::copy_n(&kDigitPairs[2 * (rounded % 100)], 2, first);
+    rounded /= 100;
+  }
+  if (rounded >= 10) {
+    first -= 2;
+    std::copy_n(&kDigitPairs[2 * rounded], 2, first);
+  } else {
+    *--first = static_cast<char>('0' + rounded);
+  }
+  while (first >= point) {
+    *--first = '0';
+  }
   char* end = out;
   // The sign of every negative value, also of one that rounds to zero: "-0.0".
   if (std::signbit(value)) {

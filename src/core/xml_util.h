@@ -65,6 +65,8 @@ bool gf_writeXmlFileText(std::string_view text, const std::filesystem::path& pat
 // quotes, an element without children as <name ... />. For files made by the
 // hundred (the add-on scan's airport files), where building the document
 // first cost more than the writing.
+class FixedText;
+
 class XmlTextWriter {
  public:
   // Appends to `text`, starting with the declaration.
@@ -74,12 +76,17 @@ class XmlTextWriter {
   void start(std::string_view element);
   // An attribute of the element just started, before any child of it.
   void attribute(std::string_view name, std::string_view value);
+  // A number's attribute: its text (digits, sign, point, NAN or INF) needs
+  // no entities, and is not searched for them.
+  void attribute(std::string_view name, const FixedText& number);
   // Ends the element started last.
   void end();
 
  private:
   // Makes room for `count` characters at the end of the text.
   char* grow(std::size_t count);
+  // The attribute, its value's first `plain` characters as they stand.
+  void writeAttribute(std::string_view name, std::string_view value, std::size_t plain);
 
   std::string& text_;
   std::vector<std::string_view> open_;  // the elements started and not ended
