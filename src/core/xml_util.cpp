@@ -183,55 +183,61 @@ constexpr std::string_view kDigitPairs =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The digits of a finite value rounded to `decimals` decimals, in one
-// multiplication by the power of ten, when that is sure to round as the
-// exact decimal value of the double does; else 0 characters and the caller
-// converts exactly. The product is the exact one rounded to the nearest
-// double, off by half an ulp at most (below scaled * 2^-52), and below 2^52
-// its whole part is exact: it decides the rounding unless its fraction lies
-// within that error of a half (exact ties such as 0.125 at 2 decimals
-// included, whose rounding is the exact conversion's own).
-std::size_t lf_quickFixed(double value, int decimals, char* out) {
+// Writes the digits of a finite value rounded to `decimals` decimals
+// backwards, ending before `end`, in one multiplication by the power of
+// ten, when that is sure to round as the exact decimal value of the double
+// does; returns their first character, else null and the caller converts
+// exactly. The product is the exact one rounded to the nearest double, off by
+// half an ulp at most (below scaled * 2^-52): it decides the rounding unless
+// its fraction lies within that error of a half (exact ties such as 0.125 at
+// 2 decimals included, whose rounding is the exact conversion's own). From
+// 2^52 up that error reaches a whole unit, so those products go to the exact
+// conversion before they are made whole numbers.
+char* lf_quickFixed(double value, int decimals, char* end) {
   const double scaled = std::fabs(value) * kPowersOfTen[static_cast<std::size_t>(decimals)];
   if (!(scaled < 0x1p52)) {
-    return 0;
+    return nullptr;
   }
   const auto whole = static_cast<std::uint64_t>(scaled);
   const double fraction = scaled - static_cast<double>(whole);
   if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52) {
-    return 0;
+    return nullptr;
   }
   std::uint64_t rounded = whole + (fraction > 0.5 ? 1 : 0);
-  // The digits from the last, two at a time, then zeros up to one before
-  // the point.
-  std::array<char, 24> digits;
-  char* first = digits.data() + digits.size();
-  const char* const point = first - decimals;
-  while (rounded >= 100) {
+  char* first = end;
+  const auto putPair = [&first](std::uint64_t pair) {
     first -= 2;
-    std::copy_n(&kDigitPairs[2 * (rounded % 100)], 2, first);
+    first[0] = kDigitPairs[2 * pair];
+    first[1] = kDigitPairs[2 * pair + 1];
+  };
+  // The decimals, two at a time, then the point.
+  int left = decimals;
+  for (; left >= 2; left -= 2) {
+    putPair(rounded % 100);
+    rounded /= 100;
+  }
+  if (left == 1) {
+    *--first = static_cast<char>('0' + rounded % 10);
+    rounded /= 10;
+  }
+  if (decimals > 0) {
+    *--first = '.';
+  }
+  // The whole number, at least one digit.
+  while (rounded >= 100) {
+    putPair(rounded % 100);
     rounded /= 100;
   }
   if (rounded >= 10) {
-    first -= 2;
-    std::copy_n(&kDigitPairs[2 * rounded], 2, first);
+    putPair(rounded);
   } else {
     *--first = static_cast<char>('0' + rounded);
   }
-  while (first >= point) {
-    *--first = '0';
-  }
-  char* end = out;
   // The sign of every negative value, also of one that rounds to zero: "-0.0".
   if (std::signbit(value)) {
-    *end++ = '-';
+    *--first = '-';
   }
-  end = std::copy(static_cast<const char*>(first), point, end);
-  if (decimals > 0) {
-    *end++ = '.';
-    end = std::copy(point, static_cast<const char*>(digits.data() + digits.size()), end);
-  }
-  return static_cast<std::size_t>(end - out);
+  return first;
 }
 
 }  // namespace
@@ -239,12 +245,14 @@ std::size_t lf_quickFixed(double value, int decimals, char* out) {
 FixedText::FixedText(double value, int decimals, bool capitals) {
   assert(decimals >= 0 && decimals <= 17);
   if (std::isfinite(value)) {
-    size_ = lf_quickFixed(value, decimals, chars_.data());
-    if (size_ == 0) {
-      const std::to_chars_result written =
-          std::to_chars(chars_.data(), chars_.data() + chars_.size(), value, std::chars_format::fixed, decimals);
-      size_ = static_cast<std::size_t>(written.ptr - chars_.data());
+    char* const end = chars_.data() + chars_.size();
+    if (const char* first = lf_quickFixed(value, decimals, end)) {
+      begin_ = static_cast<std::size_t>(first - chars_.data());
+      size_ = static_cast<std::size_t>(end - first);
+      return;
     }
+    const std::to_chars_result written = std::to_chars(chars_.data(), end, value, std::chars_format::fixed, decimals);
+    size_ = static_cast<std::size_t>(written.ptr - chars_.data());
     return;
   }
   const char* name = std::isnan(value) ? (capitals ? "NAN" : "nan") : (capitals ? "INF" : "inf");

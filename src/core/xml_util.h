@@ -111,12 +111,14 @@ void gf_appendXmlAttributeValue(std::string& text, std::string_view value);
 class FixedText {
  public:
   FixedText(double value, int decimals, bool capitals = false);
-  std::string_view view() const { return {chars_.data(), size_}; }
+  std::string_view view() const { return {chars_.data() + begin_, size_}; }
 
  private:
   // The largest double with 17 decimals: a sign, 309 digits, a point.
-  // Left unset past size_: clearing it cost more than the conversion.
+  // Left unset outside the text: clearing it cost more than the
+  // conversion. The quick conversion writes the text at its end, backwards.
   std::array<char, 328> chars_;
+  std::size_t begin_ = 0;
   std::size_t size_ = 0;
 };
 
