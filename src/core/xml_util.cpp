@@ -57,7 +57,8 @@ XmlTextWriter::XmlTextWriter(std::string& text) : text_(text) { text_ += "<?xml 
 namespace {
 
 // The characters of an attribute value before the first one the XML library
-// writes otherwise (see gf_appendXmlAttributeValue).
+// writes otherwise: '&', '<', '"' and each below 32 (the NUL that ends it
+// too).
 std::size_t lf_plainLength(std::string_view value) {
   std::size_t length = 0;
   while (length < value.size()) {
@@ -141,14 +142,14 @@ void gf_appendNameValueText(XmlTextWriter& writer, const char* element, std::str
 }
 
 void gf_appendXmlAttributeValue(std::string& text, std::string_view value) {
-  std::size_t plainFrom = 0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(value[i]);
-    if (c >= 32 && c != '&' && c != '<' && c != '"') {
-      continue;
+  for (;;) {
+    const std::size_t plain = lf_plainLength(value);
+    text.append(value.substr(0, plain));
+    if (plain == value.size()) {
+      return;
     }
-    text.append(value, plainFrom, i - plainFrom);
-    plainFrom = i + 1;
+    const unsigned char c = static_cast<unsigned char>(value[plain]);
+    value.remove_prefix(plain + 1);
     switch (c) {
       case '\0':
         return;
@@ -168,7 +169,6 @@ void gf_appendXmlAttributeValue(std::string& text, std::string_view value) {
         text += ';';
     }
   }
-  text.append(value, plainFrom);
 }
 
 namespace {
