@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   hcy::fuzz::seeds::airportSeeds();
   hcy::fuzz::seeds::settingSeeds();
   hcy::fuzz::seeds::simSeeds();
+  hcy::fuzz::seeds::numberSeeds();
   fs::current_path(hcy::fuzz::seeds::g_root);
   fs::remove_all(scratch);
   return 0;

@@ -16,5 +16,6 @@ void liverySeeds();
 void airportSeeds();
 void settingSeeds();
 void simSeeds();
+void numberSeeds();
 
 }  // namespace hcy::fuzz::seeds

@@ -248,21 +248,51 @@ bool Apf::linkArchived(const std::string& bglPath, int& archivedCount) {
 
 namespace {
 
-// By id, stands of the same id in their order. The order is found on
-// indices and the stands are then moved once each: sorting the stands
-// themselves moved each of them (with its options, tracks and texts) many
-// times over.
+// By id, stands of the same id in their order. The order is found on keys
+// that hold each id's first eight bytes as a number that orders as the
+// texts do (a shorter id padded with zeros; equal heads compare the whole
+// ids), and the stands are then moved into their places in the vector, cycle
+// by cycle of the order: sorting the stands themselves moved each of them
+// (with its options, tracks and texts) many times over, and a new vector of
+// them (for a large airport fresh memory from the system) cost more than the
+// sort.
 void lf_sortStandsById(std::vector<Stand>& stands) {
-  std::vector<std::size_t> order(stands.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&stands](std::size_t a, std::size_t b) { return stands[a].id < stands[b].id; });
-  std::vector<Stand> sorted;
-  sorted.reserve(stands.size());
-  for (const std::size_t index : order) {
-    sorted.push_back(std::move(stands[index]));
+  struct Key {
+    std::uint64_t head = 0;
+    std::size_t index = 0;
+  };
+  std::vector<Key> keys(stands.size());
+  for (std::size_t i = 0; i < stands.size(); ++i) {
+    const std::string& id = stands[i].id;
+    std::uint64_t head = 0;
+    for (std::size_t at = 0; at < 8; ++at) {
+      head = head << 8 | (at < id.size() ? static_cast<unsigned char>(id[at]) : 0U);
+    }
+    keys[i] = {head, i};
   }
-  stands = std::move(sorted);
+  std::stable_sort(keys.begin(), keys.end(), [&stands](const Key& a, const Key& b) {
+    return a.head != b.head ? a.head < b.head : stands[a.index].id < stands[b.index].id;
+  });
+  // A key's index becomes its own once its stand is in place; the stand
+  // that goes next in the cycle is fetched ahead.
+  for (std::size_t start = 0; start < stands.size(); ++start) {
+    if (keys[start].index == start) {
+      continue;
+    }
+    Stand held = std::move(stands[start]);
+    std::size_t at = start;
+    for (;;) {
+      const std::size_t from = keys[at].index;
+      keys[at].index = at;
+      if (from == start) {
+        stands[at] = std::move(held);
+        break;
+      }
+      __builtin_prefetch(&stands[keys[from].index]);
+      stands[at] = std::move(stands[from]);
+      at = from;
+    }
+  }
 }
 
 }  // namespace

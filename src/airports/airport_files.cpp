@@ -41,6 +41,14 @@ void lf_addAttribute(XmlTextWriter& element, const char* name, std::string_view 
   element.attribute(name, value);
 }
 
+void lf_addAttribute(pugi::xml_node element, const char* name, const FixedText& number) {
+  lf_addAttribute(element, name, number.view());
+}
+
+void lf_addAttribute(XmlTextWriter& element, const char* name, const FixedText& number) {
+  element.attribute(name, number);
+}
+
 void lf_addText(pugi::xml_node parameters, std::string_view key, std::string_view text) {
   gf_appendParameterNode(parameters, key, text);
 }
@@ -65,10 +73,10 @@ FixedText lf_oneDecimal(double value) { return FixedText(value, 1, true); }
 
 template <typename Element>
 void lf_writeFullStand(Element& parkpos, const Stand& stand) {
-  lf_addAttribute(parkpos, "latitude", lf_sixDecimals(stand.latitude).view());
-  lf_addAttribute(parkpos, "longitude", lf_sixDecimals(stand.longitude).view());
-  lf_addAttribute(parkpos, "heading", lf_oneDecimal(stand.heading * kRadToDeg).view());
-  lf_addAttribute(parkpos, "radius", lf_oneDecimal(stand.radius * kMetresPerNm).view());
+  lf_addAttribute(parkpos, "latitude", lf_sixDecimals(stand.latitude));
+  lf_addAttribute(parkpos, "longitude", lf_sixDecimals(stand.longitude));
+  lf_addAttribute(parkpos, "heading", lf_oneDecimal(stand.heading * kRadToDeg));
+  lf_addAttribute(parkpos, "radius", lf_oneDecimal(stand.radius * kMetresPerNm));
   if (stand.helipad) {
     lf_addAttribute(parkpos, "heli", "true");
   } else {
@@ -189,7 +197,7 @@ void gf_writeParkPos(pugi::xml_node parkpositions, const Stand& stand, int mode)
     // A learned file over an archived one holds only what was learned.
     if (stand.radiusChanged) {
       lf_addAttribute(parkpos, "radius_change", "true");
-      lf_addAttribute(parkpos, "radius", lf_oneDecimal(stand.radius * kMetresPerNm).view());
+      lf_addAttribute(parkpos, "radius", lf_oneDecimal(stand.radius * kMetresPerNm));
     }
     if (stand.cargoChanged) {
       lf_addAttribute(parkpos, "cargo_change", "true");

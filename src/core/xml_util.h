@@ -65,6 +65,8 @@ bool gf_writeXmlFileText(std::string_view text, const std::filesystem::path& pat
 // quotes, an element without children as <name ... />. For files made by the
 // hundred (the add-on scan's airport files), where building the document
 // first cost more than the writing.
+class FixedText;
+
 class XmlTextWriter {
  public:
   // Appends to `text`, starting with the declaration.
@@ -74,10 +76,18 @@ class XmlTextWriter {
   void start(std::string_view element);
   // An attribute of the element just started, before any child of it.
   void attribute(std::string_view name, std::string_view value);
+  // A number's attribute: its text (digits, sign, point, NAN or INF) needs
+  // no entities, and is not searched for them.
+  void attribute(std::string_view name, const FixedText& number);
   // Ends the element started last.
   void end();
 
  private:
+  // Makes room for `count` characters at the end of the text.
+  char* grow(std::size_t count);
+  // The attribute, its value's first `plain` characters as they stand.
+  void writeAttribute(std::string_view name, std::string_view value, std::size_t plain);
+
   std::string& text_;
   std::vector<std::string_view> open_;  // the elements started and not ended
   bool startTagOpen_ = false;           // the last started element's tag awaits its '>'
@@ -101,11 +111,14 @@ void gf_appendXmlAttributeValue(std::string& text, std::string_view value);
 class FixedText {
  public:
   FixedText(double value, int decimals, bool capitals = false);
-  std::string_view view() const { return {chars_.data(), size_}; }
+  std::string_view view() const { return {chars_.data() + begin_, size_}; }
 
  private:
   // The largest double with 17 decimals: a sign, 309 digits, a point.
-  std::array<char, 328> chars_{};
+  // Left unset outside the text: clearing it cost more than the
+  // conversion. The quick conversion writes the text at its end, backwards.
+  std::array<char, 328> chars_;
+  std::size_t begin_ = 0;
   std::size_t size_ = 0;
 };
 

@@ -161,6 +161,32 @@ TEST_F(AddonAirportFiles, GeneratedFileGoesToThePublishersFolderWithItsStandsSor
   EXPECT_TRUE(fs::exists("airports/my_thirdparty/EHAM.xml"));
 }
 
+// The stands go into the file ordered by their ids as texts, byte by byte
+// (UTF-8 after ASCII, a prefix first), ids alike in their first eight bytes
+// by the rest, and stands of one id in the decoder's order.
+TEST_F(AddonAirportFiles, GeneratedFilesStandsAreOrderedByIdAsTexts) {
+  Apf apf;
+  apf.name = "EHAM";
+  apf.publisher = "Some Publisher";
+  const std::vector<std::string> decoded = {"helipad11", "B9",  "helipad1", "A10", "A\xC3\xA9", "helipad10",
+                                            "",          "A",   "z1",       "B9",  "\xC3\xA9" "1",
+                                            "Gate 12 long name", "A1",      "Gate 12 long", "B9"};
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    apf.stands.push_back(lf_stand(decoded[i]));
+    apf.stands.back().latitude = static_cast<double>(i);  // its place in the decoder's order
+  }
+  gf_generateAirportFile(apf, 0);
+  std::vector<std::pair<std::string, double>> order;
+  for (const Stand& stand : apf.stands) {
+    order.emplace_back(stand.id, stand.latitude);
+  }
+  const std::vector<std::pair<std::string, double>> expected = {
+      {"", 6},           {"A", 7},           {"A1", 12},         {"A10", 3},          {"A\xC3\xA9", 4},
+      {"B9", 1},         {"B9", 9},          {"B9", 14},         {"Gate 12 long", 13}, {"Gate 12 long name", 11},
+      {"helipad1", 2},   {"helipad10", 5},   {"helipad11", 0},   {"z1", 8},           {"\xC3\xA9" "1", 10}};
+  EXPECT_EQ(order, expected);
+}
+
 // Two BGL files can hold one airport, and their tasks can generate its file
 // at the same time, while tasks of other airports write theirs: each file is
 // still written whole, and none of the writes fails.

@@ -69,7 +69,7 @@ TEST(XmlAttributes, OneWalkGivesEachNamedAttributesFirstValue) {
 // The fixed-notation texts are fmt's, digit for digit: at the rounding edges
 // (halves that the nearest double puts just above or below), negative zero
 // and what rounds to it, the extremes and the non-finite values, and over a
-// spread of random values of every magnitude.
+// spread of random values of every magnitude, at every number of decimals.
 TEST(FixedText, IsWhatFmtWritesForThePrecision) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -85,10 +85,62 @@ TEST(FixedText, IsWhatFmtWritesForThePrecision) {
     values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
   }
   for (const double value : values) {
-    EXPECT_EQ(FixedText(value, 6).view(), fmt::format("{:.6f}", value)) << value;
+    for (int decimals = 0; decimals <= 17; ++decimals) {
+      EXPECT_EQ(FixedText(value, decimals).view(), fmt::format("{:.{}f}", value, decimals)) << value;
+    }
     EXPECT_EQ(FixedText(value, 1, true).view(), fmt::format("{:.1F}", value)) << value;
-    EXPECT_EQ(FixedText(value, 0).view(), fmt::format("{:.0f}", value)) << value;
-    EXPECT_EQ(FixedText(value, 17).view(), fmt::format("{:.17f}", value)) << value;
+  }
+}
+
+// The quick conversion (one multiplication by the power of ten) hands each
+// value whose product lies within its rounding error of a half to the exact
+// one: exact ties, which go to the even digit; decimal halves that the
+// nearest double puts just below or above, whose product is rounded onto the
+// half; the doubles beside a tie; products at the end of the exact whole
+// numbers (2^52). A negative value that rounds to zero keeps its sign.
+TEST(FixedText, RoundsTheHardCasesAsTheExactDecimalValue) {
+  struct Case {
+    double value;
+    int decimals;
+    std::string_view text;
+  };
+  const std::vector<Case> cases = {
+      {0.125, 2, "0.12"},
+      {0.375, 2, "0.38"},
+      {std::nextafter(0.125, 1.0), 2, "0.13"},
+      {std::nextafter(0.125, 0.0), 2, "0.12"},
+      {0.5, 0, "0"},
+      {1.5, 0, "2"},
+      {2.5, 0, "2"},
+      {-2.5, 0, "-2"},
+      {std::nextafter(2.5, 3.0), 0, "3"},
+      {0.05, 1, "0.1"},  // 0.05000000000000000277
+      {0.15, 1, "0.1"},  // 0.14999999999999999445, times ten rounded to 1.5
+      {0.35, 1, "0.3"},  // 0.34999999999999997780
+      {1.005, 2, "1.00"},  // 1.00499999999999989342
+      {2.675, 2, "2.67"},  // 2.67499999999999982236
+      {1.0000005, 6, "1.000001"},  // 1.00000050000000003997
+      {-0.0, 1, "-0.0"},
+      {-0.0, 0, "-0"},
+      {-0.00001, 1, "-0.0"},
+      {-0.04, 1, "-0.0"},
+      {-0.05, 1, "-0.1"},
+      {-0.4, 0, "-0"},
+      {4503599627370495.5, 0, "4503599627370496"},  // 2^52 - 0.5, a tie
+      {4503599627370494.5, 0, "4503599627370494"},
+      {4503599627370497.0, 0, "4503599627370497"},
+      {450359962737.04955, 4, "450359962737.0496"},
+      {0.1, 17, "0.10000000000000001"},
+      {0.045035996273704, 17, "0.04503599627370400"},
+      {1e-17, 17, "0.00000000000000001"},
+      {5e-18, 17, "0.00000000000000001"},  // 5.00000000000000003562e-18
+      {-5e-18, 17, "-0.00000000000000001"},
+      {1e15, 2, "1000000000000000.00"},
+      {123.456, 0, "123"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FixedText(c.value, c.decimals).view(), c.text) << c.value << " at " << c.decimals;
+    EXPECT_EQ(fmt::format("{:.{}f}", c.value, c.decimals), c.text) << c.value << " at " << c.decimals;
   }
 }
 
