@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -362,7 +363,10 @@ class KeepAliveServer {
     thread_ = std::thread([this] {
       for (;;) {
         const int connection = static_cast<int>(::accept(listener_, nullptr, nullptr));
-        if (connection < 0) {
+        if (connection < 0 || stop_.load()) {
+          if (connection >= 0) {
+            lf_closeSocket(connection);
+          }
           return;
         }
         ++connections_;
@@ -374,12 +378,21 @@ class KeepAliveServer {
     });
   }
   ~KeepAliveServer() {
-    ::shutdown(listener_, SHUT_RDWR);
+    stop_ = true;
     // A connection the client keeps would hold the server's thread.
     if (const int connection = current_.load(); connection >= 0) {
       ::shutdown(connection, SHUT_RDWR);
     }
+    // One more connection wakes the accept: Winsock's shutdown of a
+    // listening socket does not.
+    const int wake = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    ::connect(wake, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     thread_.join();
+    lf_closeSocket(wake);
     lf_closeSocket(listener_);
   }
   int connections() const { return connections_.load(); }
@@ -409,6 +422,7 @@ class KeepAliveServer {
   int port_ = 0;
   std::atomic<int> connections_{0};
   std::atomic<int> current_{-1};
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
