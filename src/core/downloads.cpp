@@ -66,7 +66,7 @@ class DownloadTarget {
         gf_logString(fmt::format("could not open output file: {}", gf_pathToUtf8(path_)));
       }
     }
-    return static_cast<bool>(file_.is_open());
+    return file_.is_open();
   }
   std::ofstream& file() { return file_; }
   // An exception of the write function, which must not cross libcurl.
