@@ -39,9 +39,14 @@ bool lf_exists(const fs::path& path) {
 }
 
 // The scratch file of a server test is gone afterwards, whatever happened.
+// A failed download makes no file, so it is looked for first: that spares
+// the removal, which takes the working folder's lock, to the many tests of a
+// scan that fail.
 void lf_removeScratch(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
+  std::error_code error;
+  if (fs::exists(path, error) || error) {
+    fs::remove(path, error);
+  }
 }
 
 bool lf_isUnreserved(unsigned char c) {
@@ -92,11 +97,12 @@ bool lf_isReservedCharacter(unsigned char c) {
   return c < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-// Stock files always come from the "MSFS/" folder of the server.
+// Stock files always come from the "MSFS/" folder of the server. The add-on
+// scan tests hundreds of codes on its kept task threads: each thread's own
+// handle serves them.
 bool lf_fetchStockFile(const std::string& code, const fs::path& scratch) {
   const std::string url = gf_serverSimFolderUrl(true) + std::string(kStockFolder) + code + ".xml";
-  CurlHandle handle(curl_easy_init());
-  return gf_download(handle.get(), url, scratch, false);
+  return gf_download(gf_threadDownloadHandle(), url, scratch, false);
 }
 
 // Airport codes name files; the data base holds letters and digits only.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <exception>
 #include <fstream>
 #include <optional>
 
@@ -44,21 +45,65 @@ std::size_t gf_curlWriteCallback(char* data, std::size_t size, std::size_t count
   return *out ? count : 0;
 }
 
+namespace {
+
+// The target of a download, opened only when the first bytes arrive, so
+// that a download that fails before any (no connection, a time-out, an
+// HTTP error) makes no file and leaves one that was there as it was; the
+// add-on scan's stock-file tests mostly fail so, by the hundred, and each
+// file made and removed takes the working folder's lock.
+class DownloadTarget {
+ public:
+  DownloadTarget(const fs::path& path, bool binary) : path_(path), binary_(binary) {}
+
+  // Opens (truncates) the file on the first call; false, once logged, when
+  // it cannot be opened.
+  bool open() {
+    if (!tried_) {
+      tried_ = true;
+      file_.open(path_, binary_ ? std::ios::out | std::ios::trunc | std::ios::binary : std::ios::out | std::ios::trunc);
+      if (!file_) {
+        gf_logString(fmt::format("could not open output file: {}", gf_pathToUtf8(path_)));
+      }
+    }
+    return file_.is_open();
+  }
+  std::ofstream& file() { return file_; }
+  // An exception of the write function, which must not cross libcurl.
+  std::exception_ptr failure;
+
+ private:
+  const fs::path& path_;
+  bool binary_;
+  bool tried_ = false;
+  std::ofstream file_;
+};
+
+std::size_t lf_writeToTarget(char* data, std::size_t size, std::size_t count, void* target) {
+  auto* out = static_cast<DownloadTarget*>(target);
+  try {
+    if (!out->open()) {
+      return 0;
+    }
+  } catch (...) {
+    out->failure = std::current_exception();
+    return 0;
+  }
+  return gf_curlWriteCallback(data, size, count, &out->file());
+}
+
+}  // namespace
+
 bool gf_download(CURL* handle, std::string_view url, const fs::path& target, bool binary) {
   if (handle == nullptr) {
     return false;
   }
   try {
-    std::ofstream file(target, binary ? std::ios::out | std::ios::trunc | std::ios::binary
-                                      : std::ios::out | std::ios::trunc);
-    if (!file) {
-      gf_logString(fmt::format("could not open output file: {}", gf_pathToUtf8(target)));
-      return false;
-    }
+    DownloadTarget file(target, binary);
     const std::string address(url);
     curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "HLCR");
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, gf_curlWriteCallback);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, lf_writeToTarget);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &file);
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     // A server that accepts the connection and then stalls must not hold the
@@ -71,12 +116,32 @@ bool gf_download(CURL* handle, std::string_view url, const fs::path& target, boo
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, lf_endOnExit);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     const CURLcode result = curl_easy_perform(handle);
-    file.close();
-    return result == CURLE_OK;
+    if (file.failure) {
+      std::rethrow_exception(file.failure);
+    }
+    // An empty file is still a file: its target is made now.
+    return result == CURLE_OK && file.open();
   } catch (const std::exception& e) {
     gf_logString(fmt::format("downloader exception: \"{}\", {} => {}", e.what(), url, gf_pathToUtf8(target)));
     return false;
   }
+}
+
+CURL* gf_threadDownloadHandle() {
+  thread_local CurlHandle handle;
+  if (handle) {
+    curl_easy_reset(handle.get());
+  } else {
+    handle.reset(curl_easy_init());
+  }
+  if (handle) {
+    // As from a handle of its own: no connection, name look-up or TLS
+    // session is kept for the next download.
+    curl_easy_setopt(handle.get(), CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(handle.get(), CURLOPT_DNS_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(handle.get(), CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  }
+  return handle.get();
 }
 
 namespace {

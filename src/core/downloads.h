@@ -35,8 +35,18 @@ extern std::atomic<long> g_downloadTotalSeconds;
 std::size_t gf_curlWriteCallback(char* data, std::size_t size, std::size_t count, void* file);
 
 // Fetches `url` into `target` ("wb" when binary, else text mode); true when
-// the whole transfer ended without error (HTTP 400 and above fail).
+// the whole transfer ended without error (HTTP 400 and above fail). The
+// target is opened when the first bytes arrive, or at the end of a transfer
+// of no bytes: a download that fails before any bytes arrive makes no file
+// (and leaves one that was there as it was).
 bool gf_download(CURL* handle, std::string_view url, const std::filesystem::path& target, bool binary);
+
+// An easy handle of this thread's own for one download at a time, for
+// callers that download often (libcurl sets up each handle anew): reset to
+// libcurl's defaults on each call, and set to keep no connection, name
+// look-up or TLS session from one download to the next. It goes with its
+// thread; null when libcurl cannot make one.
+CURL* gf_threadDownloadHandle();
 
 // The version in the first line of the version file at `url`; 0.0.0 when
 // there is none.

@@ -487,15 +487,23 @@ TEST_F(AddonAirportScan, TbloExportLogsItsServerTestsInTheOrderOfTheFiles) {
 // folder holds the name) logs it at the export, just before its verdict,
 // though the test ran beside the walk or on another task.
 TEST_F(AddonAirportScan, TbloExportLogsEachServerTestsOwnLinesWithItsVerdict) {
+  // Each test logs a line of its own: its stock file arrives, and a folder
+  // stands where its scratch file belongs.
+  hcy::standin::ServiceStandin server;
+  server.setDownloadFolder(fs::absolute("server"));
+  server.start();
+  setenv("HLCR_DOWNLOAD_HOST", server.baseUrl().c_str(), 1);
   g_dbPublisherGroups = {{"TropicalSim"}};
   const std::vector<std::string> codes = {"MMUN", "MMMX", "MROC", "MDPC"};
   for (const std::string& code : codes) {
     std::string package = "tropicalsim-" + code;
     writeFile("sim/Community/" + package + "/scenery/airport.bgl", lf_airportFile(code));
+    writeFile("server/MSFS/archive/stock/" + code + ".xml", apfText({{"Qf_real", "0"}, {"WEEK", "16"}}, ""));
     fs::create_directories(code + ".xml");
   }
 
   const std::vector<std::string> log = lf_scan();
+  server.stop();
 
   std::vector<std::string> expected;
   for (const fs::directory_entry& entry : fs::directory_iterator(g_myThirdpartyFolder)) {

@@ -169,6 +169,7 @@ TEST_F(AirportArchives, OfflineLearningWantsQualityAndManyWeeks) {
   }
   EXPECT_FALSE(loggedLine("===> EHAM Not suitable for offline learning"));
 
+  writeFile("EDDF.xml", "a file of that name, gone as the scratch file");
   EXPECT_FALSE(gf_offlineLearningSuitable("EDDF"));
   serve("MSFS/archive/stock/LOWI.xml", "<parameters><unclosed>");
   EXPECT_FALSE(gf_offlineLearningSuitable("LOWI"));

@@ -14,7 +14,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "core/data_folders.h"
@@ -23,6 +25,7 @@
 #include "core/parameters.h"
 #include "core/run_flags.h"
 #include "core/sha256.h"
+#include "core/utf.h"
 #include "core/window_state.h"
 #include "standin/service_standin.h"
 #include "support/temp_folder.h"
@@ -211,6 +214,58 @@ TEST_F(DownloadsTest, DataArchivesUnpackIntoTheirTargets) {
   EXPECT_NE(log.find("===> unzipping AIG-regcodes failed?"), std::string::npos);
 }
 
+TEST_F(DownloadsTest, TargetIsMadeByTheFirstBytesOrByASuccessWithoutAny) {
+  hcy::standin::ServiceStandin gone;
+  gone.start();
+  const std::string refused = gone.downloadsUrl() + "a.xml";
+  gone.stop();
+  const std::string large(100000, 'x');  // more than one block of libcurl's
+  serve("large.xml", large);
+  serve("empty.xml", "");
+  struct Case {
+    const char* name;
+    std::string url;
+    bool expected;
+    std::optional<std::string> content;  // the target afterwards, none without a file
+  };
+  const Case cases[] = {
+      {"file", server.downloadsUrl() + "large.xml", true, large},
+      {"empty file", server.downloadsUrl() + "empty.xml", true, ""},
+      {"missing on the server", server.downloadsUrl() + "missing.xml", false, std::nullopt},
+      {"no server", refused, false, std::nullopt},
+  };
+  const CurlHandle handle(curl_easy_init());
+  for (const Case& c : cases) {
+    for (const bool there : {false, true}) {
+      if (there) {
+        writeFile("target.xml", "old");
+      } else {
+        fs::remove("target.xml");
+      }
+      EXPECT_EQ(gf_download(handle.get(), c.url, "target.xml", false), c.expected) << c.name;
+      const std::optional<std::string> expected = c.content ? c.content : there ? "old" : std::optional<std::string>();
+      EXPECT_EQ(fs::exists("target.xml") ? readFile("target.xml") : std::optional<std::string>(), expected)
+          << c.name << (there ? ", over an older file" : "");
+    }
+  }
+}
+
+TEST_F(DownloadsTest, TargetThatCannotBeOpenedFailsTheDownloadWithALine) {
+  serve("full.xml", "<full/>");
+  serve("empty.xml", "");
+  const CurlHandle handle(curl_easy_init());
+  const fs::path target = fs::path("no folder") / "target.xml";
+  EXPECT_FALSE(gf_download(handle.get(), server.downloadsUrl() + "full.xml", target, false));
+  EXPECT_FALSE(gf_download(handle.get(), server.downloadsUrl() + "empty.xml", target, true));
+  const std::string log = logText();
+  const std::string line = "could not open output file: " + gf_pathToUtf8(target);
+  const std::size_t first = log.find(line);
+  ASSERT_NE(first, std::string::npos) << log;
+  const std::size_t second = log.find(line, first + line.size());
+  ASSERT_NE(second, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, second + line.size()), std::string::npos) << "one line for each download";
+}
+
 TEST_F(DownloadsTest, StallingServerEndsAsAFailure) {
   g_downloadLowSpeedSeconds = 1;
   server.stallDownload("dbase.zip");
@@ -233,6 +288,21 @@ void lf_closeSocket(int socket) { ::close(socket); }
 void lf_startSockets() {}
 #endif
 
+// A socket listening on a free loopback port, and the port.
+int lf_listenOnLoopback(int& port) {
+  lf_startSockets();
+  const int listener = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  ::listen(listener, 4);
+  socklen_t length = sizeof(address);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin_port);
+  return listener;
+}
+
 // A server that answers at once and then sends its file a byte at a time,
 // five bytes a second: fast enough for the low-speed bound, far too slow to
 // end. Loopback only; it stops by itself after a minute, and tells whether
@@ -240,16 +310,7 @@ void lf_startSockets() {}
 class TricklingServer {
  public:
   TricklingServer() {
-    lf_startSockets();
-    listener_ = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::listen(listener_, 1);
-    socklen_t length = sizeof(address);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = lf_listenOnLoopback(port_);
     thread_ = std::thread([this] {
       const int connection = static_cast<int>(::accept(listener_, nullptr, nullptr));
       if (connection < 0) {
@@ -292,6 +353,111 @@ class TricklingServer {
   std::atomic<bool> hungUp_{false};
   std::thread thread_;
 };
+
+// A server that keeps each connection open and answers every request on
+// it with the same small file, counting the connections. Loopback only.
+class KeepAliveServer {
+ public:
+  KeepAliveServer() {
+    listener_ = lf_listenOnLoopback(port_);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int connection = static_cast<int>(::accept(listener_, nullptr, nullptr));
+        if (connection < 0 || stop_.load()) {
+          if (connection >= 0) {
+            lf_closeSocket(connection);
+          }
+          return;
+        }
+        ++connections_;
+        current_ = connection;
+        lf_answerEachRequest(connection);
+        current_ = -1;
+        lf_closeSocket(connection);
+      }
+    });
+  }
+  ~KeepAliveServer() {
+    stop_ = true;
+    // A connection the client keeps would hold the server's thread.
+    if (const int connection = current_.load(); connection >= 0) {
+      ::shutdown(connection, SHUT_RDWR);
+    }
+    // One more connection wakes the accept: Winsock's shutdown of a
+    // listening socket does not.
+    const int wake = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    ::connect(wake, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    thread_.join();
+    lf_closeSocket(wake);
+    lf_closeSocket(listener_);
+  }
+  int connections() const { return connections_.load(); }
+  // By name, so that a name look-up is made.
+  std::string url() const { return "http://localhost:" + std::to_string(port_) + "/downloads/full.xml"; }
+
+ private:
+  // Until the client closes the connection (or the server ends).
+  static void lf_answerEachRequest(int connection) {
+    std::string received;
+    char block[4096];
+    for (;;) {
+      const auto size = ::recv(connection, block, sizeof(block), 0);
+      if (size <= 0) {
+        return;
+      }
+      received.append(block, static_cast<std::size_t>(size));
+      for (std::size_t end = received.find("\r\n\r\n"); end != std::string::npos; end = received.find("\r\n\r\n")) {
+        received.erase(0, end + 4);
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n<full/>";
+        ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+      }
+    }
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<int> connections_{0};
+  std::atomic<int> current_{-1};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// libcurl's verbose text of each transfer on the handle, gathered.
+int lf_gatherText(CURL*, curl_infotype type, char* data, std::size_t size, void* text) {
+  if (type == CURLINFO_TEXT) {
+    static_cast<std::string*>(text)->append(data, size);
+  }
+  return 0;
+}
+
+TEST_F(DownloadsTest, ThreadsHandleIsItsOwnAndCarriesNothingToTheNextDownload) {
+  CURL* const handle = gf_threadDownloadHandle();
+  ASSERT_NE(handle, nullptr);
+  CURL* other = nullptr;
+  std::thread([&other] { other = gf_threadDownloadHandle(); }).join();
+  EXPECT_NE(other, handle);
+
+  // An option a caller left is gone; so are the connection and the name
+  // look-up of the download before.
+  KeepAliveServer keepAlive;
+  const std::string url = keepAlive.url();
+  for (int download = 0; download < 2; ++download) {
+    ASSERT_EQ(gf_threadDownloadHandle(), handle);
+    std::string text;
+    curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, lf_gatherText);
+    curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &text);
+    EXPECT_TRUE(gf_download(handle, url, "target.xml", false)) << download;
+    EXPECT_EQ(readFile("target.xml"), "<full/>") << download;
+    EXPECT_EQ(text.find("found in DNS cache"), std::string::npos) << text;
+    curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+  }
+  EXPECT_EQ(keepAlive.connections(), 2);
+}
 
 TEST_F(DownloadsTest, TricklingServerEndsAtTheTotalBound) {
   g_downloadTotalSeconds = 2;
