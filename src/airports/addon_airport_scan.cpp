@@ -11,7 +11,6 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -510,54 +509,6 @@ class GeneratedFoldersEmptying {
   std::jthread thread_;  // last: joined before the results it writes go
 };
 
-// The airport names' read (gf_readAirportNames) on a thread of its own.
-// Reading some 40000 names takes 10 ms and more on a loaded machine, and
-// only the decodings' name lookups need them: the walk and the decoding go
-// on beside the read, and each lookup waits for the names
-// (g_airportNamesReady). The lines the read logs are held, and the scan
-// logs them, and raises the read's error, where the read stood before the
-// scan (see gf_readNamesAndScanAirportRoots).
-class AirportNamesReading {
- public:
-  AirportNamesReading() : thread_(lf_start(*this)) {}
-
-  // Once the names are in; the first call logs the held lines and gives the
-  // read's error, later calls give none.
-  std::exception_ptr end() {
-    if (thread_.joinable()) {
-      thread_.join();
-    }
-    gf_logHeldLines(std::exchange(logLines_, {}));
-    return std::exchange(error_, nullptr);
-  }
-
- private:
-  static std::jthread lf_start(AirportNamesReading& reading) {
-    gf_setAirportNamesReady(false);
-    try {
-      return std::jthread([&reading] { reading.read(); });
-    } catch (const std::system_error&) {
-      reading.read();  // no thread to be had: read here
-      return {};
-    }
-  }
-
-  void read() {
-    HeldLogLines held;
-    try {
-      gf_readAirportNames();
-    } catch (...) {
-      error_ = std::current_exception();
-    }
-    logLines_ = held.take();
-    gf_setAirportNamesReady(true);
-  }
-
-  std::vector<std::string> logLines_;
-  std::exception_ptr error_;
-  std::jthread thread_;  // last: joined before the lines and the error it writes go
-};
-
 void lf_removeAirportScanLog() {
   std::error_code error;
   const bool present = fs::exists(g_airportScanLogPath, error);
@@ -723,31 +674,17 @@ bool gf_scanAirportRoots(const std::vector<fs::path>& roots, const std::function
 
 bool gf_readNamesAndScanAirportRoots(const std::vector<fs::path>& roots) {
   GeneratedFoldersEmptying emptying;
-  AirportNamesReading names;
-  // What this thread logs before the names are in waits for the names'
-  // lines, which the read logged before the scan began.
-  std::optional<HeldLogLines> scanLines(std::in_place);
-  const auto namesInTheirPlace = [&emptying, &names, &scanLines] {
-    if (!scanLines) {
-      return;
-    }
-    const std::vector<std::string> held = scanLines->take();
-    scanLines.reset();
-    if (const std::exception_ptr error = names.end()) {
-      emptying.wait();  // its error goes first, as the folders were emptied first
-      std::rethrow_exception(error);
-    }
-    gf_logHeldLines(held);
-  };
+  // Before the walk, beside the emptying: every decoding looks its airport's
+  // name up. Read beside the walk instead, the names came in late on a busy
+  // machine, where the decoding tasks, each waiting for them in its slot,
+  // took the cores from the read.
   try {
-    return gf_scanAirportRoots(roots, [&emptying, &namesInTheirPlace] {
-      namesInTheirPlace();
-      emptying.wait();
-    });
+    gf_readAirportNames();
   } catch (...) {
-    namesInTheirPlace();
+    emptying.wait();  // its error goes first, as the folders were emptied first
     throw;
   }
+  return gf_scanAirportRoots(roots, [&emptying] { emptying.wait(); });
 }
 
 void gf_scanAddonAirports() {

@@ -22,12 +22,11 @@ void gf_scanAddonAirports();
 
 // The steps of the scan from the names on: reads the airport names
 // (gf_readAirportNames), empties the generated-files folders (my_thirdparty,
-// and my_simaddon when MSFS 2020 is served) and scans the roots. The names'
-// read and the emptying go on beside the walk, and the scan takes no
-// decoded file's results before both are done: the names' lines are logged
-// then, before every line the scan logged meanwhile, and the names' error
-// (only when memory runs out) is raised then, after the emptying's user
-// error (gf_removeAllFiles).
+// and my_simaddon when MSFS 2020 is served) and scans the roots. The names
+// are read before the walk, beside the emptying; the emptying goes on beside
+// the walk, and the scan takes no decoded file's results before it is done.
+// The names' error (only when memory runs out) is raised after the
+// emptying's user error (gf_removeAllFiles).
 bool gf_readNamesAndScanAirportRoots(const std::vector<std::filesystem::path>& roots);
 
 // Scans the roots, writes the scan log and runs the TBLO export; true when

@@ -4,7 +4,6 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -22,18 +21,6 @@
 
 std::vector<Airport> g_airports;
 AirportNames g_airportNames;
-std::atomic<bool> g_airportNamesReady{true};
-
-namespace {
-
-// The names' arrival, for the tasks that wait for it. Not the flag's own
-// wait and notify: the Windows build's standard library has no wait of the
-// system's to build them on, and its own can miss a notify, which left a
-// task (and the scan) waiting for good under Wine.
-std::mutex g_airportNamesMutex;
-std::condition_variable g_airportNamesArrived;
-
-}  // namespace
 
 std::mutex g_parkAirportMutex;
 Airport g_parkAirport;
@@ -280,25 +267,6 @@ bool gf_readAirportNames() {
   }
   gf_logString(fmt::format("{} airport names read from \"{}\"", g_airportNames.size(), gf_pathToUtf8(path)));
   return !g_airportNames.empty();
-}
-
-void gf_setAirportNamesReady(bool ready) {
-  {
-    const std::lock_guard lock(g_airportNamesMutex);
-    g_airportNamesReady.store(ready, std::memory_order_release);
-  }
-  if (ready) {
-    g_airportNamesArrived.notify_all();
-  }
-}
-
-std::optional<std::string_view> gf_findAirportName(std::string_view code) {
-  // Once per airport: a load when the names are in.
-  if (!g_airportNamesReady.load(std::memory_order_acquire)) {
-    std::unique_lock lock(g_airportNamesMutex);
-    g_airportNamesArrived.wait(lock, [] { return g_airportNamesReady.load(std::memory_order_acquire); });
-  }
-  return g_airportNames.find(code);
 }
 
 std::optional<Airport> gf_findAirport(const std::string& code) {

@@ -9,14 +9,12 @@
 //
 // g_airports and g_airportNames are filled on the start-up worker before the
 // main loop runs and only read afterwards, so they need no lock; the add-on
-// airport scan reads the names on a thread of its own, and its tasks wait
-// for g_airportNamesReady before they look a name up. The
-// park-airport code (main loop) writes g_parkAirport only through the
+// airport scan reads the names before its tasks start, which look names up.
+// The park-airport code (main loop) writes g_parkAirport only through the
 // writing functions below, which take g_parkAirportMutex; the Traffic Reader
 // takes a copy under the same lock.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -104,17 +102,6 @@ class AirportNames {
   std::vector<Entry> entries_;  // sorted by code, one for each code
 };
 extern AirportNames g_airportNames;
-// Set while no read of g_airportNames is under way on another thread;
-// cleared by the add-on airport scan while it reads the names beside its
-// walk, and set (release) once they are in. Written only through
-// gf_setAirportNamesReady.
-extern std::atomic<bool> g_airportNamesReady;
-// Clears or sets g_airportNamesReady; setting it wakes every task waiting in
-// gf_findAirportName.
-void gf_setAirportNamesReady(bool ready);
-// The name of the code in g_airportNames, once a read under way has put
-// them in; none when there is none. For the scan's decoding tasks.
-std::optional<std::string_view> gf_findAirportName(std::string_view code);
 
 extern std::mutex g_parkAirportMutex;
 extern Airport g_parkAirport;  // guarded by g_parkAirportMutex; empty code = none

@@ -464,7 +464,7 @@ void gf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t si
   apf.RT_traffic_week = 0;
   apf.Qf_real = 0;
   apf.Qf_soft = 0;
-  if (const auto name = gf_findAirportName(icao)) {
+  if (const auto name = g_airportNames.find(icao)) {
     apf.airport_name = *name;
   }
   AirportWork work;

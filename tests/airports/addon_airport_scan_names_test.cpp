@@ -1,6 +1,5 @@
-// The airport names of the add-on airport scan, read beside its walk: where
-// their line stands in the log, a names file that is missing or broken, and
-// a decoding that looks a name up before the names are in.
+// The airport names of the add-on airport scan, read before its walk: where
+// their line stands in the log, and a names file that is missing or broken.
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -114,15 +113,13 @@ TEST_F(AddonAirportScanNames, TheNamesLineStandsBeforeTheScansLinesWithAnyNamesF
         EXPECT_EQ(code, 5);
         EXPECT_EQ(log, expected);
       }
-      EXPECT_TRUE(g_airportNamesReady.load());
       EXPECT_EQ(g_runningTasks.load(), 0);
     }
   }
 }
 
-// A names file as large as the real one takes longer to read than a small
-// package takes to walk and decode: the scan's first airport still gets its
-// name.
+// A names file as large as the real one: the scan's first airport gets its
+// name, whatever the walk found before the names were in.
 TEST_F(AddonAirportScanNames, TheFirstAirportGetsItsNameFromALargeNamesFile) {
   std::string names = "<AirportNames>";
   for (int n = 0; n < 40000; ++n) {
@@ -136,28 +133,6 @@ TEST_F(AddonAirportScanNames, TheFirstAirportGetsItsNameFromALargeNamesFile) {
   loggedLines([] { gf_readNamesAndScanAirportRoots({fs::absolute("sim/Community")}); });
 
   EXPECT_THAT(readFile("airports/my_thirdparty/EHAM.xml"), HasSubstr("Schiphol"));
-  EXPECT_TRUE(g_airportNamesReady.load());
-}
-
-// A decoding that looks the airport's name up while the names are being
-// read waits for them: the name the read puts in afterwards is in its file.
-TEST_F(AddonAirportScanNames, ALookupBeforeTheNamesAreInWaitsForThem) {
-  fs::create_directories(g_mySimaddonFolder);
-  writeFile("sim/Community/pkg/scenery/airport.bgl", lf_airportFile("EHAM"));
-  gf_setAirportNamesReady(false);
-  g_runningTasks = 1;
-  std::thread decoding([] { gf_toParkingPositions(fs::path("sim/Community/pkg/scenery/airport.bgl")); });
-  // The decoding has asked for the publisher, just before the name.
-  for (bool asked = false; !asked; std::this_thread::yield()) {
-    const std::lock_guard lock(g_airportScanLogMutex);
-    asked = std::find(g_airportScanLog.begin(), g_airportScanLog.end(), "===> No publisher found") !=
-            g_airportScanLog.end();
-  }
-  g_airportNames = {{"EHAM", "Schiphol"}};
-  gf_setAirportNamesReady(true);
-  decoding.join();
-  EXPECT_THAT(readFile("airports/my_thirdparty/EHAM.xml"), HasSubstr("Schiphol"));
-  EXPECT_EQ(g_runningTasks.load(), 0);
 }
 
 }  // namespace

@@ -39,7 +39,6 @@ class AddonScanFolder : public InTempFolder {
     g_tbloCount = 0;
     g_runningTasks = 0;
     g_addonFoldersReady = true;
-    gf_setAirportNamesReady(true);
     g_taskLimit = 4;
     MSFS_2020.value = true;
     SCAN_AIRPORTS.value = true;
@@ -59,7 +58,6 @@ class AddonScanFolder : public InTempFolder {
     g_exitInProgress = false;
     g_runningTasks = 0;
     g_airportNames.clear();
-    gf_setAirportNamesReady(true);
   }
 };
 
