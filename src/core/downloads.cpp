@@ -69,6 +69,12 @@ class DownloadTarget {
     return file_.is_open();
   }
   std::ofstream& file() { return file_; }
+  // Closes the file; false when its last bytes could not be written (a full
+  // disk shows here at the latest).
+  bool close() {
+    file_.close();
+    return !file_.fail();
+  }
   // An exception of the write function, which must not cross libcurl.
   std::exception_ptr failure;
 
@@ -120,7 +126,7 @@ bool gf_download(CURL* handle, std::string_view url, const fs::path& target, boo
       std::rethrow_exception(file.failure);
     }
     // An empty file is still a file: its target is made now.
-    return result == CURLE_OK && file.open();
+    return result == CURLE_OK && file.open() && file.close();
   } catch (const std::exception& e) {
     gf_logString(fmt::format("downloader exception: \"{}\", {} => {}", e.what(), url, gf_pathToUtf8(target)));
     return false;

@@ -266,6 +266,18 @@ TEST_F(DownloadsTest, TargetThatCannotBeOpenedFailsTheDownloadWithALine) {
   EXPECT_EQ(log.find(line, second + line.size()), std::string::npos) << "one line for each download";
 }
 
+#ifndef _WIN32
+// The bytes of a small download wait in the file's buffer until it closes:
+// a disk that is full by then fails the download. /dev/full fails every
+// write with "no space left on the device".
+TEST_F(DownloadsTest, TargetWhoseLastBytesCannotBeWrittenFailsTheDownload) {
+  serve("full.xml", "<full/>");
+  const CurlHandle handle(curl_easy_init());
+  fs::create_symlink("/dev/full", "target.xml");
+  EXPECT_FALSE(gf_download(handle.get(), server.downloadsUrl() + "full.xml", "target.xml", false));
+}
+#endif
+
 TEST_F(DownloadsTest, StallingServerEndsAsAFailure) {
   g_downloadLowSpeedSeconds = 1;
   server.stallDownload("dbase.zip");
