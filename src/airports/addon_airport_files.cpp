@@ -7,7 +7,6 @@
 #include <fstream>
 #include <ios>
 #include <mutex>
-#include <numeric>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -249,9 +248,8 @@ bool Apf::linkArchived(const std::string& bglPath, int& archivedCount) {
 namespace {
 
 // By id, stands of the same id in their order. The order is found on keys
-// that hold each id's first eight bytes as a number that orders as the
-// texts do (a shorter id padded with zeros; equal heads compare the whole
-// ids), and the stands are then moved into their places in the vector, cycle
+// of each id's first eight bytes (gf_leadingBytesKey; equal heads compare
+// the whole ids), and the stands are then moved into their places in the vector, cycle
 // by cycle of the order: sorting the stands themselves moved each of them
 // (with its options, tracks and texts) many times over, and a new vector of
 // them (for a large airport fresh memory from the system) cost more than the
@@ -263,12 +261,7 @@ void lf_sortStandsById(std::vector<Stand>& stands) {
   };
   std::vector<Key> keys(stands.size());
   for (std::size_t i = 0; i < stands.size(); ++i) {
-    const std::string& id = stands[i].id;
-    std::uint64_t head = 0;
-    for (std::size_t at = 0; at < 8; ++at) {
-      head = head << 8 | (at < id.size() ? static_cast<unsigned char>(id[at]) : 0U);
-    }
-    keys[i] = {head, i};
+    keys[i] = {gf_leadingBytesKey(stands[i].id), i};
   }
   std::stable_sort(keys.begin(), keys.end(), [&stands](const Key& a, const Key& b) {
     return a.head != b.head ? a.head < b.head : stands[a.index].id < stands[b.index].id;

@@ -60,30 +60,18 @@ void AirportNames::Builder::reserve(std::size_t names, std::size_t bytes) {
   text_.reserve(bytes);
 }
 
-namespace {
-
-std::uint64_t lf_codeKey(std::string_view code) {
-  std::uint64_t key = 0;
-  for (std::size_t i = 0; i < sizeof key; ++i) {
-    key = key << 8 | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0U);
-  }
-  return key;
-}
-
-}  // namespace
-
 void AirportNames::Builder::add(std::string_view code, std::string_view name) {
-  entries_.push_back(Entry{lf_codeKey(code), text_.size(), code.size(), name.size()});
+  entries_.push_back(Entry{gf_leadingBytesKey(code), text_.size(), code.size(), name.size()});
   text_.append(code).append(name);
 }
 
 AirportNames AirportNames::Builder::build() {
   // Stable, and the first of each code kept: the file's first name wins.
   lf_sortStably(entries_, [this](const Entry& a, const Entry& b) {
-    return a.key != b.key ? a.key < b.key : codeOf(a) < codeOf(b);
+    return a.key != b.key ? a.key < b.key : a.code(text_) < b.code(text_);
   });
   const auto kept = std::unique(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
-    return a.key == b.key && codeOf(a) == codeOf(b);
+    return a.key == b.key && a.code(text_) == b.code(text_);
   });
   entries_.erase(kept, entries_.end());
   AirportNames names;
@@ -102,8 +90,8 @@ AirportNames::AirportNames(const std::vector<Name>& names) {
 
 std::optional<std::string_view> AirportNames::find(std::string_view code) const {
   const auto found = std::lower_bound(entries_.begin(), entries_.end(), code,
-                                      [this](const Entry& entry, std::string_view wanted) { return codeOf(entry) < wanted; });
-  if (found == entries_.end() || codeOf(*found) != code) {
+                                      [this](const Entry& entry, std::string_view wanted) { return entry.code(text_) < wanted; });
+  if (found == entries_.end() || found->code(text_) != code) {
     return std::nullopt;
   }
   return std::string_view(text_.data() + found->start + found->codeSize, found->nameSize);

@@ -58,6 +58,8 @@ class AirportNames {
     std::size_t start = 0;
     std::size_t codeSize = 0;
     std::size_t nameSize = 0;
+
+    std::string_view code(const std::string& text) const { return {text.data() + start, codeSize}; }
   };
 
  public:
@@ -73,8 +75,6 @@ class AirportNames {
     AirportNames build();
 
    private:
-    std::string_view codeOf(const Entry& entry) const { return {text_.data() + entry.start, entry.codeSize}; }
-
     std::string text_;
     std::vector<Entry> entries_;  // in the file's order
   };
@@ -96,8 +96,6 @@ class AirportNames {
   }
 
  private:
-  std::string_view codeOf(const Entry& entry) const { return {text_.data() + entry.start, entry.codeSize}; }
-
   std::string text_;            // every code and name, one after the other
   std::vector<Entry> entries_;  // sorted by code, one for each code
 };

@@ -106,6 +106,14 @@ std::string gf_betweenQuotes(std::string_view text) {
   return std::string(text.substr(first + 1, second - first - 1));
 }
 
+std::uint64_t gf_leadingBytesKey(std::string_view text) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < sizeof key; ++i) {
+    key = key << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
+  }
+  return key;
+}
+
 std::string gf_upperAscii(std::string text) {
   for (char& c : text) {
     c = gf_upperAscii(c);

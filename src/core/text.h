@@ -4,6 +4,7 @@
 // Texts are UTF-8; "characters" below are bytes.
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <string>
 #include <string_view>
@@ -49,6 +50,11 @@ inline char gf_upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<
 inline char gf_lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string gf_upperAscii(std::string text);
 std::string gf_lowerAscii(std::string text);
+
+// The text's first eight bytes as one number that orders as the texts do
+// (a shorter text padded with zero bytes): sorts of short texts (ICAO codes,
+// stand ids) compare these and look at the texts only where they are equal.
+std::uint64_t gf_leadingBytesKey(std::string_view text);
 
 // \s of the ECMAScript regular expressions, for bytes.
 inline bool gf_isRegexSpace(char c) {

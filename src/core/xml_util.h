@@ -59,14 +59,14 @@ bool gf_writeXmlFile(const pugi::xml_document& document, const std::filesystem::
 std::string gf_xmlFileText(const pugi::xml_document& document);
 bool gf_writeXmlFileText(std::string_view text, const std::filesystem::path& path);
 
+class FixedText;
+
 // Writes elements straight into a text, byte for byte as gf_xmlFileText
 // saves a document of the same elements: the declaration line first, one
 // element a line indented by a tab for each level, attributes in double
 // quotes, an element without children as <name ... />. For files made by the
 // hundred (the add-on scan's airport files), where building the document
 // first cost more than the writing.
-class FixedText;
-
 class XmlTextWriter {
  public:
   // Appends to `text`, starting with the declaration.

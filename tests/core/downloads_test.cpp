@@ -300,13 +300,20 @@ void lf_closeSocket(int socket) { ::close(socket); }
 void lf_startSockets() {}
 #endif
 
+// The loopback address with the port (0: any free one).
+sockaddr_in lf_loopback(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  return address;
+}
+
 // A socket listening on a free loopback port, and the port.
 int lf_listenOnLoopback(int& port) {
   lf_startSockets();
   const int listener = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in address = lf_loopback(0);
   ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
   ::listen(listener, 4);
   socklen_t length = sizeof(address);
@@ -398,10 +405,7 @@ class KeepAliveServer {
     // One more connection wakes the accept: Winsock's shutdown of a
     // listening socket does not.
     const int wake = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    sockaddr_in address = lf_loopback(port_);
     ::connect(wake, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     thread_.join();
     lf_closeSocket(wake);
