@@ -65,6 +65,18 @@ TEST(Text, SplitColonSetsTheRestOnlyForOneColon) {
   EXPECT_EQ(rest, "old");
 }
 
+// The keys order as the texts do, byte by byte and unsigned, a shorter text
+// first; texts alike in their first eight bytes have one key.
+TEST(Text, LeadingBytesKeysOrderAsTheirTexts) {
+  const std::vector<std::string> ascending = {"", "\x01\xFF", "\x02", "\x02\x01", "A", "AB", "B", "b1", "b\x80",
+                                              "\xFF"};
+  for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
+    EXPECT_LT(gf_leadingBytesKey(ascending[i]), gf_leadingBytesKey(ascending[i + 1])) << i;
+  }
+  EXPECT_EQ(gf_leadingBytesKey("ABCDEFGH"), gf_leadingBytesKey("ABCDEFGHIJ"));
+  EXPECT_LT(gf_leadingBytesKey("ABCDEFG"), gf_leadingBytesKey("ABCDEFGH"));
+}
+
 TEST(Text, NormaliseSeparatorsRemovesBlanksAroundCommasOnly) {
   const std::pair<std::string, std::string> cases[] = {
       {"KLM , British Airways,  BAW ", "KLM,British Airways,BAW"},
