@@ -68,8 +68,8 @@ TEST(Text, SplitColonSetsTheRestOnlyForOneColon) {
 // The keys order as the texts do, byte by byte and unsigned, a shorter text
 // first; texts alike in their first eight bytes have one key.
 TEST(Text, LeadingBytesKeysOrderAsTheirTexts) {
-  const std::vector<std::string> ascending = {"", "\x01\xFF", "\x02", "\x02\x01", "A", "AB", "B", "b1", "b\x80",
-                                              "\xFF"};
+  const std::vector<std::string> ascending = {"",  "\x01\x7F", "\x01\x80", "\x01\xFF", "\x02", "\x02\x01",
+                                              "A", "AB",       "B",        "b1",       "b\x80", "\xFF"};
   for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
     EXPECT_LT(gf_leadingBytesKey(ascending[i]), gf_leadingBytesKey(ascending[i + 1])) << i;
   }
