@@ -69,13 +69,6 @@ CURL* curl_easy_init() { return reinterpret_cast<CURL*>(new FakeHandle); }
 
 void curl_easy_cleanup(CURL* curl) { delete reinterpret_cast<FakeHandle*>(curl); }
 
-// A handle kept for the next transfer (a thread's own) is reset before it.
-void curl_easy_reset(CURL* curl) {
-  if (curl != nullptr) {
-    *reinterpret_cast<FakeHandle*>(curl) = FakeHandle();
-  }
-}
-
 CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
   if (curl == nullptr) {
     return CURLE_BAD_FUNCTION_ARGUMENT;

@@ -97,12 +97,11 @@ bool lf_isReservedCharacter(unsigned char c) {
   return c < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-// Stock files always come from the "MSFS/" folder of the server. The add-on
-// scan tests hundreds of codes on its kept task threads: each thread's own
-// handle serves them.
+// Stock files always come from the "MSFS/" folder of the server.
 bool lf_fetchStockFile(const std::string& code, const fs::path& scratch) {
   const std::string url = gf_serverSimFolderUrl(true) + std::string(kStockFolder) + code + ".xml";
-  return gf_download(gf_threadDownloadHandle(), url, scratch, false);
+  CurlHandle handle(curl_easy_init());
+  return gf_download(handle.get(), url, scratch, false);
 }
 
 // Airport codes name files; the data base holds letters and digits only.

@@ -10,8 +10,8 @@
 //
 // Runs on the thread that chooses and loads the park airport, and at the end
 // of the add-on scan on the start-up worker and its scan tasks (the offline
-// learning tests of many codes at once); every thread downloads with an
-// easy handle of its own.
+// learning tests of many codes at once); every download has an easy handle
+// of its own.
 #pragma once
 
 #include <filesystem>

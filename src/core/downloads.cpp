@@ -133,23 +133,6 @@ bool gf_download(CURL* handle, std::string_view url, const fs::path& target, boo
   }
 }
 
-CURL* gf_threadDownloadHandle() {
-  thread_local CurlHandle handle;
-  if (handle) {
-    curl_easy_reset(handle.get());
-  } else {
-    handle.reset(curl_easy_init());
-  }
-  if (handle) {
-    // As from a handle of its own: no connection, name look-up or TLS
-    // session is kept for the next download.
-    curl_easy_setopt(handle.get(), CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(handle.get(), CURLOPT_DNS_CACHE_TIMEOUT, 0L);
-    curl_easy_setopt(handle.get(), CURLOPT_SSL_SESSIONID_CACHE, 0L);
-  }
-  return handle.get();
-}
-
 namespace {
 
 CurlHandle lf_newHandle() { return CurlHandle(curl_easy_init()); }

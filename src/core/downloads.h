@@ -41,13 +41,6 @@ std::size_t gf_curlWriteCallback(char* data, std::size_t size, std::size_t count
 // (and leaves one that was there as it was).
 bool gf_download(CURL* handle, std::string_view url, const std::filesystem::path& target, bool binary);
 
-// An easy handle of this thread's own for one download at a time, for
-// callers that download often (libcurl sets up each handle anew): reset to
-// libcurl's defaults on each call, and set to keep no connection, name
-// look-up or TLS session from one download to the next. It goes with its
-// thread; null when libcurl cannot make one.
-CURL* gf_threadDownloadHandle();
-
 // The version in the first line of the version file at `url`; 0.0.0 when
 // there is none.
 Version gf_fetchVersion(CURL* handle, std::string_view url);

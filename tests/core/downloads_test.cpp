@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -300,20 +299,13 @@ void lf_closeSocket(int socket) { ::close(socket); }
 void lf_startSockets() {}
 #endif
 
-// The loopback address with the port (0: any free one).
-sockaddr_in lf_loopback(int port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  return address;
-}
-
 // A socket listening on a free loopback port, and the port.
 int lf_listenOnLoopback(int& port) {
   lf_startSockets();
   const int listener = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in address = lf_loopback(0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
   ::listen(listener, 4);
   socklen_t length = sizeof(address);
@@ -372,108 +364,6 @@ class TricklingServer {
   std::atomic<bool> hungUp_{false};
   std::thread thread_;
 };
-
-// A server that keeps each connection open and answers every request on
-// it with the same small file, counting the connections. Loopback only.
-class KeepAliveServer {
- public:
-  KeepAliveServer() {
-    listener_ = lf_listenOnLoopback(port_);
-    thread_ = std::thread([this] {
-      for (;;) {
-        const int connection = static_cast<int>(::accept(listener_, nullptr, nullptr));
-        if (connection < 0 || stop_.load()) {
-          if (connection >= 0) {
-            lf_closeSocket(connection);
-          }
-          return;
-        }
-        ++connections_;
-        current_ = connection;
-        lf_answerEachRequest(connection);
-        current_ = -1;
-        lf_closeSocket(connection);
-      }
-    });
-  }
-  ~KeepAliveServer() {
-    stop_ = true;
-    // A connection the client keeps would hold the server's thread.
-    if (const int connection = current_.load(); connection >= 0) {
-      ::shutdown(connection, SHUT_RDWR);
-    }
-    // One more connection wakes the accept: Winsock's shutdown of a
-    // listening socket does not.
-    const int wake = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
-    sockaddr_in address = lf_loopback(port_);
-    ::connect(wake, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    thread_.join();
-    lf_closeSocket(wake);
-    lf_closeSocket(listener_);
-  }
-  int connections() const { return connections_.load(); }
-  // By name, so that a name look-up is made.
-  std::string url() const { return "http://localhost:" + std::to_string(port_) + "/downloads/full.xml"; }
-
- private:
-  // Until the client closes the connection (or the server ends).
-  static void lf_answerEachRequest(int connection) {
-    std::string received;
-    char block[4096];
-    for (;;) {
-      const auto size = ::recv(connection, block, sizeof(block), 0);
-      if (size <= 0) {
-        return;
-      }
-      received.append(block, static_cast<std::size_t>(size));
-      for (std::size_t end = received.find("\r\n\r\n"); end != std::string::npos; end = received.find("\r\n\r\n")) {
-        received.erase(0, end + 4);
-        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n<full/>";
-        ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
-      }
-    }
-  }
-
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<int> connections_{0};
-  std::atomic<int> current_{-1};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
-// libcurl's verbose text of each transfer on the handle, gathered.
-int lf_gatherText(CURL*, curl_infotype type, char* data, std::size_t size, void* text) {
-  if (type == CURLINFO_TEXT) {
-    static_cast<std::string*>(text)->append(data, size);
-  }
-  return 0;
-}
-
-TEST_F(DownloadsTest, ThreadsHandleIsItsOwnAndCarriesNothingToTheNextDownload) {
-  CURL* const handle = gf_threadDownloadHandle();
-  ASSERT_NE(handle, nullptr);
-  CURL* other = nullptr;
-  std::thread([&other] { other = gf_threadDownloadHandle(); }).join();
-  EXPECT_NE(other, handle);
-
-  // An option a caller left is gone; so are the connection and the name
-  // look-up of the download before.
-  KeepAliveServer keepAlive;
-  const std::string url = keepAlive.url();
-  for (int download = 0; download < 2; ++download) {
-    ASSERT_EQ(gf_threadDownloadHandle(), handle);
-    std::string text;
-    curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, lf_gatherText);
-    curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &text);
-    EXPECT_TRUE(gf_download(handle, url, "target.xml", false)) << download;
-    EXPECT_EQ(readFile("target.xml"), "<full/>") << download;
-    EXPECT_EQ(text.find("found in DNS cache"), std::string::npos) << text;
-    curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-  }
-  EXPECT_EQ(keepAlive.connections(), 2);
-}
 
 TEST_F(DownloadsTest, TricklingServerEndsAtTheTotalBound) {
   g_downloadTotalSeconds = 2;
