@@ -100,7 +100,7 @@ bool lf_isReservedCharacter(unsigned char c) {
 // Stock files always come from the "MSFS/" folder of the server.
 bool lf_fetchStockFile(const std::string& code, const fs::path& scratch) {
   const std::string url = gf_serverSimFolderUrl(true) + std::string(kStockFolder) + code + ".xml";
-  CurlHandle handle(curl_easy_init());
+  const KeptDownloadHandle handle;
   return gf_download(handle.get(), url, scratch, false);
 }
 

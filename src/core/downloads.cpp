@@ -5,7 +5,9 @@
 
 #include <exception>
 #include <fstream>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "core/data_folders.h"
 #include "core/exceptions.h"
@@ -27,6 +29,48 @@ std::atomic<long> g_downloadConnectSeconds{30};
 std::atomic<long> g_downloadLowSpeedSeconds{60};
 // The installer is the largest file: tens of MB within 10 minutes.
 std::atomic<long> g_downloadTotalSeconds{600};
+
+namespace {
+
+// The handles not lent now. Made once and never destroyed (see
+// KeptDownloadHandle); the handles stay reachable from it to the end.
+struct KeptHandles {
+  std::mutex mutex;
+  std::vector<CURL*> free;
+};
+
+KeptHandles& lf_keptHandles() {
+  static KeptHandles& kept = *new KeptHandles;
+  return kept;
+}
+
+}  // namespace
+
+KeptDownloadHandle::KeptDownloadHandle() : handle_(nullptr) {
+  KeptHandles& kept = lf_keptHandles();
+  {
+    const std::lock_guard lock(kept.mutex);
+    if (!kept.free.empty()) {
+      handle_ = kept.free.back();
+      kept.free.pop_back();
+      return;
+    }
+  }
+  handle_ = curl_easy_init();
+}
+
+KeptDownloadHandle::~KeptDownloadHandle() {
+  if (handle_ == nullptr) {
+    return;
+  }
+  KeptHandles& kept = lf_keptHandles();
+  try {
+    const std::lock_guard lock(kept.mutex);
+    kept.free.push_back(handle_);
+  } catch (...) {
+    curl_easy_cleanup(handle_);  // no room to keep it
+  }
+}
 
 namespace {
 

@@ -21,6 +21,26 @@ struct gf_curlCleanup {
 };
 using CurlHandle = std::unique_ptr<CURL, gf_curlCleanup>;
 
+// An easy handle lent to one download at a time from handles kept for the
+// process's life, for downloads from one server in a row: the add-on scan's
+// stock-file tests ask the maker's server hundreds of times, and a kept
+// handle keeps its connection to it. Each download of gf_download sets all
+// it uses, so a handle needs no reset. The kept handles are never cleaned
+// up: cleaned up when a thread ended, a handle on Windows came after
+// libcurl's global cleanup at the program's exit.
+class KeptDownloadHandle {
+ public:
+  KeptDownloadHandle();   // a free kept handle, or a new one
+  ~KeptDownloadHandle();  // kept again for the next download
+  KeptDownloadHandle(const KeptDownloadHandle&) = delete;
+  KeptDownloadHandle& operator=(const KeptDownloadHandle&) = delete;
+
+  CURL* get() const { return handle_; }  // null when libcurl could not make one
+
+ private:
+  CURL* handle_;
+};
+
 // Every download ends, as a failure when the server does not answer within
 // the connect bound, sends less than one byte a second for the speed bound,
 // or has not sent the whole file within the total bound (a server that

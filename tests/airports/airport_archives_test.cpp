@@ -8,6 +8,7 @@
 #include <string>
 
 #include "airports/airport_archives.h"
+#include "core/downloads.h"
 #include "core/parameters.h"
 #include "parkapt_fixture.h"
 
@@ -84,6 +85,12 @@ TEST_F(AirportArchives, StockTestAsksTheMsfsFolderAlsoFor2024) {
   EXPECT_FALSE(gf_stockApfOnServer("EDDF"));
   EXPECT_THAT(downloadPaths(),
               ElementsAre("/downloads/MSFS/archive/stock/EHAM.xml", "/downloads/MSFS/archive/stock/EDDF.xml"));
+  // The tests download with a kept handle: the next one lent is the one the
+  // last test gave back.
+  const KeptDownloadHandle kept;
+  char* lastUrl = nullptr;
+  ASSERT_EQ(curl_easy_getinfo(kept.get(), CURLINFO_EFFECTIVE_URL, &lastUrl), CURLE_OK);
+  EXPECT_STREQ(lastUrl, (server.downloadsUrl() + "MSFS/archive/stock/EDDF.xml").c_str());
   EXPECT_FALSE(fs::exists("EHAM.xml"));
   EXPECT_FALSE(fs::exists("EDDF.xml"));
 }

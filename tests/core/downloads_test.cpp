@@ -249,6 +249,29 @@ TEST_F(DownloadsTest, TargetIsMadeByTheFirstBytesOrByASuccessWithoutAny) {
   }
 }
 
+// A kept handle is lent to one download at a time, and once given back it
+// is lent again (the last given back first), with what its last transfer
+// left: the connection libcurl keeps in it.
+TEST_F(DownloadsTest, KeptHandlesAreLentOneAtATimeAndLentAgain) {
+  serve("one.xml", "1");
+  const std::string url = server.downloadsUrl() + "one.xml";
+  CURL* first = nullptr;
+  {
+    const KeptDownloadHandle lent;
+    const KeptDownloadHandle alsoLent;
+    ASSERT_NE(lent.get(), nullptr);
+    ASSERT_NE(alsoLent.get(), nullptr);
+    EXPECT_NE(lent.get(), alsoLent.get());
+    EXPECT_TRUE(gf_download(lent.get(), url, "one.xml", false));
+    first = lent.get();  // given back last
+  }
+  const KeptDownloadHandle again;
+  EXPECT_EQ(again.get(), first);
+  char* lastUrl = nullptr;
+  ASSERT_EQ(curl_easy_getinfo(again.get(), CURLINFO_EFFECTIVE_URL, &lastUrl), CURLE_OK);
+  EXPECT_STREQ(lastUrl, url.c_str());
+}
+
 TEST_F(DownloadsTest, TargetThatCannotBeOpenedFailsTheDownloadWithALine) {
   serve("full.xml", "<full/>");
   serve("empty.xml", "");
