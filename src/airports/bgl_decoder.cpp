@@ -65,19 +65,19 @@ constexpr const char* kSuffixes[] = {"a", "b", "c", "d", "e", "f"};
 
 // Read for every field of every record: the test stays inline, the error's
 // text is made out of line.
-inline std::uint32_t lf_word(const BglWords& words, std::size_t index) {
+inline std::uint32_t lf_word(BglWords& words, std::size_t index) {
   if (index >= words.size()) [[unlikely]] {
     lf_throwBeyondEnd(words, index);
   }
   return words[index];
 }
 
-float lf_float(const BglWords& words, std::size_t index) { return std::bit_cast<float>(lf_word(words, index)); }
+float lf_float(BglWords& words, std::size_t index) { return std::bit_cast<float>(lf_word(words, index)); }
 
-std::uint32_t lf_recordId(const BglWords& words, std::size_t position) { return lf_word(words, position) & 0xFFFF; }
+std::uint32_t lf_recordId(BglWords& words, std::size_t position) { return lf_word(words, position) & 0xFFFF; }
 
 // Bytes 2..5 of a record: its size in bytes, signed.
-std::int32_t lf_recordSize(const BglWords& words, std::size_t position) {
+std::int32_t lf_recordSize(BglWords& words, std::size_t position) {
   const std::uint32_t low = lf_word(words, position) >> 16;
   const std::uint32_t high = lf_word(words, position + 1) & 0xFFFF;
   return static_cast<std::int32_t>(low | (high << 16));
@@ -92,8 +92,8 @@ std::optional<std::string> lf_readBytes(const fs::path& path) {
 }
 
 // Little-endian words; a last partial word is padded with zero bytes.
-BglWords lf_toWords(const std::string& bytes) {
-  BglWords words((bytes.size() + 3) / 4, 0);
+BglWordBuffer lf_toWords(const std::string& bytes) {
+  BglWordBuffer words((bytes.size() + 3) / 4, 0);
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(words.data(), bytes.data(), bytes.size());
   } else {
@@ -104,52 +104,49 @@ BglWords lf_toWords(const std::string& bytes) {
   return words;
 }
 
-// The words of files decoded, kept for the next files of the scan: a BGL
-// file is a megabyte or more, and fresh memory for each cost a page fault
-// for every 4 kB of it (the kernel clears each page it hands out) on top of
-// the read, and the unmapping after. A buffer of a file larger than
-// kKeptWords is given back at once; the scan gives back the rest when it
-// ends.
-constexpr std::size_t kKeptWords = 4 * 1024 * 1024 / 4;  // 4 MB
-constexpr std::size_t kKeptBuffers = 16;  // at most 64 MB kept
+// The windows of files decoded, kept for the next files of the scan: fresh
+// memory for each cost a page fault for every 4 kB of it (the kernel clears
+// each page it hands out), and the unmapping after. 256 kB stays in a
+// core's own cache with room to spare; the scan gives the buffers back when
+// it ends.
+constexpr std::size_t kWindowWords = 256 * 1024 / 4;
+constexpr std::size_t kKeptBuffers = 16;
+// Words of the window before the word that moves it on: a record's fields
+// are read in any order, and the last record's begin before the word that
+// left the window.
+constexpr std::size_t kWindowBackWords = 64;
 std::mutex g_keptWordsMutex;
-std::vector<BglWords> g_keptWords;  // guarded by g_keptWordsMutex
+std::vector<BglWordBuffer> g_keptWords;  // guarded by g_keptWordsMutex
 
-// A kept buffer while one file is decoded, handed back on every way out.
-class KeptWords {
- public:
-  KeptWords() {
+BglWordBuffer lf_takeKeptBuffer() {
+  BglWordBuffer buffer;
+  {
     const std::lock_guard lock(g_keptWordsMutex);
     if (!g_keptWords.empty()) {
-      words_ = std::move(g_keptWords.back());
+      buffer = std::move(g_keptWords.back());
       g_keptWords.pop_back();
     }
   }
-  ~KeptWords() {
-    if (words_.capacity() == 0 || words_.capacity() > kKeptWords) {
-      return;
-    }
-    words_.clear();
-    const std::lock_guard lock(g_keptWordsMutex);
-    if (g_keptWords.size() < kKeptBuffers) {
-      g_keptWords.push_back(std::move(words_));
-    }
+  buffer.resize(kWindowWords);  // its words are set as they are read
+  return buffer;
+}
+
+void lf_keepBuffer(BglWordBuffer&& buffer) {
+  if (buffer.capacity() != kWindowWords) {
+    return;  // a whole file's
   }
-  KeptWords(const KeptWords&) = delete;
-  KeptWords& operator=(const KeptWords&) = delete;
-
-  BglWords& words() { return words_; }
-
- private:
-  BglWords words_;
-};
+  const std::lock_guard lock(g_keptWordsMutex);
+  if (g_keptWords.size() < kKeptBuffers) {
+    g_keptWords.push_back(std::move(buffer));
+  }
+}
 
 struct Position {
   double latitude = 0.0;
   double longitude = 0.0;
 };
 
-Position lf_position(const BglWords& words, std::size_t longitudeWord, std::size_t latitudeWord) {
+Position lf_position(BglWords& words, std::size_t longitudeWord, std::size_t latitudeWord) {
   return {90.0 - lf_word(words, latitudeWord) * kLatitudePerUnit,
           lf_word(words, longitudeWord) * kLongitudePerUnit - 180.0};
 }
@@ -178,7 +175,7 @@ bool lf_inFamily(const std::string& id, const std::string& base) {
 
 // Walks the records of one airport section from `first` to the end of the
 // file; false when the whole file was handed over as not recognised.
-bool lf_walkRecords(std::size_t first, const BglWords& words, const fs::path& path) {
+bool lf_walkRecords(std::size_t first, BglWords& words, const fs::path& path) {
   std::size_t position = first;
   for (;;) {
     const std::uint32_t id = lf_recordId(words, position);
@@ -204,12 +201,10 @@ bool lf_walkRecords(std::size_t first, const BglWords& words, const fs::path& pa
 
 void lf_decodeFile(BglFile& file) {
   const fs::path& path = file.path();
-  std::size_t byteCount = 0;
-  KeptWords kept;
-  if (!file.readWords(kept.words(), byteCount) || byteCount < kMinimumBytes) {
+  BglWords words(file);
+  if (words.bytes() < kMinimumBytes) {
     return;
   }
-  const BglWords& words = kept.words();
   if (words[1] != kHeaderSize) {
     return;
   }
@@ -344,7 +339,7 @@ void StandIds::rehash(std::size_t slots) {
   }
 }
 
-void gf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, AirportWork& work) {
+void gf_addHelipad(std::size_t position, BglWords& words, Apf& apf, AirportWork& work) {
   const float size = lf_float(words, position + 7);
   const Position place = lf_position(words, position + 3, position + 4);
   const std::string placeText = gf_latLonText(place.latitude, place.longitude);
@@ -370,7 +365,7 @@ void gf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, Airpor
   ++work.helipadCounter;
 }
 
-void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf,
+void gf_addParkingPositions(std::size_t position, BglWords& words, Apf& apf,
                             StandIds& ids, bool& duplicate, const fs::path& path) {
   const std::string pathText = gf_pathToUtf8(path);
   const std::uint32_t count = lf_word(words, position + 1) >> 16;
@@ -451,7 +446,7 @@ void gf_renumberDuplicateIds(Apf& apf) {
   }
 }
 
-void gf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t sizeWords, const std::string& icao,
+void gf_decodeAirport(std::size_t record, BglWords& words, std::int64_t sizeWords, const std::string& icao,
                       const fs::path& path) {
   Apf apf;
   apf.name = icao;
@@ -508,88 +503,105 @@ bool BglFile::open() {
     in_.open(path_, std::ios::binary | std::ios::ate);
     if (in_) {
       size_ = in_.tellg();
+      at_ = size_;
     }
   }
   return static_cast<bool>(in_);
+}
+
+std::optional<std::uint64_t> BglFile::size() {
+  if (!open() || size_ < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(size_);
+}
+
+std::size_t BglFile::read(std::uint64_t offset, char* into, std::size_t count) {
+  if (!open() || count == 0) {
+    return 0;
+  }
+  const auto from = static_cast<std::streamoff>(offset);
+  if (at_ != from) {
+    in_.clear();
+    in_.seekg(from);
+  }
+  in_.read(into, static_cast<std::streamsize>(count));
+  const auto got = static_cast<std::size_t>(in_.gcount());
+  at_ = in_ ? from + static_cast<std::streamoff>(got) : -1;
+  return got;
 }
 
 bool BglFile::hasAirportSection() {
   if (!open() || size_ <= 14) {
     return false;
   }
+  at_ = -1;  // read here with the stream's own position
   // The header is read as 14 words even from a file shorter than that.
-  head_.assign(kHeaderSize, '\0');
+  std::string head(kHeaderSize, '\0');
   in_.seekg(0);
-  in_.read(head_.data(), static_cast<std::streamsize>(std::min<std::streamoff>(size_, kHeaderSize)));
-  const std::uint64_t sections = lf_toWords(head_)[5];
+  in_.read(head.data(), static_cast<std::streamsize>(std::min<std::streamoff>(size_, kHeaderSize)));
+  const std::uint64_t sections = lf_toWords(head)[5];
   if (sections == 0 || static_cast<std::uint64_t>(size_) <= kHeaderSize + 20 * sections) {
     return false;
   }
   // The table follows the header: read on from where the header ended.
-  head_.resize(static_cast<std::size_t>(kHeaderSize + 20 * sections));
-  if (!in_.read(head_.data() + kHeaderSize, static_cast<std::streamsize>(head_.size() - kHeaderSize))) {
+  head.resize(static_cast<std::size_t>(kHeaderSize + 20 * sections));
+  if (!in_.read(head.data() + kHeaderSize, static_cast<std::streamsize>(head.size() - kHeaderSize))) {
     return false;
   }
-  headRead_ = head_.size();
-  const BglWords words = lf_toWords(head_);
+  headWords_ = lf_toWords(head);
   for (std::uint64_t i = 0; i < sections; ++i) {
-    if (words[kSectionTableWord + 5 * i] == kAirportSection) {
+    if (headWords_[kSectionTableWord + 5 * i] == kAirportSection) {
       return true;
     }
   }
   return false;
 }
 
-// The file is read in one piece straight into the words where they are the
-// file's bytes in memory (little-endian machines); a character-by-character
-// copy into a text and a conversion of that byte by byte were the larger
-// part of decoding a big airport. A file whose size cannot be told, or that
-// changes while it is read, is read the plain way.
-bool BglFile::readWords(BglWords& words, std::size_t& byteCount) {
+BglWords::BglWords(BglFile& file) : file_(file) {
+  const std::optional<std::uint64_t> size = file.size();
   if constexpr (std::endian::native == std::endian::little) {
-    if (!open()) {
-      return false;
-    }
-    if (size_ >= 0 && static_cast<std::size_t>(size_) >= headRead_) {
-      const auto size = static_cast<std::size_t>(size_);
-      // Emptied first, so that growing the buffer copies nothing. The
-      // resize leaves the words as they were (a kept buffer holds an earlier
-      // file's), so the last one is noughted before the file's bytes go in.
-      // A buffer that will be kept grows once to the most it is kept with:
-      // grown to each larger file's size, it took fresh memory (a page fault
-      // for every 4 kB) some four times in every scan.
-      words.clear();
-      const std::size_t count = (size + 3) / 4;
-      if (count > words.capacity() && count <= kKeptWords) {
-        words.reserve(kKeptWords);
-      }
-      words.resize(count);
-      if (!words.empty()) {
-        words.back() = 0;
-      }
-      char* bytes = reinterpret_cast<char*>(words.data());  // null for an empty file
-      if (headRead_ == 0) {
-        in_.seekg(0);
-      } else {
-        std::memcpy(bytes, head_.data(), headRead_);
-      }
-      const auto rest = static_cast<std::streamsize>(size - headRead_);
-      if (rest > 0) {
-        in_.read(bytes + headRead_, rest);
-      }
-      if ((rest == 0 || in_.gcount() == rest) && in_.peek() == std::ifstream::traits_type::eof()) {
-        byteCount = size;
-        return true;
-      }
+    if (size) {
+      bytes_ = static_cast<std::size_t>(*size);
+      size_ = (bytes_ + 3) / 4;
+      buffer_ = lf_takeKeptBuffer();
+      return;
     }
   }
-  const std::optional<std::string> bytes = lf_readBytes(path_);
-  if (!bytes) {
-    return false;
+  if (const std::optional<std::string> whole = lf_readBytes(file.path())) {
+    bytes_ = whole->size();
+    buffer_ = lf_toWords(*whole);
+    size_ = buffer_.size();
+    count_ = size_;
+    whole_ = true;
   }
-  byteCount = bytes->size();
-  words = lf_toWords(*bytes);
-  return true;
+}
+
+BglWords::~BglWords() { lf_keepBuffer(std::move(buffer_)); }
+
+std::uint32_t BglWords::load(std::size_t index) {
+  const BglWordBuffer& head = file_.head();
+  if (whole_ || index < head.size()) {
+    return whole_ ? buffer_[index] : head[index];
+  }
+  const std::size_t start = index > kWindowBackWords ? index - kWindowBackWords : 0;
+  const std::size_t count = std::min(kWindowWords, size_ - start);
+  // Moving on, the words the new window shares with the old one stay.
+  std::size_t kept = 0;
+  if (start > first_ && start < first_ + count_) {
+    kept = first_ + count_ - start;
+    std::memmove(buffer_.data(), buffer_.data() + (start - first_), kept * sizeof(std::uint32_t));
+  }
+  char* into = reinterpret_cast<char*>(buffer_.data() + kept);
+  const std::size_t from = (start + kept) * sizeof(std::uint32_t);
+  const std::size_t room = (count - kept) * sizeof(std::uint32_t);
+  const std::size_t wanted = std::min(room, bytes_ - std::min(from, bytes_));
+  const std::size_t got = file_.read(from, into, wanted);
+  // The end of the file, also of one that shrank meanwhile: nought bytes.
+  std::memset(into + got, 0, room - got);
+  first_ = start;
+  count_ = count;
+  return buffer_[index - start];
 }
 
 bool gf_hasAirportSection(const fs::path& path) {
@@ -598,7 +610,7 @@ bool gf_hasAirportSection(const fs::path& path) {
 }
 
 void gf_releaseBglBuffers() {
-  std::vector<BglWords> released;
+  std::vector<BglWordBuffer> released;
   const std::lock_guard lock(g_keptWordsMutex);
   released.swap(g_keptWords);
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,7 +79,7 @@ struct BglWordAllocator : std::allocator<T> {
   }
 };
 
-using BglWords = std::vector<std::uint32_t, BglWordAllocator<std::uint32_t>>;
+using BglWordBuffer = std::vector<std::uint32_t, BglWordAllocator<std::uint32_t>>;
 
 // A BGL file of the scan, read in two steps from one open file: its header
 // and section table for the airport-section test, then the rest for the
@@ -97,10 +98,14 @@ class BglFile {
   // header and the table.
   bool hasAirportSection();
 
-  // The whole file as words, with its length in bytes; false when it cannot
-  // be opened. The bytes the test read are not read again. A last word the
-  // file ends inside has nought in its missing bytes.
-  bool readWords(BglWords& words, std::size_t& byteCount);
+  // The file's size in bytes; none when it cannot be opened or told.
+  std::optional<std::uint64_t> size();
+  // Reads up to `count` bytes from the byte `offset` into `into`: the bytes
+  // read, fewer where the file ends or cannot be read further.
+  std::size_t read(std::uint64_t offset, char* into, std::size_t count);
+  // The header and the section table as words, once the test has read
+  // them; else none.
+  const BglWordBuffer& head() const { return headWords_; }
 
  private:
   bool open();
@@ -109,8 +114,46 @@ class BglFile {
   std::ifstream in_;
   bool opened_ = false;
   std::streamoff size_ = -1;  // bytes; -1 when it cannot be told
-  std::string head_;          // the header and the section table
-  std::size_t headRead_ = 0;  // bytes of head_ read, where the stream stands
+  std::streamoff at_ = -1;    // where the stream stands; -1 when not known
+  BglWordBuffer headWords_;
+};
+
+// The words of a BGL file as the decoder walks them, little-endian, a last
+// word the file ends inside with nought in its missing bytes; read a
+// window at a time into a buffer kept for the next files of the scan. Read
+// whole, a file of a megabyte or more went into memory that the cache could
+// not hold, and the walk from record to record then waited on memory for
+// the first word of each, where most of a file is records the walk steps
+// over. The window moves with the walk: forward, it reads on where it
+// ended, keeping its last words for the fields of a record that lie before
+// the word that moved it; a jump past it reads only from there. The header
+// and the section table come from the test's read. A file whose size
+// cannot be told, and any file on a big-endian machine, is read whole.
+class BglWords {
+ public:
+  explicit BglWords(BglFile& file);
+  ~BglWords();  // the buffer is kept for the next file
+  BglWords(const BglWords&) = delete;
+  BglWords& operator=(const BglWords&) = delete;
+
+  std::size_t bytes() const { return bytes_; }  // the file's, 0 when it cannot be read
+  std::size_t size() const { return size_; }    // words
+  // The word at `index`, which is below size().
+  std::uint32_t operator[](std::size_t index) {
+    const std::size_t offset = index - first_;
+    return offset < count_ ? buffer_[offset] : load(index);
+  }
+
+ private:
+  std::uint32_t load(std::size_t index);
+
+  BglFile& file_;
+  BglWordBuffer buffer_;
+  std::size_t bytes_ = 0;
+  std::size_t size_ = 0;
+  std::size_t first_ = 0;  // the window's first word
+  std::size_t count_ = 0;  // and its count
+  bool whole_ = false;     // the buffer holds the whole file
 };
 
 // The task body for one BGL file (the whole file read, whether or not its
@@ -126,10 +169,10 @@ void gf_releaseBglBuffers();
 // BglFile::hasAirportSection of the file at the path.
 bool gf_hasAirportSection(const std::filesystem::path& path);
 
-void gf_decodeAirport(std::size_t record, const BglWords& words, std::int64_t sizeWords, const std::string& icao,
+void gf_decodeAirport(std::size_t record, BglWords& words, std::int64_t sizeWords, const std::string& icao,
                       const std::filesystem::path& path);
-void gf_addHelipad(std::size_t position, const BglWords& words, Apf& apf, AirportWork& work);
-void gf_addParkingPositions(std::size_t position, const BglWords& words, Apf& apf, StandIds& ids, bool& duplicate,
+void gf_addHelipad(std::size_t position, BglWords& words, Apf& apf, AirportWork& work);
+void gf_addParkingPositions(std::size_t position, BglWords& words, Apf& apf, StandIds& ids, bool& duplicate,
                             const std::filesystem::path& path);
 // Letters the stands of one id by decreasing radius: the largest keeps the
 // plain id.

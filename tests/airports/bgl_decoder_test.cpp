@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <pugixml.hpp>
 
 #include <cmath>
@@ -160,6 +161,51 @@ TEST_F(BglDecoder, AirportBecomesAGeneratedFileOfItsStandsAndHelipads) {
   EXPECT_EQ(lf_parameter("publisher"), "unknown");
   EXPECT_THAT(lf_log(), Contains("Generated EHAM.xml: 5 positions, of which 1 helipad"));
   EXPECT_TRUE(g_airportScanSucceeded);
+}
+
+// A file far larger than the decoder's read window (256 kB): a sub-record
+// larger than the window before the parking list, stands of about 1 kB each
+// over several windows, so that entries lie across the ends of windows, and
+// a second airport section whose sub-section header lies back near the
+// start of the file. Decoded after the scan's airport-section test, which
+// gives the section table, and without it.
+TEST_F(BglDecoder, AFileLargerThanTheReadWindowIsDecodedWhole) {
+  std::vector<BglParking> many;
+  for (unsigned number = 1; number <= 1000; ++number) {
+    BglParking entry = lf_parking(10, number, 1, 10.0F + static_cast<float>(number % 50));
+    entry.extraItems = 200 + number % 50;  // 856 to 1052 bytes an entry
+    many.push_back(entry);
+  }
+  const std::string scenery = bglRecord(0xCE, std::string(600 * 1024, '\x11'));
+  const std::string file =
+      bglFile({bglAirport("EHAM", 0, {scenery, bglParkingList(many)}),
+               bglAirport("LOWI", 0, {bglParkingList({lf_parking(10, 1, 1), lf_parking(10, 2, 1)})})},
+              {BglSection{3, 0, 0}, BglSection{3, 0, 1}});
+  ASSERT_GT(file.size(), 5U * 256 * 1024);
+  const fs::path path = folder() / "Community" / "pkg" / "scenery" / "x.bgl";
+  writeFile(path, file);
+  for (const bool tested : {true, false}) {
+    SCOPED_TRACE(tested ? "after the section test" : "without it");
+    fs::remove_all(g_myThirdpartyFolder);
+    fs::create_directories(g_myThirdpartyFolder);
+    BglFile bgl(path);
+    if (tested) {
+      ASSERT_TRUE(bgl.hasAirportSection());
+    }
+    g_runningTasks = 1;
+    gf_toParkingPositions(bgl);
+    std::map<std::string, ParkPos> byId;
+    for (const ParkPos& stand : lf_generated()) {
+      byId[stand.at("id")] = stand;
+    }
+    ASSERT_EQ(byId.size(), 1000U);
+    for (const unsigned number : {1U, 2U, 255U, 256U, 317U, 640U, 999U, 1000U}) {
+      const ParkPos& stand = byId.at("g" + std::to_string(number));
+      EXPECT_NEAR(std::stod(stand.at("latitude")), 52.3 + number * 0.001, 1e-6) << number;
+      EXPECT_EQ(stand.at("radius"), fmt::format("{:.1f}", 10.0 + number % 50)) << number;
+    }
+    EXPECT_EQ(lf_generated("LOWI").size(), 2U);
+  }
 }
 
 TEST_F(BglDecoder, RadiiAndPositionsOutsideTheirLimitsAreSkipped) {
