@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,51 @@ TEST_F(BglDecoder, AFileLargerThanTheReadWindowIsDecodedWhole) {
       EXPECT_EQ(stand.at("radius"), fmt::format("{:.1f}", 10.0 + number % 50)) << number;
     }
     EXPECT_EQ(lf_generated("LOWI").size(), 2U);
+  }
+}
+
+// The words as the decoder reads them, in the orders its walks read them:
+// on in small steps with peeks back at a record's first fields, jumps far
+// ahead and far back, the words of the section test's read and those just
+// after them, and a last word that the file ends inside, read after the
+// buffer held other words. A file of 1.2 MB whose word i is i.
+TEST_F(BglDecoder, WordsReadInAnyOrderAreTheFilesOwn) {
+  constexpr std::uint32_t kWords = 300000;
+  std::string bytes(4 * kWords + 2, '\0');
+  for (std::uint32_t i = 0; i < kWords; ++i) {
+    bglPatch(bytes, 4 * i, i);
+  }
+  bytes[4 * kWords] = '\x5A';
+  bytes[4 * kWords + 1] = '\x01';
+  bglPatch(bytes, 4 * 5, 3);  // three sections, none an airport: the test reads the table
+  writeFile("x.bgl", bytes);
+  const auto expected = [](std::size_t index) -> std::uint32_t {
+    return index == 5 ? 3 : index == kWords ? 0x015A : static_cast<std::uint32_t>(index);
+  };
+  for (const bool tested : {true, false}) {
+    SCOPED_TRACE(tested ? "after the section test" : "without it");
+    BglFile file("x.bgl");
+    if (tested) {
+      EXPECT_FALSE(file.hasAirportSection());
+      ASSERT_EQ(file.head().size(), 14U + 5U * 3U);
+    }
+    BglWords words(file);
+    ASSERT_EQ(words.bytes(), bytes.size());
+    ASSERT_EQ(words.size(), kWords + 1);
+    std::mt19937 steps(29);
+    std::size_t index = 0;
+    for (int read = 0; read < 20000; ++read) {
+      ASSERT_EQ(words[index], expected(index)) << index << " at read " << read;
+      const unsigned kind = steps() % 100;
+      const std::size_t next = kind < 2    ? steps() % words.size()                       // a jump anywhere
+                               : kind < 30 ? index - std::min<std::size_t>(index, steps() % 60)  // a peek back
+                                           : index + 1 + steps() % 120;                   // on
+      index = std::min(next, words.size() - 1);
+    }
+    for (const std::size_t last : {std::size_t{28}, std::size_t{29}, std::size_t{30}, std::size_t{kWords}}) {
+      EXPECT_EQ(words[kWords / 2], expected(kWords / 2));  // the window elsewhere first
+      EXPECT_EQ(words[last], expected(last)) << last;
+    }
   }
 }
 
