@@ -238,14 +238,18 @@ TEST_F(BglDecoder, WordsReadInAnyOrderAreTheFilesOwn) {
     ASSERT_EQ(words.bytes(), bytes.size());
     ASSERT_EQ(words.size(), kWords + 1);
     std::mt19937 steps(29);
-    std::size_t index = 0;
-    for (int read = 0; read < 20000; ++read) {
-      ASSERT_EQ(words[index], expected(index)) << index << " at read " << read;
-      const unsigned kind = steps() % 100;
-      const std::size_t next = kind < 2    ? steps() % words.size()                       // a jump anywhere
-                               : kind < 30 ? index - std::min<std::size_t>(index, steps() % 60)  // a peek back
-                                           : index + 1 + steps() % 120;                   // on
-      index = std::min(next, words.size() - 1);
+    // On through the whole file in small steps, 3 in 10 of them back, then
+    // jumps anywhere, each with a few steps on.
+    for (std::size_t index = 0; index + 1 < words.size();) {
+      ASSERT_EQ(words[index], expected(index)) << index;
+      index = steps() % 10 < 3 ? index - std::min<std::size_t>(index, steps() % 60)
+                               : std::min(index + 1 + steps() % 120, words.size() - 1);
+    }
+    for (int jump = 0; jump < 200; ++jump) {
+      for (std::size_t index = steps() % words.size(), step = 0; step < 5 && index < words.size();
+           ++step, index += steps() % 120) {
+        ASSERT_EQ(words[index], expected(index)) << index;
+      }
     }
     for (const std::size_t last : {std::size_t{28}, std::size_t{29}, std::size_t{30}, std::size_t{kWords}}) {
       EXPECT_EQ(words[kWords / 2], expected(kWords / 2));  // the window elsewhere first
