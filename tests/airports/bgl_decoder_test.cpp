@@ -210,7 +210,7 @@ TEST_F(BglDecoder, AFileLargerThanTheReadWindowIsDecodedWhole) {
 }
 
 // The words as the decoder reads them, in the orders its walks read them:
-// on in small steps with peeks back at a record's first fields, jumps far
+// on in small steps with a look back at a record's first fields, jumps far
 // ahead and far back, the words of the section test's read and those just
 // after them, and a last word that the file ends inside, read after the
 // buffer held other words. A file of 1.2 MB whose word i is i.
@@ -238,12 +238,14 @@ TEST_F(BglDecoder, WordsReadInAnyOrderAreTheFilesOwn) {
     ASSERT_EQ(words.bytes(), bytes.size());
     ASSERT_EQ(words.size(), kWords + 1);
     std::mt19937 steps(29);
-    // On through the whole file in small steps, 3 in 10 of them back, then
+    // On through the whole file in steps of a record's size or less, each
+    // word followed by one 40 words back (a record's first fields), then
     // jumps anywhere, each with a few steps on.
-    for (std::size_t index = 0; index + 1 < words.size();) {
+    for (std::size_t index = 0; index + 1 < words.size(); index = std::min(index + 1 + steps() % 40, words.size() - 1)) {
       ASSERT_EQ(words[index], expected(index)) << index;
-      index = steps() % 10 < 3 ? index - std::min<std::size_t>(index, steps() % 60)
-                               : std::min(index + 1 + steps() % 120, words.size() - 1);
+      if (index >= 40) {
+        ASSERT_EQ(words[index - 40], expected(index - 40)) << index - 40;
+      }
     }
     for (int jump = 0; jump < 200; ++jump) {
       for (std::size_t index = steps() % words.size(), step = 0; step < 5 && index < words.size();
