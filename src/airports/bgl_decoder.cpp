@@ -111,9 +111,9 @@ BglWordBuffer lf_toWords(const std::string& bytes) {
 // it ends.
 constexpr std::size_t kWindowWords = 256 * 1024 / 4;
 constexpr std::size_t kKeptBuffers = 16;
-// Words of the window before the word that moves it on: a record's fields
-// are read in any order, and the last record's begin before the word that
-// left the window.
+// Words of the window kept before the word that moves it on: a record's
+// fields are read in any order, so those of the record the walk is at may
+// lie before the word that left the window.
 constexpr std::size_t kWindowBackWords = 64;
 std::mutex g_keptWordsMutex;
 std::vector<BglWordBuffer> g_keptWords;  // guarded by g_keptWordsMutex

@@ -81,9 +81,9 @@ struct BglWordAllocator : std::allocator<T> {
 
 using BglWordBuffer = std::vector<std::uint32_t, BglWordAllocator<std::uint32_t>>;
 
-// A BGL file of the scan, read in two steps from one open file: its header
-// and section table for the airport-section test, then the rest for the
-// decoding, only when the table lists an airport section. Opening a file
+// A BGL file of the scan, read from one open file: its header and section
+// table for the airport-section test, then windows of the rest for the
+// decoding (BglWords), only when the table lists an airport section. Opening a file
 // for the test and again for the decoding cost the scan an open, a close
 // and a read for every airport file; a file without an airport section
 // still costs no more than its test.
