@@ -249,11 +249,11 @@ namespace {
 
 // By id, stands of the same id in their order. The order is found on keys
 // of each id's first eight bytes (gf_leadingBytesKey; equal heads compare
-// the whole ids), and the stands are then moved into their places in the vector, cycle
-// by cycle of the order: sorting the stands themselves moved each of them
-// (with its options, tracks and texts) many times over, and a new vector of
-// them (for a large airport fresh memory from the system) cost more than the
-// sort.
+// the whole ids), and the stands are then moved into their places in the
+// vector, cycle by cycle of the order: sorting the stands themselves moved
+// each of them (with its options, tracks and texts) many times over, and a
+// new vector of them (for a large airport fresh memory from the system)
+// cost more than the sort.
 void lf_sortStandsById(std::vector<Stand>& stands) {
   struct Key {
     std::uint64_t head = 0;

@@ -58,8 +58,8 @@ struct AirportWork {
 };
 
 // Gives words without a value of their own when none is asked for: a file is
-// read straight into its words, and zeroing a buffer of a whole BGL file first
-// cost a tenth of the decoding.
+// read straight into its words (a window of them, or all of them), and
+// zeroing a buffer of a whole BGL file first cost a tenth of the decoding.
 template <typename T>
 struct BglWordAllocator : std::allocator<T> {
   template <typename U>

@@ -322,21 +322,6 @@ void lf_closeSocket(int socket) { ::close(socket); }
 void lf_startSockets() {}
 #endif
 
-// A socket listening on a free loopback port, and the port.
-int lf_listenOnLoopback(int& port) {
-  lf_startSockets();
-  const int listener = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  ::listen(listener, 4);
-  socklen_t length = sizeof(address);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  port = ntohs(address.sin_port);
-  return listener;
-}
-
 // A server that answers at once and then sends its file a byte at a time,
 // five bytes a second: fast enough for the low-speed bound, far too slow to
 // end. Loopback only; it stops by itself after a minute, and tells whether
@@ -344,7 +329,16 @@ int lf_listenOnLoopback(int& port) {
 class TricklingServer {
  public:
   TricklingServer() {
-    listener_ = lf_listenOnLoopback(port_);
+    lf_startSockets();
+    listener_ = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::listen(listener_, 1);
+    socklen_t length = sizeof(address);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] {
       const int connection = static_cast<int>(::accept(listener_, nullptr, nullptr));
       if (connection < 0) {
